@@ -1,0 +1,112 @@
+#include "CLinkClient.h"
+
+#include "CMacCode.h"
+#include "globals.h"
+
+#include <QIODevice>
+#include <QTimer>
+
+const char CLinkClient::kHeartbeat[11] = {'/', '^', 'V', 'e', 'r', 's', 'i', 'o', 'n', ';', '\0'};
+const QString CLinkClient::kTitlePrefix = QStringLiteral("VelmoraV2.6.627");
+
+CMacCode* CLinkClient::macCode() const
+{
+    return getMacCode(m_nMachineType);
+}
+
+int CLinkClient::setSpareValue(int value)
+{
+    const int previous = m_nSpare;
+    m_nSpare = value;
+    return previous;
+}
+
+void CLinkClient::createTimer(QObject* owner)
+{
+    m_pTimer = new QTimer(owner);
+    m_pTimer->setInterval(10000);
+    m_pTimer->start();
+}
+
+void CLinkClient::restartTimer()
+{
+    if (m_pTimer->isActive())
+        m_pTimer->stop();
+    m_pTimer->start();
+}
+
+void CLinkClient::receiveAvailable(QIODevice* device)
+{
+    if (!device || device->bytesAvailable() <= 0)
+        return;
+    restartTimer();
+    char chunk[kRingSize];
+    while (device->bytesAvailable() > 0) {
+        const qint64 room = qMin(kRingSize - 1, m_ring.freeSpace());
+        if (room == 0)
+            break;
+        const qint64 len = device->read(chunk, qMin(room, device->bytesAvailable()));
+        if (len <= 0)
+            break;
+        chunk[len] = '\0';
+        receiveChunk(chunk, unsigned(len));
+    }
+}
+
+void CLinkClient::receiveChunk(const char* data, unsigned int len)
+{
+    m_ring.appendToRing(data, len);
+    m_ring.parseReplies(this);
+}
+
+void CLinkClient::updateTitle(bool connected)
+{
+    const QString text = uiText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
+    m_strTitle = kTitlePrefix + QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+void CLinkClient::watchdogTick(int allowedMisses)
+{
+    if (m_bProbeSent && !m_bReplySeen) {
+        ++m_nMissed;
+        updateTitle(false);
+    }
+    if (m_nMissed > allowedMisses) {
+        updateTitle(false);
+        m_bProbeSent = false;
+        reconnect();
+        restartTimer();
+        m_bReplySeen = false;
+        return;
+    }
+    restartTimer();
+    sendHeartbeat();
+    m_bReplySeen = false;
+}
+
+void CLinkClient::heartbeatReply()
+{
+    m_nMissed = 0;
+    updateTitle(true);
+    m_bReplySeen = true;
+    if (m_pReplyHook)
+        m_pReplyHook->heartbeatReply();
+}
+
+void CLinkClient::switchReport(int input, int output)
+{
+    if (m_pReplyHook)
+        m_pReplyHook->switchReport(input, output);
+}
+
+void CLinkClient::inputCardTypes(const char* types)
+{
+    if (m_pReplyHook)
+        m_pReplyHook->inputCardTypes(types);
+}
+
+void CLinkClient::outputCardTypes(const char* types)
+{
+    if (m_pReplyHook)
+        m_pReplyHook->outputCardTypes(types);
+}

@@ -1,0 +1,82 @@
+#ifndef CLINKCLIENT_H
+#define CLINKCLIENT_H
+
+#include "CReceiveRing.h"
+
+#include <QString>
+
+class CMacCode;
+class QIODevice;
+class QObject;
+class QTimer;
+
+// What the TCP and the serial client have in common: the receive ring and
+// its parse pass, the heartbeat bookkeeping and the link title.
+class CLinkClient : public CReplySink
+{
+public:
+    CLinkClient() = default;
+    ~CLinkClient() override = default;
+
+    // The heartbeat: "/^Version;" and one zero byte.
+    static const char kHeartbeat[11];
+    static const QString kTitlePrefix;
+
+    CMacCode* macCode() const;
+    int machineType() const { return m_nMachineType; }
+    int setSpareValue(int value);
+
+    unsigned int appendToRing(const char* data, unsigned int len) { return m_ring.appendToRing(data, len); }
+    void parseReplies() { m_ring.parseReplies(this); }
+    static ECodeReturnType checkConnectStateReply(unsigned char* ring, unsigned int& r, unsigned int w)
+    {
+        return CReceiveRing::checkConnectStateReply(ring, r, w);
+    }
+
+    // Reads what the device sent, a chunk at a time and never more than the
+    // ring has free, and parses each chunk. Loops: readyRead is not emitted
+    // again for bytes already buffered.
+    void receiveAvailable(QIODevice* device);
+    // A chunk read from the link: echoed to the console, appended and parsed.
+    void receiveChunk(const char* data, unsigned int len);
+
+    // Reopens the link; the heartbeat goes out once it stands.
+    virtual void reconnect() = 0;
+    virtual void sendHeartbeat() = 0;
+
+    // The title the link last gave the main window.
+    void updateTitle(bool connected);
+    QString lastTitle() const { return m_strTitle; }
+
+    // Whoever wants the decoded replies as well (the tests, later the views).
+    void setReplyHook(CReplySink* hook) { m_pReplyHook = hook; }
+
+    // A parse pass hands these on.
+    void heartbeatReply() override;
+    void switchReport(int input, int output) override;
+    void inputCardTypes(const char* types) override;
+    void outputCardTypes(const char* types) override;
+
+    // Watchdog: fires after its interval (10 s) without a received chunk.
+    QTimer* m_pTimer = nullptr;
+    CReceiveRing m_ring;
+    int m_nMachineType = 1;
+    bool m_bProbeSent = false;
+    bool m_bReplySeen = false;
+    int m_nMissed = 0;
+
+protected:
+    // Makes the watchdog, a child of the client's QObject part.
+    void createTimer(QObject* owner);
+    void restartTimer();
+    // One watchdog tick: counts an unanswered heartbeat; reopens the link
+    // when more than allowedMisses went unanswered, else sends a heartbeat.
+    void watchdogTick(int allowedMisses);
+
+private:
+    CReplySink* m_pReplyHook = nullptr;
+    QString m_strTitle;
+    int m_nSpare = 0;
+};
+
+#endif

@@ -1,0 +1,152 @@
+#include "CMacCode.h"
+
+#include "CCommandWriter.h"
+#include "CMacCodeKorvaNex.h"
+#include "globals.h"
+
+int CMacCode::makeRouting(unsigned char* buf, int input, const char* kind, const QList<int>& outputs)
+{
+    if (!buf || input < 0 || input > 9999 || outputs.isEmpty())
+        return 0;
+    CCommandWriter w(buf);
+    w.number(unsigned(input)).text(kind).numberList(outputs).byte('.');
+    return w.finish();
+}
+
+int CMacCode::makeRawText(unsigned char* buf, const QString& text)
+{
+    if (!buf || text.isEmpty())
+        return 0;
+    if (text.size() > kCommandBufferSize) {
+        CCommandWriter w(buf);
+        w.fail();
+        return w.finish();
+    }
+    const QChar* units = text.constData();
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = units[i].unicode();
+        buf[i] = u <= 255 ? static_cast<unsigned char>(u) : 0;
+    }
+    return text.size();
+}
+
+int CMacCode::makeSwitchVideoCode(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "V", outputs);
+}
+
+int CMacCode::makeSwitchAudioCode(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "A", outputs);
+}
+
+int CMacCode::makeSwitchAudioVideoCode(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "B", outputs);
+}
+
+int CMacCode::makeSwitchAllCode(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "W", outputs);
+}
+
+int CMacCode::makeSwitchRs232Code(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "R", outputs);
+}
+
+int CMacCode::makeSwitchRevRs232Code(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "~R", outputs);
+}
+
+int CMacCode::makeSwitchInfraredCode(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "Q", outputs);
+}
+
+int CMacCode::makeSwitchRevInfraredCode(unsigned char* buf, int input, const QList<int>& outputs)
+{
+    return makeRouting(buf, input, "~Q", outputs);
+}
+
+int CMacCode::makeGetStatusCode(unsigned char* buf)
+{
+    return CCommandWriter(buf).text("/*Status.").finish();
+}
+
+int CMacCode::makeSearchBoardTypeCode(unsigned char* buf)
+{
+    return CCommandWriter(buf).text("SearchBoardType.").finish();
+}
+
+int CMacCode::makeGetConnectedStateCode(unsigned char* buf)
+{
+    return CCommandWriter(buf).text("/^Version;").finish();
+}
+
+int CMacCode::makeGetTypeCode(unsigned char* buf)
+{
+    return CCommandWriter(buf).text("/*Type;").finish();
+}
+
+int CMacCode::makeSetInputModeCode(unsigned char*, quint8, int)
+{
+    return 0;
+}
+
+int CMacCode::makeSetOutputModeCode(unsigned char*, quint8, int)
+{
+    return 0;
+}
+
+int CMacCode::makeSaveCode(unsigned char*, quint8)
+{
+    return 0;
+}
+
+int CMacCode::makeRecallCode(unsigned char*, quint8)
+{
+    return 0;
+}
+
+int CMacCode::makeSetOutListCode(unsigned char* buf, const QList<int>& outputs)
+{
+    CCommandWriter w(buf);
+    w.numberList(outputs).text("SETOUT.");
+    return w.finish();
+}
+
+int CMacCode::makeText57Code(unsigned char* buf, const QString& text)
+{
+    return makeRawText(buf, text);
+}
+
+int CMacCode::makeText58Code(unsigned char* buf, const QString& text)
+{
+    return makeRawText(buf, text);
+}
+
+int CMacCode::makeText59Code(unsigned char* buf, const QString& text)
+{
+    return makeRawText(buf, text);
+}
+
+int CMacCode::makeText60Code(unsigned char* buf, const QString& text)
+{
+    return makeRawText(buf, text);
+}
+
+void registerMacCodes()
+{
+    // The builder lives until the process ends.
+    static CMacCodeKorvaNex builder;
+    g_macCodes.append(&builder);
+}
+
+CMacCode* getMacCode(int machineType)
+{
+    if (machineType != DeviceKorvaNex || g_macCodes.isEmpty())
+        return nullptr;
+    return g_macCodes.first();
+}

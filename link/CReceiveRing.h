@@ -1,0 +1,52 @@
+#ifndef CRECEIVERING_H
+#define CRECEIVERING_H
+
+#include "CMacCode.h"
+
+#include <QMutex>
+
+constexpr unsigned int kRingSize = 20480;
+
+// What a parse pass hands on: each heartbeat reply, routing report (an
+// output-off report has input 0) and card list, in the order received.
+class CReplySink
+{
+public:
+    virtual ~CReplySink() = default;
+    virtual void heartbeatReply() = 0;
+    virtual void switchReport(int input, int output) = 0;
+    // types holds one character per card (CMacCodeKorvaNex::cardCount()).
+    virtual void inputCardTypes(const char* types) = 0;
+    virtual void outputCardTypes(const char* types) = 0;
+};
+
+// Receive ring of a link client or connection dialog: the unread bytes run
+// from m_readPos up to m_writePos, wrapping at kRingSize.
+class CReceiveRing
+{
+public:
+    CReceiveRing();
+
+    unsigned int unread() const;
+    // Bytes an append can take without overwriting unread bytes.
+    unsigned int freeSpace() const;
+    bool isEmpty() const { return m_readPos == m_writePos; }
+
+    // Appends at most freeSpace() bytes and returns how many it took; the
+    // caller keeps the rest for after the next parse pass.
+    unsigned int appendToRing(const char* data, unsigned int len);
+
+    // One pass of the reply matchers from m_readPos: recognised messages go to
+    // the sink, unknown bytes are skipped, an incomplete message waits.
+    void parseReplies(CReplySink* sink);
+
+    // The heartbeat reply: "V1." and any fourth byte.
+    static ECodeReturnType checkConnectStateReply(unsigned char* ring, unsigned int& r, unsigned int w);
+
+    unsigned char m_ring[kRingSize];
+    unsigned int m_readPos = 0;
+    unsigned int m_writePos = 0;
+    QMutex m_mutex;
+};
+
+#endif

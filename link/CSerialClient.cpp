@@ -1,0 +1,104 @@
+#include "CSerialClient.h"
+
+#include "CSerialPort.h"
+#include "globals.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <QTimer>
+
+CSerialClient::CSerialClient()
+{
+    createTimer(this);
+    connect(m_pTimer, SIGNAL(timeout()), this, SLOT(sl_timerOut()));
+}
+
+CSerialClient::~CSerialClient()
+{
+    qDebug() << "~CSerialClient";
+}
+
+const QStringList& CSerialClient::baudRateTexts()
+{
+    static const QStringList texts = {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",  "14400",
+                                      "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
+    return texts;
+}
+
+qint32 CSerialClient::baudRateOf(const QString& text)
+{
+    if (!baudRateTexts().contains(text))
+        return 9600;
+    return text.toInt();
+}
+
+bool CSerialClient::openPort()
+{
+    SerialPortSettings settings;
+    settings.baudRate = baudRateOf(m_strBaudRate);
+    if (!g_serialPort)
+        g_serialPort = new CSerialPort(m_strPortName, settings);
+    else
+        g_serialPort->setPortName(m_strPortName);
+    g_serialPort->setBaudRateValue(settings.baudRate);
+    g_serialPort->open(QIODevice::ReadWrite);
+    if (g_serialPort->isOpen())
+        sl_sendGetConnectState();
+    else
+        updateTitle(false);
+    return g_serialPort->isOpen();
+}
+
+void CSerialClient::connectReadyRead()
+{
+    if (g_serialPort)
+        connect(g_serialPort, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+}
+
+void CSerialClient::reconnect()
+{
+    if (g_serialPort) {
+        if (g_serialPort->isOpen())
+            g_serialPort->close();
+        g_serialPort->open(QIODevice::ReadWrite);
+    }
+    sl_sendGetConnectState();
+}
+
+void CSerialClient::sl_sendGetConnectState()
+{
+    if (g_serialPort && g_serialPort->isOpen())
+        g_serialPort->write(kHeartbeat, sizeof kHeartbeat);
+    m_bProbeSent = true;
+}
+
+void CSerialClient::sendHeartbeat()
+{
+    sl_sendGetConnectState();
+}
+
+void CSerialClient::sl_timerOut()
+{
+    // The serial link is reopened at the sixth unanswered heartbeat.
+    watchdogTick(5);
+}
+
+void CSerialClient::sl_recvMessage()
+{
+    receiveAvailable(g_serialPort);
+}
+
+void CSerialClient::sl_sendAgainTimeout()
+{
+}
+
+void CSerialClient::sl_comConnected()
+{
+    sl_sendGetConnectState();
+    updateTitle(true);
+}
+
+void CSerialClient::sl_comDisconnected()
+{
+    updateTitle(false);
+}

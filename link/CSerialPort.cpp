@@ -1,0 +1,37 @@
+#include "CSerialPort.h"
+
+#include <QDebug>
+
+CSerialPort::CSerialPort(const QString& name, const SerialPortSettings& settings, QObject* parent)
+    : QSerialPort(name, parent), m_settings(settings)
+{
+}
+
+void CSerialPort::applySettings()
+{
+    // Each of these may fail on a port without the line (a pseudo-terminal): not fatal.
+    if (!setBaudRate(m_settings.baudRate))
+        qDebug() << "serial port" << portName() << "keeps its baud rate:" << errorString();
+    setDataBits(m_settings.dataBits);
+    setParity(m_settings.parity);
+    setStopBits(m_settings.stopBits);
+    setFlowControl(m_settings.flowControl);
+    clearError();
+}
+
+bool CSerialPort::open(OpenMode mode)
+{
+    if (isOpen())
+        return true;
+    if (!QSerialPort::open(mode))
+        return false;
+    applySettings();
+    return true;
+}
+
+void CSerialPort::setBaudRateValue(qint32 baud)
+{
+    m_settings.baudRate = baud;
+    if (isOpen())
+        applySettings();
+}

@@ -1,0 +1,38 @@
+#ifndef CSERIALPORT_H
+#define CSERIALPORT_H
+
+#include <QSerialPort>
+
+// Settings a serial port is opened with.
+struct SerialPortSettings
+{
+    qint32 baudRate = 9600;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
+    int timeoutMs = 5000;
+};
+
+// The program's serial port: event driven, read and written on the GUI thread.
+// Line settings that a device refuses (a pseudo-terminal has no baud rate or
+// modem lines) do not keep the port from opening.
+class CSerialPort : public QSerialPort
+{
+    Q_OBJECT
+
+public:
+    CSerialPort(const QString& name, const SerialPortSettings& settings, QObject* parent = nullptr);
+
+    bool open(OpenMode mode) override;
+    void setBaudRateValue(qint32 baud);
+    qint32 baudRateValue() const { return m_settings.baudRate; }
+    int timeoutMs() const { return m_settings.timeoutMs; }
+
+private:
+    void applySettings();
+
+    SerialPortSettings m_settings;
+};
+
+#endif

@@ -1,0 +1,71 @@
+#include "CTcpClient.h"
+
+#include <QDebug>
+#include <QTimer>
+
+CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
+{
+    createTimer(this);
+    connect(m_pTimer, SIGNAL(timeout()), this, SLOT(sl_timerOut()));
+    // A command must not wait behind Nagle's algorithm.
+    connect(this, &QAbstractSocket::connected, this,
+            [this] { setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+}
+
+CTcpClient::~CTcpClient()
+{
+    qDebug() << "~TCPClient";
+}
+
+void CTcpClient::connectSignals()
+{
+    connect(this, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+    connect(this, SIGNAL(connected()), this, SLOT(sl_netconnected()));
+    connect(this, SIGNAL(disconnected()), this, SLOT(sl_netdisconnected()));
+}
+
+void CTcpClient::reconnect()
+{
+    abort();
+    connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void CTcpClient::sl_sendGetConnectState()
+{
+    if (state() == QAbstractSocket::ConnectedState)
+        write(kHeartbeat, sizeof kHeartbeat);
+    m_bProbeSent = true;
+}
+
+void CTcpClient::sendHeartbeat()
+{
+    sl_sendGetConnectState();
+}
+
+void CTcpClient::sl_timerOut()
+{
+    // One unanswered heartbeat is enough to reconnect.
+    watchdogTick(0);
+}
+
+void CTcpClient::sl_recvMessage()
+{
+    receiveAvailable(this);
+}
+
+void CTcpClient::sl_sendMessage(const unsigned char* data, uint len)
+{
+    write(reinterpret_cast<const char*>(data), qint64(len));
+}
+
+void CTcpClient::sl_netconnected()
+{
+    sl_sendGetConnectState();
+    updateTitle(true);
+}
+
+void CTcpClient::sl_netdisconnected()
+{
+    updateTitle(false);
+    restartTimer();
+}

@@ -1,0 +1,38 @@
+#ifndef CTCPCLIENT_H
+#define CTCPCLIENT_H
+
+#include "CLinkClient.h"
+
+#include <QTcpSocket>
+
+// The link to one device over TCP, with its receive ring, heartbeat and
+// 10-second watchdog that reconnects a silent device.
+class CTcpClient : public QTcpSocket, public CLinkClient
+{
+    Q_OBJECT
+
+public:
+    explicit CTcpClient(QObject* parent = nullptr);
+    ~CTcpClient() override;
+
+    // Wires readyRead, connected and disconnected to the client's slots.
+    void connectSignals();
+    void reconnect() override;
+    void sendHeartbeat() override;
+
+    QString m_strHost;
+    int m_nPort = 0;
+
+signals:
+    void si_sendGetConnectState();
+
+public slots:
+    void sl_recvMessage();
+    void sl_sendMessage(const unsigned char* data, uint len);
+    void sl_sendGetConnectState();
+    void sl_timerOut();
+    void sl_netconnected();
+    void sl_netdisconnected();
+};
+
+#endif

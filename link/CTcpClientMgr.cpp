@@ -1,0 +1,50 @@
+#include "CTcpClientMgr.h"
+
+#include <QDebug>
+
+void CTcpClientMgr::addClient(CTcpClient* client)
+{
+    if (!client)
+        return;
+    for (CTcpClient* listed : qAsConst(m_clients)) {
+        if (listed->m_strHost == client->m_strHost) {
+            m_bAddOk = false;
+            return;
+        }
+    }
+    client->connectSignals();
+    m_clients.prepend(client);
+    m_bAddOk = true;
+}
+
+void CTcpClientMgr::eraseClient(int index)
+{
+    if (index < 0 || index >= m_clients.size())
+        return;
+    delete m_clients.takeAt(index);
+}
+
+int CTcpClientMgr::sendGetConnectedState()
+{
+    return sendEach([](CMacCode& c, unsigned char* b) { return c.makeGetConnectedStateCode(b); },
+                    [](const unsigned char* command) {
+                        qDebug() << "tcpclient::::" << char(command[1]) << char(command[2]);
+                    });
+}
+
+void CTcpClientMgr::sendResetInputCardResolution(const QString& command)
+{
+    qDebug() << "test resolution here:::::::" << command;
+    sendText59(command);
+}
+
+void CTcpClientMgr::sendResetOutputCardResolution(const QString& command)
+{
+    qDebug() << "test resolution here:::::::" << command;
+    sendText59(command);
+}
+
+qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
+{
+    return client->write(data, len);
+}

@@ -1,0 +1,25 @@
+#ifndef CTCPCLIENTMGR_H
+#define CTCPCLIENTMGR_H
+
+#include "CLinkClientMgr.h"
+#include "CTcpClient.h"
+
+// The TCP clients, newest first, and every send operation through them.
+class CTcpClientMgr : public CLinkClientMgr<CTcpClientMgr, CTcpClient>
+{
+public:
+    CTcpClientMgr() = default;
+    ~CTcpClientMgr() = default;
+
+    // Lists a client unless one with the same host is listed (m_bAddOk tells).
+    void addClient(CTcpClient* client);
+    void eraseClient(int index);
+
+    int sendGetConnectedState();
+    void sendResetInputCardResolution(const QString& command);
+    void sendResetOutputCardResolution(const QString& command);
+
+    qint64 writeTo(CTcpClient* client, const char* data, int len);
+};
+
+#endif

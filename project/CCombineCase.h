@@ -1,0 +1,85 @@
+#ifndef CCOMBINECASE_H
+#define CCOMBINECASE_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class CInputPort;
+class CMonitorPort;
+class COutPutPort;
+class CSaveOutputProgramGroup;
+class QGraphicsItem;
+class QTreeWidgetItem;
+
+// One mode: its name, which keys its rows in the four mode
+// tables, and in-memory copies of the wall's outputs, monitor windows,
+// partitions, inputs and routing taken when the mode is saved. Items are
+// identities only.
+//
+// Ownership: the records that the new... operations create belong to the mode
+// and are deleted only by the delete... operations; a record replaced in a map
+// is dropped without being deleted, and the destructor releases the containers
+// only. m_outPorts may also hold records that g_outPutMgr owns (the wall's
+// scene load stores them with setOutPort), which is why the destructor deletes
+// nothing.
+class CCombineCase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CCombineCase(QObject* parent = nullptr);
+    ~CCombineCase() override;
+
+    // Each record map has the same four operations (CRecordMap.h):
+    // get: the record under the key, or null (adds nothing);
+    // set: stores the record, returns the previous one (not deleted) or null;
+    // delete: deletes the record under the key and removes every entry that
+    //         referred to it; nothing when the key has no entry;
+    // new: creates a record (no parent, constructor defaults), stores it
+    //      (replacing without deleting) and returns it.
+    COutPutPort* outPort(QGraphicsItem* item) const;
+    COutPutPort* setOutPort(QGraphicsItem* item, COutPutPort* record);
+    void deleteOutPort(QGraphicsItem* item);
+    COutPutPort* newOutPort(QGraphicsItem* item);
+
+    CMonitorPort* monitorPort(QGraphicsItem* item) const;
+    CMonitorPort* setMonitorPort(QGraphicsItem* item, CMonitorPort* record);
+    void deleteMonitorPort(QGraphicsItem* item);
+    CMonitorPort* newMonitorPort(QGraphicsItem* item);
+
+    CSaveOutputProgramGroup* programGroup(QTreeWidgetItem* item) const;
+    CSaveOutputProgramGroup* setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group);
+    void deleteProgramGroup(QTreeWidgetItem* item);
+    CSaveOutputProgramGroup* newProgramGroup(QTreeWidgetItem* item);
+
+    CInputPort* inputPort(QTreeWidgetItem* item) const;
+    CInputPort* setInputPort(QTreeWidgetItem* item, CInputPort* record);
+    void deleteInputPort(QTreeWidgetItem* item);
+    CInputPort* newInputPort(QTreeWidgetItem* item);
+
+    // When both numbers are 1 to 999, stores the input under the output in
+    // m_routing (replacing any previous value); otherwise nothing.
+    void setInputOfOutput(int input, int output);
+    // The input stored under an output 1 to 999, 0 when none; 0 for any other
+    // number. Adds nothing to the map.
+    int inputOfOutput(int output) const;
+
+    QString m_strName;  // the mode's name: its tree item's text and its rows' key
+    // ESwitchType at the last wall save. Before the first save (and for a mode
+    // loaded from the database) it is 0, which sends nothing.
+    int m_nSwitchType = 0;
+    QList<QGraphicsItem*> m_outputItems;     // wall items at the last wall save, ascending stacking order
+    QList<QGraphicsItem*> m_monitorItems;    // strip items at the last monitor save, descending order
+    QList<QTreeWidgetItem*> m_partitionItems; // partition items at the last partition save
+    QList<QTreeWidgetItem*> m_inputItems;    // copy of CInputMgr::m_items (input snapshot)
+    QList<int> m_outputPorts;                // output ports at the last wall save, order of m_outputItems
+    QMap<QGraphicsItem*, COutPutPort*> m_outPorts;        // output record per wall item
+    QMap<QGraphicsItem*, CMonitorPort*> m_monitorPorts;   // monitor record per strip item
+    QMap<QTreeWidgetItem*, CSaveOutputProgramGroup*> m_programGroups; // partition group per partition item
+    QMap<QTreeWidgetItem*, CInputPort*> m_inputPorts;     // input record per input item
+    QMap<int, int> m_routing;                             // output port to input port, both 1 to 999
+};
+
+#endif

@@ -1,0 +1,16 @@
+#include "CCombineMgr.h"
+
+#include "CCombineCase.h"
+#include "CRecordMap.h"
+
+CCombineMgr::CCombineMgr(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CCombineMgr::~CCombineMgr() = default;
+
+CCombineCase* CCombineMgr::caseFor(QTreeWidgetItem* item) const { return RecordMap::get(m_cases, item); }
+CCombineCase* CCombineMgr::newCase(QTreeWidgetItem* item) { return RecordMap::create(m_cases, item); }
+CCombineCase* CCombineMgr::setCase(QTreeWidgetItem* item, CCombineCase* mode) { return RecordMap::set(m_cases, item, mode); }
+void CCombineMgr::deleteCase(QTreeWidgetItem* item) { RecordMap::destroy(m_cases, item); }

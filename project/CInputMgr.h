@@ -1,0 +1,103 @@
+#ifndef CINPUTMGR_H
+#define CINPUTMGR_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+#include "CModelTable.h"
+
+class CInputGroup;
+class CInputPort;
+class QTreeWidgetItem;
+
+// The input model, one instance g_inputMgr: input groups by their
+// tree items, the input tree's item list and port/item maps (maintained by the
+// input tree), the input card types and a table of 1024 CInputPort pointers by
+// input port number 0 to 1023 (maintained only by the operations below). Tree
+// items are identities only. Never deleted in the program.
+class CInputMgr : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CInputMgr(QObject* parent = nullptr);
+    // Writes "port" to the debug output and releases the containers without
+    // deleting groups or records.
+    ~CInputMgr() override;
+
+    // Creates a group with that name, stores it under the group item and
+    // returns it (a group stored there before is replaced, not deleted).
+    CInputGroup* newGroup(QTreeWidgetItem* groupItem, const QString& name);
+    // Creates the group named "shutInput" under the item (the tree's top item).
+    void newShutInputGroup(QTreeWidgetItem* groupItem);
+    // The group stored under the item; null when none.
+    CInputGroup* group(QTreeWidgetItem* groupItem) const;
+    // The record of the input item within the group of the group item; null
+    // when either item is not registered.
+    CInputPort* port(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem) const;
+    // The table entry at a number 0 to 1023; null for any other number.
+    CInputPort* inputPort(int portNumber) const;
+
+    // Sets the group's pending name, has the group create the record under the
+    // input item and stores it in the table at the number (when 0 to 1023).
+    // Nothing when the group item is not registered. A record that the group
+    // held under the input item before is taken out of the table and deleted.
+    void addPort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem,
+                 const QString& name, int portNumber);
+    // Clears the table entry of the record, sets its name and number and
+    // stores it at the new number (when 0 to 1023); returns the name. Nothing
+    // changes when either item is not registered.
+    QString modifyPort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem,
+                       const QString& name, int portNumber);
+    // Clears the table entry of the record, removes it from its group and
+    // deletes it; nothing when either item is not registered.
+    void removePort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem);
+    // Clears the table entries of the group's records (the listed input items'
+    // and any other), deletes all its records, removes the group from m_groups
+    // and deletes it. Nothing when the group item is not registered.
+    void removeGroup(QTreeWidgetItem* groupItem, const QList<QTreeWidgetItem*>& inputItems);
+    // Sets the group's name; returns the name.
+    QString renameGroup(QTreeWidgetItem* groupItem, const QString& name);
+
+    // Names of all groups in the order of m_groups, "shutInput" included.
+    QStringList groupNames() const;
+    // Some group has exactly that name (case-sensitive).
+    bool hasGroup(const QString& name) const;
+    // First record with exactly that name / number, searching the groups in
+    // the order of m_groups and each group in map order (not the table).
+    CInputPort* findPortByName(const QString& name) const;
+    CInputPort* findPortByNumber(int portNumber) const;
+
+    // Operations that no part of the system calls.
+    // The pending name of the group of the item; empty when none.
+    QString groupPendingName(QTreeWidgetItem* groupItem) const;
+    // As port.
+    CInputPort* portIfGroup(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem) const;
+    // Stores the group under the item; returns the group stored there before.
+    CInputGroup* setGroup(QTreeWidgetItem* groupItem, CInputGroup* group);
+    // The record of an input item, searched in every group; null when none.
+    CInputPort* findPortOfItem(QTreeWidgetItem* inputItem) const;
+    // The tree item of the first group with that name; null when none.
+    QTreeWidgetItem* groupItemByName(const QString& name) const;
+
+    QList<int> m_inCardTypes;                       // input card type per card of eight ports
+    QList<QTreeWidgetItem*> m_items;                // group and input items, creation order (input tree)
+    QMap<QTreeWidgetItem*, CInputGroup*> m_groups;  // groups by tree item; owned
+    QMap<int, QTreeWidgetItem*> m_itemOfPort;       // input port number to item (input tree)
+    QMap<QTreeWidgetItem*, int> m_portOfItem;       // item to input port number (input tree)
+    // Record at each input port number 0 to 1023; null where none.
+    std::array<CInputPort*, ModelTable::kInputTableSize> m_inputPort {};
+
+private:
+    // Sets every table entry that points at the record to null.
+    void forgetInTable(const CInputPort* record);
+    // Stores the record in the table at its number when that is 0 to 1023.
+    void enterInTable(CInputPort* record);
+};
+
+#endif

@@ -1,0 +1,8 @@
+#include "CInputPort.h"
+
+CInputPort::CInputPort(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CInputPort::~CInputPort() = default;

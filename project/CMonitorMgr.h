@@ -1,0 +1,88 @@
+#ifndef CMONITORMGR_H
+#define CMONITORMGR_H
+
+#include <QMap>
+#include <QObject>
+
+#include <array>
+
+#include "CModelTable.h"
+
+class CMonitorPort;
+class CMonitorItem;
+class CScreenScene;
+class QGraphicsItem;
+
+// The monitor model, one instance g_monitorMgr: a record per
+// monitor window of the strip, by window item and by port, and the input
+// reported on each monitored output. Reads and writes no database and talks to
+// no device. Never deleted in the program.
+class CMonitorMgr : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Maps empty; clearTables.
+    explicit CMonitorMgr(QObject* parent = nullptr);
+    // Releases the containers; never deletes records.
+    ~CMonitorMgr() override;
+
+    // m_portRecord at the record's m_nPort = the record, when not null and the
+    // port is 1 to 999; else nothing.
+    void setPortRecord(CMonitorPort* record);
+    // The record of a port 1 to 999; null otherwise.
+    CMonitorPort* portRecord(int port) const;
+
+    // m_portItem at the item's m_nPort = the item, when not null and the port
+    // is 1 to 999; else nothing.
+    // Declared only: it needs CMonitorItem::m_nPort, and CMonitorItem comes
+    // with the monitor strip (a later issue), which defines this operation with
+    // it. Nothing calls it before then.
+    void setPortItem(CMonitorItem* item);
+    // The window item of a port 1 to 999; null otherwise.
+    CMonitorItem* portItem(int port) const;
+
+    // All entries of m_inputOfOutput to 0, of m_portRecord and m_portItem to null.
+    void clearTables();
+    // For a port 1 to 999: its m_inputOfOutput entry = 0 and its m_portItem
+    // entry = null; m_portRecord is left (removePort deals with the record).
+    void clearPort(int port);
+
+    // m_inputOfOutput of the output = the input, when the input is 1 to 999 and
+    // the output 1 to 999; an input of 0 leaves the entry unchanged.
+    void setInputOfOutput(int input, int output);
+    // Entry of an output 1 to 999, else 0.
+    int inputOfOutput(int output) const;
+    // Exactly the two above on the same table.
+    void setInputOfOutputAudio(int input, int output);
+    int inputOfOutputAudio(int output) const;
+
+    // The record stored under the window item; null when none.
+    CMonitorPort* port(QGraphicsItem* item) const;
+    // Creates a record (constructor defaults), stores it under the item and
+    // returns it; the caller sets the port and calls setPortRecord.
+    CMonitorPort* addPort(QGraphicsItem* item);
+    // Stores the record under the item; returns the previous record or null.
+    CMonitorPort* replacePort(QGraphicsItem* item, CMonitorPort* record);
+    // Nothing for a null item; else deletes the record stored under the item
+    // (if any), removes the item from m_ports and clears every m_portRecord
+    // entry (and every entry of both maps) that referred to the record.
+    void removePort(QGraphicsItem* item);
+    // Empties m_ports without deleting records.
+    void clearPorts();
+
+    // The second map's lookup and replace; nothing fills or reads it.
+    CMonitorPort* sparePort(QGraphicsItem* item) const;
+    CMonitorPort* replaceSparePort(QGraphicsItem* item, CMonitorPort* record);
+
+    CScreenScene* m_pScene = nullptr;          // the strip's scene, set by the strip
+    QMap<QGraphicsItem*, CMonitorPort*> m_ports; // record of each monitor window
+    QMap<QGraphicsItem*, CMonitorPort*> m_sparePorts; // the second map: nothing fills or reads it
+
+    // By port number 1 to 999; entry 0 always empty.
+    std::array<int, ModelTable::kPortTableSize> m_inputOfOutput {};
+    std::array<CMonitorPort*, ModelTable::kPortTableSize> m_portRecord {};
+    std::array<CMonitorItem*, ModelTable::kPortTableSize> m_portItem {};
+};
+
+#endif

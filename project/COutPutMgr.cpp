@@ -1,0 +1,96 @@
+#include "COutPutMgr.h"
+
+#include "COutPutPort.h"
+#include "CRecordMap.h"
+
+using ModelTable::isPort;
+
+COutPutMgr::COutPutMgr(QObject* parent)
+    : QObject(parent)
+{
+    m_outPort.fill(nullptr);
+    m_inputOfOutput.fill(0);
+    m_screenItem.fill(nullptr);
+}
+
+COutPutMgr::~COutPutMgr() = default;
+
+void COutPutMgr::setOutPort(COutPutPort* record)
+{
+    if (record && isPort(record->m_nPort))
+        m_outPort[record->m_nPort] = record;
+}
+
+COutPutPort* COutPutMgr::outPort(int port) const
+{
+    return isPort(port) ? m_outPort[port] : nullptr;
+}
+
+void COutPutMgr::clearRoutingAndScreens()
+{
+    m_inputOfOutput.fill(0);
+    m_screenItem.fill(nullptr);
+}
+
+void COutPutMgr::clearInputOfOutput(int output)
+{
+    if (isPort(output))
+        m_inputOfOutput[output] = 0;
+}
+
+// COutPutMgr::setScreenItem is defined with CScreenItem (see the header).
+
+CScreenItem* COutPutMgr::screenItem(int port) const
+{
+    return isPort(port) ? m_screenItem[port] : nullptr;
+}
+
+void COutPutMgr::setInputOfOutput(int input, int output)
+{
+    if (input >= 0 && input <= ModelTable::kLastPort && isPort(output))
+        m_inputOfOutput[output] = input;
+}
+
+int COutPutMgr::inputOfOutput(int output) const
+{
+    return isPort(output) ? m_inputOfOutput[output] : 0;
+}
+
+void COutPutMgr::setInputOfOutputAudio(int input, int output)
+{
+    setInputOfOutput(input, output);
+}
+
+int COutPutMgr::inputOfOutputAudio(int output) const
+{
+    return inputOfOutput(output);
+}
+
+COutPutPort* COutPutMgr::outPortOfItem(QGraphicsItem* item) const
+{
+    return RecordMap::get(m_ports, item);
+}
+
+COutPutPort* COutPutMgr::replaceOutPortOfItem(QGraphicsItem* item, COutPutPort* record)
+{
+    return RecordMap::set(m_ports, item, record);
+}
+
+void COutPutMgr::deleteOutPortOfItem(QGraphicsItem* item)
+{
+    COutPutPort* record = RecordMap::take(m_ports, item);
+    if (!record)
+        return;
+    ModelTable::clearReferences(m_outPort, record);
+    delete record;
+}
+
+COutPutPort* COutPutMgr::newOutPortForItem(QGraphicsItem* item)
+{
+    return RecordMap::create(m_ports, item);
+}
+
+void COutPutMgr::clearOutPortMap()
+{
+    m_ports.clear();
+}

@@ -1,0 +1,105 @@
+#ifndef COUTPUTMGR_H
+#define COUTPUTMGR_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+#include "CModelTable.h"
+
+class COutPutPort;
+class CScreenScene;
+class CScreenItem;
+class QGraphicsItem;
+
+// The output model, one instance g_outPutMgr: a record per output
+// tile, the routing table, the wall tile of each output port, the output card
+// types and the switch type of the next routing command. Reads and writes no
+// database and talks to no device. Never deleted in the program.
+class COutPutMgr : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a routing command switches; the value of m_nSwitchType.
+    enum ESwitchType {
+        SwitchAudioVideo = 1,  // B
+        SwitchVideo = 2,       // V
+        SwitchAudio = 3,       // A
+        SwitchRs232 = 4,       // R
+        SwitchInfrared = 5,    // Q
+        SwitchRevRs232 = 6,    // ~R
+        SwitchRevInfrared = 7, // ~Q
+        SwitchAll = 8          // W
+    };
+    Q_ENUM(ESwitchType)
+
+    explicit COutPutMgr(QObject* parent = nullptr);
+    // Releases the containers; never deletes records.
+    ~COutPutMgr() override;
+
+    // m_outPort at the record's m_nPort = the record, when the record is not
+    // null and its port is 1 to 999; else nothing.
+    void setOutPort(COutPutPort* record);
+    // The record of a port 1 to 999; null for any other port.
+    COutPutPort* outPort(int port) const;
+
+    // All routing entries to 0 and all tile entries to null; m_outPort unchanged.
+    void clearRoutingAndScreens();
+    // Routing entry of an output 1 to 999 = 0; other values: nothing.
+    void clearInputOfOutput(int output);
+
+    // m_screenItem at the tile's m_nPort = the tile, when the tile is not null
+    // and its port is 1 to 999; else nothing.
+    // Declared only: it needs CScreenItem::m_nPort, and CScreenItem comes with
+    // the output wall (a later issue), which defines this operation with it.
+    // Nothing calls it before then.
+    void setScreenItem(CScreenItem* tile);
+    // The tile of a port 1 to 999; null otherwise.
+    CScreenItem* screenItem(int port) const;
+
+    // Routing entry of the output = the input, when the input is 0 to 999 and
+    // the output 1 to 999 (input 0 switches the output off); else nothing.
+    void setInputOfOutput(int input, int output);
+    // Routing entry of an output 1 to 999; 0 for any other value.
+    int inputOfOutput(int output) const;
+    // Exactly setInputOfOutput / inputOfOutput (the same table).
+    void setInputOfOutputAudio(int input, int output);
+    int inputOfOutputAudio(int output) const;
+
+    // The record stored under the tile's graphics item; null when none.
+    COutPutPort* outPortOfItem(QGraphicsItem* item) const;
+    // Stores the record under the item; returns the previous record or null
+    // (not deleted).
+    COutPutPort* replaceOutPortOfItem(QGraphicsItem* item, COutPutPort* record);
+    // Deletes the record stored under the item, if any; afterwards no entry of
+    // m_ports or m_outPort refers to it.
+    void deleteOutPortOfItem(QGraphicsItem* item);
+    // Creates a record (constructor defaults), stores it under the item
+    // (replacing any entry without deleting it) and returns it; not entered in
+    // m_outPort (the caller sets the port and calls setOutPort).
+    COutPutPort* newOutPortForItem(QGraphicsItem* item);
+    // Empties m_ports without deleting records.
+    void clearOutPortMap();
+
+    QString m_strGroupName;          // rows-and-columns dialog's initial name; nothing assigns it
+    QString m_strPortText;           // display-adjust dialog's port text; nothing assigns it
+    CScreenScene* m_pScene = nullptr; // the output wall's scene, set by the wall
+    int m_nToolBoxMode = 0;          // next layout of the rows-and-columns dialog: 1, 2 or 3
+    int m_nSwitchType = SwitchAudioVideo; // ESwitchType of the next routing command
+
+    // By port number 1 to 999; entry 0 always empty.
+    std::array<COutPutPort*, ModelTable::kPortTableSize> m_outPort {};
+    std::array<int, ModelTable::kPortTableSize> m_inputOfOutput {};
+    std::array<CScreenItem*, ModelTable::kPortTableSize> m_screenItem {};
+
+    // Record of each wall tile, keyed by the tile's graphics item.
+    QMap<QGraphicsItem*, COutPutPort*> m_ports;
+    // One card type code per output card of eight ports, in card order.
+    QList<int> m_outCardTypes;
+};
+
+#endif

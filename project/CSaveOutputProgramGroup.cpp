@@ -1,0 +1,41 @@
+#include "CSaveOutputProgramGroup.h"
+
+#include "CRecordMap.h"
+#include "CSaveOutputProgramChild.h"
+
+CSaveOutputProgramGroup::CSaveOutputProgramGroup(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CSaveOutputProgramGroup::~CSaveOutputProgramGroup() = default;
+
+CSaveOutputProgramChild* CSaveOutputProgramGroup::insert(QTreeWidgetItem* item,
+                                                         CSaveOutputProgramChild* child)
+{
+    return RecordMap::set(m_childOfItem, item, child);
+}
+
+CSaveOutputProgramChild* CSaveOutputProgramGroup::childOfItem(QTreeWidgetItem* item) const
+{
+    return RecordMap::get(m_childOfItem, item);
+}
+
+QTreeWidgetItem* CSaveOutputProgramGroup::itemsOf(CSaveOutputProgramChild* child) const
+{
+    if (!child)
+        return nullptr;
+    // QMap::key walks in key order and yields the default (null) when absent.
+    return m_childOfItem.key(child, nullptr);
+}
+
+int CSaveOutputProgramGroup::removeItem(QTreeWidgetItem* item)
+{
+    m_childOfItem.remove(item);
+    return 0;
+}
+
+CSaveOutputProgramChild* CSaveOutputProgramGroup::newChild(QTreeWidgetItem* item)
+{
+    return RecordMap::create(m_childOfItem, item);
+}

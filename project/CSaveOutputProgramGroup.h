@@ -1,0 +1,45 @@
+#ifndef CSAVEOUTPUTPROGRAMGROUP_H
+#define CSAVEOUTPUTPROGRAMGROUP_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class CSaveOutputProgramChild;
+class QTreeWidgetItem;
+
+// A set of partitions with the tree items that show them. The
+// program-wide instance g_saveOutputProgramGroup is the partition registry;
+// other instances belong to mode and changeover snapshots. The group does not
+// own its partitions; its destructor deletes none.
+class CSaveOutputProgramGroup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSaveOutputProgramGroup(QObject* parent = nullptr);
+    ~CSaveOutputProgramGroup() override;
+
+    // Stores the partition under the item in m_childOfItem, replacing any
+    // previous entry; returns the partition stored there before, or null.
+    CSaveOutputProgramChild* insert(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
+    // The partition stored under the item; null when none.
+    CSaveOutputProgramChild* childOfItem(QTreeWidgetItem* item) const;
+    // The first item (in key order) under which the partition is stored; null
+    // when there is none (or for a null partition).
+    QTreeWidgetItem* itemsOf(CSaveOutputProgramChild* child) const;
+    // Removes every entry of the item from m_childOfItem; m_children is not
+    // touched. Returns 0.
+    int removeItem(QTreeWidgetItem* item);
+    // Creates a partition (no parent), stores it under the item (replacing any
+    // entry without deleting it) and returns it; not added to m_children.
+    // Nothing calls it.
+    CSaveOutputProgramChild* newChild(QTreeWidgetItem* item);
+
+    QString m_strName;                                          // empty; the registry's stays empty
+    QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
+    QMap<QTreeWidgetItem*, CSaveOutputProgramChild*> m_childOfItem; // tree item to partition
+};
+
+#endif

@@ -1,0 +1,100 @@
+// Program-wide objects. The managers are made here by static initialisation,
+// in this order, before main runs; none of them needs the application object.
+#include "globals.h"
+
+#include "CChangoverMgr.h"
+#include "CCombineMgr.h"
+#include "CInputMgr.h"
+#include "CMonitorMgr.h"
+#include "COutPutMgr.h"
+#include "CSaveOutputProgramChild.h"
+#include "CSaveOutputProgramGroup.h"
+#include "CSaveOutputProgramMgr.h"
+#include "CSerialClientMgr.h"
+#include "CTcpClientMgr.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTextCodec>
+
+CInputMgr* g_inputMgr = new CInputMgr(nullptr);
+CTcpClientMgr* g_tcpClientMgr = new CTcpClientMgr;
+CSerialClientMgr* g_serialClientMgr = new CSerialClientMgr;
+CCombineMgr* g_combineMgr = new CCombineMgr(nullptr);
+CMonitorMgr* g_monitorMgr = new CMonitorMgr(nullptr);
+COutPutMgr* g_outPutMgr = new COutPutMgr(nullptr);
+CChangoverMgr* g_changoverMgr = new CChangoverMgr(nullptr);
+CSaveOutputProgramMgr* g_saveOutputProgramMgr = new CSaveOutputProgramMgr(nullptr);
+CSaveOutputProgramGroup* g_saveOutputProgramGroup = new CSaveOutputProgramGroup(nullptr);
+CSaveOutputProgramChild* g_saveOutputProgramChild = new CSaveOutputProgramChild(nullptr);
+
+QString g_appDir;
+QString g_projectDir;
+QString g_dbPath;
+QString g_importDir;
+QString g_projectName;
+QString g_machineType;
+QString g_language;
+
+QList<CMacCode*> g_macCodes;
+
+QSettings* g_settings = nullptr;
+int g_nPorts = 0;
+
+CSerialPort* g_serialPort = nullptr;
+
+CMainWindow* g_mainWindow = nullptr;
+CDlgStartSet* g_dlgStartSet = nullptr;
+CInputWidgetTree* g_inputTree = nullptr;
+CSaveOutputProgram* g_saveOutputProgram = nullptr;
+CCombineWidgetTree* g_combineTree = nullptr;
+CChangoverTree* g_changoverTree = nullptr;
+CScreenView* g_screenView = nullptr;
+CMonitorView* g_monitorView = nullptr;
+CDlgAbout* g_dlgAbout = nullptr;
+CDlgKeyboard* g_dlgKeyboard = nullptr;
+CDlgDebugTool* g_dlgDebugTool = nullptr;
+CDlgChangePassword* g_dlgChangePassword = nullptr;
+CDlgCorrespondenceTable* g_dlgCorrespondenceTable = nullptr;
+CDlgFeedBack* g_dlgFeedBack = nullptr;
+
+QString appFolder()
+{
+    QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    if (!dir.endsWith(QDir::separator()))
+        dir += QDir::separator();
+    return dir;
+}
+
+void loadLanguage(const QString& iniPath)
+{
+    // A second load (tests) replaces the first.
+    delete g_settings;
+    g_settings = new QSettings(iniPath, QSettings::IniFormat);
+    g_settings->setIniCodec(QTextCodec::codecForName("gb2312"));
+    g_language = g_settings->value(QStringLiteral("/default/language"), QStringLiteral("chinese")).toString();
+}
+
+void initLanguage()
+{
+    loadLanguage(appFolder() + QStringLiteral("language.ini"));
+}
+
+void initProjectDir()
+{
+    g_appDir = appFolder();
+    g_projectDir = g_appDir + QStringLiteral("Project");
+    if (!g_projectDir.endsWith(QDir::separator()))
+        g_projectDir += QDir::separator();
+    QDir dir(g_projectDir);
+    if (!dir.exists())
+        QDir().mkdir(g_projectDir);
+}
+
+QString uiText(const QString& key)
+{
+    if (!g_settings)
+        return QString();
+    return g_settings->value(g_language + key).toString();
+}

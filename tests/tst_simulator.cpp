@@ -1,0 +1,707 @@
+// The device simulator, driven through real loopback sockets and a real pty.
+#include "CDeviceSimulator.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const int kTimeoutMs = 3000;
+
+// A peer connected to the simulator over 127.0.0.1.
+struct Peer
+{
+    QTcpSocket socket;
+    QByteArray got;
+
+    bool connectTo(quint16 port)
+    {
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kTimeoutMs);
+    }
+    // Collects until at least n bytes arrived in total.
+    QByteArray readAtLeast(int n, int timeoutMs = kTimeoutMs)
+    {
+        if (!QTest::qWaitFor([&] {
+                got += socket.readAll();
+                return got.size() >= n;
+            }, timeoutMs))
+            qWarning("waited in vain for %d bytes, got %d", n, int(got.size()));
+        return takeAll();
+    }
+    // Collects whatever arrives within the window.
+    QByteArray readFor(int ms)
+    {
+        QTest::qWait(ms);
+        got += socket.readAll();
+        return takeAll();
+    }
+    // Waits for the expected number of bytes, then a little longer so that
+    // an over-long reply shows itself.
+    QByteArray reply(int expected, int settleMs = 30)
+    {
+        const QByteArray r = readAtLeast(expected);
+        return r + readFor(settleMs);
+    }
+    QByteArray ask(const QByteArray& command, int expected)
+    {
+        socket.write(command);
+        socket.flush();
+        return reply(expected);
+    }
+    QByteArray takeAll()
+    {
+        const QByteArray r = got;
+        got.clear();
+        return r;
+    }
+};
+
+// The program's end of the pseudo-terminal, opened like a plain file.
+struct PtyPeer
+{
+    int fd = -1;
+    ~PtyPeer() { close(); }
+    bool open(const QString& path)
+    {
+        fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return fd >= 0;
+    }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool write(const QByteArray& bytes) { return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
+    QByteArray readAtLeast(int n, int timeoutMs = kTimeoutMs)
+    {
+        QByteArray got;
+        if (!QTest::qWaitFor([&] {
+                char buf[512];
+                ssize_t k;
+                while ((k = ::read(fd, buf, sizeof buf)) > 0)
+                    got.append(buf, int(k));
+                return got.size() >= n;
+            }, timeoutMs))
+            qWarning("waited in vain for %d bytes, got %d", n, int(got.size()));
+        return got;
+    }
+};
+
+QByteArray statusOfIdentity(int ports)
+{
+    QByteArray r;
+    for (int o = 1; o <= ports; ++o)
+        r += CDeviceSimulator::routingReport("V", o, o, false);
+    return r;
+}
+
+} // namespace
+
+class TestSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void probe_data();
+    void probe();
+    void heartbeat();
+    void status();
+    void status288();
+    void cardLists_data();
+    void cardLists();
+    void customCardTypes();
+    void routing_data();
+    void routing();
+    void threeDigitFormInStatus();
+    void acknowledgements_data();
+    void acknowledgements();
+    void chainedSetup();
+    void bareMemoryCommands_data();
+    void bareMemoryCommands();
+    void framing_data();
+    void framing();
+    void chunkedReplies();
+    void noise();
+    void silent();
+    void refuseConnections();
+    void stopAndRelistenSamePort();
+    void closeConnectionsKeepsListening();
+    void repliesGoToTheSender();
+    void inject();
+    void ptyRoundTrip();
+    void ptyChunked();
+    void recordsAllTransportsInOrder();
+};
+
+void TestSimulator::probe_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("ports");
+    QTest::newRow("0808") << "KORVA-NEX0808" << 8;
+    QTest::newRow("1616") << "KORVA-NEX1616" << 16;
+    QTest::newRow("3232") << "KORVA-NEX3232" << 32;
+    QTest::newRow("7272") << "KORVA-NEX7272" << 72;
+    QTest::newRow("144144") << "KORVA-NEX144144" << 144;
+    QTest::newRow("288288") << "KORVA-NEX288288" << 288;
+}
+
+void TestSimulator::probe()
+{
+    QFETCH(QString, model);
+    QFETCH(int, ports);
+    CDeviceSimulator sim(model);
+    QCOMPARE(sim.ports(), ports);
+    QVERIFY(sim.listenTcp());
+    QVERIFY(sim.tcpPort() != 0);
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QCOMPARE(p.ask("/*Type;", model.size()), model.toLatin1());
+    QCOMPARE(sim.commands(), QList<QByteArray>{"/*Type;"});
+}
+
+void TestSimulator::heartbeat()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+
+    const QByteArray beat("/^Version;\0", 11);
+    QCOMPARE(p.ask(beat, 4), QByteArray("V1.0"));
+    QCOMPARE(sim.received(), beat);
+    // The zero byte behind it is no command of its own.
+    QCOMPARE(sim.commands(), QList<QByteArray>{"/^Version;"});
+
+    sim.setVersionReply("V1.7");
+    QCOMPARE(p.ask(beat + beat, 8), QByteArray("V1.7V1.7"));
+    QCOMPARE(sim.commands().size(), 3);
+}
+
+void TestSimulator::status()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QCOMPARE(p.ask("/*Status.", 8 * 12), statusOfIdentity(8));
+
+    // Routings change the table the status is read from; each output keeps the kind last used.
+    QCOMPARE(p.ask("0V2.", 8), QByteArray("OFF->002"));
+    QCOMPARE(p.ask("5A3.", 12), QByteArray("  A: 05->003"));
+    QCOMPARE(p.ask("7~Q8.", 12), QByteArray("~IR: 07->008"));
+    const QByteArray expected = QByteArray("  V: 01->001") + "OFF->002" + "  A: 05->003" + "  V: 04->004"
+        + "  V: 05->005" + "  V: 06->006" + "  V: 07->007" + "~IR: 07->008";
+    QCOMPARE(p.ask("/*Status.", expected.size()), expected);
+}
+
+void TestSimulator::status288()
+{
+    CDeviceSimulator sim("KORVA-NEX288288");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    const QByteArray r = p.ask("/*Status.", 288 * 12);
+    QCOMPARE(r.size(), 288 * 12);
+    QCOMPARE(r.mid(98 * 12, 12), QByteArray("  V: 99->099"));
+    QCOMPARE(r.mid(99 * 12, 12), QByteArray("  V:100->100"));
+    QCOMPARE(r.right(12), QByteArray("  V:288->288"));
+}
+
+void TestSimulator::cardLists_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("cards");
+    QTest::newRow("8 ports") << "KORVA-NEX0808" << 1;
+    QTest::newRow("16 ports") << "KORVA-NEX1616" << 2;
+    QTest::newRow("32 ports") << "KORVA-NEX3232" << 4;
+    QTest::newRow("72 ports") << "KORVA-NEX7272" << 9;
+    QTest::newRow("144 ports") << "KORVA-NEX144144" << 18;
+    QTest::newRow("288 ports") << "KORVA-NEX288288" << 36;
+}
+
+void TestSimulator::cardLists()
+{
+    QFETCH(QString, model);
+    QFETCH(int, cards);
+    CDeviceSimulator sim(model);
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    const QByteArray expected = "In" + QByteArray(cards, '1') + ".Out" + QByteArray(cards, '1') + ".";
+    const QByteArray r = p.ask("SearchBoardType.", expected.size());
+    QCOMPARE(r, expected);
+    QCOMPARE(r.size(), 2 * cards + 7);
+}
+
+void TestSimulator::customCardTypes()
+{
+    CDeviceSimulator sim("KORVA-NEX3232");
+    sim.setCardTypes("1023", "4560");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QCOMPARE(p.ask("SearchBoardType.", 15), QByteArray("In1023.Out4560."));
+}
+
+void TestSimulator::routing_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("threeDigit");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QList<int>>("outputs");
+    QTest::addColumn<QList<int>>("inputs"); // table after the command, per output
+
+    const QString m32 = "KORVA-NEX3232";
+    const QString m288 = "KORVA-NEX288288";
+    using L = QList<int>;
+
+    QTest::newRow("V two-digit") << m32 << false << QByteArray("5V12.") << QByteArray("  V: 05->012") << L{12} << L{5};
+    QTest::newRow("A two-digit") << m32 << false << QByteArray("5A12.") << QByteArray("  A: 05->012") << L{12} << L{5};
+    QTest::newRow("B is AV") << m32 << false << QByteArray("5B12.") << QByteArray(" AV: 05->012") << L{12} << L{5};
+    QTest::newRow("W is AV") << m32 << false << QByteArray("5W12.") << QByteArray(" AV: 05->012") << L{12} << L{5};
+    QTest::newRow("R") << m32 << false << QByteArray("5R12.") << QByteArray(" RS: 05->012") << L{12} << L{5};
+    QTest::newRow("~R") << m32 << false << QByteArray("3~R7.") << QByteArray("~RS: 03->007") << L{7} << L{3};
+    QTest::newRow("Q") << m32 << false << QByteArray("5Q12.") << QByteArray(" IR: 05->012") << L{12} << L{5};
+    QTest::newRow("~Q") << m32 << false << QByteArray("7~Q3.") << QByteArray("~IR: 07->003") << L{3} << L{7};
+
+    QTest::newRow("V forced three-digit") << m32 << true << QByteArray("5V12.") << QByteArray("  V:005->012") << L{12} << L{5};
+    QTest::newRow("A forced three-digit") << m32 << true << QByteArray("5A12.") << QByteArray("  A:005->012") << L{12} << L{5};
+    QTest::newRow("B forced three-digit") << m32 << true << QByteArray("5B12.") << QByteArray(" AV:005->012") << L{12} << L{5};
+    QTest::newRow("W forced three-digit") << m32 << true << QByteArray("5W12.") << QByteArray(" AV:005->012") << L{12} << L{5};
+    QTest::newRow("R forced three-digit") << m32 << true << QByteArray("5R12.") << QByteArray(" RS:005->012") << L{12} << L{5};
+    QTest::newRow("~R forced three-digit") << m32 << true << QByteArray("5~R12.") << QByteArray("~RS:005->012") << L{12} << L{5};
+    QTest::newRow("Q forced three-digit") << m32 << true << QByteArray("5Q12.") << QByteArray(" IR:005->012") << L{12} << L{5};
+    QTest::newRow("~Q forced three-digit") << m32 << true << QByteArray("5~Q12.") << QByteArray("~IR:005->012") << L{12} << L{5};
+
+    QTest::newRow("input 99 two-digit") << m288 << false << QByteArray("99V1.") << QByteArray("  V: 99->001") << L{1} << L{99};
+    QTest::newRow("input 100 three-digit") << m288 << false << QByteArray("100V1.") << QByteArray("  V:100->001") << L{1} << L{100};
+    QTest::newRow("AV 123 to 288") << m288 << false << QByteArray("123B288.") << QByteArray(" AV:123->288") << L{288} << L{123};
+
+    QTest::newRow("several outputs in order")
+        << m32 << false << QByteArray("12V1,20,3.")
+        << QByteArray("  V: 12->001  V: 12->020  V: 12->003") << L{1, 20, 3} << L{12, 12, 12};
+    QTest::newRow("duplicate output answered twice")
+        << m32 << false << QByteArray("4A2,2.") << QByteArray("  A: 04->002  A: 04->002") << L{2} << L{4};
+
+    QTest::newRow("off V") << m32 << false << QByteArray("0V12.") << QByteArray("OFF->012") << L{12} << L{0};
+    QTest::newRow("off A") << m32 << false << QByteArray("0A12.") << QByteArray("OFF->012") << L{12} << L{0};
+    QTest::newRow("off T") << m32 << false << QByteArray("0T12.") << QByteArray("OFF->012") << L{12} << L{0};
+    QTest::newRow("off letterless") << m32 << false << QByteArray("012.") << QByteArray("OFF->012") << L{12} << L{0};
+    QTest::newRow("off 288") << m288 << false << QByteArray("0V288.") << QByteArray("OFF->288") << L{288} << L{0};
+
+    QTest::newRow("input above ports") << m32 << false << QByteArray("33V1.") << QByteArray("Out Of Range!") << L{1} << L{1};
+    QTest::newRow("output above ports") << m32 << false << QByteArray("3V33.") << QByteArray("Out Of Range!") << L{} << L{};
+    QTest::newRow("output 0") << m32 << false << QByteArray("3V0.") << QByteArray("Out Of Range!") << L{} << L{};
+    QTest::newRow("huge input") << m32 << false << QByteArray("9999V1.") << QByteArray("Out Of Range!") << L{1} << L{1};
+    QTest::newRow("mixed range")
+        << m32 << false << QByteArray("3V2,40,4.")
+        << QByteArray("  V: 03->002Out Of Range!  V: 03->004") << L{2, 4} << L{3, 3};
+    QTest::newRow("off out of range") << m32 << false << QByteArray("0V33.") << QByteArray("Out Of Range!") << L{} << L{};
+
+    QTest::newRow("T needs input 0") << m32 << false << QByteArray("5T12.") << QByteArray("Command Invalid!") << L{12} << L{12};
+    QTest::newRow("no outputs") << m32 << false << QByteArray("5V.") << QByteArray("Command Invalid!") << L{} << L{};
+    QTest::newRow("trailing comma") << m32 << false << QByteArray("5V1,.") << QByteArray("Command Invalid!") << L{1} << L{1};
+    QTest::newRow("letterless not off") << m32 << false << QByteArray("512.") << QByteArray("Command Invalid!") << L{} << L{};
+}
+
+void TestSimulator::routing()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, threeDigit);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(QList<int>, outputs);
+    QFETCH(QList<int>, inputs);
+
+    CDeviceSimulator sim(model);
+    sim.setThreeDigitForm(threeDigit);
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QCOMPARE(p.ask(command, reply.size()), reply);
+    for (int i = 0; i < outputs.size(); ++i)
+        QCOMPARE(sim.inputOf(outputs[i]), inputs[i]);
+}
+
+void TestSimulator::threeDigitFormInStatus()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    sim.setThreeDigitForm(true);
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    const QByteArray r = p.ask("/*Status.", 96);
+    QCOMPARE(r.left(24), QByteArray("  V:001->001  V:002->002"));
+}
+
+void TestSimulator::acknowledgements_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray ok("Command OK!");
+    const QByteArray bad("Command Invalid!");
+
+    const char* const known[] = {
+        "3SETIN.", "12SETIN.", "SETIN.", "5SETOUT.", "1,2,3SETOUT.", "SETOUT.", "EXITSET.",
+        "05C02.", "10C08.", "42C26.", "Save7.", "Recall3.", "/%Lock;", "/%Unlock;", "/:BellOff;",
+        "/:BellOn;", "/:MessageOff;", "/:MessageOn;", "<#SPORT[5000]>", "<#SIPR10.1.2.3>",
+        "<#SHAR0x00.0x1A.0x2B.0x3C.0x4D.0x5E>", "<#NETDEFAULT>", "<^SPORT>", "<^SIPR>", "<^GAR>",
+        "Standardswitch.", "Fastswitch.", "RWEDID.", "DefaultEDID.",
+    };
+    for (const char* c : known)
+        QTest::newRow(c) << QByteArray(c) << ok;
+
+    const char* const unknown[] = {
+        "Hello.", "/*Foo;", "/^version;", "5C02.", "SearchBoardtype.", "<abc>", "1,2SETIN.", "Save.",
+    };
+    for (const char* c : unknown)
+        QTest::newRow(c) << QByteArray(c) << bad;
+}
+
+void TestSimulator::acknowledgements()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    CDeviceSimulator sim("KORVA-NEX3232");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QCOMPARE(p.ask(command, reply.size()), reply);
+    QCOMPARE(sim.commands(), QList<QByteArray>{command});
+}
+
+void TestSimulator::chainedSetup()
+{
+    CDeviceSimulator sim("KORVA-NEX3232");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QCOMPARE(p.ask("3SETIN.12C02.EXITSET.", 33), QByteArray("Command OK!Command OK!Command OK!"));
+    QCOMPARE(sim.commands(), (QList<QByteArray>{"3SETIN.", "12C02.", "EXITSET."}));
+}
+
+void TestSimulator::bareMemoryCommands_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    using C = QList<QByteArray>;
+    QTest::newRow("Save alone, by silence") << QByteArray("Save7") << QByteArray("Command OK!") << C{"Save7"};
+    QTest::newRow("Recall alone") << QByteArray("Recall2") << QByteArray("Command OK!") << C{"Recall2"};
+    QTest::newRow("Clear alone") << QByteArray("Clear0") << QByteArray("Command OK!") << C{"Clear0"};
+    QTest::newRow("Save then probe")
+        << QByteArray("Save7/*Type;") << QByteArray("Command OK!KORVA-NEX0808") << C{"Save7", "/*Type;"};
+    QTest::newRow("Recall then routing")
+        << QByteArray("Recall12V3.") << QByteArray("Command OK!  V: 02->003") << C{"Recall1", "2V3."};
+    QTest::newRow("with full stop is one command") << QByteArray("Save7.") << QByteArray("Command OK!") << C{"Save7."};
+    QTest::newRow("one digit only")
+        << QByteArray("Save12.") << QByteArray("Command OK!Command Invalid!") << C{"Save1", "2."};
+}
+
+void TestSimulator::bareMemoryCommands()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, reply);
+    QFETCH(QList<QByteArray>, commands);
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    p.socket.write(sent);
+    QCOMPARE(p.reply(reply.size(), 100), reply);
+    QCOMPARE(sim.commands(), commands);
+}
+
+void TestSimulator::framing_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("commandCount");
+    using W = QList<QByteArray>;
+    const QByteArray model("KORVA-NEX0808");
+
+    QTest::newRow("split over writes") << W{"/*Ty", "pe", ";"} << model << 1;
+    QTest::newRow("CR LF and zero bytes between")
+        << W{QByteArray("\r\n/*Type;\0\r\n/^Version;\0", 23)} << model + "V1.0" << 2;
+    QTest::newRow("two in one write") << W{"/*Type;/*Type;"} << model + model << 2;
+    QTest::newRow("angle command holds full stops") << W{"<#SIPR10.", "1.2.3>"} << QByteArray("Command OK!") << 1;
+    QTest::newRow("longest allowed command") << W{QByteArray(4096, 'x') + ";"} << QByteArray("Command Invalid!") << 1;
+    QTest::newRow("overlong command dropped")
+        << W{QByteArray(3000, 'x'), QByteArray(2000, 'x') + "./*Type;"} << model << 1;
+    QTest::newRow("overlong angle command dropped up to its >")
+        << W{"<#" + QByteArray(5000, '.') + ">/*Type;"} << model << 1;
+}
+
+void TestSimulator::framing()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, commandCount);
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    int total = 0;
+    for (const QByteArray& w : writes) {
+        total += w.size();
+        p.socket.write(w);
+        p.socket.flush();
+        QVERIFY(sim.waitForReceived(total, kTimeoutMs));
+    }
+    QCOMPARE(p.reply(reply.size()), reply);
+    QCOMPARE(sim.commands().size(), commandCount);
+}
+
+void TestSimulator::chunkedReplies()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    sim.setChunkSize(5);
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QList<QByteArray> reads;
+    QObject::connect(&p.socket, &QTcpSocket::readyRead, [&] { reads << p.socket.readAll(); });
+
+    p.socket.write("/*Status.SearchBoardType.");
+    const QByteArray expected = statusOfIdentity(8) + "In1.Out1.";
+    QVERIFY(QTest::qWaitFor([&] { return reads.join().size() >= expected.size(); }, kTimeoutMs));
+    QTest::qWait(30);
+    QCOMPARE(reads.join(), expected);
+    // 105 bytes in 5-byte pieces with gaps between: the peer cannot get them in one read.
+    QVERIFY2(reads.size() > 2, qPrintable(QString::number(reads.size())));
+    for (const QByteArray& r : reads)
+        QVERIFY(!r.isEmpty());
+
+    // Back to whole replies.
+    sim.setChunkSize(0);
+    reads.clear();
+    p.socket.write("/*Type;");
+    QVERIFY(QTest::qWaitFor([&] { return reads.join().size() >= 13; }, kTimeoutMs));
+    QCOMPARE(reads.join(), QByteArray("KORVA-NEX0808"));
+}
+
+void TestSimulator::noise()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    const QByteArray junk("\xff\x01zz", 4);
+    sim.setNoise(junk);
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    const QByteArray expected = junk + "KORVA-NEX0808" + junk + "  V: 01->002";
+    QCOMPARE(p.ask("/*Type;1V2.", expected.size()), expected);
+    // Injected bytes are sent as given.
+    sim.inject("V1.0");
+    QCOMPARE(p.reply(4), QByteArray("V1.0"));
+}
+
+void TestSimulator::silent()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    sim.setSilent(true);
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    p.socket.write(QByteArray("/*Type;/^Version;\0" "3V4.", 22));
+    QVERIFY(sim.waitForReceived(22, kTimeoutMs));
+    QCOMPARE(p.readFor(150), QByteArray());
+    QCOMPARE(sim.commands(), (QList<QByteArray>{"/*Type;", "/^Version;", "3V4."}));
+    QCOMPARE(sim.inputOf(4), 3);
+
+    sim.setSilent(false);
+    QCOMPARE(p.ask("/^Version;", 4), QByteArray("V1.0"));
+}
+
+void TestSimulator::refuseConnections()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    sim.setRefuseConnections(true);
+    QVERIFY(sim.listenTcp());
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress(QHostAddress::LocalHost), sim.tcpPort());
+        s.write("/*Type;");
+        QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, kTimeoutMs));
+        QCOMPARE(s.readAll(), QByteArray());
+        QCOMPARE(sim.connectionCount(), 0);
+    }
+    sim.setRefuseConnections(false);
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 1; }, kTimeoutMs));
+    QCOMPARE(p.ask("/*Type;", 13), QByteArray("KORVA-NEX0808"));
+}
+
+void TestSimulator::stopAndRelistenSamePort()
+{
+    CDeviceSimulator sim("KORVA-NEX1616");
+    QVERIFY(sim.listenTcp());
+    const quint16 port = sim.tcpPort();
+    Peer p;
+    QVERIFY(p.connectTo(port));
+    QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 1; }, kTimeoutMs));
+
+    sim.stopListening();
+    QCOMPARE(sim.connectionCount(), 0);
+    QCOMPARE(sim.tcpPort(), quint16(0));
+    QVERIFY(QTest::qWaitFor([&] { return p.socket.state() == QAbstractSocket::UnconnectedState; }, kTimeoutMs));
+
+    QTcpSocket refused;
+    QSignalSpy err(&refused, &QTcpSocket::errorOccurred);
+    refused.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    QVERIFY(QTest::qWaitFor([&] { return err.count() > 0; }, kTimeoutMs));
+    QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+
+    QVERIFY(sim.listenTcp(port));
+    QCOMPARE(sim.tcpPort(), port);
+    Peer again;
+    QVERIFY(again.connectTo(port));
+    QCOMPARE(again.ask("/*Type;", 13), QByteArray("KORVA-NEX1616"));
+}
+
+void TestSimulator::closeConnectionsKeepsListening()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    Peer a, b;
+    QVERIFY(a.connectTo(sim.tcpPort()));
+    QVERIFY(b.connectTo(sim.tcpPort()));
+    QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 2; }, kTimeoutMs));
+
+    sim.closeConnections();
+    QCOMPARE(sim.connectionCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] {
+        return a.socket.state() == QAbstractSocket::UnconnectedState
+            && b.socket.state() == QAbstractSocket::UnconnectedState;
+    }, kTimeoutMs));
+
+    Peer c;
+    QVERIFY(c.connectTo(sim.tcpPort()));
+    QCOMPARE(c.ask("/^Version;", 4), QByteArray("V1.0"));
+
+    // A peer that leaves by itself is no longer counted.
+    c.socket.disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 0; }, kTimeoutMs));
+}
+
+void TestSimulator::repliesGoToTheSender()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    Peer a, b;
+    QVERIFY(a.connectTo(sim.tcpPort()));
+    QVERIFY(b.connectTo(sim.tcpPort()));
+    // Each peer has its own command buffer: halves from two peers do not join.
+    a.socket.write("/*Ty");
+    QVERIFY(sim.waitForReceived(4, kTimeoutMs));
+    b.socket.write("pe;/^Version;");
+    QVERIFY(sim.waitForReceived(17, kTimeoutMs));
+    QCOMPARE(b.reply(16 + 4), QByteArray("Command Invalid!V1.0"));
+    a.socket.write("pe;");
+    QCOMPARE(a.reply(13), QByteArray("KORVA-NEX0808"));
+    QCOMPARE(b.readFor(30), QByteArray());
+}
+
+void TestSimulator::inject()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    const QString path = sim.openPty();
+    QVERIFY(!path.isEmpty());
+    Peer a, b;
+    QVERIFY(a.connectTo(sim.tcpPort()));
+    QVERIFY(b.connectTo(sim.tcpPort()));
+    QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 2; }, kTimeoutMs));
+    PtyPeer t;
+    QVERIFY(t.open(path));
+
+    sim.setSilent(true); // injection is not a reply
+    sim.inject("OFF->007");
+    QCOMPARE(a.readAtLeast(8), QByteArray("OFF->007"));
+    QCOMPARE(b.readAtLeast(8), QByteArray("OFF->007"));
+    QCOMPARE(t.readAtLeast(8), QByteArray("OFF->007"));
+    QCOMPARE(sim.received(), QByteArray());
+}
+
+void TestSimulator::ptyRoundTrip()
+{
+    CDeviceSimulator sim("KORVA-NEX7272");
+    const QString path = sim.openPty();
+    QVERIFY(path.startsWith("/dev/"));
+    QCOMPARE(sim.openPty(), path);
+
+    PtyPeer t;
+    QVERIFY(t.open(path));
+    QVERIFY(t.write("/*Type;"));
+    QCOMPARE(t.readAtLeast(13), QByteArray("KORVA-NEX7272"));
+    QVERIFY(t.write("70V72."));
+    QCOMPARE(t.readAtLeast(12), QByteArray("  V: 70->072"));
+    QCOMPARE(sim.inputOf(72), 70);
+
+    // The program closes and reopens its end: the device keeps answering.
+    t.close();
+    QTest::qWait(20);
+    QVERIFY(t.open(path));
+    QVERIFY(t.write(QByteArray("/^Version;\0", 11)));
+    QCOMPARE(t.readAtLeast(4), QByteArray("V1.0"));
+    QCOMPARE(sim.commands(), (QList<QByteArray>{"/*Type;", "70V72.", "/^Version;"}));
+
+    // A full status of 72 reports passes unchanged (no line discipline in between).
+    QVERIFY(t.write("\r\n/*Status.\r\n"));
+    QCOMPARE(t.readAtLeast(72 * 12), statusOfIdentity(72).replace(71 * 12, 12, "  V: 70->072"));
+
+    t.close();
+    sim.closePty();
+    QVERIFY(sim.ptyPath().isEmpty());
+}
+
+void TestSimulator::ptyChunked()
+{
+    CDeviceSimulator sim("KORVA-NEX3232");
+    sim.setChunkSize(4);
+    sim.setNoise("#");
+    const QString path = sim.openPty();
+    PtyPeer t;
+    QVERIFY(t.open(path));
+    QVERIFY(t.write("SearchBoardType."));
+    QCOMPARE(t.readAtLeast(16), QByteArray("#In1111.Out1111."));
+}
+
+void TestSimulator::recordsAllTransportsInOrder()
+{
+    CDeviceSimulator sim("KORVA-NEX0808");
+    QVERIFY(sim.listenTcp());
+    const QString path = sim.openPty();
+    QSignalSpy cmdSpy(&sim, &CDeviceSimulator::commandReceived);
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    PtyPeer t;
+    QVERIFY(t.open(path));
+
+    p.socket.write("/*Type;");
+    QVERIFY(sim.waitForReceived(7, kTimeoutMs));
+    QVERIFY(t.write("1V2."));
+    QVERIFY(sim.waitForReceived(11, kTimeoutMs));
+    p.socket.write("junk");
+    QVERIFY(sim.waitForReceived(15, kTimeoutMs));
+    QCOMPARE(sim.received(), QByteArray("/*Type;1V2.junk"));
+    QCOMPARE(sim.commands(), (QList<QByteArray>{"/*Type;", "1V2."}));
+    QCOMPARE(cmdSpy.count(), 2);
+    QCOMPARE(cmdSpy.at(1).at(0).toByteArray(), QByteArray("1V2."));
+
+    sim.clearReceived();
+    QCOMPARE(sim.received(), QByteArray());
+    QVERIFY(!sim.waitForReceived(1, 50));
+}
+
+QTEST_GUILESS_MAIN(TestSimulator)
+#include "tst_simulator.moc"

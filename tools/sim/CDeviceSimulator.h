@@ -1,0 +1,126 @@
+#ifndef CDEVICESIMULATOR_H
+#define CDEVICESIMULATOR_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QTcpServer;
+class QTcpSocket;
+class QSocketNotifier;
+class QTimer;
+
+// One KORVA-NEX switcher on loopback TCP and/or a pseudo-terminal.
+// Records every byte it receives, keeps its own routing table and can
+// misbehave on request (chunked replies, noise, silence, refused peers).
+class CDeviceSimulator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CDeviceSimulator(const QString& model, QObject* parent = nullptr);
+    ~CDeviceSimulator() override;
+
+    QString model() const { return m_model; }
+    // 8, 16, 32, 72, 144 or 288; 0 for a model name that is not one of the six.
+    int ports() const { return m_ports; }
+
+    // TCP on 127.0.0.1 only; port 0 picks a free port.
+    bool listenTcp(quint16 port = 0);
+    quint16 tcpPort() const;
+    bool isListening() const;
+    void stopListening();
+    void closeConnections();
+    int connectionCount() const;
+
+    // Pseudo-terminal: returns the slave path for the program to open, empty on failure.
+    QString openPty();
+    void closePty();
+    QString ptyPath() const { return m_ptyPath; }
+
+    // Recording.
+    QByteArray received() const { return m_received; }
+    void clearReceived();
+    QList<QByteArray> commands() const { return m_commands; }
+    bool waitForReceived(int bytes, int timeoutMs);
+    bool waitForCommands(int count, int timeoutMs);
+
+    // Routing table: input shown on each output 1..ports (0 = off). Starts as output n <- input n.
+    int inputOf(int output) const;
+    void setRoute(int output, int input);
+    void setCardTypes(const QByteArray& in, const QByteArray& out);
+    void setVersionReply(const QByteArray& reply) { m_versionReply = reply; }
+
+    // Faults.
+    void setChunkSize(int n) { m_chunkSize = n < 0 ? 0 : n; }
+    void setChunkGapMs(int ms) { m_chunkGapMs = ms < 0 ? 0 : ms; }
+    void setNoise(const QByteArray& noise) { m_noise = noise; }
+    void setSilent(bool silent) { m_silent = silent; }
+    void setRefuseConnections(bool refuse) { m_refuse = refuse; }
+    void setThreeDigitForm(bool on) { m_threeDigit = on; }
+    void inject(const QByteArray& bytes);
+
+    // The reply the device gives to one complete command (no noise, no chunking).
+    QByteArray replyTo(const QByteArray& command);
+    // One routing report, 12 bytes; kind is one of V A B W R ~R Q ~Q.
+    static QByteArray routingReport(const QByteArray& kind, int input, int output, bool threeDigit);
+    static QByteArray offReport(int output);
+    static int portsOfModel(const QString& model);
+
+    static const int kMaxCommand = 4096;
+
+signals:
+    void commandReceived(const QByteArray& command);
+    void bytesReceived();
+    void connectionCountChanged(int count);
+
+private:
+    struct Link;
+
+    void onNewConnection();
+    void onSocketReadyRead(Link* link);
+    void onSocketDisconnected(Link* link);
+    void onPtyReadable();
+    void onPtyWritable();
+
+    void feed(Link* link, const QByteArray& bytes);
+    void finishCommand(Link* link, const QByteArray& command);
+    void onIdle(Link* link);
+    void send(Link* link, const QByteArray& bytes);
+    void pump(Link* link);
+    void writeNow(Link* link, const QByteArray& bytes);
+    void removeLink(Link* link);
+
+    QByteArray routeReply(const QByteArray& command, bool* handled);
+
+    QString m_model;
+    int m_ports = 0;
+    QVector<int> m_table;          // index 0 unused
+    QVector<QByteArray> m_kindOf;  // kind last routed to each output
+    QByteArray m_inCards;
+    QByteArray m_outCards;
+    QByteArray m_versionReply = "V1.0";
+
+    int m_chunkSize = 0;
+    int m_chunkGapMs = 2;
+    QByteArray m_noise;
+    bool m_silent = false;
+    bool m_refuse = false;
+    bool m_threeDigit = false;
+
+    QByteArray m_received;
+    QList<QByteArray> m_commands;
+
+    QTcpServer* m_server = nullptr;
+    QList<Link*> m_tcpLinks;
+
+    int m_ptyMaster = -1;
+    int m_ptySlave = -1;
+    QString m_ptyPath;
+    QSocketNotifier* m_ptyReadNotifier = nullptr;
+    QSocketNotifier* m_ptyWriteNotifier = nullptr;
+    Link* m_ptyLink = nullptr;
+};
+
+#endif // CDEVICESIMULATOR_H

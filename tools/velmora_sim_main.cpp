@@ -1,0 +1,89 @@
+// velmora-sim: one simulated KORVA-NEX switcher on 127.0.0.1 (and optionally a pty).
+#include "CDeviceSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QString printable(const QByteArray& bytes)
+{
+    QString s;
+    for (char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            s += QLatin1Char(ch);
+        else
+            s += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+    }
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated KORVA-NEX video matrix on 127.0.0.1"));
+    parser.addHelpOption();
+    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0 = any free port)."),
+                               QStringLiteral("port"), QStringLiteral("5000"));
+    QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model name the device reports."),
+                                QStringLiteral("model"), QStringLiteral("KORVA-NEX3232"));
+    QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Also serve on a pseudo-terminal."));
+    QCommandLineOption chunkOpt(QStringLiteral("chunk"), QStringLiteral("Write replies in pieces of N bytes."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption silentOpt(QStringLiteral("silent"), QStringLiteral("Record commands but never reply."));
+    parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    bool ok = false;
+    const uint port = parser.value(portOpt).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "velmora-sim: bad --port " << parser.value(portOpt) << Qt::endl;
+        return 2;
+    }
+    const int chunk = parser.value(chunkOpt).toInt(&ok);
+    if (!ok || chunk < 0) {
+        err << "velmora-sim: bad --chunk " << parser.value(chunkOpt) << Qt::endl;
+        return 2;
+    }
+    const QString model = parser.value(modelOpt);
+    if (CDeviceSimulator::portsOfModel(model) == 0)
+        err << "velmora-sim: unknown model " << model << ", answering its name with 0 ports" << Qt::endl;
+
+    CDeviceSimulator sim(model);
+    sim.setChunkSize(chunk);
+    sim.setSilent(parser.isSet(silentOpt));
+
+    if (!sim.listenTcp(quint16(port))) {
+        err << "velmora-sim: cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    out << "velmora-sim " << model << " listening on 127.0.0.1:" << sim.tcpPort() << Qt::endl;
+
+    if (parser.isSet(ptyOpt)) {
+        const QString path = sim.openPty();
+        if (path.isEmpty()) {
+            err << "velmora-sim: cannot open a pseudo-terminal" << Qt::endl;
+            return 1;
+        }
+        out << "pty " << path << Qt::endl;
+    }
+
+    QObject::connect(&sim, &CDeviceSimulator::commandReceived, &sim,
+                     [&out](const QByteArray& cmd) { out << "<< " << printable(cmd) << Qt::endl; });
+    QObject::connect(&sim, &CDeviceSimulator::connectionCountChanged, &sim,
+                     [&out](int n) { out << "connections: " << n << Qt::endl; });
+
+    return app.exec();
+}
