@@ -3,6 +3,8 @@
 #include "COutPutMgr.h"
 #include "globals.h"
 
+CommandTap g_commandTap = nullptr;
+
 QString closePortLetter(int switchType)
 {
     switch (switchType) {

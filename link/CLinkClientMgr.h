@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+// Test seam: when set, sees every command a manager writes, in order.
+using CommandTap = void (*)(bool serial, const void* client, const char* data, int len);
+extern CommandTap g_commandTap;
+
 // The send operations that the TCP and the serial manager share. Each walks
 // a copy of the client list (newest first), has the client's builder write
 // the command into a zeroed buffer and writes exactly the bytes it returned.
@@ -111,6 +115,8 @@ protected:
             const int len = build(*code, buf);
             if (perClient)
                 perClient(buf);
+            if (g_commandTap && len > 0)
+                g_commandTap(Derived::kSerial, client, reinterpret_cast<const char*>(buf), len);
             result = int(static_cast<Derived*>(this)->writeTo(client, reinterpret_cast<const char*>(buf), len));
         }
         return result;

@@ -12,6 +12,8 @@ void CSerialClientMgr::addSerial(CSerialClient* client)
     for (CSerialClient* listed : qAsConst(m_clients)) {
         if (listed->m_strPortName == client->m_strPortName) {
             m_bAddOk = false;
+            // Refused: the caller hands the client over either way.
+            client->deleteLater();
             return;
         }
     }
@@ -33,16 +35,9 @@ void CSerialClientMgr::eraseSerial(int index)
 
 int CSerialClientMgr::sendGetConnectedState()
 {
-    int result = 0;
-    for (CSerialClient* client : qAsConst(m_clients)) {
+    for (int i = 0; i < m_clients.size(); ++i)
         qDebug() << "serial";
-        if (!client->macCode())
-            continue;
-        unsigned char buf[kCommandBufferSize] = {};
-        const int len = client->macCode()->makeGetConnectedStateCode(buf);
-        result = int(writeTo(client, reinterpret_cast<const char*>(buf), len));
-    }
-    return result;
+    return sendEach([](CMacCode& c, unsigned char* b) { return c.makeGetConnectedStateCode(b); });
 }
 
 void CSerialClientMgr::sendResetOutputCardResolution(const QString& command)
@@ -53,7 +48,9 @@ void CSerialClientMgr::sendResetOutputCardResolution(const QString& command)
 
 qint64 CSerialClientMgr::writeTo(CSerialClient*, const char* data, int len)
 {
-    if (!g_serialPort)
+    if (!g_serialPort || len <= 0)
         return 0;
-    return g_serialPort->write(data, len);
+    const qint64 written = g_serialPort->write(data, len);
+    g_serialPort->flush();
+    return written;
 }

@@ -12,7 +12,8 @@ public:
     CSerialClientMgr() = default;
     ~CSerialClientMgr() = default;
 
-    // Lists a client unless one with the same port name is listed (m_bAddOk tells).
+    // Lists a client unless one with the same port name is listed (m_bAddOk
+    // tells); a refused client is deleted.
     void addSerial(CSerialClient* client);
     void eraseSerial(int index);
 
@@ -20,6 +21,8 @@ public:
     void sendResetInputCardResolution(const QString& command) { sendText59(command); }
     void sendResetOutputCardResolution(const QString& command);
 
+    static constexpr bool kSerial = true;
+    // Writes through the shared port and hands the bytes to it at once.
     qint64 writeTo(CSerialClient* client, const char* data, int len);
 };
 

@@ -9,6 +9,8 @@ void CTcpClientMgr::addClient(CTcpClient* client)
     for (CTcpClient* listed : qAsConst(m_clients)) {
         if (listed->m_strHost == client->m_strHost) {
             m_bAddOk = false;
+            // Refused: the caller hands the client over either way.
+            client->deleteLater();
             return;
         }
     }
@@ -46,5 +48,9 @@ void CTcpClientMgr::sendResetOutputCardResolution(const QString& command)
 
 qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
 {
-    return client->write(data, len);
+    if (len <= 0)
+        return 0;
+    const qint64 written = client->write(data, len);
+    client->flush();
+    return written;
 }

@@ -11,7 +11,8 @@ public:
     CTcpClientMgr() = default;
     ~CTcpClientMgr() = default;
 
-    // Lists a client unless one with the same host is listed (m_bAddOk tells).
+    // Lists a client unless one with the same host is listed (m_bAddOk tells);
+    // a refused client is deleted.
     void addClient(CTcpClient* client);
     void eraseClient(int index);
 
@@ -19,6 +20,8 @@ public:
     void sendResetInputCardResolution(const QString& command);
     void sendResetOutputCardResolution(const QString& command);
 
+    static constexpr bool kSerial = false;
+    // Writes and hands the bytes to the socket at once.
     qint64 writeTo(CTcpClient* client, const char* data, int len);
 };
 

@@ -1,0 +1,594 @@
+// The TCP and serial links against the device simulator (loopback and a
+// pseudo-terminal): heartbeat, watchdog, reconnection, receiving and sending.
+#include "CDeviceSimulator.h"
+#include "CLinks.h"
+#include "CMacCodeKorvaNex.h"
+#include "COutPutMgr.h"
+#include "CReceiveRing.h"
+#include "CSerialPort.h"
+#include "globals.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QByteArray kHeartbeat(CLinkClient::kHeartbeat, 11);
+
+class RecordingSink : public CReplySink
+{
+public:
+    QStringList events;
+    void heartbeatReply() override {}
+    void switchReport(int input, int output) override { events << QStringLiteral("sw %1 %2").arg(input).arg(output); }
+    void inputCardTypes(const char* t) override { events << "in " + QString::fromLatin1(t, CMacCodeKorvaNex::cardCount()); }
+    void outputCardTypes(const char* t) override { events << "out " + QString::fromLatin1(t, CMacCodeKorvaNex::cardCount()); }
+};
+
+struct Write
+{
+    bool serial;
+    const void* client;
+    QByteArray bytes;
+};
+QList<Write> g_writes;
+void tap(bool serial, const void* client, const char* data, int len)
+{
+    g_writes.append({serial, client, QByteArray(data, len)});
+}
+
+QString title(bool connected)
+{
+    return CLinkClient::kTitlePrefix + '(' + uiText(connected ? "/window_connected" : "/window_disconnected") + ')';
+}
+
+// A send operation run the same way on either manager.
+struct SendCase
+{
+    const char* name;
+    std::function<void(CTcpClientMgr&)> tcp;
+    std::function<void(CSerialClientMgr&)> serial;
+    QByteArray expected;
+    int switchType;
+};
+
+template <class F>
+SendCase sendCase(const char* name, F f, const QByteArray& expected, int switchType = 1)
+{
+    return {name, [f](CTcpClientMgr& m) { f(m); }, [f](CSerialClientMgr& m) { f(m); }, expected, switchType};
+}
+
+const unsigned char kPrefix[] = {'1', '2'};
+
+QList<int> range(int first, int last)
+{
+    QList<int> l;
+    for (int i = first; i <= last; ++i)
+        l << i;
+    return l;
+}
+
+const QList<SendCase>& sendCases()
+{
+    static const QList<SendCase> cases = {
+        sendCase("status", [](auto& m) { m.sendGetStatus(); }, "/*Status."),
+        sendCase("search board type", [](auto& m) { m.sendSearchBoardType(); }, "SearchBoardType."),
+        sendCase("connected state", [](auto& m) { m.sendGetConnectedState(); }, "/^Version;"),
+        sendCase("close port type 1", [](auto& m) { m.sendClosePort(7); }, "0V7.", 1),
+        sendCase("close port type 2", [](auto& m) { m.sendClosePort(7); }, "0A7.", 2),
+        sendCase("close port type 3", [](auto& m) { m.sendClosePort(7); }, "0B7.", 3),
+        sendCase("close port type 4", [](auto& m) { m.sendClosePort(7); }, "0R7.", 4),
+        sendCase("close port type 5", [](auto& m) { m.sendClosePort(7); }, "0Q7.", 5),
+        sendCase("close port type 6", [](auto& m) { m.sendClosePort(7); }, "0T7.", 6),
+        sendCase("close port type 7", [](auto& m) { m.sendClosePort(12); }, "012.", 7),
+        sendCase("close port type 8", [](auto& m) { m.sendClosePort(12); }, "012.", 8),
+        sendCase("text 57", [](auto& m) { m.sendText57("/^Version;"); }, "/^Version;"),
+        sendCase("text 58", [](auto& m) { m.sendText58("1V2."); }, "1V2."),
+        sendCase("text 59", [](auto& m) { m.sendText59("05C21."); }, "05C21."),
+        sendCase("set in port", [](auto& m) { m.sendSetInPort(3); }, "3SETIN."),
+        sendCase("set out port", [](auto& m) { m.sendSetOutPort(12); }, "12SETOUT."),
+        sendCase("input card resolution", [](auto& m) { m.sendResetInputCardResolution("1SETIN.03C08.EXITSET."); }, "1SETIN.03C08.EXITSET."),
+        sendCase("output card resolution", [](auto& m) { m.sendResetOutputCardResolution("2SETOUT.05C08.EXITSET."); }, "2SETOUT.05C08.EXITSET."),
+        sendCase("switch video", [](auto& m) { m.sendSwitchVideo(12, {1, 20}); }, "12V1,20."),
+        sendCase("switch audio", [](auto& m) { m.sendSwitchAudio(12, {1, 20}); }, "12A1,20."),
+        sendCase("switch audio video", [](auto& m) { m.sendSwitchAudioVideo(12, {1, 20}); }, "12B1,20."),
+        sendCase("switch all", [](auto& m) { m.sendSwitchAll(12, {1, 20}); }, "12W1,20."),
+        sendCase("switch rs232", [](auto& m) { m.sendSwitchRs232(12, {1, 20}); }, "12R1,20."),
+        sendCase("switch reverse rs232", [](auto& m) { m.sendSwitchRevRs232(3, {7}); }, "3~R7."),
+        sendCase("switch infrared", [](auto& m) { m.sendSwitchInfrared(12, {1, 20}); }, "12Q1,20."),
+        sendCase("switch reverse infrared", [](auto& m) { m.sendSwitchRevInfrared(3, {7}); }, "3~Q7."),
+        sendCase("switch of type 1", [](auto& m) { m.sendSwitchOfType(1, 4, {2}); }, "4B2."),
+        sendCase("switch of type 2", [](auto& m) { m.sendSwitchOfType(2, 4, {2}); }, "4V2."),
+        sendCase("switch of type 3", [](auto& m) { m.sendSwitchOfType(3, 4, {2}); }, "4A2."),
+        sendCase("switch of type 4", [](auto& m) { m.sendSwitchOfType(4, 4, {2}); }, "4R2."),
+        sendCase("switch of type 5", [](auto& m) { m.sendSwitchOfType(5, 4, {2}); }, "4Q2."),
+        sendCase("switch of type 6", [](auto& m) { m.sendSwitchOfType(6, 4, {2}); }, "4~R2."),
+        sendCase("switch of type 7", [](auto& m) { m.sendSwitchOfType(7, 4, {2}); }, "4~Q2."),
+        sendCase("switch of type 8", [](auto& m) { m.sendSwitchOfType(8, 4, {2}); }, "4W2."),
+        sendCase("switch of type 9", [](auto& m) { m.sendSwitchOfType(9, 4, {2}); }, ""),
+        sendCase("switch by code 1", [](auto& m) { m.sendSwitchByType(4, 2, 1); }, "4A2."),
+        sendCase("switch by code 2", [](auto& m) { m.sendSwitchByType(4, 2, 2); }, "4V2."),
+        sendCase("switch by code 3", [](auto& m) { m.sendSwitchByType(4, 2, 3); }, "4B2."),
+        sendCase("switch by code 4", [](auto& m) { m.sendSwitchByType(4, 2, 4); }, ""),
+        sendCase("empty output list", [](auto& m) { m.sendSwitchVideo(5, {}); }, ""),
+        sendCase("routing that does not fit", [](auto& m) { m.sendSwitchVideo(5, range(1, 999)); }, ""),
+        sendCase("set out list", [](auto& m) { m.sendSetOutList({4, 12}); }, "4,12SETOUT."),
+        sendCase("set input mode", [](auto& m) { m.sendSetInputMode(3, 2); }, "3SETIN.12C02.EXITSET."),
+        sendCase("set output mode", [](auto& m) { m.sendSetOutputMode(1, 0); }, "1SETOUT.05C02.EXITSET."),
+        sendCase("set output mode 4", [](auto& m) { m.sendSetOutputMode(1, 4); }, ""),
+        sendCase("save", [](auto& m) { m.sendSave(7); }, "Save7."),
+        sendCase("recall", [](auto& m) { m.sendRecall(7); }, "Recall7."),
+        sendCase("save 2", [](auto& m) { m.sendSave2(7); }, "Save7"),
+        sendCase("recall 2", [](auto& m) { m.sendRecall2(7); }, "Recall7"),
+        sendCase("clear", [](auto& m) { m.sendClear(7); }, "Clear7"),
+        sendCase("lock", [](auto& m) { m.sendLock(); }, "/%Lock;"),
+        sendCase("unlock", [](auto& m) { m.sendUnlock(); }, "/%Unlock;"),
+        sendCase("bell off", [](auto& m) { m.sendBellOff(); }, "/:BellOff;"),
+        sendCase("bell on", [](auto& m) { m.sendBellOn(); }, "/:BellOn;"),
+        sendCase("message off", [](auto& m) { m.sendMessageOff(); }, "/:MessageOff;"),
+        sendCase("message on", [](auto& m) { m.sendMessageOn(); }, "/:MessageOn;"),
+        sendCase("set net port", [](auto& m) { m.sendSetNetPort(); }, "<#SPORT[5000]>"),
+        sendCase("net default", [](auto& m) { m.sendNetDefault(); }, "<#NETDEFAULT>"),
+        sendCase("set ip", [](auto& m) { m.sendSetIp("10.1.2.3"); }, "<#SIPR10.1.2.3>"),
+        sendCase("set gateway", [](auto& m) { m.sendSetGateway("10.1.2.254"); }, "<#GAR10.1.2.254>"),
+        sendCase("set subnet mask", [](auto& m) { m.sendSetSubnetMask("255.255.255.0"); }, "<#SUBR255.255.255.0>"),
+        sendCase("set mac address", [](auto& m) { m.sendSetMacAddress("00.1A.2B.3C.4D.5E"); }, "<#SHAR0x00.0x1A.0x2B.0x3C.0x4D.0x5E>"),
+        sendCase("query version", [](auto& m) { m.sendQueryVersion(); }, "/^Version;"),
+        sendCase("query type", [](auto& m) { m.sendQueryType(); }, "/*Type;"),
+        sendCase("query net port", [](auto& m) { m.sendQueryNetPort(); }, "<^SPORT>"),
+        sendCase("query ip", [](auto& m) { m.sendQueryIp(); }, "<^SIPR>"),
+        sendCase("query subnet mask", [](auto& m) { m.sendQuerySubnetMask(); }, "<^SUBR>"),
+        sendCase("query gateway", [](auto& m) { m.sendQueryGateway(); }, "<^GAR>"),
+        sendCase("query mac address", [](auto& m) { m.sendQueryMacAddress(); }, "<^SHAR>"),
+        sendCase("standard switch", [](auto& m) { m.sendStandardSwitch(); }, "Standardswitch."),
+        sendCase("fast switch", [](auto& m) { m.sendFastSwitch(); }, "Fastswitch."),
+        sendCase("read write edid", [](auto& m) { m.sendReadWriteEdid(); }, "RWEDID."),
+        sendCase("default edid", [](auto& m) { m.sendDefaultEdid(); }, "DefaultEDID."),
+        sendCase("exit set", [](auto& m) { m.sendExitSet(); }, "EXITSET."),
+        sendCase("set in", [](auto& m) { m.sendSetIn(kPrefix, 2); }, "12SETIN."),
+        sendCase("set out", [](auto& m) { m.sendSetOut(kPrefix, 2); }, "12SETOUT."),
+        sendCase("menu C08", [](auto& m) { m.sendMenuC08(11); }, "11C08."),
+        sendCase("menu C02", [](auto& m) { m.sendMenuC02(5); }, "05C02."),
+        sendCase("menu C15", [](auto& m) { m.sendMenuC15(3); }, "03C15."),
+        sendCase("menu C30", [](auto& m) { m.sendMenuC30(13); }, "03C30."),
+        sendCase("menu C21", [](auto& m) { m.sendMenuC21(21); }, "21C21."),
+        sendCase("menu C22", [](auto& m) { m.sendMenuC22(22); }, "22C22."),
+        sendCase("menu C23", [](auto& m) { m.sendMenuC23(23); }, "23C23."),
+        sendCase("menu C24", [](auto& m) { m.sendMenuC24(24); }, "24C24."),
+        sendCase("menu C25", [](auto& m) { m.sendMenuC25(25); }, "25C25."),
+        sendCase("menu C26", [](auto& m) { m.sendMenuC26(42); }, "42C26."),
+        sendCase("menu C27", [](auto& m) { m.sendMenuC27(5); }, "05C27."),
+    };
+    return cases;
+}
+
+} // namespace
+
+class TestLinks : public QObject
+{
+    Q_OBJECT
+
+    CTcpClient* connectTcp(CDeviceSimulator& sim, const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        auto* client = new CTcpClient;
+        client->m_strHost = host;
+        client->m_nPort = sim.tcpPort();
+        g_tcpClientMgr->addClient(client);
+        if (!g_tcpClientMgr->m_bAddOk)
+            return nullptr;
+        client->reconnect();
+        return client;
+    }
+
+    CSerialClient* openSerial(CDeviceSimulator& sim, const QString& baud = QStringLiteral("9600"))
+    {
+        auto* client = new CSerialClient;
+        client->m_strPortName = sim.openPty();
+        client->m_strBaudRate = baud;
+        if (!client->openPort()) {
+            delete client;
+            return nullptr;
+        }
+        g_serialClientMgr->addSerial(client);
+        return client;
+    }
+
+    // Waits for the heartbeat a fresh link sends and its reply.
+    static bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
+    {
+        return sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
+    }
+
+    static void runCase(const SendCase& c, CDeviceSimulator& sim, bool serial)
+    {
+        g_outPutMgr->m_nSwitchType = c.switchType;
+        sim.clearReceived();
+        if (serial)
+            c.serial(*g_serialClientMgr);
+        else
+            c.tcp(*g_tcpClientMgr);
+        if (!c.expected.isEmpty())
+            QVERIFY(sim.waitForReceived(c.expected.size(), 3000));
+        QTest::qWait(30);
+        QCOMPARE(sim.received(), c.expected);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadLanguage(QStringLiteral(VELMORA_SOURCE_DIR "/resources/language.ini"));
+        registerMacCodes();
+        g_nPorts = 32;
+    }
+
+    void cleanup()
+    {
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        while (!g_serialClientMgr->m_clients.isEmpty())
+            g_serialClientMgr->eraseSerial(0);
+        delete g_serialPort;
+        g_serialPort = nullptr;
+        g_commandTap = nullptr;
+        g_writes.clear();
+        g_outPutMgr->m_nSwitchType = 1;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // --- connecting ---
+
+    void heartbeatOnConnect()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        QTest::qWait(50);
+        QCOMPARE(sim.received(), kHeartbeat);
+        QCOMPARE(client->m_nMissed, 0);
+        QCOMPARE(client->lastTitle(), title(true));
+        QVERIFY(!uiText("/window_connected").isEmpty());
+        // Commands are not held back by Nagle's algorithm.
+        QCOMPARE(client->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    }
+
+    void answeredHeartbeatsKeepTheLink()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        QSignalSpy connections(&sim, &CDeviceSimulator::connectionCountChanged);
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        client->m_pTimer->setInterval(150);
+        QTest::qWait(1000);
+        QVERIFY(sim.received().count(kHeartbeat) >= 4);
+        QCOMPARE(connections.count(), 1);
+        QCOMPARE(client->m_nMissed, 0);
+        QCOMPARE(client->lastTitle(), title(true));
+    }
+
+    void silentDeviceIsReconnected()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        sim.setSilent(true);
+        QSignalSpy connections(&sim, &CDeviceSimulator::connectionCountChanged);
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(sim.waitForReceived(11, 5000));
+        client->m_pTimer->setInterval(3600 * 1000);  // ticks are driven by hand
+        // One unanswered heartbeat: the next tick turns the title and reconnects.
+        client->sl_timerOut();
+        QCOMPARE(client->m_nMissed, 1);
+        QCOMPARE(client->lastTitle(), title(false));
+        QTRY_VERIFY_WITH_TIMEOUT(connections.count() >= 3, 3000);  // up, down, up again
+        // The new connection sends its heartbeat at once; still unanswered.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.received(), kHeartbeat.repeated(2), 3000);
+        client->sl_timerOut();
+        QCOMPARE(client->m_nMissed, 2);
+        QCOMPARE(client->lastTitle(), title(false));
+        // The device answers again: the link is back after the next reconnect.
+        sim.setSilent(false);
+        client->m_pTimer->setInterval(200);
+        client->sl_timerOut();
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
+        QCOMPARE(client->lastTitle(), title(true));
+    }
+
+    void reopenedDeviceIsReconnected()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        client->m_pTimer->setInterval(200);
+        const quint16 port = sim.tcpPort();
+        sim.stopListening();
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(false), 3000);
+        QTest::qWait(500);  // a few refused reconnects
+        QVERIFY(sim.listenTcp(port));
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
+        QCOMPARE(client->m_nMissed, 0);
+    }
+
+    void duplicateAndNullClients()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* first = connectTcp(sim);
+        QVERIFY(first);
+        QPointer<CTcpClient> second = new CTcpClient;
+        second->m_strHost = QStringLiteral("127.0.0.1");
+        g_tcpClientMgr->addClient(second);
+        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+        QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{first});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(second.isNull());  // a refused client is deleted
+        g_tcpClientMgr->m_bAddOk = true;
+        g_tcpClientMgr->addClient(nullptr);
+        QVERIFY(g_tcpClientMgr->m_bAddOk);
+        g_tcpClientMgr->eraseClient(5);
+        g_tcpClientMgr->eraseClient(-1);
+        QCOMPARE(g_tcpClientMgr->m_clients.size(), 1);
+        QCOMPARE(g_tcpClientMgr->indexOfClient(first), 0);
+    }
+
+    // --- receiving ---
+
+    void receive_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<QByteArray>("noise");
+        QTest::newRow("whole replies") << 0 << QByteArray();
+        QTest::newRow("1-byte chunks") << 1 << QByteArray();
+        QTest::newRow("5-byte chunks with noise") << 5 << QByteArray("\x01~I V1x Out");
+        QTest::newRow("noise") << 0 << QByteArray("garbage C  \r\n");
+    }
+
+    void receive()
+    {
+        QFETCH(int, chunk);
+        QFETCH(QByteArray, noise);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        RecordingSink sink;
+        client->setReplyHook(&sink);
+        sim.setChunkSize(chunk);
+        sim.setChunkGapMs(0);
+        sim.setNoise(noise);
+        sim.setCardTypes("1236", "1F23");
+        g_tcpClientMgr->sendGetStatus();
+        g_tcpClientMgr->sendSearchBoardType();
+        QStringList expected;
+        for (int out = 1; out <= 32; ++out)
+            expected << QStringLiteral("sw %1 %1").arg(out);
+        expected << "in 1236" << "out 1F23";
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 10000);
+        QCOMPARE(sink.events, expected);
+        client->setReplyHook(nullptr);
+    }
+
+    // More than the ring holds, in one burst: everything decodes, in order.
+    void burstLargerThanRing()
+    {
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        RecordingSink sink;
+        client->setReplyHook(&sink);
+        QByteArray burst;
+        QStringList expected;
+        for (int round = 0; round < 12; ++round) {
+            for (int out = 1; out <= 288; ++out) {
+                const int in = (out + round) % 288 + 1;
+                burst += CDeviceSimulator::routingReport("B", in, out, true);
+                expected << QStringLiteral("sw %1 %2").arg(in).arg(out);
+            }
+        }
+        QVERIFY(burst.size() > int(kRingSize));
+        sim.inject(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 10000);
+        QCOMPARE(sink.events, expected);
+        client->setReplyHook(nullptr);
+        g_nPorts = 32;
+    }
+
+    // --- sending ---
+
+    void sendTcp_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < sendCases().size(); ++i)
+            QTest::newRow(sendCases()[i].name) << i;
+    }
+
+    void sendTcp()
+    {
+        QFETCH(int, index);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        sim.setSilent(true);
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(sim.waitForReceived(11, 5000));
+        QVERIFY(client);
+        runCase(sendCases()[index], sim, false);
+    }
+
+    void sendSerial_data() { sendTcp_data(); }
+
+    void sendSerial()
+    {
+        QFETCH(int, index);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        sim.setSilent(true);
+        QVERIFY(openSerial(sim));
+        QVERIFY(sim.waitForReceived(11, 5000));
+        runCase(sendCases()[index], sim, true);
+    }
+
+    void noClientsSendNothing()
+    {
+        QCOMPARE(g_tcpClientMgr->sendGetStatus(), 0);
+        QCOMPARE(g_serialClientMgr->sendSearchBoardType(), 0);
+    }
+
+    void routingGoesSerialFirst()
+    {
+        CDeviceSimulator serialSim("KORVA-NEX1616");
+        CDeviceSimulator tcpSim("KORVA-NEX1616");
+        QVERIFY(tcpSim.listenTcp());
+        CSerialClient* serial = openSerial(serialSim);
+        QVERIFY(serial);
+        CTcpClient* tcp = connectTcp(tcpSim);
+        QVERIFY(linkUp(tcpSim, tcp));
+        QVERIFY(serialSim.waitForReceived(11, 3000));
+        serialSim.clearReceived();
+        tcpSim.clearReceived();
+        g_commandTap = tap;
+        CLinks::sendRouting(COutPutMgr::SwitchVideo, 5, {1, 2});
+        QCOMPARE(g_writes.size(), 2);
+        QVERIFY(g_writes[0].serial && g_writes[0].client == serial);
+        QVERIFY(!g_writes[1].serial && g_writes[1].client == tcp);
+        QVERIFY(serialSim.waitForReceived(6, 3000));
+        QVERIFY(tcpSim.waitForReceived(6, 3000));
+        QCOMPARE(serialSim.received().left(6), QByteArray("5V1,2."));
+        QCOMPARE(tcpSim.received().left(6), QByteArray("5V1,2."));
+    }
+
+    void newestTcpClientFirst()
+    {
+        CDeviceSimulator older("KORVA-NEX0808");
+        CDeviceSimulator newer("KORVA-NEX0808");
+        QVERIFY(older.listenTcp());
+        QVERIFY(newer.listenTcp());
+        CTcpClient* a = connectTcp(older, QStringLiteral("127.0.0.1"));
+        CTcpClient* b = connectTcp(newer, QStringLiteral("localhost"));
+        QVERIFY(a && b);
+        QVERIFY(linkUp(older, a));
+        QVERIFY(linkUp(newer, b));
+        g_commandTap = tap;
+        g_tcpClientMgr->sendSwitchAudio(2, {3});
+        QCOMPARE(g_writes.size(), 2);
+        QCOMPARE(g_writes[0].client, static_cast<const void*>(b));
+        QCOMPARE(g_writes[1].client, static_cast<const void*>(a));
+        QVERIFY(older.waitForReceived(11 + 4, 3000));
+        QVERIFY(newer.waitForReceived(11 + 4, 3000));
+        QVERIFY(older.received().endsWith("2A3."));
+        QVERIFY(newer.received().endsWith("2A3."));
+        // Removing the top row removes the newest client.
+        g_tcpClientMgr->eraseClient(0);
+        QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{a});
+    }
+
+    // --- the serial link ---
+
+    void serialBaudRate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600") << "9600" << 9600;
+        QTest::newRow("115200") << "115200" << 115200;
+        QTest::newRow("256000") << "256000" << 256000;
+        QTest::newRow("not a speed") << "fast" << 9600;
+        QTest::newRow("blank among digits") << "11 5200" << 9600;
+        QTest::newRow("empty") << "" << 9600;
+        QTest::newRow("not in the list") << "12345" << 9600;
+    }
+
+    void serialBaudRate()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, baud);
+        CDeviceSimulator sim("KORVA-NEX0808");
+        CSerialClient* client = openSerial(sim, text);
+        QVERIFY(client);
+        QVERIFY(g_serialPort->isOpen());
+        QCOMPARE(g_serialPort->baudRateValue(), baud);
+        QCOMPARE(g_serialPort->dataBits(), QSerialPort::Data8);
+        QCOMPARE(g_serialPort->parity(), QSerialPort::NoParity);
+        QCOMPARE(g_serialPort->stopBits(), QSerialPort::OneStop);
+        QCOMPARE(g_serialPort->flowControl(), QSerialPort::NoFlowControl);
+        QVERIFY(sim.waitForReceived(11, 3000));
+        QCOMPARE(sim.received(), kHeartbeat);
+    }
+
+    void secondOpenReusesTheSharedPort()
+    {
+        CDeviceSimulator first("KORVA-NEX0808");
+        CDeviceSimulator second("KORVA-NEX0808");
+        CSerialClient* client = openSerial(first);
+        QVERIFY(client);
+        CSerialPort* port = g_serialPort;
+        g_serialPort->close();
+        client->m_strPortName = second.openPty();
+        client->m_strBaudRate = QStringLiteral("19200");
+        QVERIFY(client->openPort());
+        QCOMPARE(g_serialPort, port);
+        QCOMPARE(g_serialPort->portName(), QSerialPort(second.ptyPath()).portName());
+        QCOMPARE(g_serialPort->baudRateValue(), 19200);
+    }
+
+    void serialReopensAtTheSixthMissedTick()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        sim.setSilent(true);
+        CSerialClient* client = openSerial(sim);
+        QVERIFY(client);
+        client->m_pTimer->setInterval(3600 * 1000);  // ticks are driven by hand
+        QVERIFY(sim.waitForReceived(11, 3000));
+        QSignalSpy closes(g_serialPort, &QIODevice::aboutToClose);
+        for (int tick = 1; tick <= 5; ++tick) {
+            client->sl_timerOut();
+            QCOMPARE(client->m_nMissed, tick);
+            QCOMPARE(client->lastTitle(), title(false));
+            QVERIFY(sim.waitForReceived(11 * (tick + 1), 3000));
+        }
+        QCOMPARE(closes.count(), 0);
+        client->sl_timerOut();
+        QCOMPARE(closes.count(), 1);
+        QVERIFY(g_serialPort->isOpen());
+        QVERIFY(sim.waitForReceived(11 * 7, 3000));
+        QCOMPARE(sim.received(), kHeartbeat.repeated(7));
+        // A reply sets the count back, whatever it was.
+        sim.setSilent(false);
+        client->sl_timerOut();
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 3000);
+        QCOMPARE(client->lastTitle(), title(true));
+    }
+
+    void erasingOneSerialClientKeepsThePortForTheOthers()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        CSerialClient* first = openSerial(sim);
+        QVERIFY(first);
+        auto* second = new CSerialClient;
+        second->m_strPortName = QStringLiteral("other");
+        g_serialClientMgr->addSerial(second);
+        QVERIFY(g_serialClientMgr->m_bAddOk);
+        QCOMPARE(g_serialClientMgr->m_clients.first(), second);
+        g_serialClientMgr->eraseSerial(0);
+        QVERIFY(g_serialPort->isOpen());
+        g_serialClientMgr->eraseSerial(0);
+        QVERIFY(!g_serialPort->isOpen());
+        QVERIFY(g_serialClientMgr->m_clients.isEmpty());
+    }
+
+    void serialWithoutSharedPortSendsNothing()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        QVERIFY(openSerial(sim));
+        CSerialPort* port = g_serialPort;
+        g_serialPort = nullptr;
+        QCOMPARE(g_serialClientMgr->sendGetStatus(), 0);
+        g_serialPort = port;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinks)
+#include "tst_links.moc"
