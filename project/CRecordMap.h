@@ -3,10 +3,9 @@
 
 #include <QMap>
 
-// The record-map operations that the models share (Parts 2.104, 2.105, 2.109,
-// 2.110, 2.111): get, set, new and delete on a QMap from an identity key (a tree
-// item, a graphics item, ...) to a record pointer. Written once here; the model
-// classes forward to them. Keys are identities only and are never dereferenced.
+// The record-map operations that the models share: get, set, new and delete
+// on a QMap from an identity key (a tree item, a graphics item, ...) to a
+// record pointer. Written once here; the model classes forward to them. Keys are identities only and are never dereferenced.
 namespace RecordMap {
 
 // Keeps the key parameter out of template deduction, so that the map alone

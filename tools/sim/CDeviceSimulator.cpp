@@ -34,6 +34,8 @@ const KnownModel kModels[] = {
 
 bool isBareMemoryCommand(const QByteArray& cmd)
 {
+    if (cmd.size() < 5 || cmd.size() > 7)  // "Save7" to "Recall7"
+        return false;
     static const QRegularExpression re(QStringLiteral("^(Save|Recall|Clear)[0-9]$"));
     return re.match(QString::fromLatin1(cmd)).hasMatch();
 }
@@ -417,6 +419,8 @@ void CDeviceSimulator::setCardTypes(const QByteArray& in, const QByteArray& out)
 
 void CDeviceSimulator::feed(Link* link, const QByteArray& bytes)
 {
+    if (m_recordOnly)
+        return;
     for (char c : bytes) {
         if (link->dead)
             return;

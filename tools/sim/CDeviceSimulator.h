@@ -59,6 +59,8 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     void setRefuseConnections(bool refuse) { m_refuse = refuse; }
     void setThreeDigitForm(bool on) { m_threeDigit = on; }
+    // Records the bytes and nothing else: no commands, no replies (timing runs).
+    void setRecordOnly(bool on) { m_recordOnly = on; }
     void inject(const QByteArray& bytes);
 
     // The reply the device gives to one complete command (no noise, no chunking).
@@ -108,6 +110,7 @@ private:
     bool m_silent = false;
     bool m_refuse = false;
     bool m_threeDigit = false;
+    bool m_recordOnly = false;
 
     QByteArray m_received;
     QList<QByteArray> m_commands;
