@@ -1,6 +1,6 @@
 #include "CLinkClient.h"
 
-#include "CMacCode.h"
+#include "CMacCodeKorvaNex.h"
 #include "globals.h"
 
 #include <QIODevice>
@@ -95,18 +95,21 @@ void CLinkClient::heartbeatReply()
 
 void CLinkClient::switchReport(int input, int output)
 {
+    CMacCodeKorvaNex().applySwitchReport(input, output);
     if (m_pReplyHook)
         m_pReplyHook->switchReport(input, output);
 }
 
 void CLinkClient::inputCardTypes(const char* types)
 {
+    CMacCodeKorvaNex().applyInputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->inputCardTypes(types);
 }
 
 void CLinkClient::outputCardTypes(const char* types)
 {
+    CMacCodeKorvaNex().applyOutputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->outputCardTypes(types);
 }

@@ -3,6 +3,8 @@
 
 #include "CMacCode.h"
 
+#include <QStringList>
+
 // Command builder and reply matchers of the KORVA-NEX family (machine type 1).
 // Keeps no state: any instance serves.
 class CMacCodeKorvaNex : public CMacCode
@@ -85,6 +87,15 @@ public:
 
     // "OFF->" and the output's three digits; input is set to 0.
     ECodeReturnType checkOffReport(unsigned char* ring, unsigned int& r, unsigned int w, int& input, int& output);
+
+    // Reply application: brings the models and views up to date.
+    // A routing report (input 0: the output was switched off).
+    void applySwitchReport(int input, int output);
+    // Card lists: types holds one character per card of eight ports.
+    void applyOutputCardTypes(const char* types);
+    void applyInputCardTypes(const char* types);
+    // The label's base and "(" + type + ")"; a parenthesised ending is replaced.
+    static QStringList cardTypeLabelParts(const QString& label, const QString& type);
 
     static constexpr int kCardTypeBufferSize = 300;
     // Cards per list for the current port count.

@@ -2,6 +2,7 @@
 
 #include "COutPutPort.h"
 #include "CRecordMap.h"
+#include "CScreenItem.h"
 
 using ModelTable::isPort;
 
@@ -39,6 +40,12 @@ void COutPutMgr::clearInputOfOutput(int output)
 }
 
 // COutPutMgr::setScreenItem is defined with CScreenItem (see the header).
+
+void COutPutMgr::setScreenItem(CScreenItem* tile)
+{
+    if (tile && isPort(tile->m_nPort))
+        m_screenItem[tile->m_nPort] = tile;
+}
 
 CScreenItem* COutPutMgr::screenItem(int port) const
 {

@@ -54,9 +54,7 @@ public:
 
     // m_screenItem at the tile's m_nPort = the tile, when the tile is not null
     // and its port is 1 to 999; else nothing.
-    // Declared only: it needs CScreenItem::m_nPort, and CScreenItem comes with
-    // the output wall (a later issue), which defines this operation with it.
-    // Nothing calls it before then.
+    // Registers a tile under its port (CScreenItem::m_nPort) when that is 1 to 999.
     void setScreenItem(CScreenItem* tile);
     // The tile of a port 1 to 999; null otherwise.
     CScreenItem* screenItem(int port) const;

@@ -6,6 +6,7 @@
 #include "COutPutMgr.h"
 #include "CReceiveRing.h"
 #include "CSerialPort.h"
+#include "TestSupport.h"
 #include "globals.h"
 
 #include <QPointer>
@@ -219,7 +220,7 @@ class TestLinks : public QObject
 private slots:
     void initTestCase()
     {
-        loadLanguage(QStringLiteral(VELMORA_SOURCE_DIR "/resources/language.ini"));
+        loadShippedLanguage();
         registerMacCodes();
         g_nPorts = 32;
     }

@@ -1,0 +1,416 @@
+#include "CDlgKeyboard.h"
+
+#include "CLinks.h"
+#include "COutPutMgr.h"
+#include "globals.h"
+
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAble = QStringLiteral("able");
+const QString kUnable = QStringLiteral("unable");
+
+// A key look: Button and ButtonText for every colour group, so a disabled
+// key shows it too.
+QPalette makeLook(Qt::GlobalColor button, Qt::GlobalColor text)
+{
+    QPalette palette;
+    palette.setBrush(QPalette::All, QPalette::Button, QBrush(button));
+    palette.setBrush(QPalette::All, QPalette::ButtonText, QBrush(text));
+    return palette;
+}
+
+const QPalette& currentLook()
+{
+    static const QPalette look = makeLook(Qt::blue, Qt::white);
+    return look;
+}
+
+const QPalette& shownLook()
+{
+    static const QPalette look = makeLook(Qt::blue, Qt::black);
+    return look;
+}
+
+const QPalette& normalLook()
+{
+    static const QPalette look = makeLook(Qt::white, Qt::black);
+    return look;
+}
+
+void setLook(QPushButton* key, const QPalette& look)
+{
+    if (key)
+        key->setPalette(look);
+}
+
+void setKeyEnabled(QPushButton* key, bool on)
+{
+    if (key)
+        key->setEnabled(on);
+}
+
+struct Grid
+{
+    int ports;
+    int width;
+    int height;
+    int perRow;
+    int rows;
+};
+
+const Grid kGrids[] = {
+    {8, 650, 250, 4, 2},
+    {16, 650, 300, 4, 4},
+    {32, 600, 500, 8, 4},
+    {72, 1000, 400, 8, 9},
+    {144, 1000, 600, 16, 9},
+    {288, 1400, 600, 32, 9},
+};
+
+const Grid* gridOf(int ports)
+{
+    for (const Grid& g : kGrids)
+        if (g.ports == ports)
+            return &g;
+    return nullptr;
+}
+
+// The port count the keypad works with, never beyond its key arrays.
+int portLimit()
+{
+    return qBound(0, g_nPorts, int(CDlgKeyboard::kMaxPorts));
+}
+
+} // namespace
+
+CDlgKeyboard::CDlgKeyboard(QWidget* parent)
+    : QWidget(parent)
+{
+    if (g_nPorts == 0)
+        return;
+    m_pCurInputBtn = nullptr;
+    buildKeys();
+    initState();
+}
+
+CDlgKeyboard::~CDlgKeyboard()
+{
+    m_outputsOfInput.clear();
+    // Keys left out of every layout have no parent and would outlive the window.
+    QPushButton* const typeKeys[] = {m_pAVBtn, m_pAudioBtn, m_pVoideBtn, m_pRs232Btn,
+                                     m_pComAgainstBtn, m_pIRBtn, m_pIRAgainstBtn};
+    for (QPushButton* key : typeKeys)
+        if (key && !key->parent())
+            delete key;
+}
+
+void CDlgKeyboard::buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QPushButton** keys, int perRow,
+                                 int rows, const char* slot)
+{
+    for (int r = 0; r < rows && r < kMaxRows; ++r) {
+        auto* row = new QHBoxLayout;
+        rowLayouts[r] = row;
+        for (int n = r * perRow + 1; n <= (r + 1) * perRow && n <= kMaxPorts; ++n) {
+            auto* key = new QPushButton(QString::number(n));
+            keys[n - 1] = key;
+            row->addWidget(key);
+            connect(key, SIGNAL(clicked()), this, slot);
+        }
+        into->addLayout(row);
+    }
+}
+
+void CDlgKeyboard::buildKeys()
+{
+    m_pSignalInBtn = new QPushButton(uiText(QStringLiteral("/signal_in_keyboard")));
+    m_pSignalInBtn->setFixedWidth(60);
+    m_pInputLayout = new QVBoxLayout;
+    m_pInputLayout->addWidget(m_pSignalInBtn);
+
+    const Grid* grid = gridOf(g_nPorts);
+    const int perRow = grid ? grid->perRow : 0;
+    const int rows = grid ? grid->rows : 0;
+    if (grid)
+        setFixedSize(grid->width, grid->height);
+
+    buildPortRows(m_pInputLayout, m_pInputRowLayout, m_pInputBtn, perRow, rows, SLOT(sl_upBtn()));
+
+    m_pAVBtn = new QPushButton(uiText(QStringLiteral("/button/audio_and_video")));
+    m_pAudioBtn = new QPushButton(uiText(QStringLiteral("/button/audio")));
+    m_pVoideBtn = new QPushButton(uiText(QStringLiteral("/button/video")));
+    m_pRs232Btn = new QPushButton(uiText(QStringLiteral("/button/serial(p)")));
+    m_pComAgainstBtn = new QPushButton(uiText(QStringLiteral("/button/serial(a)")));
+    m_pIRBtn = new QPushButton(uiText(QStringLiteral("/button/ifrared(p)")));
+    m_pIRAgainstBtn = new QPushButton(uiText(QStringLiteral("/button/ifrared(a)")));
+    m_pEnterBtn = new QPushButton(uiText(QStringLiteral("/sure_button_keyboard")));
+
+    // The audio and video keys go into no layout; on 288 ports neither do the
+    // RS-232 and infrared keys.
+    m_pTypeLayout = new QHBoxLayout;
+    m_pTypeLayout->addWidget(m_pAVBtn);
+    m_pTypeLayout->addSpacing(42);
+    if (g_nPorts != 288) {
+        m_pTypeLayout->addWidget(m_pRs232Btn);
+        m_pTypeLayout->addSpacing(22);
+        m_pTypeLayout->addWidget(m_pComAgainstBtn);
+        m_pTypeLayout->addSpacing(22);
+        m_pTypeLayout->addWidget(m_pIRBtn);
+        m_pTypeLayout->addSpacing(22);
+        m_pTypeLayout->addWidget(m_pIRAgainstBtn);
+        m_pTypeLayout->addSpacing(60);
+    }
+    m_pTypeLayout->addWidget(m_pEnterBtn);
+    m_pTypeLayout->addStretch(0);
+
+    m_pSelectAllBtn = new QPushButton(uiText(QStringLiteral("/select_all_keyboard")));
+    m_pSelectAllBtn->setFixedWidth(60);
+    m_pOutputLayout = new QVBoxLayout;
+    m_pOutputLayout->addWidget(m_pSelectAllBtn);
+    buildPortRows(m_pOutputLayout, m_pOutputRowLayout, m_pOutputBtn, perRow, rows, SLOT(sl_downBtn()));
+
+    auto* mainLayout = new QVBoxLayout;
+    mainLayout->addLayout(m_pInputLayout, 0);
+    mainLayout->addLayout(m_pTypeLayout, 0);
+    mainLayout->addLayout(m_pOutputLayout, 0);
+    setLayout(mainLayout);
+
+    m_pAVBtn->setFixedWidth(100);
+    m_pAudioBtn->setFixedWidth(80);
+    m_pVoideBtn->setFixedWidth(80);
+    m_pRs232Btn->setFixedWidth(80);
+    m_pComAgainstBtn->setFixedWidth(80);
+    m_pIRBtn->setFixedWidth(80);
+    m_pEnterBtn->setFixedWidth(80);
+    m_pEnterBtn->setDefault(true);
+
+    initTypeKeys();
+
+    connect(m_pSelectAllBtn, SIGNAL(clicked()), this, SLOT(sl_OutPutSigBtn()));
+    connect(m_pAVBtn, SIGNAL(clicked()), this, SLOT(sl_AVBtn()));
+    connect(m_pAudioBtn, SIGNAL(clicked()), this, SLOT(sl_AudioBtn()));
+    connect(m_pVoideBtn, SIGNAL(clicked()), this, SLOT(sl_VoideBtn()));
+    connect(m_pRs232Btn, SIGNAL(clicked()), this, SLOT(sl_Rs232Btn()));
+    connect(m_pComAgainstBtn, SIGNAL(clicked()), this, SLOT(sl_comAgainstBtn()));
+    connect(m_pIRBtn, SIGNAL(clicked()), this, SLOT(sl_IRBtn()));
+    connect(m_pIRAgainstBtn, SIGNAL(clicked()), this, SLOT(sl_IRAgainstBtn()));
+    connect(m_pEnterBtn, SIGNAL(clicked()), this, SLOT(sl_EnterBtn()));
+}
+
+void CDlgKeyboard::initState()
+{
+    m_nCurInput = 0;
+    setEnterEnabled(false);
+    setKeyEnabled(m_pSignalInBtn, false);
+    setSelectAllState(false);
+    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+void CDlgKeyboard::initTypeKeys()
+{
+    setKeyEnabled(m_pAVBtn, false);
+    setLook(m_pAVBtn, currentLook());
+    for (QPushButton* key : {m_pVoideBtn, m_pAudioBtn, m_pRs232Btn, m_pComAgainstBtn, m_pIRBtn, m_pIRAgainstBtn})
+        setKeyEnabled(key, true);
+}
+
+void CDlgKeyboard::resetAVBtn() { setLook(m_pAVBtn, normalLook()); }
+void CDlgKeyboard::resetAudioBtn() { setLook(m_pAudioBtn, normalLook()); }
+void CDlgKeyboard::resetVoideBtn() { setLook(m_pVoideBtn, normalLook()); }
+void CDlgKeyboard::resetRs232Btn() { setLook(m_pRs232Btn, normalLook()); }
+void CDlgKeyboard::resetComAgainstBtn() { setLook(m_pComAgainstBtn, normalLook()); }
+void CDlgKeyboard::resetIRBtn() { setLook(m_pIRBtn, normalLook()); }
+void CDlgKeyboard::resetIRAgainstBtn() { setLook(m_pIRAgainstBtn, normalLook()); }
+
+void CDlgKeyboard::chooseType(int switchType, QPushButton* key)
+{
+    g_outPutMgr->m_nSwitchType = switchType;
+
+    const struct
+    {
+        QPushButton* key;
+        void (CDlgKeyboard::*reset)();
+    } typeKeys[] = {
+        {m_pAVBtn, &CDlgKeyboard::resetAVBtn},
+        {m_pAudioBtn, &CDlgKeyboard::resetAudioBtn},
+        {m_pVoideBtn, &CDlgKeyboard::resetVoideBtn},
+        {m_pRs232Btn, &CDlgKeyboard::resetRs232Btn},
+        {m_pComAgainstBtn, &CDlgKeyboard::resetComAgainstBtn},
+        {m_pIRBtn, &CDlgKeyboard::resetIRBtn},
+        {m_pIRAgainstBtn, &CDlgKeyboard::resetIRAgainstBtn},
+    };
+    for (const auto& t : typeKeys)
+        setKeyEnabled(t.key, t.key != key);
+    setLook(key, currentLook());
+    for (const auto& t : typeKeys)
+        if (t.key != key)
+            (this->*t.reset)();
+}
+
+void CDlgKeyboard::sl_AVBtn() { chooseType(COutPutMgr::SwitchAudioVideo, m_pAVBtn); }
+void CDlgKeyboard::sl_VoideBtn() { chooseType(COutPutMgr::SwitchVideo, m_pVoideBtn); }
+void CDlgKeyboard::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio, m_pAudioBtn); }
+void CDlgKeyboard::sl_Rs232Btn() { chooseType(COutPutMgr::SwitchRs232, m_pRs232Btn); }
+void CDlgKeyboard::sl_IRBtn() { chooseType(COutPutMgr::SwitchInfrared, m_pIRBtn); }
+void CDlgKeyboard::sl_comAgainstBtn() { chooseType(COutPutMgr::SwitchRevRs232, m_pComAgainstBtn); }
+void CDlgKeyboard::sl_IRAgainstBtn() { chooseType(COutPutMgr::SwitchRevInfrared, m_pIRAgainstBtn); }
+
+int CDlgKeyboard::portOfKey(QPushButton* key, QPushButton* const* keys) const
+{
+    if (!key)
+        return 0;
+    bool ok = false;
+    const int port = key->text().toInt(&ok);
+    if (!ok || port < 1 || port > kMaxPorts || keys[port - 1] != key)
+        return 0;
+    return port;
+}
+
+QPushButton* CDlgKeyboard::outputKey(int output) const
+{
+    return output >= 1 && output <= kMaxPorts ? m_pOutputBtn[output - 1] : nullptr;
+}
+
+void CDlgKeyboard::setEnterEnabled(bool on)
+{
+    setKeyEnabled(m_pEnterBtn, on);
+}
+
+void CDlgKeyboard::setSelectAllState(bool able)
+{
+    if (!m_pSelectAllBtn)
+        return;
+    m_pSelectAllBtn->setEnabled(able);
+    m_pSelectAllBtn->setAccessibleName(able ? kAble : kUnable);
+}
+
+void CDlgKeyboard::sl_upBtn()
+{
+    setEnterEnabled(false);
+    auto* key = qobject_cast<QPushButton*>(sender());
+    const int input = portOfKey(key, m_pInputBtn);
+    if (!input)
+        return;
+
+    if (m_pCurInputBtn) {
+        setLook(m_pCurInputBtn, normalLook());
+        for (int output : outputsOfInput(m_nCurInput))
+            setLook(outputKey(output), normalLook());
+    }
+
+    if (key == m_pCurInputBtn) {
+        m_nCurInput = 0;
+        m_pCurInputBtn = nullptr;
+        setSelectAllState(false);
+        return;
+    }
+
+    m_pCurInputBtn = key;
+    m_nCurInput = input;
+    setLook(key, currentLook());
+    const QList<int> outputs = outputsOfInput(input);
+    for (int output : outputs)
+        setLook(outputKey(output), shownLook());
+    setSelectAllState(true);
+    setEnterEnabled(!outputs.isEmpty());
+}
+
+void CDlgKeyboard::sl_downBtn()
+{
+    auto* key = qobject_cast<QPushButton*>(sender());
+    if (!key || !m_pSelectAllBtn || m_pSelectAllBtn->accessibleName() == kUnable || m_nCurInput == 0)
+        return;
+    const int output = portOfKey(key, m_pOutputBtn);
+    if (!output)
+        return;
+
+    QList<int> outputs = outputsOfInput(m_nCurInput);
+    if (outputs.contains(output)) {
+        outputs.removeAll(output);
+        setLook(key, normalLook());
+    } else {
+        outputs.append(output);
+        setLook(key, currentLook());
+    }
+    setOutputsOfInput(m_nCurInput, outputs);
+    setEnterEnabled(!outputs.isEmpty() && m_pCurInputBtn);
+}
+
+void CDlgKeyboard::sl_OutPutSigBtn()
+{
+    if (m_nCurInput == 0)
+        return;
+    QList<int> outputs = outputsOfInput(m_nCurInput);
+    if (outputs.isEmpty()) {
+        for (int n = 1; n <= portLimit(); ++n) {
+            if (QPushButton* key = outputKey(n)) {
+                setLook(key, currentLook());
+                outputs.append(n);
+            }
+        }
+        setOutputsOfInput(m_nCurInput, outputs);
+        setEnterEnabled(!outputs.isEmpty());
+    } else {
+        for (int output : outputs)
+            setLook(outputKey(output), normalLook());
+        setOutputsOfInput(m_nCurInput, {});
+        setEnterEnabled(false);
+    }
+}
+
+void CDlgKeyboard::sl_EnterBtn()
+{
+    // Every routing from the keypad is sent from here.
+    if (m_nCurInput == 0)
+        return;
+    const QList<int> outputs = outputsOfInput(m_nCurInput);
+    const int switchType = g_outPutMgr->m_nSwitchType;
+    // Type 8 (all) comes from the switch-type bar; it is sent too, as "W".
+    if (switchType < COutPutMgr::SwitchAudioVideo || switchType > COutPutMgr::SwitchAll)
+        return;
+    CLinks::sendRouting(switchType, m_nCurInput, outputs);
+}
+
+void CDlgKeyboard::showRoute(int input, int output)
+{
+    const int ports = portLimit();
+    if (input < 0 || input > ports || output < 1 || output > ports)
+        return;
+
+    QList<int> outputs = outputsOfInput(input);
+    if (outputs.contains(output)) {
+        if (input != 0)
+            return;
+    } else {
+        outputs.append(output);
+        setOutputsOfInput(input, outputs);
+    }
+
+    for (int i = 1; i <= ports; ++i) {
+        if (i == input)
+            continue;
+        auto it = m_outputsOfInput.find(i);
+        if (it == m_outputsOfInput.end() || !it->contains(output))
+            continue;
+        QList<int> others = *it;
+        others.removeAll(output);
+        setOutputsOfInput(i, others);
+        setLook(outputKey(output), normalLook());
+    }
+}
+
+QList<int> CDlgKeyboard::outputsOfInput(int input) const
+{
+    return m_outputsOfInput.value(input);
+}
+
+QList<int> CDlgKeyboard::setOutputsOfInput(int input, const QList<int>& outputs)
+{
+    const QList<int> previous = m_outputsOfInput.value(input);
+    m_outputsOfInput.insert(input, outputs);
+    return previous;
+}

@@ -1,0 +1,97 @@
+#ifndef CDLGKEYBOARD_H
+#define CDLGKEYBOARD_H
+
+#include <QList>
+#include <QMap>
+#include <QWidget>
+
+class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The keypad: one key per input and per output, the switch-type keys and
+// Enter. An input key makes its input current; output keys and select-all
+// edit the outputs listed under it; Enter routes them. Routing reports from
+// the device move outputs between the inputs' lists (showRoute).
+class CDlgKeyboard : public QWidget
+{
+    Q_OBJECT
+public:
+    static const int kMaxPorts = 288;
+    static const int kMaxRows = 9;
+
+    explicit CDlgKeyboard(QWidget* parent = nullptr);
+    ~CDlgKeyboard() override;
+
+    // The device shows input (0: off) on output; inputs and outputs beyond
+    // the port count are ignored.
+    void showRoute(int input, int output);
+
+    // The outputs listed under an input; empty when none.
+    QList<int> outputsOfInput(int input) const;
+    // Replaces the list of an input and returns the one it had.
+    QList<int> setOutputsOfInput(int input, const QList<int>& outputs);
+
+public slots:
+    void sl_OutPutSigBtn();
+    void sl_AVBtn();
+    void sl_AudioBtn();
+    void sl_VoideBtn();
+    void sl_Rs232Btn();
+    void sl_comAgainstBtn();
+    void sl_IRBtn();
+    void sl_IRAgainstBtn();
+    void sl_EnterBtn();
+    void sl_upBtn();
+    void sl_downBtn();
+
+public:
+    // Entry n-1 holds the key of port n; entries beyond the port count stay null.
+    QPushButton* m_pInputBtn[kMaxPorts] = {};
+    QPushButton* m_pOutputBtn[kMaxPorts] = {};
+    QPushButton* m_pSignalInBtn = nullptr;
+    // Accessible name "able" while an input is current, "unable" otherwise.
+    QPushButton* m_pSelectAllBtn = nullptr;
+    QPushButton* m_pAVBtn = nullptr;
+    QPushButton* m_pAudioBtn = nullptr;
+    QPushButton* m_pVoideBtn = nullptr;
+    QPushButton* m_pRs232Btn = nullptr;
+    QPushButton* m_pComAgainstBtn = nullptr;
+    QPushButton* m_pIRBtn = nullptr;
+    QPushButton* m_pIRAgainstBtn = nullptr;
+    QPushButton* m_pEnterBtn = nullptr;
+    QHBoxLayout* m_pInputRowLayout[kMaxRows] = {};
+    QVBoxLayout* m_pInputLayout = nullptr;
+    QHBoxLayout* m_pTypeLayout = nullptr;
+    QHBoxLayout* m_pOutputRowLayout[kMaxRows] = {};
+    QVBoxLayout* m_pOutputLayout = nullptr;
+    QPushButton* m_pCurInputBtn = nullptr;
+    int m_nCurInput = 0;
+    QMap<int, QList<int>> m_outputsOfInput;
+
+private:
+    void buildKeys();
+    void initState();
+    void initTypeKeys();
+
+    void resetAVBtn();
+    void resetAudioBtn();
+    void resetVoideBtn();
+    void resetRs232Btn();
+    void resetComAgainstBtn();
+    void resetIRBtn();
+    void resetIRAgainstBtn();
+
+    // Stores the type and highlights its key; the other type keys go back to normal.
+    void chooseType(int switchType, QPushButton* key);
+    // Builds rows of port keys into rowLayouts and keys, connected to slot.
+    void buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QPushButton** keys, int perRow, int rows,
+                       const char* slot);
+    // The port of a key from its caption; 0 unless it is that port's key in keys.
+    int portOfKey(QPushButton* key, QPushButton* const* keys) const;
+    QPushButton* outputKey(int output) const;
+    void setEnterEnabled(bool on);
+    void setSelectAllState(bool able);
+};
+
+#endif

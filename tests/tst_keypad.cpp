@@ -1,0 +1,736 @@
+// The keypad: its key grid on each model, choosing an input and its outputs,
+// the switch-type keys, Enter against a serial and a TCP simulator, and the
+// routing reports that move outputs between the inputs' lists.
+#include "CDeviceSimulator.h"
+#include "CDlgKeyboard.h"
+#include "CLinks.h"
+#include "CMacCodeKorvaNex.h"
+#include "COutPutMgr.h"
+#include "CSerialPort.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum Look { DefaultLook, CurrentLook, ShownLook, NormalLook, OtherLook };
+
+Look lookOf(const QPushButton* key)
+{
+    if (!key->testAttribute(Qt::WA_SetPalette))
+        return DefaultLook;
+    const QPalette& p = key->palette();
+    // A look covers every colour group, the disabled one included.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (p.color(g, QPalette::Button) != p.color(QPalette::Active, QPalette::Button)
+            || p.color(g, QPalette::ButtonText) != p.color(QPalette::Active, QPalette::ButtonText))
+            return OtherLook;
+    }
+    const QColor button = p.color(QPalette::Active, QPalette::Button);
+    const QColor text = p.color(QPalette::Active, QPalette::ButtonText);
+    if (button == QColor(0, 0, 255) && text == QColor(255, 255, 255))
+        return CurrentLook;
+    if (button == QColor(0, 0, 255) && text == QColor(0, 0, 0))
+        return ShownLook;
+    if (button == QColor(255, 255, 255) && text == QColor(0, 0, 0))
+        return NormalLook;
+    return OtherLook;
+}
+
+// "3:5,1;4:2" <-> the keypad's lists; inputs with an empty list are left out.
+using Lists = QMap<int, QList<int>>;
+
+Lists parseLists(const QString& text)
+{
+    Lists lists;
+    for (const QString& entry : text.split(';', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(':');
+        QList<int> outputs;
+        for (const QString& o : parts.value(1).split(',', Qt::SkipEmptyParts))
+            outputs << o.toInt();
+        lists.insert(parts[0].toInt(), outputs);
+    }
+    return lists;
+}
+
+QString listsText(const Lists& lists)
+{
+    QStringList entries;
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+        if (it->isEmpty())
+            continue;
+        QStringList outputs;
+        for (int o : *it)
+            outputs << QString::number(o);
+        entries << QString::number(it.key()) + ':' + outputs.join(',');
+    }
+    return entries.join(';');
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> l;
+    for (int i = first; i <= last; ++i)
+        l << i;
+    return l;
+}
+
+// One keypad built for a port count; g_nPorts stays set while it lives.
+struct Keypad
+{
+    explicit Keypad(int ports)
+    {
+        g_nPorts = ports;
+        pad.reset(new CDlgKeyboard(nullptr));
+    }
+    CDlgKeyboard* operator->() const { return pad.get(); }
+    QPushButton* in(int n) const { return pad->m_pInputBtn[n - 1]; }
+    QPushButton* out(int n) const { return pad->m_pOutputBtn[n - 1]; }
+    std::unique_ptr<CDlgKeyboard> pad;
+};
+
+struct Write
+{
+    bool serial;
+    const void* client;
+    QByteArray bytes;
+};
+QList<Write> g_writes;
+void tap(bool serial, const void* client, const char* data, int len)
+{
+    g_writes.append({serial, client, QByteArray(data, len)});
+}
+
+// One serial device on a pseudo-terminal and one TCP device, both linked.
+struct Devices
+{
+    CDeviceSimulator serialSim {QStringLiteral("KORVA-NEX1616")};
+    CDeviceSimulator tcpSim {QStringLiteral("KORVA-NEX1616")};
+    CSerialClient* serial = nullptr;
+    CTcpClient* tcp = nullptr;
+
+    bool up()
+    {
+        if (!tcpSim.listenTcp())
+            return false;
+        serial = new CSerialClient;
+        serial->m_strPortName = serialSim.openPty();
+        serial->m_strBaudRate = QStringLiteral("9600");
+        if (!serial->openPort()) {
+            delete serial;
+            serial = nullptr;
+            return false;
+        }
+        g_serialClientMgr->addSerial(serial);
+        tcp = new CTcpClient;
+        tcp->m_strHost = QStringLiteral("127.0.0.1");
+        tcp->m_nPort = tcpSim.tcpPort();
+        g_tcpClientMgr->addClient(tcp);
+        if (!g_tcpClientMgr->m_bAddOk)
+            return false;
+        tcp->reconnect();
+        // Both links stand once their heartbeat arrived.
+        if (!serialSim.waitForReceived(11, 5000) || !tcpSim.waitForReceived(11, 5000))
+            return false;
+        if (!QTest::qWaitFor([&] { return tcp->m_bReplySeen; }, 5000))
+            return false;
+        serialSim.clearReceived();
+        tcpSim.clearReceived();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestKeypad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        registerMacCodes();
+    }
+
+    void cleanup()
+    {
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        while (!g_serialClientMgr->m_clients.isEmpty())
+            g_serialClientMgr->eraseSerial(0);
+        delete g_serialPort;
+        g_serialPort = nullptr;
+        g_commandTap = nullptr;
+        g_writes.clear();
+        g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchAudioVideo;
+        g_nPorts = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // --- layout ---
+
+    void layout_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QSize>("fixedSize");
+        QTest::addColumn<int>("perRow");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("typeRow");
+
+        const QStringList full = {"av", "42", "rs232", "22", "revRs232", "22", "ir", "22", "revIr", "60", "enter", "stretch"};
+        QTest::newRow("8") << 8 << QSize(650, 250) << 4 << 2 << full;
+        QTest::newRow("16") << 16 << QSize(650, 300) << 4 << 4 << full;
+        QTest::newRow("32") << 32 << QSize(600, 500) << 8 << 4 << full;
+        QTest::newRow("72") << 72 << QSize(1000, 400) << 8 << 9 << full;
+        QTest::newRow("144") << 144 << QSize(1000, 600) << 16 << 9 << full;
+        QTest::newRow("288") << 288 << QSize(1400, 600) << 32 << 9 << QStringList {"av", "42", "enter", "stretch"};
+        QTest::newRow("24, not a model") << 24 << QSize() << 0 << 0 << full;
+    }
+
+    void layout()
+    {
+        QFETCH(int, ports);
+        QFETCH(QSize, fixedSize);
+        QFETCH(int, perRow);
+        QFETCH(int, rows);
+        QFETCH(QStringList, typeRow);
+        Keypad pad(ports);
+
+        if (fixedSize.isValid()) {
+            QCOMPARE(pad->minimumSize(), fixedSize);
+            QCOMPARE(pad->maximumSize(), fixedSize);
+        } else {
+            QCOMPARE(pad->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        }
+
+        // Main layout: input block, type row, output block.
+        auto* main = qobject_cast<QVBoxLayout*>(pad->layout());
+        QVERIFY(main);
+        QCOMPARE(main->count(), 3);
+        QCOMPARE(main->itemAt(0)->layout(), pad->m_pInputLayout);
+        QCOMPARE(main->itemAt(1)->layout(), pad->m_pTypeLayout);
+        QCOMPARE(main->itemAt(2)->layout(), pad->m_pOutputLayout);
+
+        // Both grids: a caption key, then rows numbered row by row from the top left.
+        const int keys = perRow * rows;
+        const struct
+        {
+            QVBoxLayout* block;
+            QPushButton* caption;
+            QHBoxLayout* const* rowLayouts;
+            QPushButton* const* keyArray;
+        } grids[] = {
+            {pad->m_pInputLayout, pad->m_pSignalInBtn, pad->m_pInputRowLayout, pad->m_pInputBtn},
+            {pad->m_pOutputLayout, pad->m_pSelectAllBtn, pad->m_pOutputRowLayout, pad->m_pOutputBtn},
+        };
+        for (const auto& g : grids) {
+            QCOMPARE(g.block->count(), 1 + rows);
+            QCOMPARE(g.block->itemAt(0)->widget(), g.caption);
+            QCOMPARE(g.caption->maximumWidth(), 60);
+            for (int r = 0; r < CDlgKeyboard::kMaxRows; ++r) {
+                if (r >= rows) {
+                    QVERIFY(!g.rowLayouts[r]);
+                    continue;
+                }
+                QCOMPARE(g.block->itemAt(1 + r)->layout(), g.rowLayouts[r]);
+                QCOMPARE(g.rowLayouts[r]->count(), perRow);
+                for (int c = 0; c < perRow; ++c) {
+                    const int n = r * perRow + c + 1;
+                    QCOMPARE(g.rowLayouts[r]->itemAt(c)->widget(), g.keyArray[n - 1]);
+                }
+            }
+            for (int n = 1; n <= CDlgKeyboard::kMaxPorts; ++n) {
+                QPushButton* key = g.keyArray[n - 1];
+                if (n > keys) {
+                    QVERIFY2(!key, qPrintable(QString::number(n)));
+                    continue;
+                }
+                QVERIFY(key);
+                QCOMPARE(key->text(), QString::number(n));
+                QCOMPARE(key->parent(), pad.pad.get());
+            }
+        }
+
+        // The type row, spacings included.
+        const QMap<QWidget*, QString> names = {
+            {pad->m_pAVBtn, "av"},       {pad->m_pAudioBtn, "audio"}, {pad->m_pVoideBtn, "video"},
+            {pad->m_pRs232Btn, "rs232"}, {pad->m_pComAgainstBtn, "revRs232"}, {pad->m_pIRBtn, "ir"},
+            {pad->m_pIRAgainstBtn, "revIr"}, {pad->m_pEnterBtn, "enter"},
+        };
+        QStringList row;
+        for (int i = 0; i < pad->m_pTypeLayout->count(); ++i) {
+            QLayoutItem* item = pad->m_pTypeLayout->itemAt(i);
+            if (item->widget())
+                row << names.value(item->widget(), "?");
+            else if (QSpacerItem* s = item->spacerItem())
+                row << (s->expandingDirections() ? QStringLiteral("stretch") : QString::number(s->sizeHint().width()));
+        }
+        QCOMPARE(row, typeRow);
+
+        // Keys of no layout have no parent and never show.
+        pad->show();
+        for (QPushButton* key : {pad->m_pAVBtn, pad->m_pAudioBtn, pad->m_pVoideBtn, pad->m_pRs232Btn,
+                                 pad->m_pComAgainstBtn, pad->m_pIRBtn, pad->m_pIRAgainstBtn, pad->m_pEnterBtn}) {
+            const bool placed = typeRow.contains(names.value(key));
+            QCOMPARE(key->parent() == pad.pad.get(), placed);
+            QCOMPARE(key->isVisible(), placed);
+        }
+        QVERIFY(!pad->m_pAudioBtn->isVisible());
+        QVERIFY(!pad->m_pVoideBtn->isVisible());
+        if (keys > 0) {
+            QVERIFY(pad.in(keys)->isVisible());
+            QVERIFY(pad.out(keys)->isVisible());
+        }
+
+        // Placed or not, no key outlives the keypad.
+        QList<QPointer<QPushButton>> all;
+        for (QPushButton* key : {pad->m_pAVBtn, pad->m_pAudioBtn, pad->m_pVoideBtn, pad->m_pRs232Btn,
+                                 pad->m_pComAgainstBtn, pad->m_pIRBtn, pad->m_pIRAgainstBtn, pad->m_pEnterBtn})
+            all << key;
+        pad.pad.reset();
+        for (const auto& key : all)
+            QVERIFY(key.isNull());
+    }
+
+    void noPortsBuildsNothing()
+    {
+        Keypad pad(0);
+        QVERIFY(!pad->layout());
+        QVERIFY(pad->children().isEmpty());
+        QVERIFY(!pad->m_pEnterBtn);
+        QVERIFY(!pad->m_pInputBtn[0]);
+        // Every slot and a report are harmless on the empty window.
+        pad->sl_AVBtn();
+        pad->sl_Rs232Btn();
+        pad->sl_OutPutSigBtn();
+        pad->sl_upBtn();
+        pad->sl_downBtn();
+        pad->sl_EnterBtn();
+        pad->showRoute(1, 1);
+        QVERIFY(pad->m_outputsOfInput.isEmpty());
+    }
+
+    void initialState()
+    {
+        Keypad pad(32);
+        QCOMPARE(pad->m_nCurInput, 0);
+        QVERIFY(!pad->m_pCurInputBtn);
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+        QVERIFY(pad->m_pEnterBtn->isDefault());
+        QVERIFY(!pad->m_pSignalInBtn->isEnabled());
+        QVERIFY(!pad->m_pSelectAllBtn->isEnabled());
+        QCOMPARE(pad->m_pSelectAllBtn->accessibleName(), QStringLiteral("unable"));
+
+        QVERIFY(!pad->m_pAVBtn->isEnabled());
+        QCOMPARE(lookOf(pad->m_pAVBtn), CurrentLook);
+        for (QPushButton* key : {pad->m_pAudioBtn, pad->m_pVoideBtn, pad->m_pRs232Btn, pad->m_pComAgainstBtn,
+                                 pad->m_pIRBtn, pad->m_pIRAgainstBtn}) {
+            QVERIFY(key->isEnabled());
+            QCOMPARE(lookOf(key), DefaultLook);
+        }
+        for (int n = 1; n <= 32; ++n) {
+            QVERIFY(pad.in(n)->isEnabled() && pad.out(n)->isEnabled());
+            QCOMPARE(lookOf(pad.in(n)), DefaultLook);
+            QCOMPARE(lookOf(pad.out(n)), DefaultLook);
+        }
+
+        const QList<QPair<QPushButton*, const char*>> captions = {
+            {pad->m_pSignalInBtn, "/signal_in_keyboard"},   {pad->m_pSelectAllBtn, "/select_all_keyboard"},
+            {pad->m_pAVBtn, "/button/audio_and_video"},     {pad->m_pAudioBtn, "/button/audio"},
+            {pad->m_pVoideBtn, "/button/video"},            {pad->m_pRs232Btn, "/button/serial(p)"},
+            {pad->m_pComAgainstBtn, "/button/serial(a)"},   {pad->m_pIRBtn, "/button/ifrared(p)"},
+            {pad->m_pIRAgainstBtn, "/button/ifrared(a)"},   {pad->m_pEnterBtn, "/sure_button_keyboard"},
+        };
+        for (const auto& c : captions) {
+            QVERIFY2(!uiText(c.second).isEmpty(), c.second);
+            QCOMPARE(c.first->text(), uiText(c.second));
+        }
+
+        // Fixed width keys; the reverse infrared key keeps its natural width.
+        QCOMPARE(pad->m_pAVBtn->maximumWidth(), 100);
+        for (QPushButton* key : {pad->m_pAudioBtn, pad->m_pVoideBtn, pad->m_pRs232Btn, pad->m_pComAgainstBtn,
+                                 pad->m_pIRBtn, pad->m_pEnterBtn})
+            QCOMPARE(key->maximumWidth(), 80);
+        QCOMPARE(pad->m_pIRAgainstBtn->maximumWidth(), QWIDGETSIZE_MAX);
+
+        const Qt::WindowFlags flags = pad->windowFlags();
+        QVERIFY(pad->isWindow());
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    }
+
+    // --- switch-type keys ---
+
+    void typeKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("switchType");
+        QTest::newRow("audio and video") << "av" << 1;
+        QTest::newRow("video") << "video" << 2;
+        QTest::newRow("audio") << "audio" << 3;
+        QTest::newRow("rs232") << "rs232" << 4;
+        QTest::newRow("infrared") << "ir" << 5;
+        QTest::newRow("reverse rs232") << "revRs232" << 6;
+        QTest::newRow("reverse infrared") << "revIr" << 7;
+    }
+
+    void typeKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, switchType);
+        Keypad pad(16);
+        const QMap<QString, QPushButton*> keys = {
+            {"av", pad->m_pAVBtn},       {"video", pad->m_pVoideBtn},          {"audio", pad->m_pAudioBtn},
+            {"rs232", pad->m_pRs232Btn}, {"ir", pad->m_pIRBtn},                {"revRs232", pad->m_pComAgainstBtn},
+            {"revIr", pad->m_pIRAgainstBtn},
+        };
+        // Start from another type so that every key is pressable.
+        QPushButton* first = key == "ir" ? pad->m_pRs232Btn : pad->m_pIRBtn;
+        first->click();
+        QVERIFY(pad->m_pAVBtn->isEnabled());
+
+        QPushButton* chosen = keys.value(key);
+        chosen->click();
+        QCOMPARE(g_outPutMgr->m_nSwitchType, switchType);
+        QVERIFY(!chosen->isEnabled());
+        QCOMPARE(lookOf(chosen), CurrentLook);
+        for (QPushButton* other : keys) {
+            if (other == chosen)
+                continue;
+            QVERIFY(other->isEnabled());
+            QCOMPARE(lookOf(other), NormalLook);
+        }
+
+        // The chosen key cannot be pressed again, even after another panel moved the type on.
+        g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchAll;
+        chosen->click();
+        QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchAll));
+        QVERIFY(pad->m_outputsOfInput.isEmpty());
+    }
+
+    // --- input and output keys ---
+
+    void inputKeyChoosesAndReleases()
+    {
+        Keypad pad(16);
+        pad.in(3)->click();
+        QCOMPARE(pad->m_nCurInput, 3);
+        QCOMPARE(pad->m_pCurInputBtn, pad.in(3));
+        QCOMPARE(lookOf(pad.in(3)), CurrentLook);
+        QVERIFY(pad->m_pSelectAllBtn->isEnabled());
+        QCOMPARE(pad->m_pSelectAllBtn->accessibleName(), QStringLiteral("able"));
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());  // nothing listed yet
+
+        pad.out(5)->click();
+        pad.out(1)->click();
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({5, 1}));
+        QCOMPARE(lookOf(pad.out(5)), CurrentLook);
+        QCOMPARE(lookOf(pad.out(1)), CurrentLook);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+
+        // The same input again: nothing is current, the lists stay.
+        pad.in(3)->click();
+        QCOMPARE(pad->m_nCurInput, 0);
+        QVERIFY(!pad->m_pCurInputBtn);
+        for (int n : {5, 1})
+            QCOMPARE(lookOf(pad.out(n)), NormalLook);
+        QCOMPARE(lookOf(pad.in(3)), NormalLook);
+        QVERIFY(!pad->m_pSelectAllBtn->isEnabled());
+        QCOMPARE(pad->m_pSelectAllBtn->accessibleName(), QStringLiteral("unable"));
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({5, 1}));
+
+        // Chosen later, its outputs are shown and Enter is ready.
+        pad.in(3)->click();
+        QCOMPARE(lookOf(pad.in(3)), CurrentLook);
+        QCOMPARE(lookOf(pad.out(5)), ShownLook);
+        QCOMPARE(lookOf(pad.out(1)), ShownLook);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+    }
+
+    void inputKeySwitchesInput()
+    {
+        Keypad pad(16);
+        pad->setOutputsOfInput(3, {5, 1});
+        pad->setOutputsOfInput(4, {2});
+        pad.in(3)->click();
+        pad.in(4)->click();
+        QCOMPARE(pad->m_nCurInput, 4);
+        for (int n : {5, 1})
+            QCOMPARE(lookOf(pad.out(n)), NormalLook);
+        QCOMPARE(lookOf(pad.in(3)), NormalLook);
+        QCOMPARE(lookOf(pad.in(4)), CurrentLook);
+        QCOMPARE(lookOf(pad.out(2)), ShownLook);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+        QCOMPARE(pad->m_pSelectAllBtn->accessibleName(), QStringLiteral("able"));
+
+        // An input with nothing listed leaves Enter disabled.
+        pad.in(6)->click();
+        QCOMPARE(pad->m_nCurInput, 6);
+        QCOMPARE(lookOf(pad.out(2)), NormalLook);
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+    }
+
+    void outputKeys()
+    {
+        Keypad pad(16);
+        // Without a current input a press does nothing.
+        pad.out(5)->click();
+        QVERIFY(pad->m_outputsOfInput.isEmpty());
+        QCOMPARE(lookOf(pad.out(5)), DefaultLook);
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+
+        pad.in(3)->click();
+        pad.out(5)->click();
+        pad.out(7)->click();
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({5, 7}));
+        pad.out(5)->click();
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({7}));
+        QCOMPARE(lookOf(pad.out(5)), NormalLook);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+        pad.out(7)->click();
+        QVERIFY(pad->outputsOfInput(3).isEmpty());
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+
+        // Toggling under another input keeps it listed under the first.
+        pad.out(5)->click();
+        pad.in(4)->click();
+        pad.out(5)->click();
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({5}));
+        QCOMPARE(pad->outputsOfInput(4), QList<int>({5}));
+    }
+
+    void selectAll_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::newRow("8") << 8;
+        QTest::newRow("288") << 288;
+    }
+
+    void selectAll()
+    {
+        QFETCH(int, ports);
+        Keypad pad(ports);
+        pad.in(2)->click();
+        pad->m_pSelectAllBtn->click();
+        QCOMPARE(pad->outputsOfInput(2), range(1, ports));
+        for (int n = 1; n <= ports; ++n)
+            QCOMPARE(lookOf(pad.out(n)), CurrentLook);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+
+        pad->m_pSelectAllBtn->click();
+        QVERIFY(pad->outputsOfInput(2).isEmpty());
+        for (int n = 1; n <= ports; ++n)
+            QCOMPARE(lookOf(pad.out(n)), NormalLook);
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+
+        // With some outputs listed it clears them rather than adding the rest.
+        pad.out(ports)->click();
+        pad->m_pSelectAllBtn->click();
+        QVERIFY(pad->outputsOfInput(2).isEmpty());
+        QCOMPARE(lookOf(pad.out(ports)), NormalLook);
+        QCOMPARE(lookOf(pad.out(1)), NormalLook);
+        QVERIFY(!pad->m_pEnterBtn->isEnabled());
+    }
+
+    // --- Enter ---
+
+    void enterSends_data()
+    {
+        QTest::addColumn<int>("switchType");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QList<int>>("outputs");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("video, outputs in pressed order") << 2 << 3 << QList<int>{5, 1} << QByteArray("3V5,1.");
+        QTest::newRow("audio and video") << 1 << 16 << QList<int>{16} << QByteArray("16B16.");
+        QTest::newRow("audio") << 3 << 1 << QList<int>{2, 3} << QByteArray("1A2,3.");
+        QTest::newRow("rs232") << 4 << 12 << QList<int>{10, 11, 9} << QByteArray("12R10,11,9.");
+        QTest::newRow("infrared") << 5 << 7 << QList<int>{8} << QByteArray("7Q8.");
+        QTest::newRow("reverse rs232") << 6 << 2 << QList<int>{4, 6} << QByteArray("2~R4,6.");
+        QTest::newRow("reverse infrared") << 7 << 9 << QList<int>{1} << QByteArray("9~Q1.");
+        // "All" is chosen on the switch-type bar; the keypad sends it too.
+        QTest::newRow("all, chosen on the bar") << 8 << 3 << QList<int>{5} << QByteArray("3W5.");
+        QTest::newRow("not a switch type") << 9 << 3 << QList<int>{5} << QByteArray();
+    }
+
+    void enterSends()
+    {
+        QFETCH(int, switchType);
+        QFETCH(int, input);
+        QFETCH(QList<int>, outputs);
+        QFETCH(QByteArray, expected);
+
+        Devices devices;
+        QVERIFY(devices.up());
+        Keypad pad(16);
+        pad.in(input)->click();
+        for (int o : outputs)
+            pad.out(o)->click();
+        g_outPutMgr->m_nSwitchType = switchType;
+        g_commandTap = tap;
+
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+        pad->m_pEnterBtn->click();
+
+        if (expected.isEmpty()) {
+            QVERIFY(g_writes.isEmpty());
+        } else {
+            QCOMPARE(g_writes.size(), 2);
+            QVERIFY(g_writes[0].serial);
+            QCOMPARE(g_writes[0].client, static_cast<const void*>(devices.serial));
+            QVERIFY(!g_writes[1].serial);
+            QCOMPARE(g_writes[1].client, static_cast<const void*>(devices.tcp));
+            QCOMPARE(g_writes[0].bytes, expected);
+            QCOMPARE(g_writes[1].bytes, expected);
+            QVERIFY(devices.serialSim.waitForReceived(expected.size(), 3000));
+            QVERIFY(devices.tcpSim.waitForReceived(expected.size(), 3000));
+        }
+        QTest::qWait(50);
+        QCOMPARE(devices.serialSim.received(), expected);
+        QCOMPARE(devices.tcpSim.received(), expected);
+
+        // Enter changes nothing in the keypad.
+        QCOMPARE(pad->m_nCurInput, input);
+        QCOMPARE(pad->outputsOfInput(input), outputs);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+        for (int o : outputs)
+            QCOMPARE(lookOf(pad.out(o)), CurrentLook);
+    }
+
+    void enterAfterTypeKey()
+    {
+        // The type chosen on the keypad is the one Enter sends.
+        Devices devices;
+        QVERIFY(devices.up());
+        Keypad pad(16);
+        pad->m_pComAgainstBtn->click();
+        pad.in(4)->click();
+        pad.out(2)->click();
+        pad->m_pEnterBtn->click();
+        QVERIFY(devices.serialSim.waitForReceived(5, 3000));
+        QVERIFY(devices.tcpSim.waitForReceived(5, 3000));
+        QCOMPARE(devices.serialSim.received(), QByteArray("4~R2."));
+        QCOMPARE(devices.tcpSim.received(), QByteArray("4~R2."));
+    }
+
+    void enterWithEmptiedListSendsNothing()
+    {
+        Devices devices;
+        QVERIFY(devices.up());
+        Keypad pad(16);
+        pad.in(3)->click();
+        pad.out(5)->click();
+        // A report takes the only output away; Enter stays enabled.
+        pad->showRoute(2, 5);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+        g_commandTap = tap;
+        pad->m_pEnterBtn->click();
+        QTest::qWait(50);
+        QVERIFY(g_writes.isEmpty());
+        QVERIFY(devices.serialSim.received().isEmpty());
+        QVERIFY(devices.tcpSim.received().isEmpty());
+    }
+
+    void enterWithoutDevices()
+    {
+        Keypad pad(8);
+        g_commandTap = tap;
+        pad.in(1)->click();
+        pad.out(8)->click();
+        pad->m_pEnterBtn->click();
+        QVERIFY(g_writes.isEmpty());
+        QCOMPARE(pad->outputsOfInput(1), QList<int>({8}));
+    }
+
+    // --- routing reports ---
+
+    void showRoute_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("output");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("keyToNormal");  // the output's key given the normal look
+
+        QTest::newRow("appended to its input") << 16 << "3:1" << 3 << 5 << "3:1,5" << false;
+        QTest::newRow("moved from every other input") << 16 << "3:5;4:5,2" << 2 << 5 << "2:5;4:2" << true;
+        QTest::newRow("already listed: nothing, not even elsewhere") << 16 << "3:5;4:5" << 3 << 5 << "3:5;4:5" << false;
+        QTest::newRow("off: listed under 0, out of the others") << 16 << "3:5;4:5,1" << 0 << 5 << "0:5;4:1" << true;
+        QTest::newRow("off again still clears the others") << 16 << "0:5;3:5" << 0 << 5 << "0:5" << true;
+        QTest::newRow("last port of the largest model") << 288 << "1:288" << 288 << 288 << "288:288" << true;
+        QTest::newRow("output 0") << 16 << "3:5" << 3 << 0 << "3:5" << false;
+        QTest::newRow("negative output") << 16 << "3:5" << 3 << -1 << "3:5" << false;
+        QTest::newRow("output above the port count") << 16 << "3:5" << 3 << 17 << "3:5" << false;
+        QTest::newRow("output 289 on 288") << 288 << "3:5" << 3 << 289 << "3:5" << false;
+        QTest::newRow("output 1000") << 16 << "3:5" << 3 << 1000 << "3:5" << false;
+        QTest::newRow("input above the port count") << 8 << "3:5" << 9 << 5 << "3:5" << false;
+        QTest::newRow("input 289 on 288") << 288 << "3:5" << 289 << 5 << "3:5" << false;
+        QTest::newRow("negative input") << 16 << "3:5" << -1 << 5 << "3:5" << false;
+        QTest::newRow("input 1024") << 16 << "3:5" << 1024 << 5 << "3:5" << false;
+    }
+
+    void showRoute()
+    {
+        QFETCH(int, ports);
+        QFETCH(QString, before);
+        QFETCH(int, input);
+        QFETCH(int, output);
+        QFETCH(QString, after);
+        QFETCH(bool, keyToNormal);
+
+        Keypad pad(ports);
+        const Lists lists = parseLists(before);
+        for (auto it = lists.begin(); it != lists.end(); ++it)
+            pad->setOutputsOfInput(it.key(), *it);
+
+        pad->showRoute(input, output);
+        QCOMPARE(listsText(pad->m_outputsOfInput), after);
+        if (output >= 1 && output <= ports)
+            QCOMPARE(lookOf(pad.out(output)), keyToNormal ? NormalLook : DefaultLook);
+        for (int n = 1; n <= ports; ++n)
+            if (n != output)
+                QCOMPARE(lookOf(pad.out(n)), DefaultLook);
+    }
+
+    void showRouteKeepsState()
+    {
+        Keypad pad(16);
+        pad.in(3)->click();
+        pad.out(5)->click();
+
+        // Reported for the current input: listed, but not highlighted.
+        pad->showRoute(3, 7);
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({5, 7}));
+        QCOMPARE(lookOf(pad.out(7)), DefaultLook);
+
+        // Taken from the current input: loses its highlight at once.
+        pad->showRoute(4, 5);
+        QCOMPARE(pad->outputsOfInput(3), QList<int>({7}));
+        QCOMPARE(pad->outputsOfInput(4), QList<int>({5}));
+        QCOMPARE(lookOf(pad.out(5)), NormalLook);
+
+        QCOMPARE(pad->m_nCurInput, 3);
+        QCOMPARE(lookOf(pad.in(3)), CurrentLook);
+        QCOMPARE(lookOf(pad.in(4)), DefaultLook);
+        QVERIFY(pad->m_pEnterBtn->isEnabled());
+        QCOMPARE(pad->m_pSelectAllBtn->accessibleName(), QStringLiteral("able"));
+
+        // Choosing input 4 now shows the reported output.
+        pad.in(4)->click();
+        QCOMPARE(lookOf(pad.out(5)), ShownLook);
+        QCOMPARE(lookOf(pad.out(7)), NormalLook);
+    }
+};
+
+QTEST_MAIN(TestKeypad)
+#include "tst_keypad.moc"

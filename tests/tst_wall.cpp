@@ -1,0 +1,585 @@
+// The output wall and its tiles: grid, numbering, zoom, scrolling, painting,
+// and the device's reports applied to them end to end.
+#include "CDeviceSimulator.h"
+#include "CInputMgr.h"
+#include "CInputPort.h"
+#include "CLinks.h"
+#include "CMacCodeKorvaNex.h"
+#include "COutPutMgr.h"
+#include "COutPutPort.h"
+#include "CSaveOutputProgramMgr.h"
+#include "CScreenItem.h"
+#include "CScreenScene.h"
+#include "CScreenView.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QScrollBar>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A wall for a port count; the scene goes with it (the view leaves it alone).
+struct Wall
+{
+    std::unique_ptr<CScreenView> view;
+
+    explicit Wall(int ports)
+    {
+        g_nPorts = ports;
+        view = std::make_unique<CScreenView>();
+    }
+    ~Wall()
+    {
+        CScreenScene* scene = view->m_pScene;
+        view->sl_DelAllScr();
+        view.reset();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+        g_outPutMgr->m_outCardTypes.clear();
+        g_outPutMgr->m_nSwitchType = 1;
+    }
+    CScreenItem* tile(int port) const { return g_outPutMgr->screenItem(port); }
+};
+
+void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint pos(10, 10);
+    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+// A small input model: one group with inputs 1 to n named "In <n>".
+struct Inputs
+{
+    QTreeWidgetItem group;
+    QList<QTreeWidgetItem*> items;
+    explicit Inputs(int n)
+    {
+        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
+        for (int i = 1; i <= n; ++i) {
+            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
+            items << item;
+            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
+            g_inputMgr->m_itemOfPort.insert(i, item);
+            g_inputMgr->m_portOfItem.insert(item, i);
+        }
+    }
+    ~Inputs()
+    {
+        g_inputMgr->removeGroup(&group, items);
+        g_inputMgr->m_itemOfPort.clear();
+        g_inputMgr->m_portOfItem.clear();
+        g_inputMgr->m_inCardTypes.clear();
+    }
+};
+
+QColor pixelOf(CScreenItem* tile, QPoint at)
+{
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    if (tile->isSelected())
+        option.state |= QStyle::State_Selected;
+    tile->paint(&painter, &option, nullptr);
+    painter.end();
+    return image.pixelColor(at);
+}
+
+} // namespace
+
+class TestWall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        registerMacCodes();
+    }
+
+    void grid_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("8") << 8 << 2 << 4;
+        QTest::newRow("16") << 16 << 4 << 4;
+        QTest::newRow("32") << 32 << 4 << 8;
+        QTest::newRow("72") << 72 << 9 << 8;
+        QTest::newRow("144") << 144 << 18 << 8;
+        QTest::newRow("288") << 288 << 36 << 8;
+        QTest::newRow("20: full rows of 8 only") << 20 << 2 << 8;
+        QTest::newRow("4: no tile") << 4 << 0 << 8;
+    }
+
+    void grid()
+    {
+        QFETCH(int, ports);
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        Wall wall(ports);
+        CScreenView& v = *wall.view;
+        QCOMPARE(v.m_nRows, rows);
+        QCOMPARE(v.m_nColumns, columns);
+        QCOMPARE(v.m_pScene->items().size(), rows * columns);
+        QCOMPARE(g_outPutMgr->m_pScene, v.m_pScene);
+        QCOMPARE(v.m_dWallWidth, columns * 200.0);
+        QCOMPARE(v.m_dWallHeight, rows * 100.0);
+        QCOMPARE(v.m_nZoom, 150);
+        QCOMPARE(v.dragMode(), QGraphicsView::RubberBandDrag);
+        QList<int> expectedPorts;
+        const QString prefix = uiText("/center_video");
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < columns; ++j) {
+                const int port = i * columns + j + 1;
+                expectedPorts << port;
+                CScreenItem* tile = wall.tile(port);
+                QVERIFY2(tile, qPrintable(QStringLiteral("no tile %1").arg(port)));
+                QCOMPARE(tile->pos(), QPointF(j * 200, i * 100));
+                const COutPutPort* rec = g_outPutMgr->outPortOfItem(tile);
+                QVERIFY(rec);
+                QCOMPARE(g_outPutMgr->outPort(port), rec);
+                QCOMPARE(rec->m_strName, prefix + QString::number(port));
+                QCOMPARE(tile->m_strName, rec->m_strName);
+                QCOMPARE(rec->m_nGridRows, rows);
+                QCOMPARE(rec->m_nGridCols, columns);
+                QCOMPARE(QSizeF(rec->m_dWidth, rec->m_dHeight), QSizeF(200, 100));
+                QCOMPARE(rec->m_color, QColor(0, 100, 180));
+            }
+        }
+        QCOMPARE(g_saveOutputProgramMgr->m_wallPorts, expectedPorts);
+        QCOMPARE(wall.tile(rows * columns + 1), nullptr);
+        // In ascending stacking order the scene lists the tiles by port.
+        const QList<QGraphicsItem*> ascending = v.m_pScene->items(Qt::AscendingOrder);
+        for (int k = 0; k < ascending.size(); ++k)
+            QCOMPARE(static_cast<CScreenItem*>(ascending[k])->m_nPort, k + 1);
+    }
+
+    void labelsFollowTheUiText()
+    {
+        g_settings->setValue(g_language + "/center_video", "OUT");
+        {
+            Wall wall(32);
+            QCOMPARE(g_outPutMgr->outPort(12)->m_strName, QStringLiteral("OUT12"));
+            QCOMPARE(wall.tile(11)->pos(), QPointF(2 * 200, 1 * 100));  // second row, third column
+        }
+        g_settings->remove(g_language + "/center_video");
+        {
+            Wall bare(8);
+            QCOMPARE(g_outPutMgr->outPort(7)->m_strName, QStringLiteral("7"));
+        }
+        loadShippedLanguage();
+    }
+
+    void zoomByWheel_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("steps");  // signed: forward or back
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("three forward with control") << 150 << 3 << int(Qt::ControlModifier) << 168;
+        QTest::newRow("forward with shift") << 150 << 1 << int(Qt::ShiftModifier) << 156;
+        QTest::newRow("back with control") << 150 << -2 << int(Qt::ControlModifier) << 138;
+        QTest::newRow("clamped at 300") << 300 << 1 << int(Qt::ControlModifier) << 300;
+        QTest::newRow("clamped at 100") << 100 << -1 << int(Qt::ControlModifier) << 100;
+        QTest::newRow("near the top") << 297 << 1 << int(Qt::ControlModifier) << 300;
+        QTest::newRow("no modifier") << 150 << 3 << int(Qt::NoModifier) << 150;
+    }
+
+    void zoomByWheel()
+    {
+        QFETCH(int, start);
+        QFETCH(int, steps);
+        QFETCH(int, modifiers);
+        QFETCH(int, zoom);
+        Wall wall(32);
+        wall.view->m_nZoom = start;
+        wall.view->applyZoom();
+        for (int i = 0; i < qAbs(steps); ++i)
+            sendWheel(wall.view->viewport(), steps > 0 ? 120 : -120, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(wall.view->m_nZoom, zoom);
+        const double factor = std::pow(2.0, (zoom - 150) / 50.0);
+        QVERIFY(qFuzzyCompare(wall.view->transform().m11(), factor));
+        QVERIFY(qFuzzyCompare(wall.view->transform().m22(), factor));
+    }
+
+    void zoomScaleAndSteps()
+    {
+        Wall wall(16);
+        CScreenView& v = *wall.view;
+        const QList<QPair<int, double>> scales = {{100, 0.5}, {150, 1}, {200, 2}, {300, 8}};
+        for (const auto& s : scales) {
+            v.m_nZoom = s.first;
+            QVERIFY(qFuzzyCompare(v.zoomScale(), s.second));
+        }
+        v.m_nZoom = 150;
+        v.zoomIn(200);
+        QCOMPARE(v.m_nZoom, 300);
+        v.zoomOut(500);
+        QCOMPARE(v.m_nZoom, 100);
+        QVERIFY(qFuzzyCompare(v.transform().m11(), 0.5));
+        QVERIFY(qFuzzyCompare(v.m_dScale, 1.0));  // zoom leaves the grid scale alone
+    }
+
+    void scrollRanges_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pageStep");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("sceneWidth");
+        QTest::newRow("1000 wide") << 1000 << 1000 << 618 << 1600;
+        QTest::newRow("2000 wide") << 2000 << 2000 << 0 << 2000;
+        QTest::newRow("1600 wide") << 1600 << 1600 << 18 << 1600;
+    }
+
+    void scrollRanges()
+    {
+        QFETCH(int, width);
+        QFETCH(int, pageStep);
+        QFETCH(int, maximum);
+        QFETCH(int, sceneWidth);
+        Wall wall(32);  // 8 columns, 4 rows: 1600 x 400
+        CScreenView& v = *wall.view;
+        v.resize(width, 300);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QTRY_COMPARE(v.m_viewRect.width(), width);
+        // The graphics view recalculates its bars on its own afterwards; the
+        // wall's ranges are those set at the moment of the call.
+        v.updateScrollRange(v.m_dWallWidth, v.m_dWallHeight);
+        QCOMPARE(v.m_viewRect.width(), width);
+        QCOMPARE(v.horizontalScrollBar()->pageStep(), pageStep);
+        QCOMPARE(v.horizontalScrollBar()->minimum(), 0);
+        QCOMPARE(v.horizontalScrollBar()->maximum(), maximum);
+        QCOMPARE(v.horizontalScrollBar()->value(), 0);
+        QCOMPARE(v.verticalScrollBar()->pageStep(), 300);
+        QCOMPARE(v.verticalScrollBar()->maximum(), 400 - 300 + 18);
+        QCOMPARE(int(v.m_pScene->sceneRect().width()), sceneWidth);
+        QCOMPARE(v.m_pScene->backgroundBrush().color(), QColor(239, 248, 254));
+        QCOMPARE(v.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(v.verticalScrollBar()->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+
+    void wall288Size()
+    {
+        Wall wall(288);
+        QCOMPARE(QSizeF(wall.view->m_dWallWidth, wall.view->m_dWallHeight), QSizeF(1600, 3600));
+        QCOMPARE(wall.view->m_pScene->itemsBoundingRect().size(), QSizeF(1600, 3600));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("control A") << int(Qt::Key_A) << int(Qt::ControlModifier) << true;
+        QTest::newRow("control shift A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("plain A") << int(Qt::Key_A) << int(Qt::NoModifier) << false;
+        QTest::newRow("arrow") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+    }
+
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, selects);
+        Wall wall(16);
+        wall.tile(3)->setEnabled(false);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(wall.view.get(), &press);
+        QCOMPARE(wall.view->m_pScene->selectedItems().size(), selects ? 15 : 0);
+        QVERIFY(!wall.tile(3)->isSelected());
+        QCOMPARE(wall.view->verticalScrollBar()->value(), 0);
+    }
+
+    void deleteAll()
+    {
+        Wall wall(16);
+        g_outPutMgr->setInputOfOutput(4, 2);
+        g_outPutMgr->m_outCardTypes = {1, 1};
+        wall.view->sl_DelAllScr();
+        QVERIFY(wall.view->m_pScene->items().isEmpty());
+        QVERIFY(g_saveOutputProgramMgr->m_wallPorts.isEmpty());
+        QVERIFY(wall.view->m_items.isEmpty());
+        QCOMPARE(g_outPutMgr->screenItem(2), nullptr);
+        QCOMPARE(g_outPutMgr->outPort(2), nullptr);
+        QCOMPARE(g_outPutMgr->inputOfOutput(2), 0);
+        QVERIFY(g_outPutMgr->m_outCardTypes.isEmpty());
+        QCOMPARE(wall.view->m_nRows, 4);
+        // On an empty scene nothing changes, not even the wall ports.
+        g_saveOutputProgramMgr->m_wallPorts = {7};
+        wall.view->sl_DelAllScr();
+        QCOMPARE(g_saveOutputProgramMgr->m_wallPorts, QList<int>{7});
+        g_saveOutputProgramMgr->m_wallPorts.clear();
+    }
+
+    // --- tiles ---
+
+    void routedInputName_data()
+    {
+        QTest::addColumn<QList<int>>("cards");
+        QTest::addColumn<int>("output");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no cards reported") << QList<int>{} << 12 << 3 << "In 3";
+        QTest::newRow("card present") << QList<int>{1, 0, 2} << 5 << 3 << "In 3";
+        QTest::newRow("card absent") << QList<int>{1, 0, 2} << 12 << 3 << "";
+        QTest::newRow("third card present") << QList<int>{1, 0, 2} << 20 << 3 << "In 3";
+        QTest::newRow("beyond the reported cards") << QList<int>{1} << 20 << 3 << "In 3";
+        QTest::newRow("input without record") << QList<int>{} << 12 << 30 << "";
+        QTest::newRow("no input") << QList<int>{} << 12 << 0 << "";
+    }
+
+    void routedInputName()
+    {
+        QFETCH(QList<int>, cards);
+        QFETCH(int, output);
+        QFETCH(int, input);
+        QFETCH(QString, name);
+        Wall wall(32);
+        Inputs inputs(8);
+        g_outPutMgr->m_outCardTypes = cards;
+        g_outPutMgr->setInputOfOutput(input, output);
+        QCOMPARE(wall.tile(output)->routedInputName(), name);
+        g_outPutMgr->clearInputOfOutput(output);
+    }
+
+    void routedInputByType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("input");
+        QTest::newRow("audio and video") << 1 << 5;
+        QTest::newRow("video") << 2 << 5;
+        QTest::newRow("audio") << 3 << 5;
+        QTest::newRow("rs232") << 4 << 0;
+        QTest::newRow("all") << 8 << 0;
+    }
+
+    void routedInputByType()
+    {
+        QFETCH(int, type);
+        QFETCH(int, input);
+        Wall wall(8);
+        g_outPutMgr->setInputOfOutput(5, 2);
+        g_outPutMgr->m_nSwitchType = type;
+        QCOMPARE(wall.tile(1)->routedInputByType(2), input);
+    }
+
+    void gridSideFor()
+    {
+        Wall wall(8);
+        const QList<QPair<int, int>> sides = {{0, 0}, {1, 1}, {4, 2}, {5, 3}, {8, 3}, {9, 3}, {10, 4}, {288, 17}};
+        for (const auto& s : sides)
+            QCOMPARE(wall.tile(1)->gridSideFor(s.first), s.second);
+    }
+
+    void paintFillAndSelection()
+    {
+        Wall wall(8);
+        CScreenItem* tile = wall.tile(1);
+        const QColor colour(10, 120, 40);
+        g_outPutMgr->outPort(1)->m_color = colour;
+        const QPoint inside(170, 45);  // clear of the texts and the frame
+        QCOMPARE(pixelOf(tile, inside).rgb(), colour.rgb());
+        QCOMPARE(tile->m_color, colour);
+        tile->setSelected(true);
+        QCOMPARE(pixelOf(tile, inside).rgb(), colour.lighter(150).rgb());
+        // The black frame and the darkened name band.
+        QCOMPARE(pixelOf(tile, QPoint(0, 50)), QColor(Qt::black));
+        QVERIFY(pixelOf(tile, QPoint(180, 95)).value() < colour.lighter(150).value());
+        QCOMPARE(tile->boundingRect(), QRectF(0, 0, 200, 100));
+    }
+
+    void rightPressKeepsOtherSelections()
+    {
+        Wall wall(8);
+        wall.tile(1)->setSelected(true);
+        wall.tile(2)->setSelected(true);
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::RightButton);
+        press.setButtons(Qt::RightButton);
+        press.setScenePos(wall.tile(5)->pos() + QPointF(50, 50));
+        press.setModifiers(Qt::ControlModifier);
+        QApplication::sendEvent(wall.view->m_pScene, &press);
+        QCOMPARE(wall.view->m_pScene->selectedItems().size(), 2);
+        press.setModifiers(Qt::NoModifier);
+        press.setAccepted(false);
+        QApplication::sendEvent(wall.view->m_pScene, &press);
+        QCOMPARE(wall.view->m_pScene->selectedItems().size(), 3);
+        QVERIFY(wall.tile(5)->isSelected());
+        // A left press never reaches the tiles through the scene.
+        QGraphicsSceneMouseEvent left(QEvent::GraphicsSceneMousePress);
+        left.setButton(Qt::LeftButton);
+        left.setButtons(Qt::LeftButton);
+        left.setScenePos(wall.tile(6)->pos() + QPointF(50, 50));
+        QApplication::sendEvent(wall.view->m_pScene, &left);
+        QVERIFY(!wall.tile(6)->isSelected());
+        QCOMPARE(wall.view->m_pScene->selectedItems().size(), 3);
+    }
+
+    void cardLabelParts_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("plain") << "Screen 3" << "Screen 3";
+        QTest::newRow("replaces a kind") << "Screen 3(DVI)" << "Screen 3";
+        QTest::newRow("last parenthesis") << "A(b)c(DVI)" << "A(b)c";
+        QTest::newRow("no opening") << "Screen)" << "Screen)";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void cardLabelParts()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, base);
+        QCOMPARE(CMacCodeKorvaNex::cardTypeLabelParts(label, "HDMI"), QStringList({base, "(HDMI)"}));
+    }
+
+    // --- the device's reports, end to end ---
+
+    void reportsEndToEnd()
+    {
+        Wall wall(16);
+        Inputs inputs(16);
+        CDeviceSimulator sim("KORVA-NEX1616");
+        QVERIFY(sim.listenTcp());
+        auto* client = new CTcpClient;
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = sim.tcpPort();
+        g_tcpClientMgr->addClient(client);
+        client->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
+
+        // A routing report changes the table and repaints the tile with the
+        // input's name. A paint refreshes the tile's colour from its record,
+        // so a record colour changed behind the tile's back tells which tiles
+        // were painted again.
+        wall.view->resize(900, 500);
+        wall.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
+        QTRY_COMPARE(wall.tile(12)->m_color, QColor(0, 100, 180));
+        g_outPutMgr->outPort(12)->m_color = Qt::red;
+        g_outPutMgr->outPort(1)->m_color = Qt::red;
+        CLinks::sendRouting(COutPutMgr::SwitchVideo, 5, {12});
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 5, 3000);
+        QCOMPARE(wall.tile(12)->routedInputName(), QStringLiteral("In 5"));
+        QTRY_COMPARE_WITH_TIMEOUT(wall.tile(12)->m_color, QColor(Qt::red), 3000);
+        QCOMPARE(wall.tile(1)->m_color, QColor(0, 100, 180));  // far from tile 12: not painted again
+        const QImage shot = wall.view->viewport()->grab().toImage();
+        QVERIFY(!shot.isNull());
+
+        // Output cards: the second card absent; tiles found by port.
+        sim.setCardTypes("12", "1F");
+        g_tcpClientMgr->sendSearchBoardType();
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, QList<int>({1, 0}), 3000);
+        for (int port = 1; port <= 16; ++port) {
+            const COutPutPort* rec = g_outPutMgr->outPort(port);
+            const bool on = port <= 8;
+            QCOMPARE(rec->m_strName.endsWith(on ? "(HDMI)" : "(OFF)"), true);
+            QCOMPARE(rec->m_color, on ? QColor(0, 100, 180) : QColor(120, 120, 120));
+            QCOMPARE(wall.tile(port)->isEnabled(), on);
+        }
+        QCOMPARE(wall.tile(12)->routedInputName(), QString());  // its card is off
+        // Input cards: icons and enabled flags.
+        QCOMPARE(g_inputMgr->m_inCardTypes, QList<int>({1, 2}));
+        for (int port = 1; port <= 16; ++port) {
+            QTreeWidgetItem* item = g_inputMgr->m_itemOfPort.value(port);
+            QVERIFY(!item->icon(0).isNull());
+            QVERIFY(item->flags() & Qt::ItemIsEnabled);
+        }
+        // Another report replaces the kind instead of adding one.
+        sim.setCardTypes("0F", "21");
+        g_tcpClientMgr->sendSearchBoardType();
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, QList<int>({2, 1}), 3000);
+        QCOMPARE(g_outPutMgr->outPort(3)->m_strName, uiText("/center_video") + "3(DVI)");
+        QVERIFY(wall.tile(12)->isEnabled());
+        QCOMPARE(g_inputMgr->m_inCardTypes, QList<int>({0, 0}));
+        QVERIFY(!(g_inputMgr->m_itemOfPort.value(3)->flags() & Qt::ItemIsEnabled));
+
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        g_nPorts = 16;
+    }
+
+    // The card list finds each tile by its port, not by its place in the scene.
+    void cardListAfterTilesMadeInAnotherOrder()
+    {
+        Wall wall(16);
+        CScreenView& v = *wall.view;
+        v.sl_DelAllScr();
+        for (int port = 16; port >= 1; --port) {
+            auto* tile = new CScreenItem;
+            tile->m_nPort = port;
+            tile->setPos(((port - 1) % 4) * 200, ((port - 1) / 4) * 100);
+            v.m_pScene->addItem(tile);
+            g_outPutMgr->setScreenItem(tile);
+            COutPutPort* rec = g_outPutMgr->newOutPortForItem(tile);
+            rec->m_nPort = port;
+            rec->m_strName = QStringLiteral("Screen %1").arg(port);
+            g_outPutMgr->setOutPort(rec);
+        }
+        g_nPorts = 16;
+        const char types[] = {'F', '6'};
+        CMacCodeKorvaNex().applyOutputCardTypes(types);
+        for (int port = 1; port <= 16; ++port) {
+            const bool on = port > 8;
+            QCOMPARE(g_outPutMgr->outPort(port)->m_strName,
+                     QStringLiteral("Screen %1").arg(port) + (on ? "(SDI)" : "(OFF)"));
+            QCOMPARE(g_outPutMgr->screenItem(port)->isEnabled(), on);
+        }
+    }
+
+    void reportsOutOfRangeChangeNothing_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("output");
+        QTest::newRow("input 289") << 289 << 12;
+        QTest::newRow("input -1") << -1 << 12;
+        QTest::newRow("output 0") << 5 << 0;
+        QTest::newRow("output 289") << 5 << 289;
+    }
+
+    void reportsOutOfRangeChangeNothing()
+    {
+        QFETCH(int, input);
+        QFETCH(int, output);
+        Wall wall(16);
+        g_outPutMgr->setInputOfOutput(3, 12);
+        CMacCodeKorvaNex().applySwitchReport(input, output);
+        QCOMPARE(g_outPutMgr->inputOfOutput(12), 3);
+        QCOMPARE(g_outPutMgr->inputOfOutput(qBound(1, output, 999)), output == 12 ? 3 : 0);
+        g_outPutMgr->clearInputOfOutput(12);
+    }
+
+    void offReportClearsTheOutput()
+    {
+        Wall wall(16);
+        g_outPutMgr->setInputOfOutput(3, 7);
+        CMacCodeKorvaNex().applySwitchReport(0, 7);
+        QCOMPARE(g_outPutMgr->inputOfOutput(7), 0);
+    }
+
+    void cardListBeforeTheWallExists()
+    {
+        g_nPorts = 16;
+        g_outPutMgr->m_pScene = nullptr;
+        const char types[] = {'1', '2'};
+        CMacCodeKorvaNex().applyOutputCardTypes(types);
+        QCOMPARE(g_outPutMgr->m_outCardTypes, QList<int>({1, 2}));
+        g_outPutMgr->m_outCardTypes.clear();
+        g_nPorts = 4;
+        CMacCodeKorvaNex().applyInputCardTypes(types);
+        QVERIFY(g_inputMgr->m_inCardTypes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWall)
+#include "tst_wall.moc"

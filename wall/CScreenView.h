@@ -1,0 +1,64 @@
+#ifndef CSCREENVIEW_H
+#define CSCREENVIEW_H
+
+#include <QGraphicsView>
+#include <QList>
+#include <QMap>
+#include <QMenu>
+
+class CScreenScene;
+class QTimer;
+
+// The output wall: a grid of output tiles, one per output port of the model,
+// with scrolling and zoom.
+class CScreenView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    CScreenView();
+    ~CScreenView() override;
+
+    // A new scene holding a rows x columns grid of tiles numbered from 1.
+    void buildGrid(int rows, int columns);
+    // Adds rows x columns tiles to the current scene.
+    void fillGrid(int rows, int columns);
+    QColor colorOfPort(int port) const;
+    void updateScrollRange(double width, double height);
+    // 2 ^ ((m_nZoom - 150) / 50): 0.5 at 100, 1 at 150, 8 at 300.
+    double zoomScale() const;
+    void applyZoom();
+    void zoomIn(int step);
+    void zoomOut(int step);
+    void scaleView(double factor, int x, int y);
+
+    QMenu m_contextMenu;
+    CScreenScene* m_pScene = nullptr;
+    QList<QGraphicsItem*> m_items;
+    QMap<int, QList<int>> m_outputsOfInput;
+    QTimer* m_pZoomTimer = nullptr;
+    QMenu m_zoomPopup;
+    int m_nRows = 0;
+    int m_nColumns = 0;
+    double m_dNextX = 0;
+    double m_dNextY = 0;
+    double m_dTileWidth = 200;
+    double m_dTileHeight = 100;
+    double m_dWallWidth = 0;
+    double m_dWallHeight = 0;
+    double m_dScale = 1.0;
+    QRect m_viewRect;
+    int m_nDropPort = 0;
+    int m_nZoom = 150;
+
+public slots:
+    void sl_DelAllScr();
+    void sl_showTime();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+#endif
