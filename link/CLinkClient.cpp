@@ -1,5 +1,6 @@
 #include "CLinkClient.h"
 
+#include "CDlgDebugTool.h"
 #include "CMacCodeKorvaNex.h"
 #include "globals.h"
 
@@ -55,6 +56,9 @@ void CLinkClient::receiveAvailable(QIODevice* device)
 
 void CLinkClient::receiveChunk(const char* data, unsigned int len)
 {
+    // The console shows the chunk's text up to its first zero byte.
+    if (g_dlgDebugTool)
+        g_dlgDebugTool->appendText(QString::fromUtf8(data, int(qstrnlen(data, len))));
     m_ring.appendToRing(data, len);
     m_ring.parseReplies(this);
 }

@@ -1,0 +1,44 @@
+#include "CDlgCorrespondenceTable.h"
+
+#include "COutPutMgr.h"
+#include "globals.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+
+CDlgCorrespondenceTable::CDlgCorrespondenceTable(QWidget* parent)
+    : QDialog(parent)
+{
+    m_pTableView = new QTableView;
+    // Kept for the dialog's whole life; parented so that it goes with the dialog.
+    m_pModel = new QStandardItemModel(this);
+    m_pModel->setHorizontalHeaderItem(0, new QStandardItem(uiText(QStringLiteral("/input_number_correspondence"))));
+    m_pModel->setHorizontalHeaderItem(1, new QStandardItem(uiText(QStringLiteral("/output_number_correspondence"))));
+    m_pTableView->setModel(m_pModel);
+    m_pTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTableView->setColumnWidth(0, 215);
+    m_pTableView->setColumnWidth(1, 160);
+    m_pTableView->verticalHeader()->hide();
+    m_pTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(m_pTableView);
+    setLayout(layout);
+    setFixedSize(400, 300);
+}
+
+CDlgCorrespondenceTable::~CDlgCorrespondenceTable() = default;
+
+void CDlgCorrespondenceTable::fillTable()
+{
+    if (g_nPorts <= 0)
+        return;
+    for (int output = 1; output <= g_nPorts; ++output) {
+        const int input = g_outPutMgr->inputOfOutputAudio(output);
+        const QString prefix = uiText(QStringLiteral("/input_number_correspondence"));
+        m_pModel->setItem(output - 1, 0, new QStandardItem(prefix + QString::number(input)));
+        m_pModel->setItem(output - 1, 1, new QStandardItem(QString::number(output)));
+    }
+}

@@ -1,0 +1,380 @@
+#include "CDlgDebugTool.h"
+
+#include "CDataBaseProject.h"
+#include "CLinks.h"
+#include "CModalSeam.h"
+#include "globals.h"
+
+#include <QCursor>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLCDNumber>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Column 0's item keeps the row's csc_ID under this role.
+const int kIdRole = Qt::UserRole + 1;
+
+QTableWidgetItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+} // namespace
+
+CDlgDebugTool::CDlgDebugTool(QWidget* parent)
+    : QDialog(parent)
+{
+    m_pClock = new QLCDNumber;
+    m_pDayLayout = new QHBoxLayout;
+    m_pCodeTable = new QTableWidget;
+    m_pCodeEdit = new QLineEdit;
+    m_pCodeEdit->setMaxLength(kMaxCommandLength);
+    m_pRecvBrowser = new QPlainTextEdit;
+    m_pRecvBrowser->setReadOnly(true);
+    m_pRecvBrowser->setUndoRedoEnabled(false);
+    m_pRecvBrowser->setMaximumBlockCount(kMaxReceivedLines);
+
+    // Clock above the weekday row.
+    auto* clockBox = new QVBoxLayout;
+    clockBox->addWidget(m_pClock);
+    clockBox->addLayout(m_pDayLayout);
+    auto* clockGroup = new QGroupBox;
+    clockGroup->setFixedWidth(200);
+    clockGroup->setLayout(clockBox);
+
+    auto* tableRow = new QHBoxLayout;
+    tableRow->addWidget(clockGroup);
+    tableRow->addWidget(m_pCodeTable);
+
+    m_pSendButton = new QPushButton(uiText(QStringLiteral("/send")));
+    m_pSaveButton = new QPushButton(uiText(QStringLiteral("/save")));
+    auto* editRow = new QHBoxLayout;
+    editRow->addWidget(new QLabel(uiText(QStringLiteral("/command"))));
+    editRow->addWidget(m_pCodeEdit);
+    editRow->addWidget(m_pSendButton);
+    editRow->addWidget(m_pSaveButton);
+
+    auto* leftBox = new QVBoxLayout;
+    leftBox->addLayout(tableRow);
+    leftBox->addLayout(editRow);
+    auto* leftGroup = new QGroupBox;
+    leftGroup->setLayout(leftBox);
+
+    m_pClearButton = new QPushButton(uiText(QStringLiteral("/clear")));
+    auto* clearRow = new QHBoxLayout;
+    clearRow->addWidget(m_pClearButton);
+    clearRow->addStretch();
+    clearRow->addStretch();
+    clearRow->addStretch();
+    auto* rightBox = new QVBoxLayout;
+    rightBox->addWidget(m_pRecvBrowser);
+    rightBox->addLayout(clearRow);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(leftGroup);
+    layout->addLayout(rightBox);
+
+    connect(m_pSendButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_sendCode);
+    connect(m_pSaveButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_saveCode);
+    connect(m_pClearButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_clearTextBrowser);
+    connect(m_pRecvBrowser, &QPlainTextEdit::textChanged, this, &CDlgDebugTool::sl_setCursor);
+
+    initWidgets();
+    setTableMenuPolicy();
+    connect(m_pCodeTable, &QWidget::customContextMenuRequested, this, &CDlgDebugTool::showMenu);
+}
+
+CDlgDebugTool::~CDlgDebugTool() = default;
+
+void CDlgDebugTool::initWidgets()
+{
+    initClock();
+    initWeekButtons();
+    initCodeTable();
+}
+
+void CDlgDebugTool::initClock()
+{
+    m_pClock->setSegmentStyle(QLCDNumber::Flat);
+    m_pClock->setDigitCount(5);
+    m_pClock->setFixedSize(180, 40);
+    sl_ShowTimer();
+    auto* timer = new QTimer(m_pClock);
+    connect(timer, &QTimer::timeout, this, &CDlgDebugTool::sl_ShowTimer);
+    timer->start(1000);
+}
+
+void CDlgDebugTool::sl_ShowTimer()
+{
+    m_pClock->display(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+}
+
+void CDlgDebugTool::initWeekButtons()
+{
+    static const char* const keys[7] = {"/sunday",   "/monday", "/tuesday", "/wednesday",
+                                        "/thursday", "/friday", "/saturday"};
+    for (int i = 0; i < 7; ++i) {
+        auto* button = new QPushButton(uiText(QString::fromLatin1(keys[i])));
+        button->setFixedWidth(40);
+        button->setFixedHeight(18);
+        button->setFlat(true);
+        button->setEnabled(false);
+        m_dayButtons[i] = button;
+        m_pDayLayout->addWidget(button);
+        m_pDayLayout->addSpacing(0);
+    }
+    const QDate today = QDate::currentDate();
+    markToday(QLocale::system().dayName(today.dayOfWeek(), QLocale::LongFormat));
+}
+
+void CDlgDebugTool::markToday(const QString& dayName)
+{
+    const QString mark = dayName.right(1);
+    for (QPushButton* button : m_dayButtons) {
+        if (!button)
+            continue;
+        QPalette palette = button->palette();
+        const bool today = !mark.isEmpty() && button->text() == mark;
+        palette.setColor(QPalette::Button, today ? QColor(0x00, 0x00, 0xFF) : QColor(Qt::white));
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        button->setPalette(palette);
+        button->setFlat(!today);
+    }
+}
+
+void CDlgDebugTool::initCodeTable()
+{
+    m_pCodeTable->setColumnCount(2);
+    m_pCodeTable->setHorizontalHeaderLabels({uiText(QStringLiteral("/serial_number")), uiText(QStringLiteral("/command"))});
+    m_pCodeTable->setColumnWidth(0, 30);
+    m_pCodeTable->setColumnWidth(1, 210);
+    m_pCodeTable->verticalHeader()->setDefaultSectionSize(33);
+    m_pCodeTable->verticalHeader()->hide();
+    m_pCodeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pCodeTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The cells are not written back, so they are not editable.
+    m_pCodeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_pCodeTable, &QTableWidget::cellClicked, this, &CDlgDebugTool::sl_showSelectedCode);
+    connect(m_pCodeTable, &QTableWidget::cellChanged, this, &CDlgDebugTool::sl_updateCode);
+    if (!g_dbPath.isEmpty())
+        loadSavedCodes();
+    setTableMenuPolicy();
+    m_pCodeTable->show();
+}
+
+void CDlgDebugTool::setTableMenuPolicy()
+{
+    m_pCodeTable->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+bool CDlgDebugTool::loadSavedCodes()
+{
+    CDataBaseProject db(g_dbPath);
+    if (!db.m_pQuery->exec(QStringLiteral("SELECT csc_ID, csc_SendCode FROM CSavedCode ORDER BY csc_ID"))) {
+        qWarning("Saved commands could not be read: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+        return false;
+    }
+    QList<QPair<QVariant, QString>> rows;
+    while (db.m_pQuery->next())
+        rows.append({db.m_pQuery->value(0), db.m_pQuery->value(1).toString()});
+    m_pCodeTable->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        QTableWidgetItem* number = readOnlyItem(QString::number(r + 1));
+        number->setData(kIdRole, rows.at(r).first);
+        m_pCodeTable->setItem(r, 0, number);
+        m_pCodeTable->setItem(r, 1, readOnlyItem(rows.at(r).second));
+        m_pCodeTable->setRowHeight(r, 33);
+    }
+    return true;
+}
+
+void CDlgDebugTool::sl_showSelectedCode(int row, int /*column*/)
+{
+    const QTableWidgetItem* item = m_pCodeTable->item(row, 1);
+    if (item)
+        m_pCodeEdit->setText(item->text());
+}
+
+void CDlgDebugTool::sl_saveCode()
+{
+    const QString text = m_pCodeEdit->text();
+    bool saved = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (db.transaction()) {
+            QVariant largest;
+            if (db.m_pQuery->exec(QStringLiteral("SELECT MAX(csc_ID) FROM CSavedCode")) && db.m_pQuery->next()) {
+                largest = db.m_pQuery->value(0);
+                db.m_pQuery->finish();
+                db.m_pQuery->prepare(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (?, ?)"));
+                db.m_pQuery->addBindValue(largest.isNull() ? 1 : largest.toLongLong() + 1);
+                db.m_pQuery->addBindValue(text);
+                saved = db.m_pQuery->exec();
+            }
+            if (!saved)
+                qWarning("Saving a command failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+            if (saved)
+                saved = db.commit();
+            else
+                db.rollback();
+        }
+    }
+    if (!saved) {
+        reportFailure(tr("The command could not be saved."));
+        return;
+    }
+    loadSavedCodes();
+}
+
+void CDlgDebugTool::sl_updateCode(int /*row*/, int /*column*/)
+{
+}
+
+void CDlgDebugTool::sl_sendCode()
+{
+    sendCommand(m_pCodeEdit->text());
+}
+
+void CDlgDebugTool::sendCommand(const QString& text)
+{
+    // Every send of the console starts here.
+    if (text.size() > kMaxCommandLength) {
+        qDebug("Console command of %d characters refused: longer than %d", int(text.size()), kMaxCommandLength);
+        return;
+    }
+    CLinks::oneLink([&](auto& mgr) { mgr.sendText57(text); });
+}
+
+void CDlgDebugTool::sl_clearTextBrowser()
+{
+    m_pRecvBrowser->clear();
+}
+
+void CDlgDebugTool::showMenu(const QPoint& /*pos*/)
+{
+    if (m_pMenu)
+        m_pMenu->deleteLater();
+    m_pMenu = new QMenu(m_pCodeTable);
+    QAction* remove = m_pMenu->addAction(QStringLiteral("删除"));
+    connect(remove, &QAction::triggered, this, &CDlgDebugTool::sl_deleteRow);
+    m_pMenu->popup(QCursor::pos());
+}
+
+void CDlgDebugTool::sl_deleteRow()
+{
+    const int row = m_pCodeTable->currentRow();
+    const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;
+    if (!number)
+        return;
+    const QVariant id = number->data(kIdRole);
+    if (id.isNull()) {
+        qWarning("Saved command in row %d has no id and cannot be deleted", row + 1);
+        return;
+    }
+    bool done = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (db.transaction()) {
+            db.m_pQuery->prepare(QStringLiteral("DELETE FROM CSavedCode WHERE csc_ID = ?"));
+            db.m_pQuery->addBindValue(id);
+            done = db.m_pQuery->exec();
+            if (!done)
+                qWarning("Deleting a saved command failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+            done = done && renumber(db);
+            if (done)
+                done = db.commit();
+            else
+                db.rollback();
+        }
+    }
+    if (!done) {
+        reportFailure(tr("The command could not be deleted."));
+        return;
+    }
+    loadSavedCodes();
+}
+
+bool CDlgDebugTool::sl_updatedata()
+{
+    bool done = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (db.transaction()) {
+            done = renumber(db);
+            if (done)
+                done = db.commit();
+            else
+                db.rollback();
+        }
+    }
+    if (!done) {
+        reportFailure(tr("The saved commands could not be renumbered."));
+        return false;
+    }
+    loadSavedCodes();
+    return true;
+}
+
+bool CDlgDebugTool::renumber(CDataBaseProject& db)
+{
+    // Ascending order keeps each new id free when it is given: the rows before
+    // already hold 1..i, and this row's id is at least i + 1.
+    if (!db.m_pQuery->exec(QStringLiteral("SELECT csc_ID FROM CSavedCode WHERE csc_ID IS NOT NULL ORDER BY csc_ID"))) {
+        qWarning("Reading the saved-command ids failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+        return false;
+    }
+    QList<qlonglong> ids;
+    while (db.m_pQuery->next())
+        ids.append(db.m_pQuery->value(0).toLongLong());
+    db.m_pQuery->finish();
+    for (int i = 0; i < ids.size(); ++i) {
+        if (ids.at(i) == i + 1)
+            continue;
+        db.m_pQuery->prepare(QStringLiteral("UPDATE CSavedCode SET csc_ID = ? WHERE csc_ID = ?"));
+        db.m_pQuery->addBindValue(i + 1);
+        db.m_pQuery->addBindValue(ids.at(i));
+        if (!db.m_pQuery->exec()) {
+            qWarning("Renumbering the saved commands failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDlgDebugTool::appendText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor(m_pRecvBrowser->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+void CDlgDebugTool::sl_setCursor()
+{
+    QTextCursor cursor = m_pRecvBrowser->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_pRecvBrowser->setTextCursor(cursor);
+}
+
+void CDlgDebugTool::reportFailure(const QString& text)
+{
+    CModalSeam::warning(this, tr("Saved Commands"), text);
+}

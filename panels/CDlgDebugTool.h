@@ -1,0 +1,73 @@
+#ifndef CDLGDEBUGTOOL_H
+#define CDLGDEBUGTOOL_H
+
+#include <QDialog>
+
+class CDataBaseProject;
+class QHBoxLayout;
+class QLCDNumber;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPoint;
+class QPushButton;
+class QTableWidget;
+
+// The raw command console: sends any text to the devices of one link, keeps
+// often-used commands in the project table CSavedCode and shows everything
+// the devices send back, as plain text.
+class CDlgDebugTool : public QDialog
+{
+    Q_OBJECT
+public:
+    static const int kMaxCommandLength = 2048;
+    static const int kMaxReceivedLines = 5000;
+
+    explicit CDlgDebugTool(QWidget* parent = nullptr);
+    ~CDlgDebugTool() override;
+
+    // Adds a received chunk at the end of the receive box, right after the
+    // text already there.
+    void appendText(const QString& text);
+
+    void markToday(const QString& dayName);
+    void setTableMenuPolicy();
+
+    QLCDNumber* m_pClock = nullptr;
+    QPushButton* m_dayButtons[7] = {};
+    QHBoxLayout* m_pDayLayout = nullptr;
+    QTableWidget* m_pCodeTable = nullptr;
+    QLineEdit* m_pCodeEdit = nullptr;
+    QMenu* m_pMenu = nullptr;
+    QPlainTextEdit* m_pRecvBrowser = nullptr;
+
+public slots:
+    void sl_ShowTimer();
+    void sl_showSelectedCode(int row, int column);
+    void sl_saveCode();
+    void sl_updateCode(int row, int column);
+    void sl_sendCode();
+    void sl_clearTextBrowser();
+    void showMenu(const QPoint& pos);
+    void sl_deleteRow();
+    // Renumbers the saved commands 1..n in csc_ID order and reloads the table.
+    // False (already reported) when a statement failed.
+    bool sl_updatedata();
+    void sl_setCursor();
+
+private:
+    void initWidgets();
+    void initClock();
+    void initWeekButtons();
+    void initCodeTable();
+    bool loadSavedCodes();
+    bool renumber(CDataBaseProject& db);
+    void sendCommand(const QString& text);
+    void reportFailure(const QString& text);
+
+    QPushButton* m_pSendButton = nullptr;
+    QPushButton* m_pSaveButton = nullptr;
+    QPushButton* m_pClearButton = nullptr;
+};
+
+#endif

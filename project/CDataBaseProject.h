@@ -1,0 +1,97 @@
+#ifndef CDATABASEPROJECT_H
+#define CDATABASEPROJECT_H
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// One use of the project database: made on the stack by an operation, it
+// opens the shared connection "PjrDBConnection" on the file, makes sure of
+// the schema and the default unlock-password row, and at its end commits and
+// closes the connection.
+//
+// Instances nest on the one connection: an inner instance re-opens it and
+// closes it at its end, which ends every statement of the outer instance. So
+// an operation runs all its own statements before it calls anything that
+// makes another instance. A statement on an instance after that is refused
+// with a warning that names the instance's file and the statement.
+class CDataBaseProject : public QObject
+{
+    Q_OBJECT
+public:
+    static const char* const kConnectionName;  // "PjrDBConnection"
+
+    // The instance's statements. Same use as QSqlQuery; exec, prepare and
+    // execBatch first check that the connection is still the one the
+    // instance opened.
+    class Query : public QSqlQuery
+    {
+    public:
+        Query(CDataBaseProject* owner, const QSqlDatabase& db);
+        bool exec(const QString& statement);
+        bool exec();
+        bool prepare(const QString& statement);
+        bool execBatch(BatchExecutionMode mode = ValuesAsRows);
+
+    private:
+        bool usable(const QString& statement);
+        CDataBaseProject* m_owner;
+    };
+
+    explicit CDataBaseProject(const QString& path);
+    // Constructs the members only; opens nothing.
+    explicit CDataBaseProject(QObject* parent);
+    ~CDataBaseProject() override;
+
+    QSqlDatabase m_db;
+    Query* m_pQuery = nullptr;
+
+    // The twelve tables (kept as stored, type words included) and the default
+    // unlock-password row when the row with cup_ID 1 is missing.
+    void createTables();
+
+    // cmt_MachineType of the last CMachineType row; empty when there is none
+    // or the statement fails.
+    QString getMachineType();
+    // Stores the model as row 1 when CMachineType has no row; a table with a
+    // row is left as it is. False when a statement fails.
+    bool recordMachineType(const QString& model);
+
+    // The start dialog's loads.
+    bool loadInputTreeFromDb(QSqlQuery* query);
+    void loadPartitionTreeFromDb();
+    void loadChangoverTreeFromDb();
+    void loadOutputFramesFromDb();
+    bool loadModelGroups();
+
+    // A transaction of the instance's user on the connection. False, with a
+    // warning, when it fails or the instance no longer owns the connection.
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    QString path() const { return m_strPath; }
+    // Opened, and the connection is still the one this instance opened.
+    bool isOpen() const;
+    // An inner instance has re-opened or closed the connection since this one
+    // opened it.
+    bool isStale() const;
+
+    // Instances alive now (the nesting depth) and statements refused so far.
+    static int liveCount();
+    static int refusedStatementCount();
+
+private:
+    void open(const QString& path);
+    bool runSchemaStatement(const char* statement);
+    void insertDefaultPassword();
+    bool checkUsable(const QString& what);
+    void warnFailed(const QSqlQuery& query, const QString& what) const;
+
+    QString m_strPath;
+    int m_nGeneration = 0;  // the connection's open count when this instance opened it
+    bool m_bOwnsCount = false;
+};
+
+#endif

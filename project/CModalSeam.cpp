@@ -1,0 +1,149 @@
+#include "CModalSeam.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+
+CModalSeam::Handler& CModalSeam::handler()
+{
+    static Handler h;
+    return h;
+}
+
+void CModalSeam::setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+
+bool CModalSeam::hasHandler()
+{
+    return bool(handler());
+}
+
+QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, const QString& title,
+                                                const QString& text, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton)
+{
+    if (handler()) {
+        Request r;
+        r.kind = kind;
+        r.title = title;
+        r.text = text;
+        r.buttons = buttons;
+        r.defaultButton = defaultButton;
+        return handler()(r).button;
+    }
+    switch (kind) {
+    case Warning: return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    case Critical: return QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    case Question: return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    default: return QMessageBox::information(parent, title, text, buttons, defaultButton);
+    }
+}
+
+QMessageBox::StandardButton CModalSeam::information(QWidget* parent, const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    return message(Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton CModalSeam::warning(QWidget* parent, const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton)
+{
+    return message(Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton CModalSeam::critical(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return message(Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton CModalSeam::question(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return message(Question, parent, title, text, buttons, defaultButton);
+}
+
+QString CModalSeam::getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
+                            const QString& text, bool* ok)
+{
+    if (handler()) {
+        Request r;
+        r.kind = Text;
+        r.title = title;
+        r.text = label;
+        r.echo = echo;
+        r.value = text;
+        const Answer a = handler()(r);
+        if (ok)
+            *ok = a.ok;
+        return a.ok ? a.text : QString();
+    }
+    bool accepted = false;
+    const QString result = QInputDialog::getText(parent, title, label, echo, text, &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? result : QString();
+}
+
+QString CModalSeam::getOpenFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    if (handler()) {
+        Request r;
+        r.kind = OpenFile;
+        r.title = title;
+        r.value = dir;
+        r.filter = filter;
+        const Answer a = handler()(r);
+        return a.ok ? a.text : QString();
+    }
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+}
+
+QString CModalSeam::getSaveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    if (handler()) {
+        Request r;
+        r.kind = SaveFile;
+        r.title = title;
+        r.value = dir;
+        r.filter = filter;
+        const Answer a = handler()(r);
+        return a.ok ? a.text : QString();
+    }
+    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
+QColor CModalSeam::getColor(const QColor& initial, QWidget* parent, const QString& title)
+{
+    if (handler()) {
+        Request r;
+        r.kind = Color;
+        r.title = title;
+        r.color = initial;
+        const Answer a = handler()(r);
+        return a.ok ? a.color : QColor();
+    }
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+QFont CModalSeam::getFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title)
+{
+    if (handler()) {
+        Request r;
+        r.kind = Font;
+        r.title = title;
+        r.font = initial;
+        const Answer a = handler()(r);
+        if (ok)
+            *ok = a.ok;
+        return a.ok ? a.font : initial;
+    }
+    return QFontDialog::getFont(ok, initial, parent, title);
+}

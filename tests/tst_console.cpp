@@ -1,0 +1,599 @@
+// The command console (received text, saved commands, sending), the
+// saved-command cell editor and the correspondence table.
+#include "CDataBaseProject.h"
+#include "CDeviceSimulator.h"
+#include "CDlgCorrespondenceTable.h"
+#include "CDlgDebugTool.h"
+#include "CLineItemDelegate.h"
+#include "CLinks.h"
+#include "CModalSeam.h"
+#include "COutPutMgr.h"
+#include "CSerialClient.h"
+#include "CSerialPort.h"
+#include "CTcpClient.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Rows = QList<QPair<int, QString>>;
+
+struct Write
+{
+    bool serial;
+    QByteArray bytes;
+};
+QList<Write> g_writes;
+void tap(bool serial, const void*, const char* data, int len)
+{
+    g_writes.append({serial, QByteArray(data, len)});
+}
+
+// Stored rows (csc_ID, csc_SendCode) in id order.
+Rows storedRows()
+{
+    Rows out;
+    CDataBaseProject db(g_dbPath);
+    if (!db.m_pQuery->exec(QStringLiteral("SELECT csc_ID, csc_SendCode FROM CSavedCode ORDER BY csc_ID")))
+        return out;
+    while (db.m_pQuery->next())
+        out.append({db.m_pQuery->value(0).toInt(), db.m_pQuery->value(1).toString()});
+    return out;
+}
+
+void store(const Rows& rows)
+{
+    CDataBaseProject db(g_dbPath);
+    for (const auto& r : rows) {
+        db.m_pQuery->prepare(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (?, ?)"));
+        db.m_pQuery->addBindValue(r.first);
+        db.m_pQuery->addBindValue(r.second);
+        QVERIFY2(db.m_pQuery->exec(), qPrintable(db.m_pQuery->lastError().text()));
+    }
+}
+
+void execSql(const QString& sql)
+{
+    CDataBaseProject db(g_dbPath);
+    QVERIFY2(db.m_pQuery->exec(sql), qPrintable(db.m_pQuery->lastError().text()));
+}
+
+// The console's table as shown: (number column, command column).
+QList<QPair<QString, QString>> shown(const CDlgDebugTool& dlg)
+{
+    QList<QPair<QString, QString>> out;
+    for (int r = 0; r < dlg.m_pCodeTable->rowCount(); ++r) {
+        const QTableWidgetItem* n = dlg.m_pCodeTable->item(r, 0);
+        const QTableWidgetItem* c = dlg.m_pCodeTable->item(r, 1);
+        out.append({n ? n->text() : QString(), c ? c->text() : QString()});
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> numbered(const QStringList& commands)
+{
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < commands.size(); ++i)
+        out.append({QString::number(i + 1), commands.at(i)});
+    return out;
+}
+
+QStringList commandsOf(const Rows& rows)
+{
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.second;
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rows)
+
+class TestConsole : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<CModalSeam::Request> m_questions;
+
+    CTcpClient* connectTcp(CDeviceSimulator& sim)
+    {
+        auto* client = new CTcpClient;
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = sim.tcpPort();
+        g_tcpClientMgr->addClient(client);
+        if (!g_tcpClientMgr->m_bAddOk)
+            return nullptr;
+        client->reconnect();
+        return client;
+    }
+
+    static bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
+    {
+        return sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        registerMacCodes();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        g_appDir = m_dir->path();
+        g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"),
+                            QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        m_questions.clear();
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            m_questions.append(r);
+            CModalSeam::Answer a;
+            a.button = QMessageBox::Ok;
+            return a;
+        });
+    }
+
+    void cleanup()
+    {
+        CModalSeam::setHandler(nullptr);
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        while (!g_serialClientMgr->m_clients.isEmpty())
+            g_serialClientMgr->eraseSerial(0);
+        delete g_serialPort;
+        g_serialPort = nullptr;
+        g_commandTap = nullptr;
+        g_writes.clear();
+        g_dlgDebugTool = nullptr;
+        for (int o = 1; o <= 288; ++o)
+            g_outPutMgr->setInputOfOutput(0, o);
+        g_nPorts = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(CDataBaseProject::liveCount(), 0);
+        g_dbPath.clear();
+        m_dir.reset();
+    }
+
+    // --- received text ---
+
+    void receivedTextIsPlain_data()
+    {
+        QTest::addColumn<QStringList>("chunks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("html tags and entity") << QStringList{"<b>x</b>&amp;"} << "<b>x</b>&amp;";
+        QTest::newRow("html after a tag-like first element")
+            << QStringList{"<#SPORT[5000]>", "<i>y</i>"} << "<#SPORT[5000]><i>y</i>";
+        QTest::newRow("script and image") << QStringList{"<img src=x onerror=1><script>1</script>"}
+                                          << "<img src=x onerror=1><script>1</script>";
+        QTest::newRow("chunks join without separator") << QStringList{"V1.", "3"} << "V1.3";
+        QTest::newRow("line breaks kept") << QStringList{"a\n", "b\nc"} << "a\nb\nc";
+        QTest::newRow("empty chunk") << QStringList{"x", "", "y"} << "xy";
+    }
+
+    void receivedTextIsPlain()
+    {
+        QFETCH(QStringList, chunks);
+        QFETCH(QString, shown);
+        CDlgDebugTool dlg;
+        for (const QString& c : chunks)
+            dlg.appendText(c);
+        QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), shown);
+        // The newest text is in view: the cursor stands at the end.
+        QCOMPARE(dlg.m_pRecvBrowser->textCursor().position(), dlg.m_pRecvBrowser->document()->characterCount() - 1);
+        dlg.sl_clearTextBrowser();
+        QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString());
+    }
+
+    void receivedTextThroughTheLink()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CDlgDebugTool dlg;
+        g_dlgDebugTool = &dlg;
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(client);
+        QVERIFY(linkUp(sim, client));
+        const QString html = QStringLiteral("<b>x</b>&amp;");
+        sim.inject(html.toLatin1());
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText().endsWith(html), 3000);
+    }
+
+    void receivedLinesAreCapped()
+    {
+        CDlgDebugTool dlg;
+        for (int i = 1; i <= 6000; ++i)
+            dlg.appendText(QStringLiteral("line %1\n").arg(i));
+        QTextDocument* doc = dlg.m_pRecvBrowser->document();
+        QCOMPARE(doc->blockCount(), 5000);
+        QCOMPARE(doc->lastBlock().previous().text(), QStringLiteral("line 6000"));
+        // The oldest lines went first.
+        QCOMPARE(doc->firstBlock().text(), QStringLiteral("line 1002"));
+    }
+
+    // --- sending ---
+
+    void inputIsLimited()
+    {
+        CDlgDebugTool dlg;
+        QCOMPARE(dlg.m_pCodeEdit->maxLength(), 2048);
+        dlg.m_pCodeEdit->setText(QString(3000, QLatin1Char('x')));
+        QCOMPARE(dlg.m_pCodeEdit->text().size(), 2048);
+    }
+
+    void sendReachesDeviceByteExact_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("routing") << "1V2." << QByteArray("1V2.");
+        QTest::newRow("net command") << "<#SPORT[5000]>" << QByteArray("<#SPORT[5000]>");
+        QTest::newRow("spaces and line end kept") << " 3B4. \r\n" << QByteArray(" 3B4. \r\n");
+        QTest::newRow("beyond Latin-1 as zero bytes") << QString::fromUtf8("A中B") << QByteArray("A\0B", 3);
+        QTest::newRow("longest input") << QString(2048, QLatin1Char('Z')) << QByteArray(2048, 'Z');
+        QTest::newRow("empty sends nothing") << QString() << QByteArray();
+    }
+
+    void sendReachesDeviceByteExact()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, bytes);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        sim.setRecordOnly(true);
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(client);
+        QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
+        sim.clearReceived();
+        g_commandTap = tap;
+        CDlgDebugTool dlg;
+        dlg.m_pCodeEdit->setText(command);
+        dlg.sl_sendCode();
+        if (!bytes.isEmpty())
+            QVERIFY(sim.waitForReceived(bytes.size(), 3000));
+        QTest::qWait(50);
+        QCOMPARE(sim.received(), bytes);
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);  // kept for sending again
+        for (const Write& w : g_writes)
+            QVERIFY(!w.serial);
+    }
+
+    void sendTakesOnlyTheSerialLinkWhenChosen()
+    {
+        CDeviceSimulator tcpSim("KORVA-NEX3232");
+        tcpSim.setRecordOnly(true);
+        QVERIFY(tcpSim.listenTcp());
+        QVERIFY(connectTcp(tcpSim));
+        QVERIFY(tcpSim.waitForReceived(11, 5000));
+        tcpSim.clearReceived();
+
+        CDeviceSimulator serialSim("KORVA-NEX3232");
+        serialSim.setRecordOnly(true);
+        auto* serial = new CSerialClient;
+        serial->m_strPortName = serialSim.openPty();
+        serial->m_strBaudRate = QStringLiteral("9600");
+        if (serial->m_strPortName.isEmpty() || !serial->openPort()) {
+            delete serial;
+            QSKIP("no pseudo-terminal here");
+        }
+        g_serialClientMgr->addSerial(serial);
+        QVERIFY(g_serialPort);
+        QTest::qWait(100);
+        serialSim.clearReceived();
+
+        g_commandTap = tap;
+        CDlgDebugTool dlg;
+        dlg.m_pCodeEdit->setText(QStringLiteral("Save7."));
+        dlg.sl_sendCode();
+        QVERIFY(serialSim.waitForReceived(6, 3000));
+        QTest::qWait(100);
+        QCOMPARE(serialSim.received(), QByteArray("Save7."));
+        QCOMPARE(tcpSim.received(), QByteArray());
+        QCOMPARE(g_writes.size(), 1);
+        QVERIFY(g_writes.first().serial);
+    }
+
+    // --- saved commands ---
+
+    void savedCommandsSurviveReload()
+    {
+        const QStringList commands = {"A", "1V2.", "it's; DROP TABLE CSavedCode; --", "", QString::fromUtf8("中文")};
+        {
+            CDlgDebugTool dlg;
+            QCOMPARE(dlg.m_pCodeTable->rowCount(), 0);
+            for (const QString& c : commands) {
+                dlg.m_pCodeEdit->setText(c);
+                dlg.sl_saveCode();
+            }
+            QCOMPARE(shown(dlg), numbered(commands));
+        }
+        CDlgDebugTool reloaded;
+        QCOMPARE(shown(reloaded), numbered(commands));
+        const Rows stored = storedRows();
+        QCOMPARE(commandsOf(stored), commands);
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(stored.at(i).first, i + 1);
+        // A click on any cell of a row takes that row's command.
+        reloaded.sl_showSelectedCode(1, 0);
+        QCOMPARE(reloaded.m_pCodeEdit->text(), QStringLiteral("1V2."));
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    void newIdIsLargestPlusOne_data()
+    {
+        QTest::addColumn<Rows>("before");
+        QTest::addColumn<int>("newId");
+        QTest::newRow("empty") << Rows() << 1;
+        QTest::newRow("dense") << Rows{{1, "a"}, {2, "b"}} << 3;
+        QTest::newRow("gap") << Rows{{1, "a"}, {5, "b"}} << 6;
+        QTest::newRow("only a high id") << Rows{{9, "a"}} << 10;
+    }
+
+    void newIdIsLargestPlusOne()
+    {
+        QFETCH(Rows, before);
+        QFETCH(int, newId);
+        store(before);
+        CDlgDebugTool dlg;
+        dlg.m_pCodeEdit->setText(QStringLiteral("new"));
+        dlg.sl_saveCode();
+        QCOMPARE(storedRows(), (before + Rows{{newId, "new"}}));
+        QCOMPARE(dlg.m_pCodeTable->rowCount(), before.size() + 1);
+        QCOMPARE(dlg.m_pCodeTable->item(before.size(), 1)->text(), QStringLiteral("new"));
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    void deleteRemovesOnlyTheChosenRow_data()
+    {
+        QTest::addColumn<Rows>("before");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("after");
+        const Rows dup = {{1, "A"}, {2, "A"}, {3, "2"}, {4, "B"}};
+        QTest::newRow("duplicate command, from its command cell") << dup << 1 << 1 << QStringList{"A", "2", "B"};
+        QTest::newRow("duplicate command, from its number cell") << dup << 0 << 0 << QStringList{"A", "2", "B"};
+        QTest::newRow("command that reads as an id") << dup << 2 << 1 << QStringList{"A", "A", "B"};
+        QTest::newRow("number 2 is not the command '2'") << dup << 1 << 0 << QStringList{"A", "2", "B"};
+        QTest::newRow("last row") << dup << 3 << 1 << QStringList{"A", "A", "2"};
+        QTest::newRow("ids with gaps") << Rows{{2, "x"}, {7, "y"}, {9, "z"}} << 1 << 1 << QStringList{"x", "z"};
+        QTest::newRow("only row") << Rows{{1, "x"}} << 0 << 0 << QStringList();
+    }
+
+    void deleteRemovesOnlyTheChosenRow()
+    {
+        QFETCH(Rows, before);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QStringList, after);
+        store(before);
+        CDlgDebugTool dlg;
+        dlg.m_pCodeTable->setCurrentCell(row, column);
+        dlg.sl_deleteRow();
+        const Rows stored = storedRows();
+        QCOMPARE(commandsOf(stored), after);
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(stored.at(i).first, i + 1);
+        QCOMPARE(shown(dlg), numbered(after));
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    void deleteWithoutCurrentCellDoesNothing()
+    {
+        store({{1, "a"}, {2, "b"}});
+        CDlgDebugTool dlg;
+        dlg.m_pCodeTable->setCurrentCell(-1, -1);
+        dlg.sl_deleteRow();
+        QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}}));
+    }
+
+    void failedDeleteRollsBackAndIsReported()
+    {
+        store({{1, "a"}, {2, "b"}, {3, "c"}});
+        // Renumbering fails after the delete went through.
+        execSql("CREATE TRIGGER refuse BEFORE UPDATE ON CSavedCode BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        CDlgDebugTool dlg;
+        dlg.m_pCodeTable->setCurrentCell(0, 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Renumbering the saved commands failed.*refused"));
+        dlg.sl_deleteRow();
+        QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}, {3, "c"}}));
+        QCOMPARE(shown(dlg), numbered({"a", "b", "c"}));
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions.first().kind, CModalSeam::Warning);
+        QVERIFY(!m_questions.first().text.isEmpty());
+    }
+
+    void failedSaveIsReported()
+    {
+        store({{1, "a"}});
+        execSql("CREATE TRIGGER refuse BEFORE INSERT ON CSavedCode BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        CDlgDebugTool dlg;
+        dlg.m_pCodeEdit->setText(QStringLiteral("b"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Saving a command failed.*refused"));
+        dlg.sl_saveCode();
+        QCOMPARE(storedRows(), (Rows{{1, "a"}}));
+        QCOMPARE(shown(dlg), numbered({"a"}));
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions.first().kind, CModalSeam::Warning);
+    }
+
+    void renumberCloses()
+    {
+        store({{3, "a"}, {8, "b"}});
+        CDlgDebugTool dlg;
+        QVERIFY(dlg.sl_updatedata());
+        QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}}));
+    }
+
+    void cellsAreReadOnly()
+    {
+        store({{1, "a"}});
+        CDlgDebugTool dlg;
+        QCOMPARE(dlg.m_pCodeTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+        for (int c = 0; c < 2; ++c)
+            QVERIFY(!(dlg.m_pCodeTable->item(0, c)->flags() & Qt::ItemIsEditable));
+    }
+
+    void weekdayMark()
+    {
+        CDlgDebugTool dlg;
+        // Give the buttons single-character texts, as the Chinese day names have.
+        const QString days = QString::fromUtf8("日一二三四五六");
+        for (int i = 0; i < 7; ++i)
+            dlg.m_dayButtons[i]->setText(days.at(i));
+        dlg.markToday(QString::fromUtf8("星期三"));
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(dlg.m_dayButtons[i]->isFlat(), i != 3);
+            QCOMPARE(dlg.m_dayButtons[i]->palette().color(QPalette::Button),
+                     i == 3 ? QColor(0, 0, 255) : QColor(Qt::white));
+        }
+        dlg.markToday(QStringLiteral("Wednesday"));
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(dlg.m_dayButtons[i]->isFlat());
+    }
+
+    // --- saved-command cell editor ---
+
+    void cellEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("AV.3V5") << "AV.3V5" << true << "41 56 2E 33 56 35";
+        QTest::newRow("final full stop") << "AV.3V5." << true << "41 56 2E 33 56 35 2E";
+        QTest::newRow("Rs232 up to 1000") << "Rs232.12V1000" << true << "52 73 32 33 32 2E 31 32 56 31 30 30 30";
+        QTest::newRow("IR") << "IR.1V1" << true << "49 52 2E 31 56 31";
+        QTest::newRow("output 1001") << "Rs232.12V1001" << false << "";
+        QTest::newRow("input 0") << "IR.0V4" << false << "";
+        QTest::newRow("no output") << "A.1V" << false << "";
+        QTest::newRow("output not a number") << "A.1V2x" << false << "";
+        QTest::newRow("lower-case kind") << "av.1V2" << false << "";
+        QTest::newRow("no kind") << ".1V2" << false << "";
+        QTest::newRow("no full stop") << "AV1V2" << false << "";
+        QTest::newRow("no input") << "AV.V2" << false << "";
+    }
+
+    void cellEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, stored);
+        QFETCH(QString, hex);
+        QStandardItemModel model(1, 3);
+        model.setItem(0, 1, new QStandardItem(QStringLiteral("old text")));
+        model.setItem(0, 2, new QStandardItem(QStringLiteral("old hex")));
+        CLineItemDelegate delegate;
+        QWidget parent;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 120, 24);
+        const QModelIndex cell = model.index(0, 2);
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, option, cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        QVERIFY(edit);
+        QCOMPARE(edit->size(), QSize(120, 24));
+        delegate.setEditorData(edit, cell);
+        QCOMPARE(edit->text(), QStringLiteral("old hex"));
+        edit->setText(typed);
+        delegate.setModelData(edit, &model, cell);
+        QCOMPARE(model.item(0, 2)->text(), stored ? hex : QStringLiteral("old hex"));
+        QCOMPARE(model.item(0, 1)->text(), stored ? typed : QStringLiteral("old text"));
+        // The other columns open no editor.
+        QVERIFY(!delegate.createEditor(&parent, option, model.index(0, 0)));
+        QVERIFY(!delegate.createEditor(&parent, option, model.index(0, 1)));
+    }
+
+    void hexForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("code 0") << QString(QChar(0)) << "00";
+        QTest::newRow("line feed") << "\n" << "A";
+        QTest::newRow("AB") << "AB" << "41 42";
+        QTest::newRow("wide character") << QString(QChar(0x4E2D)) << "4E2D";
+    }
+
+    void hexForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, hex);
+        QCOMPARE(CLineItemDelegate::textToHex(text), hex);
+    }
+
+    void hexToText_data()
+    {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("AB") << "41 42" << "AB";
+        QTest::newRow("empty group") << "41  42" << QString("A") + QChar(0) + "B";
+        QTest::newRow("high byte widened") << "E9" << QString(QChar(0xFFE9));
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("not hexadecimal") << "zz" << QString(QChar(0));
+    }
+
+    void hexToText()
+    {
+        QFETCH(QString, hex);
+        QFETCH(QString, text);
+        QCOMPARE(CLineItemDelegate::hexToText(hex), text);
+    }
+
+    // --- correspondence table ---
+
+    void correspondence_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QList<QPair<int, int>>>("routes");  // output, input
+        QTest::newRow("8 ports, one route") << 8 << QList<QPair<int, int>>{{1, 3}};
+        QTest::newRow("288 ports") << 288 << QList<QPair<int, int>>{{1, 288}, {150, 7}, {288, 1}};
+        QTest::newRow("no ports") << 0 << QList<QPair<int, int>>{{1, 3}};
+    }
+
+    void correspondence()
+    {
+        QFETCH(int, ports);
+        using Routes = QList<QPair<int, int>>;
+        QFETCH(Routes, routes);
+        g_nPorts = ports;
+        QMap<int, int> inputOf;
+        for (const auto& r : routes) {
+            g_outPutMgr->setInputOfOutput(r.second, r.first);
+            inputOf[r.first] = r.second;
+        }
+        CDlgCorrespondenceTable dlg;
+        QCOMPARE(dlg.size(), QSize(400, 300));
+        const QString prefix = uiText(QStringLiteral("/input_number_correspondence"));
+        QVERIFY(!prefix.isEmpty());
+        QCOMPARE(dlg.m_pModel->horizontalHeaderItem(0)->text(), prefix);
+        QCOMPARE(dlg.m_pModel->horizontalHeaderItem(1)->text(), uiText(QStringLiteral("/output_number_correspondence")));
+        QCOMPARE(dlg.m_pTableView->editTriggers(), QAbstractItemView::NoEditTriggers);
+        for (int pass = 0; pass < 2; ++pass) {
+            dlg.fillTable();
+            QCOMPARE(dlg.m_pModel->rowCount(), ports);
+            for (int o = 1; o <= ports; ++o) {
+                QCOMPARE(dlg.m_pModel->item(o - 1, 0)->text(), prefix + QString::number(inputOf.value(o)));
+                QCOMPARE(dlg.m_pModel->item(o - 1, 1)->text(), QString::number(o));
+            }
+            // A routing change shows in the same row at the next fill.
+            g_outPutMgr->setInputOfOutput(5, 2);
+            inputOf[2] = 5;
+        }
+    }
+};
+
+QTEST_MAIN(TestConsole)
+#include "tst_console.moc"

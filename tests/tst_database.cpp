@@ -1,0 +1,415 @@
+// The project database: schema as stored, the default unlock-password row,
+// bound values, nesting of instances on the shared connection, failures.
+#include "CDataBaseProject.h"
+#include "CUnlockPassword.h"
+#include "globals.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPasswordDigestor>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSettings = QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini");
+
+// Rows of one statement, each row's columns joined with "|" (NULL shows as "NULL").
+QStringList rows(CDataBaseProject& db, const QString& sql)
+{
+    QStringList out;
+    if (!db.m_pQuery->exec(sql))
+        return {QStringLiteral("error: ") + db.m_pQuery->lastError().text()};
+    while (db.m_pQuery->next()) {
+        QStringList cols;
+        for (int i = 0; i < db.m_pQuery->record().count(); ++i) {
+            const QVariant v = db.m_pQuery->value(i);
+            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList rowsOf(const QString& sql)
+{
+    CDataBaseProject db(g_dbPath);
+    return rows(db, sql);
+}
+
+QString storedPassword()
+{
+    const QStringList r = rowsOf(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword WHERE cup_ID = 1"));
+    return r.value(0);
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    void useSettings(const QString& text)
+    {
+        QFile f(QDir(g_appDir).filePath(QStringLiteral("velmora.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        g_appDir = m_dir->path();
+        g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
+        QVERIFY(QFile::copy(kSettings, QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(CDataBaseProject::liveCount(), 0);
+        g_dbPath.clear();
+        m_dir.reset();
+    }
+
+    // --- schema ---
+
+    void schema_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("columns");  // name type primary-key
+        auto row = [](const char* table, QStringList cols) { QTest::newRow(table) << table << cols; };
+        row("CInputSignal", {"cis_ID INTERGER 1", "cis_RootItem VCHAR 0"});
+        row("CInputSignalItem", {"cisi_Item VCHAR 1", "cisi_RootItem VCHAR 0", "cisi_Port INTERGER 0"});
+        row("CSaveProject", {"csp_Item VCHAR 1", "csp_NumIn INTERGER 0", "csp_ListID VCHAR 0", "csp_Color VCHAR 0",
+                             "csp_Type INTERGER 0"});
+        row("CModelGroup", {"cmg_ID INTERGER 1", "cmg_CcoItem VCHAR 0", "cmg_CspItem VCHAR 0"});
+        row("COutputFrames", {"cof_ID INTERGER 1", "cof_Row INTERGER 0", "cof_Column INTERGER 0"});
+        row("CMachineType", {"cmt_ID INTERGER 1", "cmt_MachineType VCHAR 0"});
+        row("CUnlockPassword", {"cup_ID INTERGER 1", "cup_pwd VCHAR 0"});
+        row("CSavedCode", {"csc_ID INTERGER 1", "csc_SendCode VCHAR 0"});
+        row("CExerciseData", {"ced_ID INTERGER 1", "ced_Name VCHAR 0", "ced_Scale INTERGER 0"});
+        row("CSceneData", {"csd_ID INTERGER 1", "csd_ModeName VCHAR 0", "csd_Name VCHAR 0", "csd_Row INTERGER 0",
+                           "csd_Column INTERGER 0", "csd_nPort INTERGER 0", "csd_nIn INTERGER 0", "csd_Color VCHAR 0",
+                           "csd_Width INTERGER 0", "csd_Height INTERGER 0", "csd_Rx VCHAR 0", "csd_Ry VCHAR 0",
+                           "csd_Font VCHAR 0", "csd_UFlag BOOLEAN 0"});
+        row("CMonitorData", {"cmd_ID INTERGER 1", "cmd_ModeName VCHAR 0", "cmd_Name VCHAR 0", "cmd_nPort INTERGER 0",
+                             "cmd_Patition VCHAR 0", "cmd_Color VCHAR 0", "cmd_Width INTERGER 0",
+                             "cmd_Height INTERGER 0", "cmd_Rx VCHAR 0", "cmd_Ry VCHAR 0", "cmd_Font VCHAR 0",
+                             "cmd_UFlag BOOLEAN 0", "cmd_Linkage INTERGER 0", "cmd_LinkageFlag BOOLEAN 0",
+                             "cmd_ZoneName  0"});
+        row("CPatitionData", {"cpd_ID INTERGER 1", "cpd_ModeName VCHAR 0", "cpd_Item VCHAR 0", "cpd_NumIn VCHAR 0",
+                              "cpd_ListID VCHAR 0", "cpd_Color VCHAR 0", "cpd_Type VCHAR 0"});
+    }
+
+    void schema()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        CDataBaseProject db(g_dbPath);
+        QStringList found;
+        QVERIFY(db.m_pQuery->exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+        while (db.m_pQuery->next())
+            found << QStringLiteral("%1 %2 %3")
+                         .arg(db.m_pQuery->value(1).toString(), db.m_pQuery->value(2).toString(),
+                              db.m_pQuery->value(5).toString());
+        QCOMPARE(found, columns);
+    }
+
+    void exactlyTwelveTables()
+    {
+        QCOMPARE(rowsOf("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                 QStringList({"CExerciseData", "CInputSignal", "CInputSignalItem", "CMachineType", "CModelGroup",
+                              "CMonitorData", "COutputFrames", "CPatitionData", "CSaveProject", "CSavedCode",
+                              "CSceneData", "CUnlockPassword"}));
+        // The keys are no row-id aliases: rows without a key get NULL, twice.
+        {
+            CDataBaseProject db(g_dbPath);
+            for (const char* name : {"first", "second"}) {
+                db.m_pQuery->prepare("INSERT INTO CInputSignal (cis_RootItem) VALUES (?)");
+                db.m_pQuery->addBindValue(QString::fromLatin1(name));
+                QVERIFY2(db.m_pQuery->exec(), qPrintable(db.m_pQuery->lastError().text()));
+            }
+        }
+        QCOMPARE(rowsOf("SELECT cis_ID, cis_RootItem FROM CInputSignal"),
+                 QStringList({"NULL|first", "NULL|second"}));
+    }
+
+    void existingTablesKept()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (4, 'x')"));
+        }
+        CDataBaseProject again(g_dbPath);
+        QCOMPARE(rows(again, "SELECT csc_ID, csc_SendCode FROM CSavedCode"), QStringList{"4|x"});
+    }
+
+    // --- unlock password ---
+
+    void defaultPasswordRowIsHashed()
+    {
+        { CDataBaseProject db(g_dbPath); }
+        const QStringList all = rowsOf("SELECT cup_ID, cup_pwd FROM CUnlockPassword");
+        QCOMPARE(all.size(), 1);
+        const QString stored = storedPassword();
+        QVERIFY(!stored.contains(QLatin1String("907382")));
+        const QRegularExpression form(QStringLiteral("^pbkdf2-sha256\\$(\\d+)\\$([0-9a-f]{32})\\$([0-9a-f]{64})$"));
+        const QRegularExpressionMatch m = form.match(stored);
+        QVERIFY2(m.hasMatch(), qPrintable(stored));
+        QVERIFY(m.captured(1).toInt() >= 100000);
+        bool rewrite = true;
+        QVERIFY(CUnlockPassword::verify(QStringLiteral("907382"), stored, &rewrite));
+        QVERIFY(!rewrite);
+        QVERIFY(!CUnlockPassword::verify(QStringLiteral("907383"), stored));
+
+        // Later instances neither add a row nor hash again.
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(rowsOf("SELECT cup_pwd FROM CUnlockPassword"), QStringList{stored});
+    }
+
+    void otherPasswordRowKept()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec("UPDATE CUnlockPassword SET cup_pwd = 'legacy'"));
+        }
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(rowsOf("SELECT cup_ID, cup_pwd FROM CUnlockPassword"), QStringList{"1|legacy"});
+    }
+
+    void verify_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("rewrite");
+
+        const QString hashed = CUnlockPassword::hash(QStringLiteral("s3cret"));
+        const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+        const QByteArray weak = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "s3cret", salt, 1000, 32);
+        const QString weakHash = QStringLiteral("pbkdf2-sha256$1000$%1$%2")
+                                     .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(weak.toHex()));
+
+        QTest::newRow("hash, right") << hashed << "s3cret" << true << false;
+        QTest::newRow("hash, wrong") << hashed << "s3cres" << false << false;
+        QTest::newRow("hash, empty password") << hashed << "" << false << false;
+        QTest::newRow("plain legacy, right") << "907382" << "907382" << true << true;
+        QTest::newRow("plain legacy, wrong") << "907382" << "90738" << false << false;
+        QTest::newRow("plain legacy, longer") << "907382" << "9073820" << false << false;
+        QTest::newRow("few iterations, right") << weakHash << "s3cret" << true << true;
+        QTest::newRow("few iterations, wrong") << weakHash << "s3creT" << false << false;
+        QTest::newRow("malformed count") << "pbkdf2-sha256$x$00$00" << "" << false << false;
+        QTest::newRow("missing parts") << "pbkdf2-sha256$100000$00" << "" << false << false;
+        QTest::newRow("huge count") << "pbkdf2-sha256$2000000000$00$00" << "" << false << false;
+    }
+
+    void verify()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, password);
+        QFETCH(bool, ok);
+        QFETCH(bool, rewrite);
+        bool flag = !rewrite;
+        QCOMPARE(CUnlockPassword::verify(password, stored, &flag), ok);
+        QCOMPARE(flag, rewrite);
+    }
+
+    void hashesAreSalted()
+    {
+        const QString a = CUnlockPassword::hash(QStringLiteral("same"));
+        const QString b = CUnlockPassword::hash(QStringLiteral("same"));
+        QVERIFY(a != b);
+        QVERIFY(CUnlockPassword::verify(QStringLiteral("same"), a));
+        QVERIFY(CUnlockPassword::verify(QStringLiteral("same"), b));
+        // A count below the floor is raised to it.
+        QVERIFY(CUnlockPassword::hash(QStringLiteral("x"), 10).startsWith(QLatin1String("pbkdf2-sha256$100000$")));
+    }
+
+    void noSettingsNoDefaultRow_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no file") << false << QString();
+        QTest::newRow("no key") << true << QStringLiteral("[security]\nother=1\n");
+        QTest::newRow("empty value") << true << QStringLiteral("[security]\ndefault_unlock_password=\n");
+    }
+
+    void noSettingsNoDefaultRow()
+    {
+        QFETCH(bool, fileThere);
+        QFETCH(QString, text);
+        if (fileThere)
+            useSettings(text);
+        else
+            QVERIFY(QFile::remove(QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default unlock password"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("gets no unlock-password row"));
+        bool found = true;
+        CDataBaseProject db(g_dbPath);
+        QCOMPARE(rows(db, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"0"});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default unlock password"));
+        QVERIFY(CUnlockPassword::defaultPassword(&found).isEmpty());
+        QVERIFY(!found);
+    }
+
+    // --- the class's own queries ---
+
+    void machineType_data()
+    {
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty table") << QStringList() << QString();
+        QTest::newRow("one row") << QStringList{"KORVA-NEX3232"} << "KORVA-NEX3232";
+        QTest::newRow("two rows: the last") << QStringList{"KORVA-NEX0808", "KORVA-NEX1616"} << "KORVA-NEX1616";
+    }
+
+    void machineType()
+    {
+        QFETCH(QStringList, models);
+        QFETCH(QString, expected);
+        CDataBaseProject db(g_dbPath);
+        int id = 1;
+        for (const QString& m : models) {
+            db.m_pQuery->prepare("INSERT INTO CMachineType (cmt_ID, cmt_MachineType) VALUES (?, ?)");
+            db.m_pQuery->addBindValue(id++);
+            db.m_pQuery->addBindValue(m);
+            QVERIFY(db.m_pQuery->exec());
+        }
+        QCOMPARE(db.getMachineType(), expected);
+    }
+
+    void recordMachineTypeOnlyWhenEmpty()
+    {
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.recordMachineType(QStringLiteral("KORVA-NEX7272")));
+        QVERIFY(db.recordMachineType(QStringLiteral("KORVA-NEX0808")));
+        QCOMPARE(rows(db, "SELECT cmt_ID, cmt_MachineType FROM CMachineType"), QStringList{"1|KORVA-NEX7272"});
+    }
+
+    void valuesAreBound_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quote") << "O'Brien's wall";
+        QTest::newRow("statement") << "x'); DROP TABLE CMachineType; --";
+        QTest::newRow("keywords") << "SELECT * FROM CUnlockPassword WHERE 1=1 OR ''=''";
+        QTest::newRow("double quote and backslash") << "\"a\\b\"; DELETE FROM CSavedCode;";
+        QTest::newRow("placeholders") << "? :name @p $1";
+        QTest::newRow("non-Latin") << QString::fromUtf8("模式一；'");
+    }
+
+    void valuesAreBound()
+    {
+        QFETCH(QString, name);
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.recordMachineType(name));
+        }
+        CDataBaseProject db(g_dbPath);
+        QCOMPARE(db.getMachineType(), name);
+        QCOMPARE(rows(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+        QCOMPARE(rows(db, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
+    }
+
+    void inputTreeLoadSeesGroups()
+    {
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(!db.loadInputTreeFromDb(db.m_pQuery));
+        QVERIFY(db.m_pQuery->exec("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (1, 'g')"));
+        QVERIFY(db.loadInputTreeFromDb(db.m_pQuery));
+        QVERIFY(!db.loadInputTreeFromDb(nullptr));
+    }
+
+    // --- nesting ---
+
+    void innerInstanceEndsOuter()
+    {
+        CDataBaseProject outer(g_dbPath);
+        QVERIFY(outer.isOpen());
+        QVERIFY(outer.transaction());
+        QVERIFY(outer.m_pQuery->exec("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (1, 'outer')"));
+        {
+            CDataBaseProject inner(g_dbPath);
+            QCOMPARE(CDataBaseProject::liveCount(), 2);
+            QVERIFY(outer.isStale());
+            QVERIFY(inner.isOpen());
+            // What the outer wrote before the inner opened is kept.
+            QCOMPARE(rows(inner, "SELECT csc_SendCode FROM CSavedCode"), QStringList{"outer"});
+        }
+        QCOMPARE(CDataBaseProject::liveCount(), 1);
+        QVERIFY(outer.isStale());
+        QVERIFY(!outer.isOpen());
+
+        // Any further statement on the outer instance is refused, loudly.
+        const int refused = CDataBaseProject::refusedStatementCount();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("nesting rule broken.*INSERT INTO CSavedCode"));
+        QVERIFY(!outer.m_pQuery->exec("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (2, 'late')"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("nesting rule broken.*SELECT cmt_ID"));
+        QCOMPARE(outer.getMachineType(), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("nesting rule broken.*COMMIT"));
+        QVERIFY(!outer.commit());
+        QCOMPARE(CDataBaseProject::refusedStatementCount(), refused + 3);
+    }
+
+    void outerEndAfterInnerIsHarmless()
+    {
+        {
+            CDataBaseProject outer(g_dbPath);
+            { CDataBaseProject inner(g_dbPath); }
+        }
+        // The next instance opens and works normally.
+        CDataBaseProject next(g_dbPath);
+        QVERIFY(next.isOpen());
+        QVERIFY(!next.isStale());
+        QCOMPARE(rows(next, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
+    }
+
+    void sequentialInstancesAreNotStale()
+    {
+        for (int i = 0; i < 3; ++i) {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(!db.isStale());
+            QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (%1, 'c')")
+                                          .arg(i + 1)));
+        }
+        QCOMPARE(rowsOf("SELECT COUNT(*) FROM CSavedCode"), QStringList{"3"});
+    }
+
+    // --- failures ---
+
+    void unopenableFileReported()
+    {
+        g_dbPath = m_dir->path();  // a folder, not a file
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be opened"));
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(!db.isOpen());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("reading the model failed"));
+        QCOMPARE(db.getMachineType(), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("counting the model rows failed"));
+        QVERIFY(!db.recordMachineType(QStringLiteral("KORVA-NEX3232")));
+    }
+
+    void failingStatementReported()
+    {
+        CDataBaseProject db(g_dbPath);
+        // The model-group load names a column the table does not have.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("loading the model groups failed.*cmg_Item"));
+        QVERIFY(!db.loadModelGroups());
+        QVERIFY(db.m_pQuery->exec("DROP TABLE CMachineType"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("recording the model failed|counting the model rows failed"));
+        QVERIFY(!db.recordMachineType(QStringLiteral("KORVA-NEX3232")));
+    }
+};
+
+QTEST_MAIN(TestDatabase)
+#include "tst_database.moc"
