@@ -1,6 +1,7 @@
 #include "CLinkClient.h"
 
 #include "CDlgDebugTool.h"
+#include "CMainWindow.h"
 #include "CMacCodeKorvaNex.h"
 #include "globals.h"
 
@@ -67,6 +68,8 @@ void CLinkClient::updateTitle(bool connected)
 {
     const QString text = uiText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
     m_strTitle = kTitlePrefix + QLatin1Char('(') + text + QLatin1Char(')');
+    if (g_mainWindow)
+        g_mainWindow->setWindowTitle(m_strTitle);
 }
 
 void CLinkClient::watchdogTick(int allowedMisses)

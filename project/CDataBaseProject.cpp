@@ -1,5 +1,6 @@
 #include "CDataBaseProject.h"
 
+#include "CInputWidgetTree.h"
 #include "CUnlockPassword.h"
 #include "globals.h"
 
@@ -213,13 +214,13 @@ bool CDataBaseProject::recordMachineType(const QString& model)
 
 bool CDataBaseProject::loadInputTreeFromDb(QSqlQuery* query)
 {
-    // Hands the query to CInputWidgetTree::loadFromDb on g_inputTree once the
-    // input tree exists; that call replaces the lines below, which only tell
-    // whether the file holds an input group.
     if (!query)
         return false;
     if (!checkUsable(QStringLiteral("loading the input tree")))
         return false;
+    if (g_inputTree)
+        return g_inputTree->loadFromDb(query);
+    // Without an input tree, only tell whether the file holds an input group.
     if (!query->exec(QStringLiteral("SELECT cis_ID, cis_RootItem FROM CInputSignal"))) {
         warnFailed(*query, QStringLiteral("loading the input tree"));
         return false;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QPushButton>
 
 CModalSeam::Handler& CModalSeam::handler()
 {
@@ -68,6 +69,31 @@ QMessageBox::StandardButton CModalSeam::question(QWidget* parent, const QString&
                                                  QMessageBox::StandardButton defaultButton)
 {
     return message(Question, parent, title, text, buttons, defaultButton);
+}
+
+int CModalSeam::choice(QWidget* parent, const QString& title, const QString& informativeText,
+                       const QStringList& buttons)
+{
+    if (handler()) {
+        Request r;
+        r.kind = Choice;
+        r.title = title;
+        r.text = informativeText;
+        r.choices = buttons;
+        return handler()(r).choice;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setInformativeText(informativeText);
+    QList<QPushButton*> added;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const bool last = i == buttons.size() - 1 && i > 0;
+        added << box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (!added.isEmpty())
+        box.setEscapeButton(added.last());
+    box.exec();
+    return added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
 }
 
 QString CModalSeam::getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,7 +17,7 @@ class QWidget;
 class CModalSeam
 {
 public:
-    enum Kind { Information, Warning, Critical, Question, Text, OpenFile, SaveFile, Color, Font };
+    enum Kind { Information, Warning, Critical, Question, Text, OpenFile, SaveFile, Color, Font, Choice };
 
     struct Request
     {
@@ -30,6 +31,7 @@ public:
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         QColor color;
         QFont font;
+        QStringList choices;  // Choice: the buttons, accept role first
     };
 
     struct Answer
@@ -39,6 +41,7 @@ public:
         QString text;     // text and file pickers
         QColor color;
         QFont font;
+        int choice = -1;  // Choice: index of the pressed button
     };
 
     using Handler = std::function<Answer(const Request&)>;
@@ -61,6 +64,11 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // A box with the informative text and buttons of the given texts: the first
+    // accepts, the last rejects (also on Escape and the window's close button).
+    // Returns the index of the pressed button.
+    static int choice(QWidget* parent, const QString& title, const QString& informativeText,
+                      const QStringList& buttons);
     // Empty text with *ok false when cancelled.
     static QString getText(QWidget* parent, const QString& title, const QString& label,
                            QLineEdit::EchoMode echo = QLineEdit::Normal, const QString& text = QString(),

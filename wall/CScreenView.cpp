@@ -15,11 +15,6 @@
 
 #include <cmath>
 
-namespace {
-// Colour of outputs outside any partition until the partition tree sets another.
-const QColor kDefaultOutputColor(0, 100, 180);
-} // namespace
-
 CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr), m_zoomPopup(nullptr)
 {
     setDragMode(QGraphicsView::RubberBandDrag);
@@ -107,7 +102,13 @@ void CScreenView::fillGrid(int rows, int columns)
 
 QColor CScreenView::colorOfPort(int) const
 {
-    return kDefaultOutputColor;
+    return defaultOutputColor();
+}
+
+QColor CScreenView::defaultOutputColor()
+{
+    // The partition tree's default colour, once that tree exists.
+    return QColor(0, 100, 180);
 }
 
 void CScreenView::updateScrollRange(double width, double height)

@@ -24,6 +24,8 @@ public:
     // Adds rows x columns tiles to the current scene.
     void fillGrid(int rows, int columns);
     QColor colorOfPort(int port) const;
+    // Colour of outputs outside any partition.
+    static QColor defaultOutputColor();
     void updateScrollRange(double width, double height);
     // 2 ^ ((m_nZoom - 150) / 50): 0.5 at 100, 1 at 150, 8 at 300.
     double zoomScale() const;

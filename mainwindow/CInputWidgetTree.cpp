@@ -1,0 +1,685 @@
+#include "CInputWidgetTree.h"
+
+#include "CDataBaseProject.h"
+#include "CInputGroup.h"
+#include "CInputMgr.h"
+#include "CInputPort.h"
+#include "CMainWindow.h"
+#include "CMessageBox.h"
+#include "CModalSeam.h"
+#include "globals.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTreeWidgetItem>
+#include <QVariant>
+
+namespace {
+
+const QString kGroupIcon = QStringLiteral(":/image/32.png");
+const QString kInputIcon = QStringLiteral(":/image/50.png");
+
+// Runs one prepared statement with its values bound in order.
+bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values)
+{
+    if (!db.m_pQuery || !db.m_pQuery->prepare(statement)) {
+        if (db.m_pQuery)
+            qWarning("Input tree: cannot prepare %s: %s", qUtf8Printable(statement),
+                     qUtf8Printable(db.m_pQuery->lastError().text()));
+        return false;
+    }
+    for (const QVariant& v : values)
+        db.m_pQuery->addBindValue(v);
+    if (db.m_pQuery->exec())
+        return true;
+    qWarning("Input tree: %s failed: %s", qUtf8Printable(statement),
+             qUtf8Printable(db.m_pQuery->lastError().text()));
+    return false;
+}
+
+// Ends the transaction: commits when everything ran, else rolls back.
+bool finish(CDataBaseProject& db, bool ok)
+{
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)
+{
+    QList<QTreeWidgetItem*> children;
+    for (int i = 0; i < item->childCount(); ++i)
+        children << item->child(i);
+    return children;
+}
+
+} // namespace
+
+CInputWidgetTree::CInputWidgetTree(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setAcceptDrops(false);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setIconSize(QSize(48, 48));
+
+    m_pTopItem = new QTreeWidgetItem;
+    m_pTopItem->setText(0, uiText(QStringLiteral("/signal_into")));
+    m_pTopItem->setIcon(0, QIcon(kGroupIcon));
+    addTopLevelItem(m_pTopItem);
+    if (g_inputMgr)
+        g_inputMgr->newShutInputGroup(m_pTopItem);
+
+    createActions();
+}
+
+CInputWidgetTree::~CInputWidgetTree()
+{
+    if (g_inputTree == this)
+        g_inputTree = nullptr;
+    if (!g_inputMgr)
+        return;
+    // The items die with the view; the model must not keep them.
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = topLevelItem(i);
+        const QList<QTreeWidgetItem*> children = childrenOf(group);
+        for (QTreeWidgetItem* child : children)
+            forgetInputItem(child);
+        g_inputMgr->m_items.removeAll(group);
+        g_inputMgr->removeGroup(group, children);
+    }
+}
+
+void CInputWidgetTree::createActions()
+{
+    m_actGroupRename = new QAction(uiText(QStringLiteral("/group_rename")), this);
+    m_actRenameInput = new QAction(uiText(QStringLiteral("/rename_input")), this);
+    m_actDeleteInput = new QAction(uiText(QStringLiteral("/delete_input")), this);
+    m_actNewGroup = new QAction(uiText(QStringLiteral("/new_group")), this);
+    m_actNewInput = new QAction(uiText(QStringLiteral("/new_input")), this);
+    connect(m_actGroupRename, &QAction::triggered, this, &CInputWidgetTree::sl_edit);
+    connect(m_actRenameInput, &QAction::triggered, this, &CInputWidgetTree::sl_editChild);
+    connect(m_actDeleteInput, &QAction::triggered, this, &CInputWidgetTree::sl_removeItem);
+    connect(m_actNewGroup, &QAction::triggered, this, &CInputWidgetTree::sl_addItem);
+    connect(m_actNewInput, &QAction::triggered, this, &CInputWidgetTree::sl_addChildItem);
+}
+
+QTreeWidgetItem* CInputWidgetTree::newGroupItem(const QString& name) const
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, name);
+    item->setIcon(0, QIcon(kGroupIcon));
+    return item;
+}
+
+QTreeWidgetItem* CInputWidgetTree::newInputItem(const QString& name) const
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, name);
+    item->setIcon(0, QIcon(kInputIcon));
+    return item;
+}
+
+// --- loading and storing ---
+
+bool CInputWidgetTree::loadFromDb(QSqlQuery* query)
+{
+    if (!query || !g_inputMgr)
+        return false;
+    if (!query->exec(QStringLiteral("SELECT cis_ID, cis_RootItem FROM CInputSignal"))) {
+        qWarning("Input tree: reading the groups failed: %s", qUtf8Printable(query->lastError().text()));
+        return false;
+    }
+    bool anyGroup = false;
+    while (query->next()) {
+        anyGroup = true;
+        const QString name = query->value(1).toString();
+        QTreeWidgetItem* item = newGroupItem(name);
+        addTopLevelItem(item);
+        g_inputMgr->m_items.append(item);
+        g_inputMgr->newGroup(item, name);
+        expandItem(item);
+    }
+    query->finish();
+
+    if (!query->exec(QStringLiteral(
+            "SELECT cisi_Item, cisi_Port, cisi_RootItem FROM CInputSignalItem ORDER BY cisi_Port"))) {
+        qWarning("Input tree: reading the inputs failed: %s", qUtf8Printable(query->lastError().text()));
+        return false;
+    }
+    while (query->next()) {
+        const QString name = query->value(0).toString();
+        const int port = query->value(1).toInt();  // 0 when not a number
+        const QString groupName = query->value(2).toString();
+        QTreeWidgetItem* group = nullptr;
+        for (QTreeWidgetItem* candidate : qAsConst(g_inputMgr->m_items)) {
+            if (!candidate->parent() && candidate->text(0) == groupName) {
+                group = candidate;
+                break;
+            }
+        }
+        if (!group)
+            continue;  // an input of a group that is not stored
+        QTreeWidgetItem* item = newInputItem(name);
+        group->addChild(item);
+        g_inputMgr->m_items.append(item);
+        g_inputMgr->m_itemOfPort[port] = item;
+        g_inputMgr->m_portOfItem[item] = port;
+        g_inputMgr->addPort(group, item, name, port);
+    }
+    query->finish();
+    return anyGroup;
+}
+
+void CInputWidgetTree::f_initTree()
+{
+    if (!g_inputMgr)
+        return;
+    const QString groupName = uiText(QStringLiteral("/control_in"));
+    QTreeWidgetItem* group = newGroupItem(groupName);
+    addTopLevelItem(group);
+    g_inputMgr->m_items.append(group);
+    g_inputMgr->newGroup(group, groupName);
+
+    const QString prefix = uiText(QStringLiteral("/input_number"));
+    for (int i = 1; i <= g_nPorts; ++i) {
+        const QString name = prefix + QString::number(i);
+        QTreeWidgetItem* child = newInputItem(name);
+        group->addChild(child);
+        g_inputMgr->m_itemOfPort[i] = child;
+        g_inputMgr->m_portOfItem[child] = i;
+        g_inputMgr->m_items.append(child);
+        g_inputMgr->addPort(group, child, name, i);
+    }
+    expandItem(group);
+    saveToDb();
+}
+
+bool CInputWidgetTree::saveToDb()
+{
+    if (g_dbPath.isEmpty() || !g_inputMgr)
+        return false;  // no project to store into
+    bool ok = true;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!db.m_pQuery)
+            return false;
+        ok = db.transaction();
+        for (int i = 1; ok && i < topLevelItemCount(); ++i) {
+            QTreeWidgetItem* group = topLevelItem(i);
+            const QString groupName = group->text(0);
+            for (int c = 0; ok && c < group->childCount(); ++c) {
+                QTreeWidgetItem* child = group->child(c);
+                const CInputPort* record = g_inputMgr->port(group, child);
+                const int port = record ? record->m_nPort : g_inputMgr->m_portOfItem.value(child);
+                ok = run(db,
+                         QStringLiteral("INSERT INTO CInputSignalItem (cisi_Item, cisi_Port, cisi_RootItem) "
+                                        "VALUES (?, ?, ?)"),
+                         {child->text(0), port, groupName});
+            }
+            if (ok)
+                ok = run(db, QStringLiteral("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (?, ?)"),
+                         {i, groupName});
+        }
+        ok = finish(db, ok);
+    }
+    if (!ok)
+        reportStoreFailure(tr("The input tree could not be stored in the project database; "
+                              "the database is unchanged."));
+    return ok;
+}
+
+// --- current input ---
+
+int CInputWidgetTree::currentInputPort() const
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !item->parent() || !g_inputMgr)
+        return 0;
+    const CInputPort* record = g_inputMgr->port(item->parent(), item);
+    return record ? record->m_nPort : 0;
+}
+
+void CInputWidgetTree::currentInput(QString* name, int* port) const
+{
+    if (name)
+        *name = m_strCurrentName;
+    if (port)
+        *port = m_nCurrentPort;
+}
+
+void CInputWidgetTree::setCurrentInput(const QString& name, int port)
+{
+    m_strCurrentName = name;
+    m_nCurrentPort = port;
+}
+
+// --- lock ---
+
+bool CInputWidgetTree::screenLocked() const
+{
+    return g_mainWindow && g_mainWindow->m_bLocked;
+}
+
+void CInputWidgetTree::showLockedNotice()
+{
+    CModalSeam::information(g_mainWindow, uiText(QStringLiteral("/lock_note")),
+                            uiText(QStringLiteral("/screen_is_locked")), QMessageBox::Ok);
+}
+
+bool CInputWidgetTree::refuseWhenLocked()
+{
+    if (!screenLocked())
+        return false;
+    showLockedNotice();
+    return true;
+}
+
+void CInputWidgetTree::reportStoreFailure(const QString& text)
+{
+    CModalSeam::warning(this, tr("Project Database"), text, QMessageBox::Ok);
+}
+
+// --- context menu ---
+
+void CInputWidgetTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || selectedItems().isEmpty())
+        return;
+    if (refuseWhenLocked())
+        return;
+    m_pParentItem = item->parent();
+    if (item->parent() && g_inputMgr) {
+        if (const CInputPort* record = g_inputMgr->port(item->parent(), item))
+            setCurrentInput(record->m_strName, record->m_nPort);
+    }
+    updateActions(item);
+    showContextMenu(event->globalPos());
+}
+
+void CInputWidgetTree::updateActions(QTreeWidgetItem* item)
+{
+    const bool input = item && item->parent();
+    const bool top = item == m_pTopItem;
+    m_actGroupRename->setVisible(!input);
+    m_actGroupRename->setEnabled(!input && !top);
+    m_actRenameInput->setVisible(input);
+    m_actRenameInput->setEnabled(input);
+    m_actDeleteInput->setVisible(true);
+    m_actDeleteInput->setEnabled(!top);
+    m_actNewGroup->setVisible(!input);
+    m_actNewGroup->setEnabled(!input);
+    m_actNewInput->setVisible(!top);
+    m_actNewInput->setEnabled(!top);
+}
+
+void CInputWidgetTree::showContextMenu(const QPoint& globalPos)
+{
+    QMenu menu(this);
+    menu.addAction(m_actGroupRename);
+    menu.addAction(m_actRenameInput);
+    menu.addAction(m_actDeleteInput);
+    menu.addAction(m_actNewGroup);
+    menu.addAction(m_actNewInput);
+    menu.exec(globalPos);
+}
+
+// --- new ---
+
+void CInputWidgetTree::sl_addItem()
+{
+    if (refuseWhenLocked() || !g_inputMgr)
+        return;
+    CMessageBox dialog(CMessageBox::KindGroup, this);
+    dialog.setMode(CMessageBox::ModeNew);
+    if (dialog.exec() != 1)
+        return;
+    QString name;
+    dialog.result(&name, nullptr);
+
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = run(db, QStringLiteral("INSERT INTO CInputSignal (cis_RootItem) VALUES (?)"), {name});
+    }
+    if (!ok) {
+        reportStoreFailure(tr("The new group could not be stored in the project database."));
+        return;
+    }
+
+    QTreeWidgetItem* current = currentItem();
+    while (current && current->parent())
+        current = current->parent();
+    const int position = current ? indexOfTopLevelItem(current) + 1 : topLevelItemCount();
+    QTreeWidgetItem* item = newGroupItem(name);
+    insertTopLevelItem(position, item);
+    g_inputMgr->m_items.append(item);
+    g_inputMgr->newGroup(item, name);
+    setCurrentItem(item);
+}
+
+void CInputWidgetTree::sl_addChildItem()
+{
+    if (refuseWhenLocked() || !g_inputMgr)
+        return;
+    QTreeWidgetItem* current = currentItem();
+    if (!current)
+        return;
+    m_pParentItem = current->parent();
+    QTreeWidgetItem* group = current->parent() ? current->parent() : current;
+    if (group == m_pTopItem)
+        return;  // the top item holds no inputs
+
+    CMessageBox dialog(CMessageBox::KindInput, this);
+    dialog.setMode(CMessageBox::ModeNew);
+    if (dialog.exec() != 1)
+        return;
+    QString name;
+    int port = 0;
+    dialog.result(&name, &port);
+    if (port > g_nPorts) {
+        CModalSeam::warning(this, uiText(QStringLiteral("/input_new_input_error_title")),
+                            uiText(QStringLiteral("/input_new_input_error_text")), QMessageBox::Ok);
+        return;
+    }
+
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = db.transaction();
+        ok = ok && run(db,
+                       QStringLiteral("INSERT INTO CInputSignalItem (cisi_Item, cisi_RootItem, cisi_Port) "
+                                      "VALUES (?, ?, ?)"),
+                       {name, group->text(0), port});
+        ok = finish(db, ok);
+    }
+    if (!ok) {
+        reportStoreFailure(tr("The new input could not be stored in the project database."));
+        return;
+    }
+
+    QTreeWidgetItem* item = newInputItem(name);
+    if (current->parent()) {
+        group->insertChild(group->indexOfChild(current) + 1, item);
+    } else {
+        group->insertChild(0, item);
+        expandItem(group);
+    }
+    g_inputMgr->addPort(group, item, name, port);
+    setCurrentItem(item);
+    g_inputMgr->m_items.append(item);
+    g_inputMgr->m_itemOfPort[port] = item;
+    g_inputMgr->m_portOfItem[item] = port;
+}
+
+// --- rename ---
+
+void CInputWidgetTree::sl_edit()
+{
+    if (refuseWhenLocked() || !g_inputMgr)
+        return;
+    QTreeWidgetItem* item = currentItem();
+    if (!item || item->parent() || item == m_pTopItem)
+        return;
+    CMessageBox dialog(CMessageBox::KindGroup, this);
+    dialog.setMode(CMessageBox::ModeRename);
+    if (dialog.exec() != 1)
+        return;
+    QString newName;
+    dialog.result(&newName, nullptr);
+    const QString oldName = item->text(0);
+
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = db.transaction();
+        ok = ok && run(db, QStringLiteral("UPDATE CInputSignal SET cis_RootItem = ? WHERE cis_RootItem = ?"),
+                       {newName, oldName});
+        ok = ok && run(db, QStringLiteral("UPDATE CInputSignalItem SET cisi_RootItem = ? WHERE cisi_RootItem = ?"),
+                       {newName, oldName});
+        ok = finish(db, ok);
+    }
+    if (!ok) {
+        reportStoreFailure(tr("The group could not be renamed in the project database; it keeps its name."));
+        return;
+    }
+    item->setText(0, newName);
+    g_inputMgr->renameGroup(item, newName);
+}
+
+void CInputWidgetTree::sl_editChild()
+{
+    if (refuseWhenLocked() || !g_inputMgr)
+        return;
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !item->parent())
+        return;
+    QTreeWidgetItem* group = item->parent();
+    if (const CInputPort* record = g_inputMgr->port(group, item))
+        setCurrentInput(record->m_strName, record->m_nPort);
+
+    CMessageBox dialog(CMessageBox::KindInput, this);
+    dialog.setMode(CMessageBox::ModeRename);
+    if (dialog.exec() != 1)
+        return;
+    QString newName;
+    int newPort = 0;
+    dialog.result(&newName, &newPort);
+    if (newPort > g_nPorts) {
+        CModalSeam::warning(this, uiText(QStringLiteral("/input_new_input_error_title")),
+                            uiText(QStringLiteral("/input_new_input_error_text")), QMessageBox::Ok);
+        return;
+    }
+    const QString oldName = item->text(0);
+
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = run(db, QStringLiteral("UPDATE CInputSignalItem SET cisi_Item = ?, cisi_Port = ? WHERE cisi_Item = ?"),
+                 {newName, newPort, oldName});
+    }
+    if (!ok) {
+        reportStoreFailure(tr("The input could not be renamed in the project database; it is unchanged."));
+        return;
+    }
+
+    item->setText(0, newName);
+    g_inputMgr->modifyPort(group, item, newName, newPort);
+    const bool hadPort = g_inputMgr->m_portOfItem.contains(item);
+    const int oldPort = g_inputMgr->m_portOfItem.value(item);
+    if (!hadPort || oldPort != newPort) {
+        if (hadPort && g_inputMgr->m_itemOfPort.value(oldPort) == item)
+            g_inputMgr->m_itemOfPort.remove(oldPort);
+        g_inputMgr->m_itemOfPort[newPort] = item;
+        g_inputMgr->m_portOfItem[item] = newPort;
+    }
+    setCurrentInput(newName, newPort);
+}
+
+// --- delete ---
+
+void CInputWidgetTree::forgetInputItem(QTreeWidgetItem* item)
+{
+    if (g_inputMgr->m_portOfItem.contains(item)) {
+        const int port = g_inputMgr->m_portOfItem.take(item);
+        if (g_inputMgr->m_itemOfPort.value(port) == item)
+            g_inputMgr->m_itemOfPort.remove(port);
+    }
+    g_inputMgr->m_items.removeAll(item);
+}
+
+void CInputWidgetTree::dropInput(QTreeWidgetItem* item)
+{
+    QTreeWidgetItem* group = item->parent();
+    forgetInputItem(item);
+    g_inputMgr->removePort(group, item);
+    if (m_pParentItem == item)
+        m_pParentItem = nullptr;
+    group->removeChild(item);
+    delete item;
+}
+
+void CInputWidgetTree::dropGroup(QTreeWidgetItem* item)
+{
+    const QList<QTreeWidgetItem*> children = childrenOf(item);
+    for (QTreeWidgetItem* child : children) {
+        forgetInputItem(child);
+        if (m_pParentItem == child)
+            m_pParentItem = nullptr;
+    }
+    g_inputMgr->m_items.removeAll(item);
+    g_inputMgr->removeGroup(item, children);
+    if (m_pParentItem == item)
+        m_pParentItem = nullptr;
+    delete takeTopLevelItem(indexOfTopLevelItem(item));
+}
+
+void CInputWidgetTree::sl_removeItem()
+{
+    if (refuseWhenLocked() || !g_inputMgr)
+        return;
+    if (CModalSeam::question(nullptr, QString(), uiText(QStringLiteral("/sure_delete")),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return;
+
+    // Inputs and groups to take out once the database agrees.
+    QList<QTreeWidgetItem*> inputs;
+    QTreeWidgetItem* group = nullptr;
+    if (selected.size() == 1) {
+        QTreeWidgetItem* item = selected.first();
+        if (item == m_pTopItem)
+            return;  // the top item stays
+        if (item->parent())
+            inputs << item;
+        else
+            group = item;
+    } else {
+        for (QTreeWidgetItem* item : selected) {
+            if (item->parent())
+                inputs << item;
+        }
+    }
+    if (inputs.isEmpty() && !group)
+        return;
+
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = db.transaction();
+        if (group) {
+            ok = ok && run(db, QStringLiteral("DELETE FROM CInputSignal WHERE cis_RootItem = ?"), {group->text(0)});
+            ok = ok && run(db, QStringLiteral("DELETE FROM CInputSignalItem WHERE cisi_RootItem = ?"),
+                           {group->text(0)});
+        }
+        for (QTreeWidgetItem* item : qAsConst(inputs)) {
+            if (!ok)
+                break;
+            ok = run(db, QStringLiteral("DELETE FROM CInputSignalItem WHERE cisi_Item = ?"), {item->text(0)});
+        }
+        ok = finish(db, ok);
+    }
+    if (!ok) {
+        reportStoreFailure(tr("The selected items could not be deleted from the project database; "
+                              "nothing was deleted."));
+        return;
+    }
+
+    if (group)
+        dropGroup(group);
+    for (QTreeWidgetItem* item : qAsConst(inputs))
+        dropInput(item);
+}
+
+// --- mouse and keys ---
+
+void CInputWidgetTree::mousePressEvent(QMouseEvent* event)
+{
+    m_bLockNoticeShown = false;
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CInputWidgetTree::mouseMoveEvent(QMouseEvent* event)
+{
+    if (screenLocked()) {
+        if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
+            m_bLockNoticeShown = true;
+            showLockedNotice();
+        }
+        return;
+    }
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !item->parent())
+        return;  // only an input can be dragged; no drag-selection either
+    if (selectedItems().size() != 1)
+        return;
+    m_bDragSource = true;
+    QTreeWidget::mouseMoveEvent(event);  // starts the drag once the cursor is far enough
+}
+
+void CInputWidgetTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bDragSource = false;
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CInputWidgetTree::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions)
+    // Copy only: a move would take the item out of the tree when the drop ends.
+    m_bDragSource = true;
+    QTreeWidget::startDrag(Qt::CopyAction);
+    m_bDragSource = false;
+}
+
+void CInputWidgetTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (refuseWhenLocked())
+        return;
+    m_bDragSource = true;
+    emit doubleClickSend();
+    m_bDragSource = false;
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CInputWidgetTree::keyPressEvent(QKeyEvent* event)
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        sl_removeItem();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (item->parent())
+            sl_addChildItem();
+        else
+            sl_addItem();
+        break;
+    case Qt::Key_A:
+        if (event->modifiers() == Qt::ControlModifier)
+            selectAll();
+        break;
+    default:
+        break;
+    }
+    QTreeWidget::keyPressEvent(event);
+}

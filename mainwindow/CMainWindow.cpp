@@ -1,0 +1,439 @@
+#include "CMainWindow.h"
+
+#include "CDataBaseProject.h"
+#include "CDlgAbout.h"
+#include "CDlgChangePassword.h"
+#include "CDlgCorrespondenceTable.h"
+#include "CDlgDebugTool.h"
+#include "CDlgFeedBack.h"
+#include "CDlgKeyboard.h"
+#include "CDocumentOpener.h"
+#include "CInputWidgetTree.h"
+#include "CModalSeam.h"
+#include "COutPutMgr.h"
+#include "COutPutPort.h"
+#include "CScreenItem.h"
+#include "CScreenLayout.h"
+#include "CScreenScene.h"
+#include "CScreenView.h"
+#include "CSerialClient.h"
+#include "CTcpClient.h"
+#include "CUnlockPassword.h"
+#include "globals.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+
+namespace {
+const char kHelpDocument[] = "Korva Matrix Help Document.pdf";
+
+// The entered unlock password against the project's stored one; a plain
+// stored value that matches is rewritten as a hash.
+bool checkStoredPassword(const QString& entered)
+{
+    CDataBaseProject db(g_dbPath);
+    if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")))
+        return false;
+    const QString stored = db.m_pQuery->next() ? db.m_pQuery->value(0).toString() : QString();
+    bool rewrite = false;
+    if (!CUnlockPassword::verify(entered, stored, &rewrite))
+        return false;
+    if (rewrite) {
+        db.m_pQuery->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
+        db.m_pQuery->addBindValue(CUnlockPassword::hash(entered));
+        db.m_pQuery->exec();
+    }
+    return true;
+}
+} // namespace
+
+CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Velmora V2.6.627"));
+    m_bLocked = false;
+
+    m_pFileMenu = new QMenu(uiText("/file"), this);
+    m_pEditMenu = new QMenu(uiText("/edit"), this);
+    m_pToolMenu = new QMenu(uiText("/tool"), this);
+    m_pAboutMenu = new QMenu(uiText("/about"), this);
+
+    m_pConfigureOutputImage = new QAction(uiText("/edit/configure_output_image"), this);
+    m_pKeyboard = new QAction(uiText("/tool/keyboard_control"), this);
+    m_pHelp = new QAction(uiText("/about/help"), this);
+    m_pAbout = new QAction(uiText("/about/about"), this);
+    m_pSaveAs = new QAction(uiText("/file/program_save_as"), this);
+    m_pQuit = new QAction(uiText("/file/quit"), this);
+    m_pSelectNone = new QAction(uiText("/edit/select_none"), this);
+    m_pSelectAll = new QAction(uiText("/edit/select_all"), this);
+    m_pChangePassword = new QAction(uiText("/edit/change_password"), this);
+    m_pDebugTool = new QAction(uiText("/tool/debug_control"), this);
+    m_pCorrespondence = new QAction(uiText("/tool/correspodence_table"), this);
+
+    auto* selection = new QActionGroup(this);
+    selection->addAction(m_pSelectNone);
+    selection->addAction(m_pSelectAll);
+    m_pSelectNone->setCheckable(true);
+    m_pSelectAll->setCheckable(true);
+
+    m_pFileMenu->addAction(m_pSaveAs);
+    m_pFileMenu->addAction(m_pQuit);
+    m_pEditMenu->addAction(m_pSelectNone);
+    m_pEditMenu->addAction(m_pSelectAll);
+    m_pEditMenu->addAction(m_pChangePassword);
+    m_pToolMenu->addAction(m_pKeyboard);
+    m_pToolMenu->addAction(m_pDebugTool);
+    m_pToolMenu->addAction(m_pCorrespondence);
+    m_pAboutMenu->addAction(m_pHelp);
+    m_pAboutMenu->addAction(m_pAbout);
+
+    connect(m_pSaveAs, SIGNAL(triggered()), this, SLOT(sl_saveProject()));
+    connect(m_pQuit, SIGNAL(triggered()), this, SLOT(sl_exit()));
+    connect(m_pSelectNone, SIGNAL(triggered()), this, SLOT(sl_selectNoItem()));
+    connect(m_pSelectAll, SIGNAL(triggered()), this, SLOT(sl_selectAllItems()));
+    connect(m_pChangePassword, SIGNAL(triggered()), this, SLOT(sl_amendPwd()));
+    connect(m_pKeyboard, SIGNAL(triggered()), this, SLOT(sl_keyControl()));
+    connect(m_pDebugTool, SIGNAL(triggered()), this, SLOT(sl_debugTool()));
+    connect(m_pCorrespondence, SIGNAL(triggered()), this, SLOT(sl_relationCorpond()));
+    connect(m_pHelp, SIGNAL(triggered()), this, SLOT(sl_helpAction()));
+    connect(m_pAbout, SIGNAL(triggered()), this, SLOT(sl_aboutAction()));
+
+    menuBar()->addMenu(m_pFileMenu);
+    menuBar()->addMenu(m_pEditMenu);
+    menuBar()->addMenu(m_pToolMenu);
+    menuBar()->addMenu(m_pAboutMenu);
+    menuBar()->setStyleSheet(QStringLiteral("border-image: url(:image/18.png)"));
+
+    // The partition and mode docks on the right join when their trees exist.
+    m_pInputDock = new QDockWidget;
+    g_inputTree = new CInputWidgetTree;
+    m_pInputDock->setWidget(g_inputTree);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pInputDock);
+    m_pInputDock->setWindowTitle(uiText("/signal_into"));
+    m_pInputDock->setFloating(false);
+    m_pInputDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_pInputDock->setWindowFlags(Qt::FramelessWindowHint);
+    m_pInputDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
+
+    setAcceptDrops(true);
+}
+
+CMainWindow::~CMainWindow()
+{
+    if (g_dlgKeyboard) {
+        delete g_dlgKeyboard;
+        g_dlgKeyboard = nullptr;
+    }
+}
+
+void CMainWindow::showMainWindow()
+{
+    setCentralWidget(new CScreenLayout);
+    show();
+}
+
+bool CMainWindow::isSelectAllChecked() const
+{
+    return m_pSelectAll->isChecked();
+}
+
+bool CMainWindow::isSelectNoneChecked() const
+{
+    return m_pSelectNone->isChecked();
+}
+
+void CMainWindow::setSelectAllCheckable(bool checkable)
+{
+    m_pSelectAll->setCheckable(checkable);
+}
+
+void CMainWindow::setSelectNoneCheckable(bool checkable)
+{
+    m_pSelectNone->setCheckable(checkable);
+}
+
+void CMainWindow::uncheckSelectActions()
+{
+    m_pSelectAll->setChecked(false);
+    m_pSelectNone->setChecked(false);
+}
+
+CTcpClient* CMainWindow::createTcpClient()
+{
+    return new CTcpClient(this);
+}
+
+CSerialClient* CMainWindow::createSerialClient()
+{
+    return new CSerialClient;
+}
+
+void CMainWindow::sl_OputViewAction()
+{
+    // Opens the wall's rows-and-columns dialog once the wall has it.
+}
+
+void CMainWindow::sl_SendReceiveDebugAction()
+{
+}
+
+void CMainWindow::sl_keyControl()
+{
+    if (g_dlgKeyboard)
+        g_dlgKeyboard->show();
+}
+
+void CMainWindow::sl_aboutAction()
+{
+    if (g_dlgAbout)
+        g_dlgAbout->show();
+}
+
+void CMainWindow::sl_helpAction()
+{
+    const QString path = QDir(g_appDir).filePath(QString::fromUtf8(kHelpDocument));
+    if (!CDocumentOpener::open(path))
+        CModalSeam::warning(this, uiText("/about/help"),
+                            tr("The help document could not be opened:\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void CMainWindow::sl_feedBackAction()
+{
+    if (g_dlgFeedBack)
+        g_dlgFeedBack->show();
+}
+
+QString CMainWindow::projectFileName(const QString& chosen)
+{
+    QString name = chosen;
+    const QString tail = name.right(3).toLower();
+    if (tail != QLatin1String(".db"))
+        name += QLatin1String(".db");
+    else
+        name.replace(name.size() - 3, 3, tail);
+    return name;
+}
+
+bool CMainWindow::copyProjectFile(const QString& source, const QString& target, bool overwrite)
+{
+    QString to = target;
+    to.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(to).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
+        return true;  // the project file itself: nothing to copy
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    if (QFileInfo::exists(to) && !overwrite)
+        return false;
+    // Written beside the target and renamed over it only when complete.
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+void CMainWindow::sl_saveProject()
+{
+    const QString chosen = CModalSeam::getSaveFileName(this, tr("Save Program"), QStringLiteral("/home"),
+                                                       QStringLiteral("*.db"));
+    if (chosen.isEmpty())
+        return;
+    const QString target = projectFileName(chosen);
+    // The file dialog has asked before an existing file is replaced.
+    if (!copyProjectFile(g_dbPath, target, true))
+        CModalSeam::warning(this, tr("Save Program"),
+                            tr("The project could not be saved as\n%1").arg(QDir::toNativeSeparators(target)));
+}
+
+void CMainWindow::sl_exit()
+{
+    close();
+}
+
+void CMainWindow::sl_lockScreen()
+{
+    m_bLocked = true;
+    CModalSeam::information(this, uiText("/lock_note"), uiText("/lock_success"));
+}
+
+void CMainWindow::sl_unlockScreen()
+{
+    bool ok = false;
+    const QString entered = CModalSeam::getText(nullptr, uiText("/unlock_screen"), uiText("/input_unlock_password"),
+                                                QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return;
+    if (checkStoredPassword(entered))
+        m_bLocked = false;
+    else
+        CModalSeam::warning(this, uiText("/unlock_screen_win_title"), uiText("/unlock_screen_win_text"),
+                            QMessageBox::Yes | QMessageBox::No);
+}
+
+void CMainWindow::sl_amendPwd()
+{
+    if (g_dlgChangePassword)
+        g_dlgChangePassword->show();
+}
+
+void CMainWindow::sl_debugTool()
+{
+    if (g_dlgDebugTool)
+        g_dlgDebugTool->show();
+}
+
+void CMainWindow::sl_relationCorpond()
+{
+    if (!g_dlgCorrespondenceTable)
+        return;
+    g_dlgCorrespondenceTable->fillTable();
+    g_dlgCorrespondenceTable->show();
+}
+
+void CMainWindow::applySelectionColours()
+{
+    const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
+    for (QGraphicsItem* item : items) {
+        auto* tile = dynamic_cast<CScreenItem*>(item);
+        COutPutPort* rec = tile ? g_outPutMgr->outPort(tile->m_nPort) : nullptr;
+        if (rec && !rec->m_strName.endsWith(QLatin1String("(OFF)")))
+            rec->m_color = CScreenView::defaultOutputColor();
+    }
+}
+
+void CMainWindow::sl_selectAllItems()
+{
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    if (!scene)
+        return;
+    const QList<QGraphicsItem*> items = scene->items();
+    scene->clearSelection();
+    applySelectionColours();
+    scene->clearSelection();
+    for (QGraphicsItem* item : items)
+        item->setSelected(true);
+    // The partition tree loses its current item here once it exists.
+}
+
+void CMainWindow::sl_selectNoItem()
+{
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    if (!scene)
+        return;
+    const QList<QGraphicsItem*> items = scene->items();
+    scene->clearSelection();
+    applySelectionColours();
+    scene->clearSelection();
+    scene->update();
+    for (QGraphicsItem* item : items)
+        item->setSelected(false);
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event)
+{
+    const int answer = CModalSeam::choice(nullptr, uiText("/wintitle_exit"), uiText("/exit_info"),
+                                          {uiText("/exit_sure"), uiText("/exit_cancel")});
+    if (answer != 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (g_dlgKeyboard)
+        g_dlgKeyboard->close();
+    if (g_dlgAbout)
+        g_dlgAbout->close();
+    if (g_dlgDebugTool)
+        g_dlgDebugTool->close();
+    if (g_dlgChangePassword)
+        g_dlgChangePassword->close();
+    if (g_dlgCorrespondenceTable)
+        g_dlgCorrespondenceTable->close();
+}
+
+bool CMainWindow::saveasProject(const QString& fileName)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qDebug() << "save file here.";
+        return true;
+    }
+    CModalSeam::critical(this, QStringLiteral("critical"), QStringLiteral("cannot write file"));
+    return false;
+}
+
+void CMainWindow::showOutputSetInfo()
+{
+    CModalSeam::information(this, uiText("/output_set_win_title"), uiText("/output_set_win_text"));
+}
+
+void CMainWindow::setPartitionDockTitle(const QString& title)
+{
+    m_strPartitionTitle = title;
+    if (m_pPartitionDock)
+        m_pPartitionDock->setWindowTitle(title);
+}
+
+QString CMainWindow::partitionDockTitle() const
+{
+    return m_strPartitionTitle;
+}
+
+int CMainWindow::inputDockWidth() const
+{
+    return m_pInputDock ? m_pInputDock->width() : 0;
+}
+
+int CMainWindow::partitionDockWidth() const
+{
+    return m_pPartitionDock ? m_pPartitionDock->width() : 0;
+}
+
+int CMainWindow::modeDockWidth() const
+{
+    return m_pModeDock ? m_pModeDock->width() : 0;
+}
+
+void CMainWindow::clearProjectTables()
+{
+    CDataBaseProject db(g_dbPath);
+    static const char* const statements[] = {
+        "DELETE FROM CInputSignal WHERE 1=1",      "DELETE FROM CSaveProject WHERE 1=1",
+        "DELETE FROM CChangOver WHERE 1=1",        "DELETE FROM CModelGroup WHERE 1=1",
+        "DELETE FROM CInputSignalItem WHERE 1=1", "DELETE FROM CChangOverAttribute WHERE 1=1",
+        "DELETE FROM COutputFrames WHERE 1=1",
+    };
+    for (const char* statement : statements)
+        db.m_pQuery->exec(QString::fromLatin1(statement));
+}
+
+void CMainWindow::clearProject()
+{
+    clearProjectTables();
+    if (g_inputTree)
+        g_inputTree->saveToDb();
+    // The partition and changeover trees and the wall's frames are saved here
+    // once they can be.
+}

@@ -1,0 +1,98 @@
+#ifndef CMAINWINDOW_H
+#define CMAINWINDOW_H
+
+#include <QMainWindow>
+
+class CSerialClient;
+class CTcpClient;
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QMenu;
+
+// The program's main window: menus, the docks with the trees, the central
+// area (switch-type bar, output wall, monitor strip), the screen-locked flag
+// and the two exclusive selection modes the wall consults when it routes.
+class CMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    // Installs the central area and shows the window (after the start dialog).
+    void showMainWindow();
+
+    bool isSelectAllChecked() const;
+    bool isSelectNoneChecked() const;
+    void setSelectAllCheckable(bool checkable);
+    void setSelectNoneCheckable(bool checkable);
+    void uncheckSelectActions();
+
+    CTcpClient* createTcpClient();
+    CSerialClient* createSerialClient();
+
+    // Copies the project file; an existing target is replaced only when
+    // overwrite is set, through a temporary file. False on failure.
+    static bool copyProjectFile(const QString& source, const QString& target, bool overwrite);
+    // The name chosen in the save-as dialog with its ".db" extension.
+    static QString projectFileName(const QString& chosen);
+
+    bool saveasProject(const QString& fileName);
+    void showOutputSetInfo();
+    void setPartitionDockTitle(const QString& title);
+    QString partitionDockTitle() const;
+    int inputDockWidth() const;
+    int partitionDockWidth() const;
+    int modeDockWidth() const;
+    void clearProject();
+    void clearProjectTables();
+
+    bool m_bLocked = false;
+    QDockWidget* m_pInputDock = nullptr;
+    QDockWidget* m_pPartitionDock = nullptr;
+    QDockWidget* m_pModeDock = nullptr;
+    QMenu* m_pFileMenu = nullptr;
+    QMenu* m_pEditMenu = nullptr;
+    QMenu* m_pToolMenu = nullptr;
+    QMenu* m_pAboutMenu = nullptr;
+    QAction* m_pConfigureOutputImage = nullptr;
+    QAction* m_pKeyboard = nullptr;
+    QAction* m_pHelp = nullptr;
+    QAction* m_pAbout = nullptr;
+    QAction* m_pSaveAs = nullptr;
+    QAction* m_pQuit = nullptr;
+    QAction* m_pSelectNone = nullptr;
+    QAction* m_pSelectAll = nullptr;
+    QAction* m_pChangePassword = nullptr;
+    QAction* m_pDebugTool = nullptr;
+    QAction* m_pCorrespondence = nullptr;
+
+public slots:
+    void sl_OputViewAction();
+    void sl_SendReceiveDebugAction();
+    void sl_keyControl();
+    void sl_aboutAction();
+    void sl_helpAction();
+    void sl_feedBackAction();
+    void sl_saveProject();
+    void sl_exit();
+    void sl_lockScreen();
+    void sl_unlockScreen();
+    void sl_amendPwd();
+    void sl_debugTool();
+    void sl_relationCorpond();
+    void sl_selectAllItems();
+    void sl_selectNoItem();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applySelectionColours();
+
+    QString m_strPartitionTitle;
+};
+
+#endif

@@ -1,0 +1,26 @@
+#include "CScreenLayout.h"
+
+#include "CDlgCutButton.h"
+#include "CScreenView.h"
+#include "globals.h"
+
+#include <QVBoxLayout>
+
+CScreenLayout::CScreenLayout(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout;
+    auto* bar = new CDlgCutButton;
+    g_screenView = new CScreenView;
+    layout->addWidget(bar, 0);
+    layout->addWidget(g_screenView, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setLayout(layout);
+}
+
+CScreenLayout::~CScreenLayout()
+{
+    if (g_screenView) {
+        delete g_screenView;
+        g_screenView = nullptr;
+    }
+}

@@ -1,0 +1,373 @@
+#include "CDlgCutButton.h"
+
+#include "CDataBaseProject.h"
+#include "CLinks.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "COutPutMgr.h"
+#include "CTimerRun.h"
+#include "CUnlockPassword.h"
+#include "globals.h"
+
+#include <QApplication>
+#include <climits>
+#include <QElapsedTimer>
+#include <QPalette>
+#include <QPushButton>
+#include <QSqlError>
+#include <QToolBar>
+
+namespace {
+
+const QString kLockSheet = QStringLiteral(
+    "QPushButton { background-image: url(:/image/57.png)}QPushButton:hover{border-image: url(:/image/57.png)}"
+    "QPushButton:pressed{border-color: rgb(239,239,239)}");
+
+// The three-rule sheet of a type button from its normal, hover and pressed pictures.
+QString typeSheet(const char* normal, const char* hover, const char* pressed)
+{
+    return QStringLiteral("QPushButton { background-image: url(:/image/%1.png)}"
+                          "QPushButton:hover{border-image: url(:/image/%2.png)}"
+                          "QPushButton:pressed{border-image: url(:/image/%3.png)}")
+        .arg(QLatin1String(normal), QLatin1String(hover), QLatin1String(pressed));
+}
+
+QPalette look(const QColor& button, const QColor& text)
+{
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::Button, QBrush(button));
+    palette.setBrush(QPalette::ButtonText, QBrush(text));
+    return palette;
+}
+
+void setHighlightLook(QPushButton* button)
+{
+    button->setPalette(look(QColor(0, 0, 255), QColor(0, 0, 255)));
+}
+
+void setNormalLook(QPushButton* button)
+{
+    button->setPalette(look(QColor(255, 255, 255), QColor(0, 0, 0)));
+}
+
+QWidget* spacer()
+{
+    auto* widget = new QWidget;
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return widget;
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed();
+}
+
+enum class UnlockCheck { Matched, Wrong };
+
+// The entry against the project's stored unlock password (the first row of
+// CUnlockPassword; no row reads as an empty text). A matching plain value,
+// or a weak hash, is replaced by a new hash in every row.
+UnlockCheck checkUnlockPassword(const QString& entered)
+{
+    CDataBaseProject db(g_dbPath);
+    if (!db.isOpen() || !db.m_pQuery) {
+        qWarning("Unlock password not checked: project database %s is not open", qUtf8Printable(g_dbPath));
+        return UnlockCheck::Wrong;
+    }
+    CDataBaseProject::Query* q = db.m_pQuery;
+    if (!q->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"))) {
+        qWarning("Unlock password cannot be read: %s", qUtf8Printable(q->lastError().text()));
+        return UnlockCheck::Wrong;
+    }
+    const QString stored = q->next() ? q->value(0).toString() : QString();
+    q->finish();
+
+    bool rewrite = false;
+    if (!CUnlockPassword::verify(entered, stored, &rewrite))
+        return UnlockCheck::Wrong;
+    if (rewrite) {
+        bool ok = q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
+        if (ok) {
+            q->addBindValue(CUnlockPassword::hash(entered));
+            ok = q->exec();
+        }
+        if (!ok)
+            qWarning("Unlock password not rewritten as a hash: %s", qUtf8Printable(q->lastError().text()));
+        q->finish();
+    }
+    return UnlockCheck::Matched;
+}
+
+} // namespace
+
+CDlgCutButton::CDlgCutButton(QWidget* parent)
+    : QWidget(parent)
+    , m_clock(monotonicMs)
+{
+    m_b288 = g_nPorts == 288;
+
+    m_pLockBtn = new QPushButton(uiText(QStringLiteral("/button/lock")));
+    m_pAuVideoBtn = new QPushButton(uiText(QStringLiteral("/button/audio_and_video")));
+    m_pVideoBtn = new QPushButton(uiText(QStringLiteral("/button/video")));
+    m_pAudioBtn = new QPushButton(uiText(QStringLiteral("/button/audio")));
+    m_pCOMBtn = new QPushButton(uiText(QStringLiteral("/button/serial(p)")));
+    m_pInfraredBtn = new QPushButton(uiText(QStringLiteral("/button/ifrared(P)")));
+    m_pAllBtn = new QPushButton(uiText(QStringLiteral("/button/all")));
+    m_pRevCOMBtn = new QPushButton(uiText(QStringLiteral("/button/serial(a)")));
+    m_pRevInfraredBtn = new QPushButton(uiText(QStringLiteral("/button/ifrared(a)")));
+    m_pRefreshBtn = new QPushButton(uiText(QStringLiteral("/button/refresh")));
+
+    m_pToolBar1 = new QToolBar(uiText(QStringLiteral("/toolbar1")));
+    m_pToolBar2 = new QToolBar(uiText(QStringLiteral("/toolbar2")));
+    m_pToolBar3 = new QToolBar(uiText(QStringLiteral("/toolbar3")));
+
+    QWidget* left = spacer();
+    QWidget* middle = spacer();
+    QWidget* right = spacer();
+    m_pClock = new CTimerRun;
+
+    QList<QPushButton*> extra = {m_pCOMBtn, m_pRevCOMBtn, m_pInfraredBtn, m_pRevInfraredBtn, m_pAllBtn};
+    m_pToolBar2->addWidget(m_pLockBtn);
+    m_pToolBar2->addWidget(m_pRefreshBtn);
+    m_pToolBar2->addWidget(left);
+    m_pToolBar2->addWidget(m_pAuVideoBtn);
+    if (offersExtraTypes()) {
+        for (QPushButton* button : extra)
+            m_pToolBar2->addWidget(button);
+    }
+    m_pToolBar2->addWidget(middle);
+    m_pToolBar2->addWidget(m_pClock);
+    m_pToolBar2->addWidget(right);
+
+    m_unplaced = {m_pToolBar1, m_pToolBar3, m_pVideoBtn, m_pAudioBtn};
+    if (!offersExtraTypes()) {
+        for (QPushButton* button : extra)
+            m_unplaced << button;
+    }
+
+    m_pToolBar2->setStyleSheet(QStringLiteral("border-image: url(:image/18.png)"));
+
+    QList<QWidget*> fixed = {m_pAuVideoBtn, m_pVideoBtn, m_pAudioBtn, m_pRefreshBtn, m_pLockBtn};
+    if (offersExtraTypes())
+        fixed << m_pCOMBtn << m_pInfraredBtn << m_pRevCOMBtn << m_pRevInfraredBtn << m_pAllBtn;
+    fixed << m_pClock;
+    for (QWidget* widget : fixed)
+        widget->setFixedSize(100, 30);
+
+    m_pAuVideoBtn->setStyleSheet(typeSheet("03", "04", "05"));
+    m_pVideoBtn->setStyleSheet(typeSheet("06", "07", "08"));
+    m_pAudioBtn->setStyleSheet(typeSheet("09", "10", "11"));
+    m_pRefreshBtn->setStyleSheet(kLockSheet);
+    m_pLockBtn->setStyleSheet(kLockSheet);
+    if (offersExtraTypes()) {
+        m_pCOMBtn->setStyleSheet(typeSheet("12", "13", "14"));
+        m_pInfraredBtn->setStyleSheet(typeSheet("15", "16", "17"));
+        m_pRevCOMBtn->setStyleSheet(typeSheet("12", "13", "14"));
+        m_pRevInfraredBtn->setStyleSheet(typeSheet("15", "16", "17"));
+        m_pAllBtn->setStyleSheet(typeSheet("15", "16", "17"));
+    }
+
+    initTypeButtons();
+
+    if (g_mainWindow)
+        g_mainWindow->addToolBar(Qt::TopToolBarArea, m_pToolBar2);
+    else
+        m_unplaced << m_pToolBar2;
+    // The main window may delete the tool bar (and what is on it) first.
+    connect(m_pToolBar2, &QObject::destroyed, this, [this] { m_pToolBar2 = nullptr; });
+
+    connect(m_pAuVideoBtn, SIGNAL(clicked()), this, SLOT(sl_AuVideoBtn()));
+    connect(m_pVideoBtn, SIGNAL(clicked()), this, SLOT(sl_VideoBtn()));
+    connect(m_pAudioBtn, SIGNAL(clicked()), this, SLOT(sl_AudioBtn()));
+    connect(m_pCOMBtn, SIGNAL(clicked()), this, SLOT(sl_COMBtn()));
+    connect(m_pInfraredBtn, SIGNAL(clicked()), this, SLOT(sl_InfraredBtn()));
+    connect(m_pRevCOMBtn, SIGNAL(clicked()), this, SLOT(sl_RevCOMBtn()));
+    connect(m_pRevInfraredBtn, SIGNAL(clicked()), this, SLOT(sl_RevInfraredBtn()));
+    connect(m_pAllBtn, SIGNAL(clicked()), this, SLOT(sl_AllBtn()));
+    connect(m_pRefreshBtn, SIGNAL(clicked()), this, SLOT(sl_refreshCardsState()));
+    connect(m_pLockBtn, SIGNAL(clicked()), this, SLOT(sl_lockOrUnlockScreen()));
+}
+
+CDlgCutButton::~CDlgCutButton()
+{
+    // What never got a parent is ours; the tool bar goes with the bar too,
+    // unless the main window has already deleted it.
+    m_unplaced.removeAll(m_pToolBar2);
+    qDeleteAll(m_unplaced);
+    if (m_pToolBar2) {
+        QToolBar* bar = m_pToolBar2;
+        m_pToolBar2 = nullptr;
+        delete bar;
+    }
+}
+
+void CDlgCutButton::initTypeButtons()
+{
+    m_pAuVideoBtn->setEnabled(false);
+    setHighlightLook(m_pAuVideoBtn);
+    m_pVideoBtn->setEnabled(true);
+    m_pAudioBtn->setEnabled(true);
+    if (offersExtraTypes()) {
+        m_pCOMBtn->setEnabled(true);
+        m_pInfraredBtn->setEnabled(true);
+        m_pRevCOMBtn->setEnabled(true);
+        m_pRevInfraredBtn->setEnabled(true);
+        m_pAllBtn->setEnabled(true);
+    }
+}
+
+void CDlgCutButton::resetAuVideoBtn() { setNormalLook(m_pAuVideoBtn); }
+void CDlgCutButton::resetVideoBtn() { setNormalLook(m_pVideoBtn); }
+void CDlgCutButton::resetAudioBtn() { setNormalLook(m_pAudioBtn); }
+void CDlgCutButton::resetCOMBtn() { setNormalLook(m_pCOMBtn); }
+void CDlgCutButton::resetInfraredBtn() { setNormalLook(m_pInfraredBtn); }
+void CDlgCutButton::resetRevCOMBtn() { setNormalLook(m_pRevCOMBtn); }
+void CDlgCutButton::resetRevInfraredBtn() { setNormalLook(m_pRevInfraredBtn); }
+void CDlgCutButton::resetAllBtn() { setNormalLook(m_pAllBtn); }
+
+bool CDlgCutButton::isLocked()
+{
+    return g_mainWindow && g_mainWindow->m_bLocked;
+}
+
+bool CDlgCutButton::refusedWhileLocked()
+{
+    if (!isLocked())
+        return false;
+    CModalSeam::information(this, uiText(QStringLiteral("/lock_note")), uiText(QStringLiteral("/screen_is_locked")),
+                            QMessageBox::Ok, QMessageBox::Ok);
+    return true;
+}
+
+void CDlgCutButton::chooseType(int type, QPushButton* own)
+{
+    if (refusedWhileLocked())
+        return;
+    // A 288-port model offers audio and video only.
+    const bool extraType = own == m_pCOMBtn || own == m_pInfraredBtn || own == m_pRevCOMBtn
+                           || own == m_pRevInfraredBtn || own == m_pAllBtn;
+    if (extraType && !offersExtraTypes())
+        return;
+
+    g_outPutMgr->m_nSwitchType = type;
+
+    struct Family
+    {
+        QPushButton* button;
+        void (CDlgCutButton::*reset)();
+        bool extra;
+    };
+    const Family family[] = {
+        {m_pAuVideoBtn, &CDlgCutButton::resetAuVideoBtn, false},
+        {m_pVideoBtn, &CDlgCutButton::resetVideoBtn, false},
+        {m_pAudioBtn, &CDlgCutButton::resetAudioBtn, false},
+        {m_pCOMBtn, &CDlgCutButton::resetCOMBtn, true},
+        {m_pInfraredBtn, &CDlgCutButton::resetInfraredBtn, true},
+        {m_pRevCOMBtn, &CDlgCutButton::resetRevCOMBtn, true},
+        {m_pRevInfraredBtn, &CDlgCutButton::resetRevInfraredBtn, true},
+        {m_pAllBtn, &CDlgCutButton::resetAllBtn, true},
+    };
+    for (const Family& f : family) {
+        if (f.extra && !offersExtraTypes())
+            continue;
+        f.button->setEnabled(f.button != own);
+    }
+    setHighlightLook(own);
+    for (const Family& f : family) {
+        if (f.button == own || (f.extra && !offersExtraTypes()))
+            continue;
+        (this->*f.reset)();
+    }
+}
+
+void CDlgCutButton::sl_AuVideoBtn() { chooseType(COutPutMgr::SwitchAudioVideo, m_pAuVideoBtn); }
+void CDlgCutButton::sl_VideoBtn() { chooseType(COutPutMgr::SwitchVideo, m_pVideoBtn); }
+void CDlgCutButton::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio, m_pAudioBtn); }
+void CDlgCutButton::sl_COMBtn() { chooseType(COutPutMgr::SwitchRs232, m_pCOMBtn); }
+void CDlgCutButton::sl_InfraredBtn() { chooseType(COutPutMgr::SwitchInfrared, m_pInfraredBtn); }
+void CDlgCutButton::sl_RevCOMBtn() { chooseType(COutPutMgr::SwitchRevRs232, m_pRevCOMBtn); }
+void CDlgCutButton::sl_RevInfraredBtn() { chooseType(COutPutMgr::SwitchRevInfrared, m_pRevInfraredBtn); }
+void CDlgCutButton::sl_AllBtn() { chooseType(COutPutMgr::SwitchAll, m_pAllBtn); }
+
+void CDlgCutButton::sl_refreshCardsState()
+{
+    if (refusedWhileLocked())
+        return;
+    CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); });
+}
+
+int CDlgCutButton::unlockDelayMs(int failures)
+{
+    if (failures < kFreeUnlockAttempts)
+        return 0;
+    const int doublings = failures - kFreeUnlockAttempts;
+    if (doublings >= 5)  // 1 s * 2^5 is past the cap
+        return kMaxUnlockDelayMs;
+    return qMin(kFirstUnlockDelayMs << doublings, kMaxUnlockDelayMs);
+}
+
+qint64 CDlgCutButton::unlockWaitMs() const
+{
+    const qint64 now = m_clock ? m_clock() : monotonicMs();
+    return qMax<qint64>(0, m_nUnlockAllowedAtMs - now);
+}
+
+void CDlgCutButton::sl_lockOrUnlockScreen()
+{
+    if (!g_mainWindow) {
+        qWarning("No main window: the screen cannot be locked");
+        return;
+    }
+    if (g_mainWindow->m_bLocked)
+        unlockScreen();
+    else
+        lockScreen();
+}
+
+void CDlgCutButton::lockScreen()
+{
+    m_pLockBtn->setText(uiText(QStringLiteral("/button/unlock")));
+    g_mainWindow->m_bLocked = true;
+    CModalSeam::information(this, uiText(QStringLiteral("/lock_note")), uiText(QStringLiteral("/lock_success")),
+                            QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void CDlgCutButton::unlockScreen()
+{
+    const qint64 wait = unlockWaitMs();
+    if (wait > 0) {
+        const qint64 seconds = (wait + 999) / 1000;
+        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
+                                tr("Too many wrong passwords. Try again in %1 s.").arg(seconds), QMessageBox::Ok,
+                                QMessageBox::Ok);
+        return;
+    }
+
+    bool ok = false;
+    const QString entered = CModalSeam::getText(this, uiText(QStringLiteral("/unlock_screen")),
+                                                uiText(QStringLiteral("/input_unlock_password")),
+                                                QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return;
+    // Unlocked elsewhere while the question was open.
+    if (!isLocked())
+        return;
+
+    if (checkUnlockPassword(entered) == UnlockCheck::Matched) {
+        m_nFailedUnlocks = 0;
+        m_nUnlockAllowedAtMs = 0;
+        g_mainWindow->m_bLocked = false;
+        m_pLockBtn->setText(uiText(QStringLiteral("/button/lock")));
+        return;
+    }
+
+    if (m_nFailedUnlocks < INT_MAX)
+        ++m_nFailedUnlocks;
+    const qint64 now = m_clock ? m_clock() : monotonicMs();
+    m_nUnlockAllowedAtMs = now + unlockDelayMs(m_nFailedUnlocks);
+    CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
+                            uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
+}

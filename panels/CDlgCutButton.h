@@ -1,0 +1,97 @@
+#ifndef CDLGCUTBUTTON_H
+#define CDLGCUTBUTTON_H
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QToolBar;
+class CTimerRun;
+
+// The switch-type bar: the lock button, card refresh, the switch-type
+// buttons and the clock, all on a tool bar in the main window's top area.
+// The widget itself shows nothing. The chosen type goes to
+// COutPutMgr::m_nSwitchType; the lock sets and clears CMainWindow::m_bLocked.
+class CDlgCutButton : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Wrong unlock passwords in a row before each further attempt has to wait.
+    static constexpr int kFreeUnlockAttempts = 3;
+    static constexpr int kFirstUnlockDelayMs = 1000;
+    static constexpr int kMaxUnlockDelayMs = 30000;
+
+    explicit CDlgCutButton(QWidget* parent = nullptr);
+    ~CDlgCutButton() override;
+
+    QPushButton* m_pLockBtn = nullptr;
+    QPushButton* m_pAuVideoBtn = nullptr;
+    QPushButton* m_pVideoBtn = nullptr;
+    QPushButton* m_pAudioBtn = nullptr;
+    QPushButton* m_pCOMBtn = nullptr;
+    QPushButton* m_pInfraredBtn = nullptr;
+    QPushButton* m_pAllBtn = nullptr;
+    QPushButton* m_pRevCOMBtn = nullptr;
+    QPushButton* m_pRevInfraredBtn = nullptr;
+    QPushButton* m_pRefreshBtn = nullptr;
+    QToolBar* m_pToolBar1 = nullptr;
+    QToolBar* m_pToolBar2 = nullptr;
+    QToolBar* m_pToolBar3 = nullptr;
+    CTimerRun* m_pClock = nullptr;
+
+    // Unlocking: wrong passwords in a row, and the time (of m_clock) before
+    // which the next attempt is refused.
+    int m_nFailedUnlocks = 0;
+    qint64 m_nUnlockAllowedAtMs = 0;
+    // A monotonic clock in milliseconds; tests replace it.
+    std::function<qint64()> m_clock;
+
+    // The wait after the given number of wrong passwords in a row: none for
+    // the first kFreeUnlockAttempts - 1, then 1 s, doubling up to 30 s.
+    static int unlockDelayMs(int failures);
+    // How long the next unlock attempt still has to wait; 0 when it may run.
+    qint64 unlockWaitMs() const;
+
+    // The screen-locked flag of the main window; false without one.
+    static bool isLocked();
+
+public slots:
+    void sl_AuVideoBtn();
+    void sl_VideoBtn();
+    void sl_AudioBtn();
+    void sl_COMBtn();
+    void sl_InfraredBtn();
+    void sl_RevCOMBtn();
+    void sl_RevInfraredBtn();
+    void sl_AllBtn();
+    void sl_refreshCardsState();
+    void sl_lockOrUnlockScreen();
+
+private:
+    void initTypeButtons();
+    void resetAuVideoBtn();
+    void resetVideoBtn();
+    void resetAudioBtn();
+    void resetCOMBtn();
+    void resetInfraredBtn();
+    void resetRevCOMBtn();
+    void resetRevInfraredBtn();
+    void resetAllBtn();
+
+    // The five RS-232, infrared and all buttons are offered (not on 288 ports).
+    bool offersExtraTypes() const { return !m_b288; }
+    void chooseType(int type, QPushButton* own);
+    // Refuses a press while the screen is locked, with the locked notice.
+    bool refusedWhileLocked();
+    void lockScreen();
+    void unlockScreen();
+
+    bool m_b288 = false;
+    QList<QWidget*> m_unplaced;  // made here and never given a parent
+};
+
+#endif

@@ -1,0 +1,798 @@
+// The switch-type bar: its tool bar on each model, the type buttons and the
+// letter the next routing puts on the wire, card refresh through one link,
+// the clock, and the screen lock with its stored hash, legacy plain values,
+// growing waits after wrong passwords and the guard on the bar's buttons.
+#include "CDataBaseProject.h"
+#include "CDeviceSimulator.h"
+#include "CDlgCutButton.h"
+#include "CLinks.h"
+#include "CMacCode.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "COutPutMgr.h"
+#include "CSerialClient.h"
+#include "CSerialPort.h"
+#include "CTcpClient.h"
+#include "CTimerRun.h"
+#include "CUnlockPassword.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+const QString kDefaultPassword = QStringLiteral("907382");
+
+// --- commands seen by the managers ---
+
+struct Write
+{
+    bool serial;
+    QByteArray bytes;
+};
+QList<Write> g_writes;
+void tap(bool serial, const void*, const char* data, int len)
+{
+    g_writes.append({serial, QByteArray(data, len)});
+}
+
+// --- debug output ---
+
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_log << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// --- scripted modal questions ---
+
+struct TextAnswer
+{
+    bool ok;
+    QString text;
+};
+
+struct Modals
+{
+    QList<CModalSeam::Request> asked;
+    QList<TextAnswer> texts;  // answers to the password question, in order
+    std::function<void(const CModalSeam::Request&)> onAsk;
+
+    int count(CModalSeam::Kind kind) const
+    {
+        int n = 0;
+        for (const auto& r : asked)
+            n += r.kind == kind ? 1 : 0;
+        return n;
+    }
+};
+Modals g_modals;
+
+CModalSeam::Answer answer(const CModalSeam::Request& r)
+{
+    g_modals.asked << r;
+    if (g_modals.onAsk)
+        g_modals.onAsk(r);
+    CModalSeam::Answer a;
+    if (r.kind == CModalSeam::Text) {
+        if (g_modals.texts.isEmpty()) {
+            qWarning("Unexpected password question");
+            return a;  // cancelled
+        }
+        const TextAnswer t = g_modals.texts.takeFirst();
+        a.ok = t.ok;
+        a.text = t.text;
+        return a;
+    }
+    a.button = r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+    return a;
+}
+
+// --- looks ---
+
+enum Look { DefaultLook, HighlightLook, NormalLook, OtherLook };
+
+Look lookOf(const QPushButton* button)
+{
+    if (!button->testAttribute(Qt::WA_SetPalette))
+        return DefaultLook;
+    const QPalette& p = button->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (p.color(g, QPalette::Button) != p.color(QPalette::Active, QPalette::Button)
+            || p.color(g, QPalette::ButtonText) != p.color(QPalette::Active, QPalette::ButtonText))
+            return OtherLook;
+    }
+    const QColor button_ = p.color(QPalette::Active, QPalette::Button);
+    const QColor text = p.color(QPalette::Active, QPalette::ButtonText);
+    if (button_ == QColor(0, 0, 255) && text == QColor(0, 0, 255))
+        return HighlightLook;
+    if (button_ == QColor(255, 255, 255) && text == QColor(0, 0, 0))
+        return NormalLook;
+    return OtherLook;
+}
+
+// The type buttons, in switch-type order 1 to 8.
+QList<QPushButton*> typeButtons(const CDlgCutButton& bar)
+{
+    return {bar.m_pAuVideoBtn, bar.m_pVideoBtn, bar.m_pAudioBtn,       bar.m_pCOMBtn,
+            bar.m_pInfraredBtn, bar.m_pRevCOMBtn, bar.m_pRevInfraredBtn, bar.m_pAllBtn};
+}
+
+QPushButton* typeButton(const CDlgCutButton& bar, int type)
+{
+    return typeButtons(bar).value(type - 1);
+}
+
+// The widgets on the bar's tool bar, left to right.
+QList<QWidget*> toolBarWidgets(const CDlgCutButton& bar)
+{
+    QList<QWidget*> widgets;
+    for (QAction* action : bar.m_pToolBar2->actions())
+        widgets << bar.m_pToolBar2->widgetForAction(action);
+    return widgets;
+}
+
+// Enabled state and look of every button, and the stored type.
+QString barState(const CDlgCutButton& bar)
+{
+    QStringList parts;
+    QList<QPushButton*> buttons = typeButtons(bar);
+    buttons << bar.m_pRefreshBtn << bar.m_pLockBtn;
+    for (QPushButton* b : qAsConst(buttons))
+        parts << QStringLiteral("%1%2").arg(b->isEnabled() ? 'e' : 'd').arg(int(lookOf(b)));
+    parts << QString::number(g_outPutMgr->m_nSwitchType) << bar.m_pLockBtn->text();
+    return parts.join(' ');
+}
+
+} // namespace
+
+class TestButtonBar : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_passwords;  // every password a test typed or stored
+
+    CTcpClient* connectTcp(CDeviceSimulator& sim)
+    {
+        auto* client = new CTcpClient;
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = sim.tcpPort();
+        g_tcpClientMgr->addClient(client);
+        if (!g_tcpClientMgr->m_bAddOk)
+            return nullptr;
+        client->reconnect();
+        return client;
+    }
+
+    CSerialClient* openSerial(CDeviceSimulator& sim)
+    {
+        auto* client = new CSerialClient;
+        client->m_strPortName = sim.openPty();
+        client->m_strBaudRate = QStringLiteral("9600");
+        if (!client->openPort()) {
+            delete client;
+            return nullptr;
+        }
+        g_serialClientMgr->addSerial(client);
+        return client;
+    }
+
+    static bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
+    {
+        return client && sim.waitForReceived(11, 5000)
+               && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
+    }
+
+    // Replaces cup_pwd in every row.
+    static void storePassword(const QString& value)
+    {
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.m_pQuery->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?")));
+        db.m_pQuery->addBindValue(value);
+        QVERIFY(db.m_pQuery->exec());
+        db.m_pQuery->finish();
+    }
+
+    static QString storedPassword()
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")) || !db.m_pQuery->next())
+            return QString();
+        const QString value = db.m_pQuery->value(0).toString();
+        db.m_pQuery->finish();
+        return value;
+    }
+
+    // Locks through the bar; the lock message is answered.
+    static void lock(CDlgCutButton& bar)
+    {
+        QVERIFY(!g_mainWindow->m_bLocked);
+        bar.m_pLockBtn->click();
+        QVERIFY(g_mainWindow->m_bLocked);
+    }
+
+    // One press of the lock button while locked, answering the password question.
+    void tryUnlock(CDlgCutButton& bar, const QString& entered)
+    {
+        m_passwords << entered;
+        g_modals.texts << TextAnswer{true, entered};
+        bar.m_pLockBtn->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        g_appDir = m_dir.path();
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"),
+                            QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        g_dbPath = QDir(g_appDir).filePath(QStringLiteral("project.db"));
+        loadShippedLanguage();
+        registerMacCodes();
+        g_nPorts = 32;
+        QVERIFY(uiText("/button/lock") != uiText("/button/unlock"));
+        g_previousHandler = qInstallMessageHandler(captureMessage);
+        g_mainWindow = new CMainWindow;
+    }
+
+    void cleanupTestCase()
+    {
+        delete g_mainWindow;
+        g_mainWindow = nullptr;
+        qInstallMessageHandler(g_previousHandler);
+    }
+
+    void init()
+    {
+        g_outPutMgr->m_nSwitchType = 1;
+        g_mainWindow->m_bLocked = false;
+        g_modals = Modals();
+        g_log.clear();
+        m_passwords.clear();
+        CModalSeam::setHandler(answer);
+        storePassword(CUnlockPassword::hash(kDefaultPassword));
+    }
+
+    void cleanup()
+    {
+        CModalSeam::setHandler({});
+        g_commandTap = nullptr;
+        g_writes.clear();
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        while (!g_serialClientMgr->m_clients.isEmpty())
+            g_serialClientMgr->eraseSerial(0);
+        delete g_serialPort;
+        g_serialPort = nullptr;
+        g_nPorts = 32;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // No password ever reaches the debug output or a message box.
+        m_passwords << kDefaultPassword;
+        m_passwords.removeAll(QString());
+        for (const QString& pw : qAsConst(m_passwords)) {
+            for (const QString& line : qAsConst(g_log))
+                QVERIFY2(!line.contains(pw), qPrintable("debug output holds a password: " + line));
+            for (const auto& r : qAsConst(g_modals.asked)) {
+                QVERIFY(!r.title.contains(pw));
+                QVERIFY(!r.text.contains(pw));
+                QVERIFY(!r.value.contains(pw));
+            }
+        }
+        QVERIFY2(!g_log.contains(QStringLiteral("Unexpected password question")), "password asked unexpectedly");
+    }
+
+    // --- the bar ---
+
+    void toolBar_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<bool>("extraTypes");
+        for (int ports : {8, 16, 32, 72, 144})
+            QTest::addRow("%d ports", ports) << ports << true;
+        QTest::newRow("288 ports") << 288 << false;
+    }
+
+    void toolBar()
+    {
+        QFETCH(int, ports);
+        QFETCH(bool, extraTypes);
+        g_nPorts = ports;
+        CDlgCutButton bar;
+
+        QCOMPARE(g_mainWindow->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly),
+                 QList<QToolBar*>{bar.m_pToolBar2});
+        QCOMPARE(g_mainWindow->toolBarArea(bar.m_pToolBar2), Qt::TopToolBarArea);
+        QCOMPARE(bar.m_pToolBar2->windowTitle(), uiText("/toolbar2"));
+        QVERIFY(bar.children().isEmpty());
+        QVERIFY(!bar.m_pToolBar1->parent() && !bar.m_pToolBar3->parent());
+
+        const QList<QWidget*> w = toolBarWidgets(bar);
+        QList<QWidget*> expected = {bar.m_pLockBtn, bar.m_pRefreshBtn, w.value(2), bar.m_pAuVideoBtn};
+        if (extraTypes)
+            expected << bar.m_pCOMBtn << bar.m_pRevCOMBtn << bar.m_pInfraredBtn << bar.m_pRevInfraredBtn
+                     << bar.m_pAllBtn;
+        const int clockAt = expected.size() + 1;
+        expected << w.value(clockAt - 1) << bar.m_pClock << w.value(clockAt + 1);
+        QCOMPARE(w, expected);
+        for (QWidget* spacer : {w.value(2), w.value(clockAt - 1), w.value(clockAt + 1)}) {
+            QVERIFY(spacer && !qobject_cast<QPushButton*>(spacer) && spacer != bar.m_pClock);
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        }
+        QVERIFY(!w.contains(bar.m_pVideoBtn) && !w.contains(bar.m_pAudioBtn));
+
+        // Start: audio and video highlighted and not pressable; the others pressable.
+        QCOMPARE(lookOf(bar.m_pAuVideoBtn), HighlightLook);
+        QVERIFY(!bar.m_pAuVideoBtn->isEnabled());
+        for (int type = 2; type <= 8; ++type) {
+            QPushButton* b = typeButton(bar, type);
+            QCOMPARE(lookOf(b), DefaultLook);
+            if (w.contains(b))
+                QVERIFY(b->isEnabled());
+        }
+        QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));
+        QCOMPARE(bar.m_pAuVideoBtn->size(), QSize(100, 30));
+    }
+
+    void chooseType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("audio and video") << 1 << QByteArray("3B2,5.");
+        QTest::newRow("RS-232") << 4 << QByteArray("3R2,5.");
+        QTest::newRow("infrared") << 5 << QByteArray("3Q2,5.");
+        QTest::newRow("reverse RS-232") << 6 << QByteArray("3~R2,5.");
+        QTest::newRow("reverse infrared") << 7 << QByteArray("3~Q2,5.");
+        QTest::newRow("all") << 8 << QByteArray("3W2,5.");
+    }
+
+    void chooseType()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, command);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        QVERIFY(linkUp(sim, connectTcp(sim)));
+
+        CDlgCutButton bar;
+        const QList<QWidget*> placed = toolBarWidgets(bar);
+        // Move away from the start type first, so that every row presses an enabled button.
+        (type == 8 ? bar.m_pCOMBtn : bar.m_pAllBtn)->click();
+
+        sim.clearReceived();
+        g_commandTap = tap;
+        QPushButton* own = typeButton(bar, type);
+        own->click();
+        QCOMPARE(g_outPutMgr->m_nSwitchType, type);
+        QVERIFY(g_writes.isEmpty());  // choosing sends nothing
+
+        QVERIFY(!own->isEnabled());
+        QCOMPARE(lookOf(own), HighlightLook);
+        for (QPushButton* other : typeButtons(bar)) {
+            if (other == own)
+                continue;
+            QVERIFY(other->isEnabled());
+            QCOMPARE(lookOf(other), NormalLook);
+            // A highlighted button can be left again by pressing another.
+            if (placed.contains(other))
+                QVERIFY(other->isEnabled());
+        }
+        QVERIFY(bar.m_pLockBtn->isEnabled() && bar.m_pRefreshBtn->isEnabled());
+        QCOMPARE(lookOf(bar.m_pLockBtn), DefaultLook);
+
+        // The next routing carries the chosen type's letter.
+        CLinks::sendRouting(g_outPutMgr->m_nSwitchType, 3, {2, 5});
+        QVERIFY(sim.waitForReceived(command.size(), 3000));
+        QTest::qWait(30);
+        QCOMPARE(sim.received(), command);
+    }
+
+    void only288OffersAudioAndVideo()
+    {
+        g_nPorts = 288;
+        CDlgCutButton bar;
+        const QString before = barState(bar);
+        for (QPushButton* b : {bar.m_pCOMBtn, bar.m_pInfraredBtn, bar.m_pRevCOMBtn, bar.m_pRevInfraredBtn,
+                               bar.m_pAllBtn})
+            b->click();
+        bar.sl_COMBtn();
+        bar.sl_AllBtn();
+        QCOMPARE(g_outPutMgr->m_nSwitchType, 1);
+        QCOMPARE(barState(bar), before);
+        QVERIFY(!bar.m_pAuVideoBtn->isEnabled());
+    }
+
+    void barDoesNotFollowOtherWriters()
+    {
+        CDlgCutButton bar;
+        bar.m_pCOMBtn->click();
+        g_outPutMgr->m_nSwitchType = 8;  // the keypad, say
+        QCOMPARE(lookOf(bar.m_pCOMBtn), HighlightLook);
+        QCOMPARE(lookOf(bar.m_pAllBtn), NormalLook);
+        bar.m_pInfraredBtn->click();
+        QCOMPARE(g_outPutMgr->m_nSwitchType, 5);
+    }
+
+    void withoutMainWindow()
+    {
+        CMainWindow* window = g_mainWindow;
+        g_mainWindow = nullptr;
+        {
+            CDlgCutButton bar;
+            QVERIFY(!bar.m_pToolBar2->parent());
+            bar.m_pLockBtn->click();  // nothing to lock
+            QVERIFY(g_modals.asked.isEmpty());
+            QVERIFY(!window->m_bLocked);
+            bar.m_pAllBtn->click();
+            QCOMPARE(g_outPutMgr->m_nSwitchType, 8);
+        }
+        g_mainWindow = window;
+    }
+
+    // --- card refresh ---
+
+    void refresh_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("TCP") << false;
+        QTest::newRow("serial chosen, TCP present") << true;
+    }
+
+    void refresh()
+    {
+        QFETCH(bool, serial);
+        CDeviceSimulator tcpSim("KORVA-NEX3232");
+        QVERIFY(tcpSim.listenTcp());
+        QVERIFY(linkUp(tcpSim, connectTcp(tcpSim)));
+        std::unique_ptr<CDeviceSimulator> serialSim;
+        if (serial) {
+            serialSim = std::make_unique<CDeviceSimulator>("KORVA-NEX3232");
+            CSerialClient* client = openSerial(*serialSim);
+            QVERIFY(client);
+            QVERIFY(g_serialPort);
+            QVERIFY(serialSim->waitForReceived(11, 5000));
+            serialSim->clearReceived();
+        }
+        tcpSim.clearReceived();
+
+        CDlgCutButton bar;
+        g_commandTap = tap;
+        bar.m_pRefreshBtn->click();
+        QCOMPARE(g_writes.size(), 1);
+        QCOMPARE(g_writes[0].serial, serial);
+        QCOMPARE(g_writes[0].bytes, QByteArray("SearchBoardType."));
+
+        CDeviceSimulator& chosen = serial ? *serialSim : tcpSim;
+        QVERIFY(chosen.waitForReceived(16, 3000));
+        QCOMPARE(chosen.received(), QByteArray("SearchBoardType."));
+        if (serial) {
+            QTest::qWait(50);
+            QVERIFY(!tcpSim.received().contains("SearchBoardType."));
+        }
+    }
+
+    void refreshWithoutClients()
+    {
+        CDlgCutButton bar;
+        g_commandTap = tap;
+        bar.m_pRefreshBtn->click();
+        QVERIFY(g_writes.isEmpty());
+    }
+
+    // --- clock ---
+
+    void clockText_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("afternoon") << QTime(13, 5, 9) << "13:05:09";
+        QTest::newRow("midnight") << QTime(0, 0, 0) << "00:00:00";
+        QTest::newRow("morning") << QTime(9, 3, 0) << "09:03:00";
+        QTest::newRow("last second") << QTime(23, 59, 59) << "23:59:59";
+    }
+
+    void clockText()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, text);
+        CTimerRun clock;
+        clock.m_currentTime = [time] { return time; };
+        clock.showTime();
+        QCOMPARE(clock.shownText(), text);
+    }
+
+    void clockShowsAtOnceAndTicks()
+    {
+        CTimerRun clock;
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(clock.shownText()).hasMatch());
+        QVERIFY(clock.m_pTimer->isActive());
+        QCOMPARE(clock.m_pTimer->interval(), 1000);
+        QCOMPARE(clock.digitCount(), 8);
+
+        int second = 0;
+        clock.m_currentTime = [&second] { return QTime(10, 0, 0).addSecs(second++); };
+        clock.m_pTimer->setInterval(10);
+        QTRY_VERIFY_WITH_TIMEOUT(second >= 3, 2000);
+        QCOMPARE(clock.shownText(), QTime(10, 0, 0).addSecs(second - 1).toString("hh:mm:ss"));
+    }
+
+    // --- screen lock ---
+
+    void lockAndUnlock()
+    {
+        CDlgCutButton bar;
+        // The flag and the caption are already set while the lock message is up.
+        bool lockedDuringBox = false;
+        QString captionDuringBox;
+        g_modals.onAsk = [&](const CModalSeam::Request&) {
+            lockedDuringBox = g_mainWindow->m_bLocked;
+            captionDuringBox = bar.m_pLockBtn->text();
+        };
+        bar.m_pLockBtn->click();
+        g_modals.onAsk = nullptr;
+        QCOMPARE(g_modals.asked.size(), 1);
+        QCOMPARE(g_modals.asked[0].kind, CModalSeam::Information);
+        QCOMPARE(g_modals.asked[0].title, uiText("/lock_note"));
+        QCOMPARE(g_modals.asked[0].text, uiText("/lock_success"));
+        QVERIFY(lockedDuringBox);
+        QCOMPARE(captionDuringBox, uiText("/button/unlock"));
+        QVERIFY(g_mainWindow->m_bLocked);
+
+        // Wrong: stays locked, with the wrong-password message.
+        g_modals.asked.clear();
+        tryUnlock(bar, QStringLiteral("wrong-pass-A"));
+        QCOMPARE(g_modals.asked.size(), 2);
+        const CModalSeam::Request& question = g_modals.asked[0];
+        QCOMPARE(question.kind, CModalSeam::Text);
+        QCOMPARE(question.title, uiText("/unlock_screen"));
+        QCOMPARE(question.text, uiText("/input_unlock_password"));
+        QCOMPARE(question.echo, QLineEdit::Password);
+        QVERIFY(question.value.isEmpty());
+        QCOMPARE(g_modals.asked[1].kind, CModalSeam::Information);
+        QCOMPARE(g_modals.asked[1].title, uiText("/unlock_note"));
+        QCOMPARE(g_modals.asked[1].text, uiText("/password_is_error"));
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/unlock"));
+        QCOMPARE(bar.m_nFailedUnlocks, 1);
+
+        // Cancel: stays locked, nothing shown, not counted.
+        g_modals.asked.clear();
+        g_modals.texts << TextAnswer{false, QString()};
+        bar.m_pLockBtn->click();
+        QCOMPARE(g_modals.asked.size(), 1);
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_nFailedUnlocks, 1);
+
+        // Right: unlocked without a message, the count starts again.
+        g_modals.asked.clear();
+        tryUnlock(bar, kDefaultPassword);
+        QCOMPARE(g_modals.asked.size(), 1);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));
+        QCOMPARE(bar.m_nFailedUnlocks, 0);
+        QVERIFY(CUnlockPassword::isHashed(storedPassword()));
+    }
+
+    void wrongEntries_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("entered");
+        QTest::newRow("trailing space") << "907382" << "907382 ";
+        QTest::newRow("leading space") << "907382" << " 907382";
+        QTest::newRow("empty") << "907382" << "";
+        QTest::newRow("prefix") << "907382" << "90738";
+        QTest::newRow("longer") << "907382" << "9073820";
+        QTest::newRow("letter case") << "Secret7" << "secret7";
+        QTest::newRow("the stored hash itself") << "907382" << "<hash>";
+    }
+
+    void wrongEntries()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, entered);
+        const QString stored = CUnlockPassword::hash(password);
+        storePassword(stored);
+        if (entered == QLatin1String("<hash>"))
+            entered = stored;
+        m_passwords << password;
+        CDlgCutButton bar;
+        lock(bar);
+        tryUnlock(bar, entered);
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(g_modals.asked.last().text, uiText("/password_is_error"));
+        QCOMPARE(storedPassword(), stored);
+        m_passwords.removeAll(stored);  // the hash may be logged; it is no password
+        tryUnlock(bar, password);
+        QVERIFY(!g_mainWindow->m_bLocked);
+    }
+
+    void flagDecidesNotCaption()
+    {
+        CDlgCutButton bar;
+        // Locked elsewhere: the caption still says lock, the press unlocks.
+        g_mainWindow->m_bLocked = true;
+        tryUnlock(bar, kDefaultPassword);
+        QCOMPARE(g_modals.asked.size(), 1);
+        QCOMPARE(g_modals.asked[0].kind, CModalSeam::Text);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));
+
+        // Unlocked elsewhere while the caption says unlock: the press locks.
+        bar.m_pLockBtn->setText(uiText("/button/unlock"));
+        g_modals.asked.clear();
+        bar.m_pLockBtn->click();
+        QCOMPARE(g_modals.asked.size(), 1);
+        QCOMPARE(g_modals.asked[0].text, uiText("/lock_success"));
+        QVERIFY(g_mainWindow->m_bLocked);
+    }
+
+    void waitGrowsAfterThreeWrong()
+    {
+        CDlgCutButton bar;
+        qint64 now = 5000;
+        bar.m_clock = [&now] { return now; };
+        lock(bar);
+
+        int wrong = 0;
+        auto failOnce = [&] {
+            const int questions = g_modals.count(CModalSeam::Text);
+            tryUnlock(bar, QStringLiteral("wrong-pass-%1").arg(++wrong));
+            QCOMPARE(g_modals.count(CModalSeam::Text), questions + 1);
+            QCOMPARE(g_modals.asked.last().text, uiText("/password_is_error"));
+            QCOMPARE(bar.m_nFailedUnlocks, wrong);
+        };
+
+        // The first two wrong passwords cost nothing.
+        for (int i = 0; i < 2; ++i) {
+            failOnce();
+            QCOMPARE(bar.unlockWaitMs(), qint64(0));
+        }
+        const QList<qint64> waits = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+        for (qint64 wait : waits) {
+            failOnce();
+            QCOMPARE(bar.unlockWaitMs(), wait);
+
+            // Too early: refused with a note, no question, not counted.
+            for (qint64 early : {qint64(0), wait - 1}) {
+                const qint64 start = now;
+                now += early;
+                g_modals.asked.clear();
+                bar.m_pLockBtn->click();
+                QCOMPARE(g_modals.asked.size(), 1);
+                QCOMPARE(g_modals.asked[0].kind, CModalSeam::Information);
+                QCOMPARE(g_modals.asked[0].title, uiText("/unlock_note"));
+                const qint64 seconds = (wait - early + 999) / 1000;
+                QVERIFY2(g_modals.asked[0].text.contains(QString::number(seconds)),
+                         qPrintable(g_modals.asked[0].text));
+                QCOMPARE(bar.m_nFailedUnlocks, wrong);
+                QVERIFY(g_mainWindow->m_bLocked);
+                now = start;
+            }
+            now += wait;
+            QCOMPARE(bar.unlockWaitMs(), qint64(0));
+        }
+        QCOMPARE(CDlgCutButton::unlockDelayMs(1000), 30000);
+        QCOMPARE(CDlgCutButton::unlockDelayMs(INT_MAX), 30000);
+
+        // While the wait runs even the right password is not asked for.
+        failOnce();
+        g_modals.texts << TextAnswer{true, kDefaultPassword};
+        bar.m_pLockBtn->click();
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(g_modals.texts.size(), 1);  // not asked
+        g_modals.texts.clear();
+        now += 30000;
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_nFailedUnlocks, 0);
+        QCOMPARE(bar.unlockWaitMs(), qint64(0));
+
+        // A fresh count: three more wrong before any wait.
+        lock(bar);
+        wrong = 0;
+        failOnce();
+        failOnce();
+        QCOMPARE(bar.m_nFailedUnlocks, 2);
+        QCOMPARE(bar.unlockWaitMs(), qint64(0));
+    }
+
+    void legacyPlainPasswordIsRewritten()
+    {
+        const QString plain = QStringLiteral("legacy-4321");
+        m_passwords << plain;
+        storePassword(plain);
+        CDlgCutButton bar;
+        lock(bar);
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(storedPassword(), plain);  // a wrong entry rewrites nothing
+
+        tryUnlock(bar, plain);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        const QString stored = storedPassword();
+        QVERIFY(CUnlockPassword::isHashed(stored));
+        QVERIFY(!stored.contains(plain));
+        QVERIFY(CUnlockPassword::verify(plain, stored));
+
+        // From now on the hash is checked.
+        lock(bar);
+        tryUnlock(bar, plain);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QCOMPARE(storedPassword(), stored);
+    }
+
+    void changedPasswordAppliesAtOnce()
+    {
+        CDlgCutButton bar;
+        lock(bar);
+        const QString changed = QStringLiteral("changed-55");
+        m_passwords << changed;
+        storePassword(CUnlockPassword::hash(changed));
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(g_mainWindow->m_bLocked);
+        tryUnlock(bar, changed);
+        QVERIFY(!g_mainWindow->m_bLocked);
+    }
+
+    // While locked only the lock button acts.
+    void barRefusesWhileLocked_data()
+    {
+        QTest::addColumn<int>("button");  // 1 to 8: type; 0: refresh
+        QTest::newRow("refresh") << 0;
+        for (int type : {1, 4, 5, 6, 7, 8})
+            QTest::addRow("type %d", type) << type;
+    }
+
+    void barRefusesWhileLocked()
+    {
+        QFETCH(int, button);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        QVERIFY(linkUp(sim, connectTcp(sim)));
+
+        CDlgCutButton bar;
+        bar.m_pCOMBtn->click();  // every type button but RS-232 is pressable now
+        if (button == 4)
+            bar.m_pAllBtn->click();
+        lock(bar);
+        const QString before = barState(bar);
+
+        g_modals.asked.clear();
+        g_commandTap = tap;
+        sim.clearReceived();
+        QPushButton* pressed = button == 0 ? bar.m_pRefreshBtn : typeButton(bar, button);
+        QVERIFY(pressed->isEnabled());
+        pressed->click();
+        QCOMPARE(barState(bar), before);
+        QVERIFY(g_writes.isEmpty());
+        QCOMPARE(g_modals.asked.size(), 1);
+        QCOMPARE(g_modals.asked[0].text, uiText("/screen_is_locked"));
+        QTest::qWait(50);
+        QVERIFY(sim.received().isEmpty());
+
+        // Unlocked, the same press works again.
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        pressed->click();
+        if (button == 0)
+            QCOMPARE(g_writes.size(), 1);
+        else
+            QCOMPARE(g_outPutMgr->m_nSwitchType, button);
+    }
+};
+
+QTEST_MAIN(TestButtonBar)
+#include "tst_buttonbar.moc"

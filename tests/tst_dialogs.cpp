@@ -1,0 +1,477 @@
+// The password dialogs (checking the current password, refusing a bad new
+// one, storing it as a hash in every row, legacy plain values, failures), the
+// unlock dialog's check, the about box and the feedback dialog. No password
+// may reach the debug output or a message box.
+#include "CDataBaseProject.h"
+#include "CDlgAbout.h"
+#include "CDlgChangePassword.h"
+#include "CDlgFeedBack.h"
+#include "CDlgUnlockPwd.h"
+#include "CModalSeam.h"
+#include "CUnlockPassword.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSettings = QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini");
+
+// Every message while a test runs, then handed on to QTest's own handler.
+QStringList s_messages;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    s_messages << message;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+bool exec(CDataBaseProject& db, const QString& sql, const QVariantList& values = {})
+{
+    if (!db.m_pQuery->prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        db.m_pQuery->addBindValue(v);
+    const bool ok = db.m_pQuery->exec();
+    if (!ok)
+        qWarning("fixture statement failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+    db.m_pQuery->finish();
+    return ok;
+}
+
+// Replaces the password rows with these values, row n + 1 holding values[n].
+bool setRows(const QStringList& values)
+{
+    CDataBaseProject db(g_dbPath);
+    if (!exec(db, QStringLiteral("DELETE FROM CUnlockPassword")))
+        return false;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!exec(db, QStringLiteral("INSERT INTO CUnlockPassword (cup_ID, cup_pwd) VALUES (?, ?)"),
+                  {i + 1, values.at(i)}))
+            return false;
+    }
+    return true;
+}
+
+QStringList rows()
+{
+    CDataBaseProject db(g_dbPath);
+    QStringList out;
+    if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword ORDER BY cup_ID")))
+        return {QStringLiteral("error")};
+    while (db.m_pQuery->next())
+        out << db.m_pQuery->value(0).toString();
+    return out;
+}
+
+bool execPlain(const QString& sql)
+{
+    CDataBaseProject db(g_dbPath);
+    if (db.m_pQuery->exec(sql))
+        return true;
+    qWarning("fixture statement failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+    return false;
+}
+
+QList<QLabel*> labelsInOrder(QWidget* box)
+{
+    QList<QLabel*> labels;
+    QLayout* layout = box->layout();
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget()))
+            labels << label;
+    }
+    return labels;
+}
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<CModalSeam::Request> m_requests;
+    QStringList m_secrets;  // texts that must appear in no message and no box
+
+    void keepSecret(const QStringList& texts)
+    {
+        for (const QString& t : texts) {
+            if (!t.isEmpty())
+                m_secrets << t;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        s_previousHandler = qInstallMessageHandler(recordMessage);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(s_previousHandler);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        g_appDir = m_dir->path();
+        g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
+        QVERIFY(QFile::copy(kSettings, QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        m_requests.clear();
+        m_secrets.clear();
+        s_messages.clear();
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            m_requests << r;
+            CModalSeam::Answer a;
+            a.button = r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+            return a;
+        });
+    }
+
+    void cleanup()
+    {
+        CModalSeam::setHandler({});
+        QCOMPARE(CDataBaseProject::liveCount(), 0);
+        for (const QString& secret : qAsConst(m_secrets)) {
+            for (const QString& m : qAsConst(s_messages))
+                QVERIFY2(!m.contains(secret), qPrintable(QStringLiteral("a password reached the debug output")));
+            for (const CModalSeam::Request& r : qAsConst(m_requests))
+                QVERIFY2(!r.text.contains(secret) && !r.title.contains(secret), "a password reached a message box");
+        }
+        g_dbPath.clear();
+        g_appDir.clear();
+        m_dir.reset();
+    }
+
+    void changeFieldsStartEmptyAndHidden()
+    {
+        CDlgChangePassword dlg;
+        for (QLineEdit* f : {dlg.m_pOldPassword, dlg.m_pNewPassword, dlg.m_pSurePassword}) {
+            QCOMPARE(f->echoMode(), QLineEdit::Password);
+            QVERIFY(f->text().isEmpty());
+        }
+        QVERIFY(dlg.m_pOldPassword->isEnabled());
+        QVERIFY(!dlg.m_pNewPassword->isEnabled());
+        QVERIFY(!dlg.m_pSurePassword->isEnabled());
+        QVERIFY(!dlg.m_pOkButton->isEnabled());
+    }
+
+    void change_data()
+    {
+        QTest::addColumn<bool>("hashed");  // row 1 holds a hash, else the plain value
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("oldTyped");
+        QTest::addColumn<QString>("newTyped");
+        QTest::addColumn<QString>("sureTyped");
+        QTest::addColumn<bool>("newFieldsEnabled");
+        QTest::addColumn<bool>("okEnabled");
+        QTest::addColumn<bool>("changes");
+
+        const QString st = QStringLiteral("Qz7-stored");
+        const QString nw = QStringLiteral("Nw4-fresh");
+        QTest::newRow("wrong old, hash") << true << st << "Qz7-wrong" << nw << nw << false << false << false;
+        QTest::newRow("wrong old, plain") << false << st << "Qz7-wrong" << nw << nw << false << false << false;
+        QTest::newRow("old is a prefix") << true << st << "Qz7-stor" << nw << nw << false << false << false;
+        QTest::newRow("empty old") << true << st << "" << nw << nw << false << false << false;
+        QTest::newRow("mismatch") << true << st << st << nw << "Nw4-freSh" << true << false << false;
+        QTest::newRow("confirmation empty") << true << st << st << nw << "" << true << false << false;
+        QTest::newRow("empty new") << true << st << st << "" << "" << true << false << false;
+        QTest::newRow("success, hash") << true << st << st << nw << nw << true << true << true;
+        QTest::newRow("success, plain once") << false << st << st << nw << nw << true << true << true;
+        QTest::newRow("success, unicode") << true << st << st << "密码-Ünï" << "密码-Ünï" << true << true << true;
+    }
+
+    void change()
+    {
+        QFETCH(bool, hashed);
+        QFETCH(QString, stored);
+        QFETCH(QString, oldTyped);
+        QFETCH(QString, newTyped);
+        QFETCH(QString, sureTyped);
+        QFETCH(bool, newFieldsEnabled);
+        QFETCH(bool, okEnabled);
+        QFETCH(bool, changes);
+        const QString other = QStringLiteral("Rw2-other");
+        keepSecret({stored, oldTyped, newTyped, sureTyped, other});
+
+        // Three rows: the one read, a plain one and a hashed one.
+        QVERIFY(setRows({hashed ? CUnlockPassword::hash(stored) : stored, other, CUnlockPassword::hash(other)}));
+        const QStringList before = rows();
+
+        CDlgChangePassword dlg;
+        dlg.show();
+        dlg.m_pOldPassword->setText(oldTyped);
+        if (oldTyped.isEmpty())
+            dlg.sl_checkOldPassword();  // an unchanged text emits nothing
+        QCOMPARE(dlg.m_pNewPassword->isEnabled(), newFieldsEnabled);
+        QCOMPARE(dlg.m_pSurePassword->isEnabled(), newFieldsEnabled);
+        dlg.m_pNewPassword->setText(newTyped);
+        dlg.m_pSurePassword->setText(sureTyped);
+        dlg.sl_checkNewPassword();
+        QCOMPARE(dlg.m_pOkButton->isEnabled(), okEnabled);
+        const bool equal = newTyped == sureTyped;
+        const QString look = equal ? QStringLiteral("background:#FFF") : QStringLiteral("background:#C00");
+        QCOMPARE(dlg.m_pSurePassword->styleSheet(), look);
+        QCOMPARE(dlg.m_pOldPassword->styleSheet(),
+                 newFieldsEnabled ? QStringLiteral("background:#FFF") : QStringLiteral("background:#C00"));
+
+        // Pressed whether enabled or not.
+        dlg.sl_saveNewPassword();
+        const QStringList after = rows();
+        QCOMPARE(after.size(), 3);
+        if (!changes) {
+            QCOMPARE(after, before);
+            QVERIFY(m_requests.isEmpty());
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.m_pOldPassword->text(), oldTyped);
+            QCOMPARE(dlg.m_pSurePassword->text(), sureTyped);
+            return;
+        }
+
+        for (const QString& value : after) {
+            QVERIFY(CUnlockPassword::isHashed(value));
+            bool rewrite = true;
+            QVERIFY(CUnlockPassword::verify(newTyped, value, &rewrite));
+            QVERIFY(!rewrite);
+            QVERIFY(!CUnlockPassword::verify(stored, value));
+            QVERIFY(!CUnlockPassword::verify(other, value));
+        }
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, CModalSeam::Information);
+        QCOMPARE(m_requests[0].title, QString());
+        QCOMPARE(m_requests[0].text, QStringLiteral("密码修改成功"));
+        QCOMPARE(m_requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+        QCOMPARE(dlg.result(), 1);
+        QVERIFY(!dlg.isVisible());
+
+        // Shown again: empty, locked fields; OK changes nothing.
+        dlg.show();
+        for (QLineEdit* f : {dlg.m_pOldPassword, dlg.m_pNewPassword, dlg.m_pSurePassword})
+            QVERIFY(f->text().isEmpty());
+        QVERIFY(!dlg.m_pNewPassword->isEnabled());
+        QVERIFY(!dlg.m_pSurePassword->isEnabled());
+        QVERIFY(!dlg.m_pOkButton->isEnabled());
+        dlg.sl_saveNewPassword();
+        QCOMPARE(rows(), after);
+        QCOMPARE(m_requests.size(), 1);
+
+        // The former password no longer opens the fields; the new one does.
+        dlg.m_pOldPassword->setText(stored);
+        QVERIFY(!dlg.m_pNewPassword->isEnabled());
+        dlg.m_pOldPassword->setText(newTyped);
+        QVERIFY(dlg.m_pNewPassword->isEnabled());
+    }
+
+    // The current password is checked again when OK is pressed, so a stored
+    // value changed meanwhile is not overwritten.
+    void changeRechecksOldOnSave()
+    {
+        const QString first = QStringLiteral("Fa1-first");
+        const QString second = QStringLiteral("Sb2-second");
+        const QString nw = QStringLiteral("Nc3-new");
+        keepSecret({first, second, nw});
+        QVERIFY(setRows({CUnlockPassword::hash(first)}));
+
+        CDlgChangePassword dlg;
+        dlg.m_pOldPassword->setText(first);
+        dlg.m_pNewPassword->setText(nw);
+        dlg.m_pSurePassword->setText(nw);
+        QVERIFY(dlg.m_pOkButton->isEnabled());
+
+        QVERIFY(setRows({CUnlockPassword::hash(second)}));
+        const QStringList before = rows();
+        dlg.sl_saveNewPassword();
+        QCOMPARE(rows(), before);
+        QVERIFY(m_requests.isEmpty());
+        QVERIFY(!dlg.m_pOkButton->isEnabled());
+        QCOMPARE(dlg.m_pOldPassword->styleSheet(), QStringLiteral("background:#C00"));
+    }
+
+    void changeFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("every row refused") << QString();
+        QTest::newRow("last row refused") << QStringLiteral("WHEN OLD.cup_ID = 3");
+    }
+
+    void changeFailureIsReported()
+    {
+        QFETCH(QString, when);
+        const QString st = QStringLiteral("Fd5-stored");
+        const QString nw = QStringLiteral("Ne6-new");
+        keepSecret({st, nw});
+        QVERIFY(setRows({CUnlockPassword::hash(st), QStringLiteral("Fd5-row2"), QStringLiteral("Fd5-row3")}));
+        keepSecret({QStringLiteral("Fd5-row2"), QStringLiteral("Fd5-row3")});
+        QVERIFY(execPlain(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CUnlockPassword %1 "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(when)));
+        const QStringList before = rows();
+
+        CDlgChangePassword dlg;
+        dlg.show();
+        dlg.m_pOldPassword->setText(st);
+        dlg.m_pNewPassword->setText(nw);
+        dlg.m_pSurePassword->setText(nw);
+        QVERIFY(dlg.m_pOkButton->isEnabled());
+        dlg.sl_saveNewPassword();
+
+        QCOMPARE(rows(), before);
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, CModalSeam::Warning);
+        QVERIFY(m_requests[0].text != QStringLiteral("密码修改成功"));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.result() != 1);
+        QCOMPARE(dlg.m_pOldPassword->text(), st);
+        QCOMPARE(dlg.m_pSurePassword->text(), nw);
+    }
+
+    // Without a password row (no settings file gave a default) the empty
+    // current password passes and the new one is stored as row 1.
+    void changeWithoutRowStoresRowOne()
+    {
+        const QString nw = QStringLiteral("Ng7-new");
+        keepSecret({nw});
+        QVERIFY(QFile::remove(QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        QVERIFY(setRows({}));
+        QVERIFY(rows().isEmpty());
+
+        CDlgChangePassword dlg;
+        dlg.sl_checkOldPassword();
+        QVERIFY(dlg.m_pNewPassword->isEnabled());
+        dlg.m_pNewPassword->setText(nw);
+        dlg.m_pSurePassword->setText(nw);
+        dlg.sl_saveNewPassword();
+
+        const QStringList after = rows();
+        QCOMPARE(after.size(), 1);
+        QVERIFY(CUnlockPassword::verify(nw, after[0]));
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].text, QStringLiteral("密码修改成功"));
+    }
+
+    void unlock_data()
+    {
+        QTest::addColumn<bool>("hashed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("unlocks");
+        QTest::addColumn<bool>("refused");  // the wrong-password box is shown
+
+        const QString st = QStringLiteral("Uh8-stored");
+        QTest::newRow("empty field") << true << st << "" << false << false;
+        QTest::newRow("wrong, hash") << true << st << "Uh8-wrong" << false << true;
+        QTest::newRow("wrong, plain") << false << st << "Uh8-wrong" << false << true;
+        QTest::newRow("longer, plain") << false << st << "Uh8-stored!" << false << true;
+        QTest::newRow("right, hash") << true << st << st << true << false;
+        QTest::newRow("right, plain once") << false << st << st << true << false;
+    }
+
+    void unlock()
+    {
+        QFETCH(bool, hashed);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, unlocks);
+        QFETCH(bool, refused);
+        keepSecret({stored, typed});
+        QVERIFY(setRows({hashed ? CUnlockPassword::hash(stored) : stored}));
+        const QStringList before = rows();
+
+        CDlgUnlockPwd dlg;
+        QCOMPARE(dlg.m_pPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(dlg.m_pPassword->text().isEmpty());
+        dlg.show();
+        dlg.m_pPassword->setText(typed);
+        dlg.m_pOkButton->click();
+
+        QCOMPARE(!dlg.isVisible(), unlocks);
+        QCOMPARE(m_requests.size(), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(m_requests[0].title, uiText(QStringLiteral("/unlock_note")));
+            QCOMPARE(m_requests[0].text, uiText(QStringLiteral("/password_is_error")));
+        }
+
+        const QStringList after = rows();
+        QCOMPARE(after.size(), 1);
+        if (!unlocks || hashed) {
+            QCOMPARE(after, before);
+            return;
+        }
+        // A plain value is rewritten as a hash, which unlocks from then on.
+        QVERIFY(CUnlockPassword::isHashed(after[0]));
+        QVERIFY(CUnlockPassword::verify(stored, after[0]));
+        CDlgUnlockPwd again;
+        again.show();
+        again.m_pPassword->setText(stored);
+        again.sl_okClicked();
+        QVERIFY(!again.isVisible());
+        QCOMPARE(rows(), after);
+    }
+
+    void about_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("plain model") << "KORVA-NEX3232";
+        QTest::newRow("model with tags") << "<b>KORVA</b><br><img src=x>";
+    }
+
+    void about()
+    {
+        QFETCH(QString, model);
+        g_machineType = model;
+        CDlgAbout dlg;
+        g_machineType.clear();
+
+        QVERIFY(dlg.m_pGroupBox);
+        QCOMPARE(dlg.m_pGroupBox->title(), uiText(QStringLiteral("/about_dialog")));
+        const QList<QLabel*> labels = labelsInOrder(dlg.m_pGroupBox);
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0]->text(), model);
+        QCOMPARE(labels[1]->text(), QStringLiteral("V2.6.627"));
+        for (QLabel* label : labels)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(dlg.findChildren<QLabel*>().size(), 2);
+    }
+
+    void feedback_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("empty") << "" << "text::\"\"";
+        QTest::newRow("words") << "No picture on 3" << "text::\"No picture on 3\"";
+        QTest::newRow("quote and break") << "a \"b\"\nc" << "text::\"a \\\"b\\\"\\nc\"";
+    }
+
+    void feedback()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        CDlgFeedBack dlg;
+        dlg.m_pTextEdit->setPlainText(text);
+        s_messages.clear();
+        dlg.m_pSubmitButton->click();
+        QCOMPARE(s_messages, QStringList{line});
+        QCOMPARE(dlg.m_pTextEdit->toPlainText(), text);
+        QVERIFY(m_requests.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

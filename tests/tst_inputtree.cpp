@@ -1,0 +1,1008 @@
+// The input tree and its naming dialog: loading and the default tree, new,
+// rename and delete against the tree, the model and the stored rows, the
+// dialog's checks, bound names, rollback of failed changes, the screen lock,
+// drag and double-click.
+#include "CDataBaseProject.h"
+#include "CInputGroup.h"
+#include "CInputMgr.h"
+#include "CInputPort.h"
+#include "CInputWidgetTree.h"
+#include "CMessageBox.h"
+#include "CModalSeam.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kSettings = QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini");
+
+// The tree with the main window's lock flag replaced and its drags recorded.
+class TestTree : public CInputWidgetTree
+{
+public:
+    bool locked = false;
+    int drags = 0;
+    bool flagDuringDrag = false;
+    bool flagAfterDrag = true;
+
+    using CInputWidgetTree::keyPressEvent;
+
+protected:
+    bool screenLocked() const override { return locked; }
+    void startDrag(Qt::DropActions actions) override
+    {
+        ++drags;
+        flagDuringDrag = m_bDragSource;
+        CInputWidgetTree::startDrag(actions);
+        flagAfterDrag = m_bDragSource;
+    }
+};
+
+// Rows of a statement, columns joined with "|", NULL as "NULL".
+QStringList rows(const QString& sql)
+{
+    CDataBaseProject db(g_dbPath);
+    QStringList out;
+    if (!db.m_pQuery->exec(sql))
+        return {QStringLiteral("error: ") + db.m_pQuery->lastError().text()};
+    while (db.m_pQuery->next()) {
+        QStringList cols;
+        for (int i = 0; i < db.m_pQuery->record().count(); ++i) {
+            const QVariant v = db.m_pQuery->value(i);
+            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+bool execSql(const QString& sql)
+{
+    CDataBaseProject db(g_dbPath);
+    return db.m_pQuery->exec(sql);
+}
+
+// Both input tables, sorted, for before/after comparisons.
+QStringList storedRows()
+{
+    QStringList all = rows("SELECT 'G', cis_ID, cis_RootItem FROM CInputSignal");
+    all << rows("SELECT 'I', cisi_Item, cisi_Port, cisi_RootItem FROM CInputSignalItem");
+    all.sort();
+    return all;
+}
+
+// "Group[input=port,...] Group[...]" in tree order, the top item left out;
+// the port comes from the input's record in the model.
+QString shape(const CInputWidgetTree& tree)
+{
+    QStringList groups;
+    for (int i = 1; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree.topLevelItem(i);
+        QStringList inputs;
+        for (int c = 0; c < group->childCount(); ++c) {
+            QTreeWidgetItem* child = group->child(c);
+            const CInputPort* record = g_inputMgr->port(group, child);
+            inputs << child->text(0) + '=' + (record ? QString::number(record->m_nPort) : QStringLiteral("?"));
+        }
+        groups << group->text(0) + '[' + inputs.join(',') + ']';
+    }
+    return groups.join(' ');
+}
+
+// What is wrong between the tree and the model; empty when they agree.
+QString modelProblems(const CInputWidgetTree& tree)
+{
+    QStringList problems;
+    QSet<QTreeWidgetItem*> expectedItems;
+    int inputs = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree.topLevelItem(i);
+        const CInputGroup* g = g_inputMgr->group(group);
+        const QString groupName = i == 0 ? QStringLiteral("shutInput") : group->text(0);
+        if (!g || g->m_strName != groupName)
+            problems << "group record of " + group->text(0);
+        if (i > 0)
+            expectedItems << group;
+        if (g && g->m_ports.size() != group->childCount())
+            problems << "record count of " + group->text(0);
+        for (int c = 0; c < group->childCount(); ++c) {
+            QTreeWidgetItem* child = group->child(c);
+            ++inputs;
+            expectedItems << child;
+            const CInputPort* record = g_inputMgr->port(group, child);
+            if (!record || record->m_strName != child->text(0)) {
+                problems << "record of " + child->text(0);
+                continue;
+            }
+            if (g_inputMgr->m_portOfItem.value(child, -1) != record->m_nPort)
+                problems << "m_portOfItem of " + child->text(0);
+            if (g_inputMgr->m_itemOfPort.value(record->m_nPort) != child)
+                problems << "m_itemOfPort of " + child->text(0);
+            if (g_inputMgr->inputPort(record->m_nPort) != record)
+                problems << "table entry of " + child->text(0);
+        }
+    }
+    const QList<QTreeWidgetItem*>& items = g_inputMgr->m_items;
+    if (QSet<QTreeWidgetItem*>(items.begin(), items.end()) != expectedItems || items.size() != expectedItems.size())
+        problems << "m_items";
+    if (g_inputMgr->m_portOfItem.size() != inputs || g_inputMgr->m_itemOfPort.size() != inputs)
+        problems << "map sizes";
+    if (g_inputMgr->m_groups.size() != tree.topLevelItemCount())
+        problems << "group count";
+    return problems.join(QStringLiteral("; "));
+}
+
+const QString kSeedShape = QStringLiteral("Cams[Cam 1=1,Cam 2=2] PCs[PC=5]");
+
+} // namespace
+
+class TestInputTree : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestTree> m_tree;
+    QList<CModalSeam::Request> m_asked;
+    QMessageBox::StandardButton m_questionAnswer = QMessageBox::Yes;
+
+    // The naming dialog is answered from a zero timer while it runs.
+    QTimer m_namingTimer;
+    QString m_namingName;
+    QString m_namingPort;
+    bool m_namingSeen = false;
+    bool m_namingRefused = false;
+
+    void seed(bool withZeroPort = false)
+    {
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (1, 'Cams')"));
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (2, 'PCs')"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('Cam 2', 'Cams', 2)"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('PC', 'PCs', 5)"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('Cam 1', 'Cams', 1)"));
+        if (withZeroPort)
+            QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('Zero', 'PCs', 0)"));
+    }
+
+    // A new tree loaded the way the start dialog does it.
+    bool load()
+    {
+        m_tree = std::make_unique<TestTree>();
+        g_inputTree = m_tree.get();
+        CDataBaseProject db(g_dbPath);
+        return db.loadInputTreeFromDb(db.m_pQuery);
+    }
+
+    // Drops the tree and loads a new one from the same file.
+    QString reload()
+    {
+        m_tree.reset();
+        load();
+        return shape(*m_tree);
+    }
+
+    void show()
+    {
+        m_tree->resize(300, 600);
+        m_tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+    }
+
+    // "top", "Group" or "Group/Input".
+    QTreeWidgetItem* item(const QString& path) const
+    {
+        if (path == QLatin1String("top"))
+            return m_tree->m_pTopItem;
+        const QStringList parts = path.split('/');
+        for (int i = 1; i < m_tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* group = m_tree->topLevelItem(i);
+            if (group->text(0) != parts[0])
+                continue;
+            if (parts.size() == 1)
+                return group;
+            for (int c = 0; c < group->childCount(); ++c) {
+                if (group->child(c)->text(0) == parts[1])
+                    return group->child(c);
+            }
+        }
+        return nullptr;
+    }
+
+    // Makes the first path current and selects all of "a|b|...".
+    bool select(const QString& paths)
+    {
+        m_tree->clearSelection();
+        const QStringList list = paths.split('|');
+        for (int i = 0; i < list.size(); ++i) {
+            QTreeWidgetItem* it = item(list[i]);
+            if (!it)
+                return false;
+            if (i == 0)
+                m_tree->setCurrentItem(it);
+            it->setSelected(true);
+        }
+        return true;
+    }
+
+    void answerNaming(const QString& name, const QString& port)
+    {
+        m_namingName = name;
+        m_namingPort = port;
+        m_namingSeen = false;
+        m_namingRefused = false;
+        m_namingTimer.start();
+    }
+
+    QStringList titlesOf(CModalSeam::Kind kind) const
+    {
+        QStringList titles;
+        for (const CModalSeam::Request& r : m_asked) {
+            if (r.kind == kind)
+                titles << r.title;
+        }
+        return titles;
+    }
+
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, k, modifiers);
+        m_tree->keyPressEvent(&event);
+    }
+
+    // Runs one tree action on the selection "target".
+    void act(const QString& action)
+    {
+        if (action == QLatin1String("newGroup"))
+            m_tree->m_actNewGroup->trigger();
+        else if (action == QLatin1String("newInput"))
+            m_tree->m_actNewInput->trigger();
+        else if (action == QLatin1String("renameGroup"))
+            m_tree->m_actGroupRename->trigger();
+        else if (action == QLatin1String("renameInput"))
+            m_tree->m_actRenameInput->trigger();
+        else if (action == QLatin1String("delete"))
+            m_tree->m_actDeleteInput->trigger();
+        else if (action == QLatin1String("keyReturn"))
+            key(Qt::Key_Return);
+        else if (action == QLatin1String("keyEnter"))
+            key(Qt::Key_Enter, Qt::KeypadModifier);
+        else if (action == QLatin1String("keyDelete"))
+            key(Qt::Key_Delete);
+        else
+            QFAIL(qPrintable("unknown action " + action));
+        m_namingTimer.stop();
+    }
+
+    QPoint centre(const QString& path) const
+    {
+        return m_tree->visualItemRect(item(path)).center();
+    }
+
+    void mouseMove(const QPoint& pos, Qt::MouseButtons buttons)
+    {
+        QWidget* vp = m_tree->viewport();
+        QMouseEvent event(QEvent::MouseMove, pos, vp->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &event);
+    }
+
+    // Press on the item and move past the drag distance; the offscreen
+    // platform ends a drag at once.
+    void pressAndDrag(const QString& path)
+    {
+        const QPoint start = centre(path);
+        QTest::mousePress(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+        mouseMove(start + QPoint(2, 0), Qt::LeftButton);
+        mouseMove(start + QPoint(3 * QApplication::startDragDistance() + 10, 0), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        m_namingTimer.setSingleShot(true);
+        m_namingTimer.setInterval(0);
+        connect(&m_namingTimer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                m_namingTimer.start();  // not up yet
+                return;
+            }
+            m_namingSeen = true;
+            dialog->m_editName->setText(m_namingName);
+            if (dialog->m_nKind == CMessageBox::KindInput)
+                dialog->m_editPort->setText(m_namingPort);
+            dialog->sl_ok();
+            if (dialog->isVisible()) {
+                m_namingRefused = true;
+                dialog->sl_close();
+            }
+        });
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        g_appDir = m_dir->path();
+        g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
+        QVERIFY(QFile::copy(kSettings, QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        g_nPorts = 8;
+        m_asked.clear();
+        m_questionAnswer = QMessageBox::Yes;
+        m_namingSeen = false;
+        m_namingRefused = false;
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            m_asked << r;
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::Question)
+                a.button = m_questionAnswer;
+            else if (r.kind == CModalSeam::Warning)
+                a.button = QMessageBox::Yes;
+            else
+                a.button = QMessageBox::Ok;
+            return a;
+        });
+    }
+
+    void cleanup()
+    {
+        m_namingTimer.stop();
+        m_tree.reset();
+        QCOMPARE(g_inputTree, static_cast<CInputWidgetTree*>(nullptr));
+        // A tree that goes leaves nothing of its own in the model.
+        QVERIFY(g_inputMgr->m_groups.isEmpty());
+        QVERIFY(g_inputMgr->m_items.isEmpty());
+        QVERIFY(g_inputMgr->m_itemOfPort.isEmpty());
+        QVERIFY(g_inputMgr->m_portOfItem.isEmpty());
+        for (int n = 0; n < 1024; ++n)
+            QVERIFY(!g_inputMgr->inputPort(n));
+        CModalSeam::setHandler({});
+        QCOMPARE(CDataBaseProject::liveCount(), 0);
+        g_dbPath.clear();
+    }
+
+    // --- loading and the default tree ---
+
+    void freshProjectGetsDefaultTree_data()
+    {
+        QTest::addColumn<int>("ports");
+        for (int n : {8, 16, 32, 72, 144, 288})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+
+    void freshProjectGetsDefaultTree()
+    {
+        QFETCH(int, ports);
+        g_nPorts = ports;
+        QVERIFY(!load());
+        QCOMPARE(m_tree->topLevelItemCount(), 1);
+        QCOMPARE(m_tree->topLevelItem(0)->text(0), uiText("/signal_into"));
+
+        m_tree->f_initTree();
+        const QString group = uiText("/control_in");
+        QStringList inputs;
+        for (int i = 1; i <= ports; ++i)
+            inputs << uiText("/input_number") + QString::number(i) + '=' + QString::number(i);
+        const QString expected = group + '[' + inputs.join(',') + ']';
+        QCOMPARE(shape(*m_tree), expected);
+        QCOMPARE(modelProblems(*m_tree), QString());
+        QCOMPARE(g_inputMgr->inputPort(ports)->m_strName, uiText("/input_number") + QString::number(ports));
+        QCOMPARE(rows("SELECT cis_ID, cis_RootItem FROM CInputSignal"), QStringList{"1|" + group});
+        QCOMPARE(rows("SELECT COUNT(*), MIN(cisi_Port), MAX(cisi_Port) FROM CInputSignalItem WHERE cisi_RootItem = '"
+                      + group + "'"),
+                 QStringList{QString("%1|1|%1").arg(ports)});
+        QVERIFY(m_asked.isEmpty());
+
+        // Reloaded: same groups, order, names and ports.
+        m_tree.reset();
+        QVERIFY(load());
+        QCOMPARE(shape(*m_tree), expected);
+        QCOMPARE(modelProblems(*m_tree), QString());
+    }
+
+    void loadOrdersInputsByPortAndSkipsOrphans()
+    {
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (7, 'B')"));
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (3, 'A')"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('a4', 'A', 4)"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('lost', 'Gone', 3)"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('b1', 'B', 1)"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('a2', 'A', 2)"));
+        QVERIFY(load());
+        QCOMPARE(shape(*m_tree), QString("B[b1=1] A[a2=2,a4=4]"));
+        QCOMPARE(modelProblems(*m_tree), QString());
+        QVERIFY(!g_inputMgr->inputPort(3));
+    }
+
+    void failedDefaultSaveStoresNothing()
+    {
+        QVERIFY(execSql("CREATE TRIGGER fail BEFORE INSERT ON CInputSignal BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        QVERIFY(!load());
+        m_tree->f_initTree();
+        QCOMPARE(titlesOf(CModalSeam::Warning), QStringList{"Project Database"});
+        QCOMPARE(storedRows(), QStringList());
+        QCOMPARE(modelProblems(*m_tree), QString());
+    }
+
+    // --- edits ---
+
+    void edits_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("live");
+        QTest::addColumn<QString>("reloaded");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("currentPort");  // -1: not checked
+
+        const QString seed = kSeedShape;
+        const QString portError = uiText("/input_new_input_error_title");
+        QTest::newRow("new group after the current group")
+            << "Cams" << "newGroup" << "Studio" << 0 << true << "Cams[Cam 1=1,Cam 2=2] Studio[] PCs[PC=5]"
+            << "Cams[Cam 1=1,Cam 2=2] PCs[PC=5] Studio[]" << "" << -1;
+        QTest::newRow("Return on the top item makes a group after it")
+            << "top" << "keyReturn" << "Studio" << 0 << true << "Studio[] Cams[Cam 1=1,Cam 2=2] PCs[PC=5]"
+            << "Cams[Cam 1=1,Cam 2=2] PCs[PC=5] Studio[]" << "" << -1;
+        QTest::newRow("new input after the current input")
+            << "Cams/Cam 1" << "newInput" << "Cam 3" << 3 << true << "Cams[Cam 1=1,Cam 3=3,Cam 2=2] PCs[PC=5]"
+            << "Cams[Cam 1=1,Cam 2=2,Cam 3=3] PCs[PC=5]" << "" << 3;
+        QTest::newRow("new input first in the current group")
+            << "PCs" << "newInput" << "PC 0" << 4 << true << "Cams[Cam 1=1,Cam 2=2] PCs[PC 0=4,PC=5]"
+            << "Cams[Cam 1=1,Cam 2=2] PCs[PC 0=4,PC=5]" << "" << 4;
+        QTest::newRow("Enter on an input makes an input, port = count")
+            << "Cams/Cam 2" << "keyEnter" << "Cam 8" << 8 << true << "Cams[Cam 1=1,Cam 2=2,Cam 8=8] PCs[PC=5]"
+            << "Cams[Cam 1=1,Cam 2=2,Cam 8=8] PCs[PC=5]" << "" << 8;
+        QTest::newRow("new input above the port count")
+            << "Cams/Cam 1" << "newInput" << "Cam 9" << 9 << true << seed << seed << portError << 1;
+        QTest::newRow("rename group") << "Cams" << "renameGroup" << "Cameras" << 0 << true
+                                      << "Cameras[Cam 1=1,Cam 2=2] PCs[PC=5]"
+                                      << "Cameras[Cam 1=1,Cam 2=2] PCs[PC=5]" << "" << -1;
+        QTest::newRow("rename input, same port")
+            << "Cams/Cam 2" << "renameInput" << "Rear" << 2 << true << "Cams[Cam 1=1,Rear=2] PCs[PC=5]"
+            << "Cams[Cam 1=1,Rear=2] PCs[PC=5]" << "" << 2;
+        QTest::newRow("rename input, new port")
+            << "Cams/Cam 1" << "renameInput" << "Cam 1" << 7 << true << "Cams[Cam 1=7,Cam 2=2] PCs[PC=5]"
+            << "Cams[Cam 2=2,Cam 1=7] PCs[PC=5]" << "" << 7;
+        QTest::newRow("rename input above the port count")
+            << "Cams/Cam 1" << "renameInput" << "Cam 1" << 9 << true << seed << seed << portError << 1;
+        QTest::newRow("delete input, confirmed") << "PCs/PC" << "delete" << "" << 0 << true
+                                                 << "Cams[Cam 1=1,Cam 2=2] PCs[]"
+                                                 << "Cams[Cam 1=1,Cam 2=2] PCs[]" << "" << -1;
+        QTest::newRow("delete input, cancelled") << "PCs/PC" << "delete" << "" << 0 << false << seed << seed << ""
+                                                 << 5;
+        QTest::newRow("Delete key on a group") << "Cams" << "keyDelete" << "" << 0 << true << "PCs[PC=5]"
+                                               << "PCs[PC=5]" << "" << -1;
+        QTest::newRow("delete the top item") << "top" << "delete" << "" << 0 << true << seed << seed << "" << 0;
+        QTest::newRow("delete a group and an input: only the input")
+            << "Cams|PCs/PC" << "delete" << "" << 0 << true << "Cams[Cam 1=1,Cam 2=2] PCs[]"
+            << "Cams[Cam 1=1,Cam 2=2] PCs[]" << "" << -1;
+    }
+
+    void edits()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(int, port);
+        QFETCH(bool, confirm);
+        QFETCH(QString, live);
+        QFETCH(QString, reloaded);
+        QFETCH(QString, warning);
+        QFETCH(int, currentPort);
+
+        seed();
+        QVERIFY(load());
+        QCOMPARE(shape(*m_tree), kSeedShape);
+        QVERIFY(select(target));
+        m_questionAnswer = confirm ? QMessageBox::Yes : QMessageBox::No;
+        const bool deletes = action.contains(QLatin1String("elete"));
+        if (!deletes)
+            answerNaming(name, QString::number(port));
+        act(action);
+
+        QCOMPARE(m_namingSeen, !deletes);
+        QVERIFY(!m_namingRefused);
+        QCOMPARE(titlesOf(CModalSeam::Question).size(), deletes ? 1 : 0);
+        if (deletes)
+            QCOMPARE(m_asked.first().text, uiText("/sure_delete"));
+        QCOMPARE(titlesOf(CModalSeam::Warning), warning.isEmpty() ? QStringList() : QStringList{warning});
+        QCOMPARE(shape(*m_tree), live);
+        QCOMPARE(modelProblems(*m_tree), QString());
+        if (currentPort >= 0)
+            QCOMPARE(m_tree->currentInputPort(), currentPort);
+        QCOMPARE(reload(), reloaded);
+        QCOMPARE(modelProblems(*m_tree), QString());
+    }
+
+    void contextMenuFollowsItem_data()
+    {
+        QTest::addColumn<QString>("target");
+        // visible/enabled per action: group rename, rename input, delete, new group, new input
+        QTest::addColumn<QString>("states");
+        QTest::newRow("input") << "Cams/Cam 2" << "-- ++ ++ -- ++";
+        QTest::newRow("group") << "PCs" << "++ -- ++ ++ ++";
+        QTest::newRow("top item") << "top" << "+- -- +- ++ --";
+    }
+
+    void contextMenuFollowsItem()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, states);
+        seed();
+        QVERIFY(load());
+        show();
+        QVERIFY(select(target));
+        QString seen;
+        QStringList menuTexts;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            QVERIFY(popup);
+            for (QAction* a : {m_tree->m_actGroupRename, m_tree->m_actRenameInput, m_tree->m_actDeleteInput,
+                               m_tree->m_actNewGroup, m_tree->m_actNewInput}) {
+                seen += QString(a->isVisible() ? "+" : "-") + (a->isEnabled() ? "+" : "-") + " ";
+            }
+            for (QAction* a : popup->actions())
+                menuTexts << a->text();
+            popup->close();
+        });
+        const QPoint pos = centre(target);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, m_tree->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(m_tree->viewport(), &event);
+        QCOMPARE(seen.trimmed(), states);
+        QCOMPARE(menuTexts, (QStringList{uiText("/group_rename"), uiText("/rename_input"), uiText("/delete_input"),
+                                         uiText("/new_group"), uiText("/new_input")}));
+        // The menu on an input remembers it for the rename dialog.
+        QString name;
+        int port = -1;
+        m_tree->currentInput(&name, &port);
+        if (target == QLatin1String("Cams/Cam 2")) {
+            QCOMPARE(name, QString("Cam 2"));
+            QCOMPARE(port, 2);
+        } else {
+            QCOMPARE(name, QString());
+            QCOMPARE(port, 0);
+        }
+    }
+
+    void ctrlASelectsAll()
+    {
+        seed();
+        QVERIFY(load());
+        QVERIFY(select("PCs/PC"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_tree->selectedItems().size(), 6);  // top, two groups, three inputs
+        QCOMPARE(shape(*m_tree), kSeedShape);
+    }
+
+    void namesAreStoredVerbatim_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quote") << "O'Brien's cam";
+        QTest::newRow("statement") << "x'); DROP TABLE CInputSignalItem; --";
+        QTest::newRow("keywords") << "SELECT * FROM CInputSignal WHERE 1=1 OR ''=''";
+        QTest::newRow("double quote, backslash, semicolon") << "\"a\\b\"; DELETE FROM CInputSignal;";
+        QTest::newRow("placeholders") << "? :name @p $1";
+        QTest::newRow("non-Latin") << QString::fromUtf8("输入；'一");
+    }
+
+    void namesAreStoredVerbatim()
+    {
+        QFETCH(QString, name);
+        seed();
+        QVERIFY(load());
+        const QString input = name + " in";
+
+        QVERIFY(select("Cams"));
+        answerNaming(name, QString());
+        act("renameGroup");
+        QVERIFY(select(name + "/Cam 2"));
+        answerNaming(input, "3");
+        act("newInput");
+        QVERIFY(select("PCs"));
+        answerNaming(input, QString());
+        act("newGroup");
+        QVERIFY(m_asked.isEmpty());
+        QCOMPARE(shape(*m_tree), name + "[Cam 1=1,Cam 2=2," + input + "=3] PCs[PC=5] " + input + "[]");
+        QCOMPARE(reload(), name + "[Cam 1=1,Cam 2=2," + input + "=3] PCs[PC=5] " + input + "[]");
+        QCOMPARE(rows("SELECT cisi_Item FROM CInputSignalItem WHERE cisi_Port = 3"), QStringList{input});
+
+        // Deleting by that name removes exactly that input.
+        QVERIFY(select(name + "/" + input));
+        act("delete");
+        QCOMPARE(reload(), name + "[Cam 1=1,Cam 2=2] PCs[PC=5] " + input + "[]");
+        QCOMPARE(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+        QCOMPARE(rows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{"3"});
+    }
+
+    // --- failures ---
+
+    void failedChangeKeepsEverything_data()
+    {
+        QTest::addColumn<QString>("trigger");  // SQL run before the change
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("port");
+
+        QTest::newRow("rename group, second update fails")
+            << "CREATE TRIGGER fail BEFORE UPDATE ON CInputSignalItem BEGIN SELECT RAISE(ABORT, 'x'); END"
+            << "Cams" << "renameGroup" << "Cameras" << 0;
+        QTest::newRow("delete group, second delete fails")
+            << "CREATE TRIGGER fail BEFORE DELETE ON CInputSignalItem BEGIN SELECT RAISE(ABORT, 'x'); END"
+            << "Cams" << "delete" << "" << 0;
+        QTest::newRow("delete two inputs, the second fails")
+            << "CREATE TRIGGER fail BEFORE DELETE ON CInputSignalItem "
+               "WHEN (SELECT COUNT(*) FROM CInputSignalItem) < 3 BEGIN SELECT RAISE(ABORT, 'x'); END"
+            << "Cams/Cam 1|PCs/PC" << "delete" << "" << 0;
+        QTest::newRow("rename input to a stored name") << "" << "Cams/Cam 2" << "renameInput" << "PC" << 6;
+        QTest::newRow("new input insert fails")
+            << "CREATE TRIGGER fail BEFORE INSERT ON CInputSignalItem BEGIN SELECT RAISE(ABORT, 'x'); END"
+            << "Cams/Cam 1" << "newInput" << "Cam 3" << 3;
+        QTest::newRow("new group insert fails")
+            << "CREATE TRIGGER fail BEFORE INSERT ON CInputSignal BEGIN SELECT RAISE(ABORT, 'x'); END"
+            << "Cams" << "newGroup" << "Studio" << 0;
+    }
+
+    void failedChangeKeepsEverything()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(int, port);
+
+        seed();
+        if (!trigger.isEmpty())
+            QVERIFY(execSql(trigger));
+        const QStringList before = storedRows();
+        QVERIFY(load());
+        QVERIFY(select(target));
+        if (action != QLatin1String("delete"))
+            answerNaming(name, QString::number(port));
+        act(action);
+
+        QCOMPARE(titlesOf(CModalSeam::Warning), QStringList{"Project Database"});
+        QCOMPARE(shape(*m_tree), kSeedShape);
+        QCOMPARE(modelProblems(*m_tree), QString());
+        QCOMPARE(storedRows(), before);
+        QCOMPARE(reload(), kSeedShape);
+    }
+
+    // --- naming dialog ---
+
+    void namingChecks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("target");  // the item renamed
+        QTest::addColumn<bool>("zeroPortInput");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("warning");  // title key; empty: accepted
+
+        const int G = CMessageBox::KindGroup, I = CMessageBox::KindInput;
+        const int N = CMessageBox::ModeNew, R = CMessageBox::ModeRename;
+        QTest::newRow("new group") << G << N << "" << false << "Studio" << "" << "";
+        QTest::newRow("new group, name of a group") << G << N << "" << false << "PCs" << "" << "/input_new_input_group";
+        QTest::newRow("new group, shutInput") << G << N << "" << false << "shutInput" << ""
+                                              << "/input_new_input_group";
+        QTest::newRow("new group, name of an input") << G << N << "" << false << "PC" << "" << "";
+        QTest::newRow("new group while an input has port 0") << G << N << "" << true << "Studio" << "" << "";
+        QTest::newRow("new input") << I << N << "" << false << "Cam 3" << "3" << "";
+        QTest::newRow("new input, port in use") << I << N << "" << false << "Cam 3" << "5" << "/input_new_input";
+        QTest::newRow("new input, name in another group") << I << N << "" << false << "PC" << "6"
+                                                          << "/input_rename_input";
+        QTest::newRow("new input, name and port in use") << I << N << "" << false << "PC" << "5"
+                                                         << "/input_new_input";
+        QTest::newRow("new input, port 0") << I << N << "" << false << "Zero" << "0" << "";
+        QTest::newRow("rename input, unchanged") << I << R << "Cams/Cam 2" << false << "Cam 2" << "2" << "";
+        QTest::newRow("rename input, name in use") << I << R << "Cams/Cam 2" << false << "PC" << "2"
+                                                   << "/input_rename_input";
+        QTest::newRow("rename input, port in use") << I << R << "Cams/Cam 2" << false << "Cam 2" << "1"
+                                                   << "/input_new_input";
+        QTest::newRow("rename input, free port, name in use") << I << R << "Cams/Cam 2" << false << "PC" << "6"
+                                                              << "";
+        QTest::newRow("rename group, unchanged") << G << R << "Cams" << false << "Cams" << "" << "";
+        QTest::newRow("rename group, name of a group") << G << R << "Cams" << false << "PCs" << ""
+                                                       << "/input_new_input_group";
+        QTest::newRow("rename group, new name") << G << R << "Cams" << false << "Cameras" << "" << "";
+    }
+
+    void namingChecks()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, target);
+        QFETCH(bool, zeroPortInput);
+        QFETCH(QString, name);
+        QFETCH(QString, port);
+        QFETCH(QString, warning);
+
+        seed(zeroPortInput);
+        QVERIFY(load());
+        if (!target.isEmpty()) {
+            QVERIFY(select(target));
+            QTreeWidgetItem* it = item(target);
+            if (it->parent())
+                m_tree->setCurrentInput(it->text(0), g_inputMgr->m_portOfItem.value(it));
+        }
+        CMessageBox dialog(kind, m_tree.get());
+        dialog.setMode(mode);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.m_editName->setText(name);
+        dialog.m_editPort->setText(port);
+        QVERIFY(dialog.m_btnOk->isEnabled());
+        dialog.sl_ok();
+
+        if (warning.isEmpty()) {
+            QVERIFY(m_asked.isEmpty());
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toInt(), 1);
+            QString gotName;
+            int gotPort = -1;
+            dialog.result(&gotName, &gotPort);
+            QCOMPARE(gotName, name);
+            QCOMPARE(gotPort, port.toInt());
+        } else {
+            QCOMPARE(finished.size(), 0);
+            QCOMPARE(titlesOf(CModalSeam::Warning), QStringList{uiText(warning)});
+            QCOMPARE(dialog.m_editName->text(), name);  // left for the operator to correct
+        }
+    }
+
+    void namingPrefill_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("title");
+        const int G = CMessageBox::KindGroup, I = CMessageBox::KindInput;
+        const int N = CMessageBox::ModeNew, R = CMessageBox::ModeRename;
+        QTest::newRow("new group") << G << N << "" << uiText("/new_group") << "" << uiText("/wintitle_input");
+        QTest::newRow("new input: lowest free port")
+            << I << N << "" << uiText("/input_port") + "3" << "3" << uiText("/wintitle_new_input");
+        QTest::newRow("rename input: the remembered one")
+            << I << R << "PCs/PC" << "PC" << "5" << uiText("/wintitle_input");
+        QTest::newRow("rename group: its own name") << G << R << "PCs" << "PCs" << "" << uiText("/wintitle_input");
+    }
+
+    void namingPrefill()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, target);
+        QFETCH(QString, name);
+        QFETCH(QString, port);
+        QFETCH(QString, title);
+        seed();
+        QVERIFY(load());
+        if (!target.isEmpty()) {
+            QVERIFY(select(target));
+            if (item(target)->parent())
+                m_tree->setCurrentInput(item(target)->text(0), g_inputMgr->m_portOfItem.value(item(target)));
+        }
+        CMessageBox dialog(kind, m_tree.get());
+        dialog.setMode(mode);
+        QCOMPARE(dialog.m_editName->text(), name);
+        QCOMPARE(dialog.m_editPort->text(), port);
+        QCOMPARE(dialog.windowTitle(), title);
+        QCOMPARE(dialog.m_editName->selectedText(), name.left(10));
+        QVERIFY(dialog.m_btnOk->isEnabled());
+        QCOMPARE(dialog.m_editPort->isHidden(), kind == CMessageBox::KindGroup);
+        QVERIFY(dialog.m_comboGroup->isHidden());
+        QCOMPARE(dialog.m_comboGroup->count(), 2);  // the groups less "shutInput"
+    }
+
+    void proposedPortIsLowestFree_data()
+    {
+        QTest::addColumn<QList<int>>("used");
+        QTest::addColumn<int>("proposed");
+        QTest::newRow("none") << QList<int>{} << 1;
+        QTest::newRow("1 to 8") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 9;
+        QTest::newRow("gap") << QList<int>{1, 2, 4} << 3;
+    }
+
+    void proposedPortIsLowestFree()
+    {
+        QFETCH(QList<int>, used);
+        QFETCH(int, proposed);
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (1, 'G')"));
+        for (int p : used)
+            QVERIFY(execSql(QString("INSERT INTO CInputSignalItem VALUES ('in%1', 'G', %1)").arg(p)));
+        QVERIFY(load());
+        CMessageBox dialog(CMessageBox::KindInput, m_tree.get());
+        dialog.setMode(CMessageBox::ModeNew);
+        QCOMPARE(dialog.m_editPort->text(), QString::number(proposed));
+    }
+
+    void okFollowsFields_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("enabled");
+        const int G = CMessageBox::KindGroup, I = CMessageBox::KindInput;
+        QTest::newRow("group, name") << G << "g" << "" << true;
+        QTest::newRow("group, empty name") << G << "" << "" << false;
+        QTest::newRow("input, both") << I << "i" << "3" << true;
+        QTest::newRow("input, empty port") << I << "i" << "" << false;
+        QTest::newRow("input, empty name") << I << "" << "3" << false;
+    }
+
+    void okFollowsFields()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, port);
+        QFETCH(bool, enabled);
+        QVERIFY(!load());
+        CMessageBox dialog(kind, m_tree.get());
+        QVERIFY(!dialog.m_btnOk->isEnabled());
+        dialog.setMode(CMessageBox::ModeNew);
+        dialog.m_editName->setText(name);
+        dialog.m_editPort->setText(port);
+        QCOMPARE(dialog.m_btnOk->isEnabled(), enabled);
+        // The port field takes a number from 0 to 1000 only.
+        dialog.m_editPort->clear();
+        QTest::keyClicks(dialog.m_editPort, "-4x12");
+        QCOMPARE(dialog.m_editPort->text(), QString("412"));
+    }
+
+    void cancelReturnsZero()
+    {
+        QVERIFY(!load());
+        CMessageBox dialog(CMessageBox::KindInput, m_tree.get());
+        dialog.setMode(CMessageBox::ModeNew);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.sl_close();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 0);
+    }
+
+    // --- lock, drag and double-click ---
+
+    void lockedTreeRefuses_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("new group") << "Cams" << "newGroup";
+        QTest::newRow("new input") << "Cams/Cam 1" << "newInput";
+        QTest::newRow("rename group") << "Cams" << "renameGroup";
+        QTest::newRow("rename input") << "Cams/Cam 1" << "renameInput";
+        QTest::newRow("delete") << "Cams" << "delete";
+        QTest::newRow("Delete key") << "PCs/PC" << "keyDelete";
+        QTest::newRow("Return key") << "Cams/Cam 1" << "keyReturn";
+        QTest::newRow("context menu") << "Cams/Cam 1" << "menu";
+        QTest::newRow("drag") << "Cams/Cam 1" << "drag";
+        QTest::newRow("double-click") << "Cams/Cam 1" << "doubleClick";
+    }
+
+    void lockedTreeRefuses()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        seed();
+        QVERIFY(load());
+        show();
+        const QStringList before = storedRows();
+        QVERIFY(select(target));
+        m_tree->locked = true;
+        QSignalSpy doubleClicks(m_tree.get(), &CInputWidgetTree::doubleClickSend);
+        answerNaming("Changed", "7");
+
+        if (action == QLatin1String("menu")) {
+            const QPoint pos = centre(target);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, m_tree->viewport()->mapToGlobal(pos));
+            QApplication::sendEvent(m_tree->viewport(), &event);
+            QVERIFY(!QApplication::activePopupWidget());
+        } else if (action == QLatin1String("drag")) {
+            pressAndDrag(target);
+            QTest::mouseRelease(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre(target));
+        } else if (action == QLatin1String("doubleClick")) {
+            QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre(target));
+        } else {
+            act(action);
+        }
+        QCoreApplication::processEvents();
+        m_namingTimer.stop();
+
+        QCOMPARE(m_asked.size(), 1);
+        QCOMPARE(m_asked.first().kind, CModalSeam::Information);
+        QCOMPARE(m_asked.first().title, uiText("/lock_note"));
+        QCOMPARE(m_asked.first().text, uiText("/screen_is_locked"));
+        QVERIFY(!m_namingSeen);
+        QCOMPARE(doubleClicks.size(), 0);
+        QCOMPARE(m_tree->drags, 0);
+        QVERIFY(!m_tree->m_bDragSource);
+        QCOMPARE(shape(*m_tree), kSeedShape);
+        QCOMPARE(storedRows(), before);
+    }
+
+    void dragFlag_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("one input") << "Cams/Cam 2" << "Cams/Cam 2" << true;
+        QTest::newRow("two inputs") << "Cams/Cam 1|PCs/PC" << "Cams/Cam 1" << false;
+        QTest::newRow("a group") << "Cams" << "Cams" << false;
+    }
+
+    void dragFlag()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, pressed);
+        QFETCH(bool, drags);
+        seed();
+        QVERIFY(load());
+        show();
+        QVERIFY(select(selection));
+        pressAndDrag(pressed);
+        QCOMPARE(m_tree->drags, drags ? 1 : 0);
+        QCOMPARE(m_tree->flagDuringDrag, drags);
+        if (drags)
+            QVERIFY(!m_tree->flagAfterDrag);  // cleared as soon as the drag is over
+        else
+            QVERIFY(!m_tree->m_bDragSource);
+        QTest::mouseRelease(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre(pressed));
+        QVERIFY(!m_tree->m_bDragSource);
+        QCOMPARE(shape(*m_tree), kSeedShape);  // a drag never moves the item
+        if (drags)
+            QCOMPARE(m_tree->currentInputPort(), 2);
+        QVERIFY(m_asked.isEmpty());
+    }
+
+    void doubleClickSends_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("port");
+        QTest::newRow("input") << "PCs/PC" << 5;
+        QTest::newRow("group") << "Cams" << 0;
+    }
+
+    void doubleClickSends()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, port);
+        seed();
+        QVERIFY(load());
+        show();
+        bool flagInSlot = false;
+        int portInSlot = -1;
+        connect(m_tree.get(), &CInputWidgetTree::doubleClickSend, this, [&] {
+            flagInSlot = m_tree->m_bDragSource;
+            portInSlot = m_tree->currentInputPort();
+        });
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre(target));
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre(target));
+        QVERIFY(flagInSlot);
+        QCOMPARE(portInSlot, port);
+        QVERIFY(!m_tree->m_bDragSource);
+        QVERIFY(m_asked.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestInputTree)
+#include "tst_inputtree.moc"

@@ -1,0 +1,322 @@
+// The main window: menus, selection modes, the close question, save-as,
+// the help document and the link title.
+#include "CDataBaseProject.h"
+#include "CDocumentOpener.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "COutPutMgr.h"
+#include "COutPutPort.h"
+#include "CScreenItem.h"
+#include "CScreenScene.h"
+#include "CScreenView.h"
+#include "CTcpClient.h"
+#include "CUnlockPassword.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Seam
+{
+    QList<CModalSeam::Request> asked;
+    CModalSeam::Answer answer;
+    Seam()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            asked << r;
+            return answer;
+        });
+    }
+    ~Seam() { CModalSeam::setHandler(nullptr); }
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainWindow> m_window;
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        registerMacCodes();
+        g_appDir = m_dir.path() + QLatin1Char('/');
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"), m_dir.filePath("velmora.ini"));
+        g_dbPath = m_dir.filePath("project.db");
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+    }
+
+    void cleanup()
+    {
+        g_mainWindow = nullptr;
+        m_window.reset();
+        if (g_screenView)
+            g_screenView = nullptr;
+    }
+
+    void menusAndActions()
+    {
+        CMainWindow& w = *m_window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Velmora V2.6.627"));
+        QVERIFY(!w.m_bLocked);
+        const QList<QAction*> menus = w.menuBar()->actions();
+        QCOMPARE(menus.size(), 4);
+        QCOMPARE(menus[0]->text(), uiText("/file"));
+        QCOMPARE(menus[3]->text(), uiText("/about"));
+        QCOMPARE(w.m_pFileMenu->actions(), QList<QAction*>({w.m_pSaveAs, w.m_pQuit}));
+        QCOMPARE(w.m_pEditMenu->actions(), QList<QAction*>({w.m_pSelectNone, w.m_pSelectAll, w.m_pChangePassword}));
+        QCOMPARE(w.m_pToolMenu->actions(), QList<QAction*>({w.m_pKeyboard, w.m_pDebugTool, w.m_pCorrespondence}));
+        QCOMPARE(w.m_pAboutMenu->actions(), QList<QAction*>({w.m_pHelp, w.m_pAbout}));
+        QCOMPARE(w.m_pSaveAs->text(), uiText("/file/program_save_as"));
+        QVERIFY(!uiText("/file/program_save_as").isEmpty());
+        // The configure-output-image action is in no menu.
+        for (QMenu* menu : {w.m_pFileMenu, w.m_pEditMenu, w.m_pToolMenu, w.m_pAboutMenu})
+            QVERIFY(!menu->actions().contains(w.m_pConfigureOutputImage));
+        QCOMPARE(w.m_pInputDock->windowTitle(), uiText("/signal_into"));
+        QCOMPARE(w.m_pInputDock->features(), QDockWidget::NoDockWidgetFeatures);
+        QCOMPARE(w.dockWidgetArea(w.m_pInputDock), Qt::LeftDockWidgetArea);
+        QVERIFY(w.acceptDrops());
+        QVERIFY(!w.isVisible());
+    }
+
+    void selectionModesAreExclusive()
+    {
+        CMainWindow& w = *m_window;
+        QVERIFY(!w.isSelectAllChecked() && !w.isSelectNoneChecked());
+        w.m_pSelectAll->trigger();
+        QVERIFY(w.isSelectAllChecked() && !w.isSelectNoneChecked());
+        w.m_pSelectNone->trigger();
+        QVERIFY(!w.isSelectAllChecked() && w.isSelectNoneChecked());
+        w.setSelectNoneCheckable(false);
+        QVERIFY(!w.isSelectNoneChecked());
+        w.setSelectAllCheckable(false);
+        w.m_pSelectAll->trigger();
+        QVERIFY(!w.isSelectAllChecked());
+        w.setSelectAllCheckable(true);
+        w.m_pSelectAll->trigger();
+        w.uncheckSelectActions();
+        QVERIFY(!w.isSelectAllChecked() && !w.isSelectNoneChecked());
+    }
+
+    void selectAllAndNone()
+    {
+        // No wall yet: nothing happens.
+        g_outPutMgr->m_pScene = nullptr;
+        m_window->sl_selectAllItems();
+        m_window->sl_selectNoItem();
+
+        g_nPorts = 8;
+        auto view = std::make_unique<CScreenView>();
+        CScreenScene* scene = view->m_pScene;
+        g_outPutMgr->outPort(2)->m_strName = QStringLiteral("OUT2(OFF)");
+        g_outPutMgr->outPort(2)->m_color = QColor(120, 120, 120);
+        g_outPutMgr->outPort(3)->m_color = Qt::red;
+        m_window->sl_selectAllItems();
+        QCOMPARE(scene->selectedItems().size(), 8);
+        QCOMPARE(g_outPutMgr->outPort(2)->m_color, QColor(120, 120, 120));
+        QCOMPARE(g_outPutMgr->outPort(3)->m_color, CScreenView::defaultOutputColor());
+        g_outPutMgr->outPort(3)->m_color = Qt::red;
+        m_window->sl_selectNoItem();
+        QVERIFY(scene->selectedItems().isEmpty());
+        QCOMPARE(g_outPutMgr->outPort(3)->m_color, CScreenView::defaultOutputColor());
+        QCOMPARE(g_outPutMgr->outPort(2)->m_color, QColor(120, 120, 120));
+        view->sl_DelAllScr();
+        view.reset();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("exit") << 0 << true;
+        QTest::newRow("cancel") << 1 << false;
+        QTest::newRow("escape or window button") << -1 << false;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        Seam seam;
+        seam.answer.choice = answer;
+        m_window->show();
+        QCOMPARE(m_window->close(), closes);
+        QCOMPARE(m_window->isVisible(), !closes);
+        QCOMPARE(seam.asked.size(), 1);
+        QCOMPARE(seam.asked[0].kind, CModalSeam::Choice);
+        QCOMPARE(seam.asked[0].title, uiText("/wintitle_exit"));
+        QCOMPARE(seam.asked[0].text, uiText("/exit_info"));
+        QCOMPARE(seam.asked[0].choices, QStringList({uiText("/exit_sure"), uiText("/exit_cancel")}));
+        m_window->hide();
+    }
+
+    void projectFileName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no extension") << "/x/show" << "/x/show.db";
+        QTest::newRow("upper-case extension") << "/x/show.DB" << "/x/show.db";
+        QTest::newRow("mixed case") << "/x/show.Db" << "/x/show.db";
+        QTest::newRow("lower case") << "/x/show.db" << "/x/show.db";
+        QTest::newRow("other extension") << "/x/show.txt" << "/x/show.txt.db";
+    }
+
+    void projectFileName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, name);
+        QCOMPARE(CMainWindow::projectFileName(chosen), name);
+    }
+
+    void saveAs_data()
+    {
+        QTest::addColumn<QString>("target");  // relative to the test folder
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new name") << "copy" << false << true;
+        QTest::newRow("confirmed existing file") << "old.db" << true << true;
+        QTest::newRow("folder that cannot be written") << "plainfile/sub/copy.db" << false << false;
+        QTest::newRow("cancelled") << "" << false << false;
+    }
+
+    void saveAs()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, existing);
+        QFETCH(bool, saved);
+        const QByteArray project("SQLite project bytes\0\x01\x02", 23);
+        writeFile(g_dbPath, project);
+        writeFile(m_dir.filePath("plainfile"), "not a folder");
+        const QString chosen = target.isEmpty() ? QString() : m_dir.filePath(target);
+        const QString expected = chosen.isEmpty() ? QString() : CMainWindow::projectFileName(chosen);
+        if (existing)
+            writeFile(expected, "older contents");
+        Seam seam;
+        seam.answer.text = chosen;
+        seam.answer.ok = !chosen.isEmpty();
+        m_window->sl_saveProject();
+        QCOMPARE(seam.asked.first().kind, CModalSeam::SaveFile);
+        QCOMPARE(seam.asked.first().filter, QStringLiteral("*.db"));
+        if (saved) {
+            QCOMPARE(contentsOf(expected), project);
+            QCOMPARE(seam.asked.size(), 1);  // no failure reported
+        } else if (!chosen.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(expected));
+            QCOMPARE(seam.asked.size(), 2);
+            QCOMPARE(seam.asked[1].kind, CModalSeam::Warning);
+        } else {
+            QCOMPARE(seam.asked.size(), 1);
+        }
+        // No temporary file is left beside the target.
+        const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
+        for (const QString& name : left)
+            QVERIFY2(!name.contains(".db.") && !name.startsWith("qt_temp"), qPrintable(name));
+        QFile::remove(expected);
+    }
+
+    void copyWithoutOverwriteKeepsTheTarget()
+    {
+        writeFile(g_dbPath, "new");
+        const QString target = m_dir.filePath("keep.db");
+        writeFile(target, "kept");
+        QVERIFY(!CMainWindow::copyProjectFile(g_dbPath, target, false));
+        QCOMPARE(contentsOf(target), QByteArray("kept"));
+        QVERIFY(!CMainWindow::copyProjectFile(m_dir.filePath("missing.db"), m_dir.filePath("x.db"), true));
+        QVERIFY(CMainWindow::copyProjectFile(g_dbPath, g_dbPath, true));
+        QCOMPARE(contentsOf(g_dbPath), QByteArray("new"));
+    }
+
+    void helpDocument()
+    {
+        QList<QUrl> opened;
+        CDocumentOpener::setOpener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        Seam seam;
+        const QString doc = m_dir.filePath("Korva Matrix Help Document.pdf");
+        QFile::remove(doc);
+        m_window->sl_helpAction();
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(seam.asked.size(), 1);  // a missing document is reported
+        writeFile(doc, "%PDF-1.4");
+        m_window->sl_helpAction();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(doc).absoluteFilePath())});
+        QCOMPARE(seam.asked.size(), 1);
+        CDocumentOpener::setOpener(nullptr);
+    }
+
+    void linkStateInTheTitle()
+    {
+        CTcpClient client;
+        client.updateTitle(true);
+        QCOMPARE(m_window->windowTitle(), "VelmoraV2.6.627(" + uiText("/window_connected") + ")");
+        client.updateTitle(false);
+        QCOMPARE(m_window->windowTitle(), "VelmoraV2.6.627(" + uiText("/window_disconnected") + ")");
+    }
+
+    void unlockRewritesAPlainPassword()
+    {
+        QFile::remove(g_dbPath);
+        {
+            CDataBaseProject db(g_dbPath);
+            db.m_pQuery->prepare("UPDATE CUnlockPassword SET cup_pwd = ?");
+            db.m_pQuery->addBindValue(QStringLiteral("4711"));
+            QVERIFY(db.m_pQuery->exec());
+        }
+        Seam seam;
+        seam.answer.ok = true;
+        seam.answer.text = QStringLiteral("wrong");
+        m_window->m_bLocked = true;
+        m_window->sl_unlockScreen();
+        QVERIFY(m_window->m_bLocked);
+        QCOMPARE(seam.asked[0].echo, QLineEdit::Password);
+        QVERIFY(seam.asked[0].value.isEmpty());
+        seam.answer.text = QStringLiteral("4711");
+        m_window->sl_unlockScreen();
+        QVERIFY(!m_window->m_bLocked);
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.m_pQuery->exec("SELECT cup_pwd FROM CUnlockPassword"));
+        QVERIFY(db.m_pQuery->next());
+        const QString stored = db.m_pQuery->value(0).toString();
+        QVERIFY(CUnlockPassword::isHashed(stored));
+        QVERIFY(CUnlockPassword::verify("4711", stored));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
