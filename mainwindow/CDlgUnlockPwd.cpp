@@ -1,6 +1,5 @@
 #include "CDlgUnlockPwd.h"
 
-#include "CDataBaseProject.h"
 #include "CMainWindow.h"
 #include "CModalSeam.h"
 #include "CUnlockPassword.h"
@@ -10,44 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QVBoxLayout>
-
-namespace {
-
-// Row 1's cup_pwd; empty when there is no such row or it cannot be read.
-QString readRowOne(CDataBaseProject& db)
-{
-    QString stored;
-    if (!db.isOpen() || !db.m_pQuery)
-        return stored;
-    CDataBaseProject::Query* q = db.m_pQuery;
-    if (!q->prepare(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword WHERE cup_ID = ?")))
-        return stored;
-    q->addBindValue(1);
-    if (!q->exec()) {
-        qWarning("Unlock password cannot be read: %s", qUtf8Printable(q->lastError().text()));
-        return stored;
-    }
-    if (q->next())
-        stored = q->value(0).toString();
-    q->finish();
-    return stored;
-}
-
-void rewriteRowOne(CDataBaseProject& db, const QString& password)
-{
-    CDataBaseProject::Query* q = db.m_pQuery;
-    if (!q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ? WHERE cup_ID = ?")))
-        return;
-    q->addBindValue(CUnlockPassword::hash(password));
-    q->addBindValue(1);
-    if (!q->exec())
-        qWarning("Unlock password not rewritten as a hash: %s", qUtf8Printable(q->lastError().text()));
-    q->finish();
-}
-
-} // namespace
 
 CDlgUnlockPwd::CDlgUnlockPwd(QWidget* parent)
     : QDialog(parent)
@@ -79,16 +41,7 @@ void CDlgUnlockPwd::sl_okClicked()
     if (typed.isEmpty())
         return;
 
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        bool rewrite = false;
-        ok = db.isOpen() && CUnlockPassword::verify(typed, readRowOne(db), &rewrite);
-        if (ok && rewrite)
-            rewriteRowOne(db, typed);
-    }
-
-    if (!ok) {
+    if (!CUnlockPassword::checkProjectPassword(typed)) {
         CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
                                 uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
         return;

@@ -36,25 +36,6 @@
 
 namespace {
 const char kHelpDocument[] = "Korva Matrix Help Document.pdf";
-
-// The entered unlock password against the project's stored one; a plain
-// stored value that matches is rewritten as a hash.
-bool checkStoredPassword(const QString& entered)
-{
-    CDataBaseProject db(g_dbPath);
-    if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")))
-        return false;
-    const QString stored = db.m_pQuery->next() ? db.m_pQuery->value(0).toString() : QString();
-    bool rewrite = false;
-    if (!CUnlockPassword::verify(entered, stored, &rewrite))
-        return false;
-    if (rewrite) {
-        db.m_pQuery->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
-        db.m_pQuery->addBindValue(CUnlockPassword::hash(entered));
-        db.m_pQuery->exec();
-    }
-    return true;
-}
 } // namespace
 
 CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
@@ -286,7 +267,7 @@ void CMainWindow::sl_unlockScreen()
                                                 QLineEdit::Password, QString(), &ok);
     if (!ok)
         return;
-    if (checkStoredPassword(entered))
+    if (CUnlockPassword::checkProjectPassword(entered))
         m_bLocked = false;
     else
         CModalSeam::warning(this, uiText("/unlock_screen_win_title"), uiText("/unlock_screen_win_text"),

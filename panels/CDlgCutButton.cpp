@@ -65,42 +65,6 @@ qint64 monotonicMs()
     return timer.elapsed();
 }
 
-enum class UnlockCheck { Matched, Wrong };
-
-// The entry against the project's stored unlock password (the first row of
-// CUnlockPassword; no row reads as an empty text). A matching plain value,
-// or a weak hash, is replaced by a new hash in every row.
-UnlockCheck checkUnlockPassword(const QString& entered)
-{
-    CDataBaseProject db(g_dbPath);
-    if (!db.isOpen() || !db.m_pQuery) {
-        qWarning("Unlock password not checked: project database %s is not open", qUtf8Printable(g_dbPath));
-        return UnlockCheck::Wrong;
-    }
-    CDataBaseProject::Query* q = db.m_pQuery;
-    if (!q->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"))) {
-        qWarning("Unlock password cannot be read: %s", qUtf8Printable(q->lastError().text()));
-        return UnlockCheck::Wrong;
-    }
-    const QString stored = q->next() ? q->value(0).toString() : QString();
-    q->finish();
-
-    bool rewrite = false;
-    if (!CUnlockPassword::verify(entered, stored, &rewrite))
-        return UnlockCheck::Wrong;
-    if (rewrite) {
-        bool ok = q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
-        if (ok) {
-            q->addBindValue(CUnlockPassword::hash(entered));
-            ok = q->exec();
-        }
-        if (!ok)
-            qWarning("Unlock password not rewritten as a hash: %s", qUtf8Printable(q->lastError().text()));
-        q->finish();
-    }
-    return UnlockCheck::Matched;
-}
-
 } // namespace
 
 CDlgCutButton::CDlgCutButton(QWidget* parent)
@@ -356,7 +320,7 @@ void CDlgCutButton::unlockScreen()
     if (!isLocked())
         return;
 
-    if (checkUnlockPassword(entered) == UnlockCheck::Matched) {
+    if (CUnlockPassword::checkProjectPassword(entered)) {
         m_nFailedUnlocks = 0;
         m_nUnlockAllowedAtMs = 0;
         g_mainWindow->m_bLocked = false;

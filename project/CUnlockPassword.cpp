@@ -1,5 +1,9 @@
 #include "CUnlockPassword.h"
 
+#include "CDataBaseProject.h"
+
+#include <QSqlError>
+
 #include "globals.h"
 
 #include <QCryptographicHash>
@@ -106,4 +110,35 @@ QString CUnlockPassword::defaultPassword(bool* found)
     if (found)
         *found = true;
     return value.toString();
+}
+
+bool CUnlockPassword::checkProjectPassword(const QString& entered)
+{
+    CDataBaseProject db(g_dbPath);
+    if (!db.isOpen() || !db.m_pQuery) {
+        qWarning("Unlock password not checked: project database %s is not open", qUtf8Printable(g_dbPath));
+        return false;
+    }
+    CDataBaseProject::Query* q = db.m_pQuery;
+    if (!q->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"))) {
+        qWarning("Unlock password cannot be read: %s", qUtf8Printable(q->lastError().text()));
+        return false;
+    }
+    const QString stored = q->next() ? q->value(0).toString() : QString();
+    q->finish();
+
+    bool rewrite = false;
+    if (!CUnlockPassword::verify(entered, stored, &rewrite))
+        return false;
+    if (rewrite) {
+        bool ok = q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
+        if (ok) {
+            q->addBindValue(CUnlockPassword::hash(entered));
+            ok = q->exec();
+        }
+        if (!ok)
+            qWarning("Unlock password not rewritten as a hash: %s", qUtf8Printable(q->lastError().text()));
+        q->finish();
+    }
+    return true;
 }

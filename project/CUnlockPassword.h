@@ -32,6 +32,10 @@ public:
     // *found false when the file or the key is missing; there is no built-in
     // value.
     static QString defaultPassword(bool* found = nullptr);
+    // The entry against the project's stored unlock password (the first row
+    // of CUnlockPassword; no row reads as an empty text). A matching plain
+    // value, or a weak hash, is replaced by a new hash in every row.
+    static bool checkProjectPassword(const QString& entered);
     static QString settingsPath();
 
 private:
