@@ -269,7 +269,7 @@ void CInputWidgetTree::setCurrentInput(const QString& name, int port)
 
 bool CInputWidgetTree::screenLocked() const
 {
-    return g_mainWindow && g_mainWindow->m_bLocked;
+    return CMainWindow::isScreenLocked();
 }
 
 void CInputWidgetTree::showLockedNotice()

@@ -148,6 +148,19 @@ void CMainWindow::uncheckSelectActions()
     m_pSelectNone->setChecked(false);
 }
 
+bool CMainWindow::isScreenLocked()
+{
+    return g_mainWindow && g_mainWindow->m_bLocked;
+}
+
+bool CMainWindow::refuseWhenLocked(QWidget* parent)
+{
+    if (!isScreenLocked())
+        return false;
+    CModalSeam::information(parent, uiText("/lock_note"), uiText("/screen_is_locked"));
+    return true;
+}
+
 CTcpClient* CMainWindow::createTcpClient()
 {
     return new CTcpClient(this);
@@ -276,6 +289,8 @@ void CMainWindow::sl_unlockScreen()
 
 void CMainWindow::sl_amendPwd()
 {
+    if (refuseWhenLocked(this))
+        return;
     if (g_dlgChangePassword)
         g_dlgChangePassword->show();
 }

@@ -30,6 +30,11 @@ public:
     void setSelectNoneCheckable(bool checkable);
     void uncheckSelectActions();
 
+    // Whether the screen is locked; no main window counts as unlocked.
+    static bool isScreenLocked();
+    // When locked: shows the locked notice and returns true.
+    static bool refuseWhenLocked(QWidget* parent);
+
     CTcpClient* createTcpClient();
     CSerialClient* createSerialClient();
 

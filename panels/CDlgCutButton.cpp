@@ -194,7 +194,7 @@ void CDlgCutButton::resetAllBtn() { setNormalLook(m_pAllBtn); }
 
 bool CDlgCutButton::isLocked()
 {
-    return g_mainWindow && g_mainWindow->m_bLocked;
+    return CMainWindow::isScreenLocked();
 }
 
 bool CDlgCutButton::refusedWhileLocked()

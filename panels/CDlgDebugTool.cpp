@@ -2,6 +2,7 @@
 
 #include "CDataBaseProject.h"
 #include "CLinks.h"
+#include "CMainWindow.h"
 #include "CModalSeam.h"
 #include "globals.h"
 
@@ -214,6 +215,8 @@ void CDlgDebugTool::sl_showSelectedCode(int row, int /*column*/)
 
 void CDlgDebugTool::sl_saveCode()
 {
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
     const QString text = m_pCodeEdit->text();
     bool saved = false;
     {
@@ -255,6 +258,8 @@ void CDlgDebugTool::sl_sendCode()
 void CDlgDebugTool::sendCommand(const QString& text)
 {
     // Every send of the console starts here.
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
     if (text.size() > kMaxCommandLength) {
         qDebug("Console command of %d characters refused: longer than %d", int(text.size()), kMaxCommandLength);
         return;
@@ -279,6 +284,8 @@ void CDlgDebugTool::showMenu(const QPoint& /*pos*/)
 
 void CDlgDebugTool::sl_deleteRow()
 {
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
     const int row = m_pCodeTable->currentRow();
     const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;
     if (!number)

@@ -1,6 +1,7 @@
 #include "CDlgKeyboard.h"
 
 #include "CLinks.h"
+#include "CMainWindow.h"
 #include "COutPutMgr.h"
 #include "globals.h"
 
@@ -365,7 +366,7 @@ void CDlgKeyboard::sl_OutPutSigBtn()
 void CDlgKeyboard::sl_EnterBtn()
 {
     // Every routing from the keypad is sent from here.
-    if (m_nCurInput == 0)
+    if (m_nCurInput == 0 || CMainWindow::refuseWhenLocked(this))
         return;
     const QList<int> outputs = outputsOfInput(m_nCurInput);
     const int switchType = g_outPutMgr->m_nSwitchType;

@@ -35,12 +35,21 @@ QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, cons
         r.defaultButton = defaultButton;
         return handler()(r).button;
     }
+    // Built by hand so that every text shows as plain text.
+    QMessageBox box(parent);
     switch (kind) {
-    case Warning: return QMessageBox::warning(parent, title, text, buttons, defaultButton);
-    case Critical: return QMessageBox::critical(parent, title, text, buttons, defaultButton);
-    case Question: return QMessageBox::question(parent, title, text, buttons, defaultButton);
-    default: return QMessageBox::information(parent, title, text, buttons, defaultButton);
+    case Warning: box.setIcon(QMessageBox::Warning); break;
+    case Critical: box.setIcon(QMessageBox::Critical); break;
+    case Question: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::Information); break;
     }
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(defaultButton);
+    box.exec();
+    return box.standardButton(box.clickedButton());
 }
 
 QMessageBox::StandardButton CModalSeam::information(QWidget* parent, const QString& title, const QString& text,
@@ -84,6 +93,7 @@ int CModalSeam::choice(QWidget* parent, const QString& title, const QString& inf
     }
     QMessageBox box(parent);
     box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informativeText);
     QList<QPushButton*> added;
     for (int i = 0; i < buttons.size(); ++i) {

@@ -1,9 +1,16 @@
 #include "CScreenItem.h"
 
 #include "CInputMgr.h"
+#include "CInputWidgetTree.h"
+#include "CLinks.h"
+#include "CMainWindow.h"
 #include "CInputPort.h"
 #include "COutPutMgr.h"
 #include "COutPutPort.h"
+#include "CSaveOutputProgramChild.h"
+#include "CSaveOutputProgramGroup.h"
+#include "CScreenScene.h"
+#include "CScreenView.h"
 #include "globals.h"
 
 #include <QFontMetrics>
@@ -17,6 +24,8 @@
 CScreenItem::CScreenItem(QObject* parent) : QObject(parent), QGraphicsItem(nullptr)
 {
     init();
+    if (g_inputTree)
+        connect(g_inputTree, SIGNAL(doubleClickSend()), this, SLOT(sl_inputDoubleClicked()));
 }
 
 CScreenItem::~CScreenItem() = default;
@@ -157,4 +166,158 @@ void CScreenItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 {
     QGraphicsItem::dragMoveEvent(event);
     event->accept();
+}
+
+void CScreenItem::dropEvent(QGraphicsSceneDragDropEvent* event)
+{
+    QGraphicsItem::dropEvent(event);
+    event->accept();
+    // Modes and partitions dropped from their trees are handled here once
+    // those trees exist; until then every drop is an input's.
+    switchInputToScreens();
+}
+
+void CScreenItem::sl_inputDoubleClicked()
+{
+    m_bDoubleClick = true;
+    switchInputToScreens();
+    m_bDoubleClick = false;
+}
+
+void CScreenItem::switchInputToScreens()
+{
+    // Only a drag or double-click that the input tree started is routed:
+    // a drop from anywhere else does nothing.
+    if (!g_inputTree || !g_inputTree->m_bDragSource)
+        return;
+    g_inputTree->m_bDragSource = false;
+    if (CMainWindow::isScreenLocked())
+        return;
+    const int input = g_inputTree->currentItem() ? g_inputTree->currentInputPort() : 0;
+    if (input == 0)
+        return;
+    const int type = g_outPutMgr->m_nSwitchType;
+    if (g_screenView)
+        g_screenView->m_nDropPort = m_nPort;
+    if (g_mainWindow && g_mainWindow->isSelectAllChecked()) {
+        switchToSelectedItems(type, input);
+        return;
+    }
+    if (g_mainWindow && g_mainWindow->isSelectNoneChecked())
+        return;
+    const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
+    if (partitions.isEmpty())
+        switchToItem(type, input);
+    else
+        switchToLinkedItems(type, input, partitions);
+}
+
+namespace {
+
+// The port of a graphics item of the wall; 0 for anything else.
+int portOf(QGraphicsItem* item)
+{
+    const auto* tile = dynamic_cast<CScreenItem*>(item);
+    return tile ? tile->m_nPort : 0;
+}
+
+bool outputSelected(int output)
+{
+    const CScreenItem* tile = g_outPutMgr->screenItem(output);
+    return tile && tile->isSelected();
+}
+
+// The first partition, in registry order, that holds the output.
+CSaveOutputProgramChild* partitionOf(int output, const QList<CSaveOutputProgramChild*>& partitions)
+{
+    for (CSaveOutputProgramChild* p : partitions)
+        if (p && p->m_outputs.contains(output))
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+void CScreenItem::switchToSelectedItems(int type, int input)
+{
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    if (!scene)
+        return;
+    QList<int> outputs;
+    const QList<QGraphicsItem*> items = scene->items();
+    for (QGraphicsItem* item : items)
+        if (item->isSelected() && portOf(item) != 0)
+            outputs << portOf(item);
+    sendSwitchByType(type, input, outputs);
+}
+
+void CScreenItem::switchToItem(int type, int input)
+{
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    if (!scene)
+        return;
+    const QList<QGraphicsItem*> selected = scene->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (selected.size() == 1) {
+        const int target = m_bDoubleClick ? portOf(selected.first()) : m_nPort;
+        sendSwitchByType(type, input, {target});
+        return;
+    }
+    QList<int> outputs;
+    for (QGraphicsItem* item : selected)
+        if (portOf(item) != 0)
+            outputs << portOf(item);
+    sendSwitchByType(type, input, outputs);
+}
+
+void CScreenItem::switchToLinkedItems(int type, int input, const QList<CSaveOutputProgramChild*>& partitions)
+{
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    if (!scene)
+        return;
+    const QList<QGraphicsItem*> selected = scene->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QList<int> outputs;
+    if (selected.size() == 1) {
+        const int target = m_bDoubleClick ? portOf(selected.first()) : m_nPort;
+        const CSaveOutputProgramChild* p = partitionOf(target, partitions);
+        if (!p) {
+            outputs << target;
+        } else if (!m_bDoubleClick) {
+            outputs = p->m_outputs;
+        } else {
+            for (int out : p->m_outputs)
+                if (outputSelected(out))
+                    outputs << out;
+        }
+        sendSwitchByType(type, input, outputs);
+        return;
+    }
+    QList<const CSaveOutputProgramChild*> used;
+    for (QGraphicsItem* item : selected) {
+        const int port = portOf(item);
+        if (port == 0)
+            continue;
+        const CSaveOutputProgramChild* p = partitionOf(port, partitions);
+        if (!p) {
+            outputs << port;
+            continue;
+        }
+        if (used.contains(p))
+            continue;
+        used << p;
+        for (int out : p->m_outputs)
+            if (outputSelected(out))
+                outputs << out;
+    }
+    sendSwitchByType(type, input, outputs);
+}
+
+void CScreenItem::sendSwitchByType(int type, int input, QList<int> outputs)
+{
+    if (type < 1 || type > 8)
+        return;
+    CLinks::sendRouting(type, input, outputs);
 }

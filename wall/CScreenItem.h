@@ -5,6 +5,8 @@
 #include <QGraphicsItem>
 #include <QObject>
 
+class CSaveOutputProgramChild;
+
 // One output screen of the wall: paints its output record's colour, name and
 // number and the name of the input routed to it.
 class CScreenItem : public QObject, public QGraphicsItem
@@ -28,12 +30,24 @@ public:
     // Side of the smallest square grid holding n tiles.
     int gridSideFor(int n) const;
 
+    // The routing request of a drop or a double-click.
+    void switchInputToScreens();
+    void switchToSelectedItems(int type, int input);
+    void switchToItem(int type, int input);
+    void switchToLinkedItems(int type, int input, const QList<CSaveOutputProgramChild*>& partitions);
+    // One switch command over both links, serial first.
+    void sendSwitchByType(int type, int input, QList<int> outputs);
+
     int m_nPort = 0;
     QColor m_color;
     bool m_bDoubleClick = false;
     QString m_strName;
 
+private slots:
+    void sl_inputDoubleClicked();
+
 protected:
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;

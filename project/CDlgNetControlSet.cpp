@@ -1,0 +1,637 @@
+#include "CDlgNetControlSet.h"
+
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "CTcpClient.h"
+#include "CTcpClientMgr.h"
+#include "MyIpAddrEdit.h"
+#include "globals.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kProbe[] = "/*Type;";
+const int kProbeLen = 7;
+const char kModelPrefix[] = "KORVA-NEX";
+const unsigned int kPrefixLen = 9;
+const char kImportConnection[] = "VelmoraImportConnection";
+
+CTcpClient* newProbeClient()
+{
+    // The main window owns the clients it makes; without one the client has no parent.
+    return g_mainWindow ? g_mainWindow->createTcpClient() : new CTcpClient;
+}
+
+// A model text from a device or a file, fit to be quoted in a message box.
+QString quotedModel(const QString& text)
+{
+    bool printable = !text.isEmpty() && text.size() <= 40;
+    for (QChar c : text)
+        printable = printable && c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('<') &&
+                    c != QLatin1Char('&');
+    return printable ? QStringLiteral("\"%1\"").arg(text) : QCoreApplication::translate("CDlgNetControlSet", "an unknown model");
+}
+
+// The address as the socket gets it: four decimal octets without leading
+// zeros; empty when the entry holds no complete address.
+QString hostOf(const QString& dotted)
+{
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return QString();
+    QStringList octets;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok, 10);
+        if (!ok || value < 0 || value > 255)
+            return QString();
+        octets << QString::number(value);
+    }
+    return octets.join(QLatin1Char('.'));
+}
+
+} // namespace
+
+// --- the model probe ---
+
+const QStringList& CDlgNetControlSet::knownModels()
+{
+    static const QStringList models = {"KORVA-NEX0808", "KORVA-NEX1616", "KORVA-NEX3232",
+                                       "KORVA-NEX7272", "KORVA-NEX144144", "KORVA-NEX288288"};
+    return models;
+}
+
+bool CDlgNetControlSet::isKnownModel(const QString& model)
+{
+    return knownModels().contains(model);
+}
+
+ECodeReturnType CDlgNetControlSet::checkModelName(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                  const char* model, QString& name, EDeviceType& type)
+{
+    if (!ring || !model)
+        return CodeNoMatch;
+    if (r == w)
+        return CodeIncomplete;
+    if (ring[r] != static_cast<unsigned char>(model[0]))
+        return CodeNoMatch;
+    const unsigned int len = unsigned(qstrlen(model));
+    for (unsigned int i = 1; i < len; ++i) {
+        const unsigned int pos = (r + i) % kRingSize;
+        if (pos == w)
+            return CodeIncomplete;
+        if (ring[pos] != static_cast<unsigned char>(model[i]))
+            return CodeNoMatch;
+    }
+    QString received = QString::fromLatin1(kModelPrefix);
+    for (unsigned int i = kPrefixLen; i < len; ++i)
+        received += QLatin1Char(char(ring[(r + i) % kRingSize]));
+    name = received;
+    type = DeviceKorvaNex;
+    r = (r + len) % kRingSize;
+    return CodeMatched;
+}
+
+ECodeReturnType CDlgNetControlSet::checkUnknownModel(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                     QString& name)
+{
+    if (!ring)
+        return CodeNoMatch;
+    for (unsigned int i = 0; i < kPrefixLen; ++i) {
+        const unsigned int pos = (r + i) % kRingSize;
+        if (pos == w)
+            return CodeIncomplete;
+        if (ring[pos] != static_cast<unsigned char>(kModelPrefix[i]))
+            return CodeNoMatch;
+    }
+    // Names are 13 or 15 characters: four digits at the end of the data are
+    // taken as a whole name, fewer are waited for.
+    QString digits;
+    for (unsigned int k = 0; k < 6; ++k) {
+        const unsigned int pos = (r + kPrefixLen + k) % kRingSize;
+        const bool more = pos != w && ring[pos] >= '0' && ring[pos] <= '9';
+        if (!more) {
+            if (digits.size() >= 4)
+                break;
+            return pos == w ? CodeIncomplete : CodeNoMatch;
+        }
+        digits += QLatin1Char(char(ring[pos]));
+    }
+    name = QString::fromLatin1(kModelPrefix) + digits;
+    r = (r + kPrefixLen + unsigned(digits.size())) % kRingSize;
+    return CodeMatched;
+}
+
+QString CDlgNetControlSet::cutModelName(const QString& name)
+{
+    int digits = 0;
+    for (int i = 9; i < name.size(); ++i)
+        if (name.at(i).isDigit())
+            ++digits;
+    return name.left(9 + digits);
+}
+
+void CDlgNetControlSet::runModelChecks(CReceiveRing& ring, const QVector<ModelCheck>& checks,
+                                       QVector<Recognition>& recognised, QStringList& refused)
+{
+    while (ring.m_readPos != ring.m_writePos) {
+        bool matched = false;
+        for (const ModelCheck& check : checks) {
+            QString name;
+            EDeviceType type = DeviceUnknown;
+            const ECodeReturnType result = check(ring.m_ring, ring.m_readPos, ring.m_writePos, name, type);
+            if (result == CodeIncomplete)
+                return;
+            if (result == CodeMatched) {
+                recognised.append({name, type});
+                matched = true;
+                break;
+            }
+        }
+        if (matched)
+            continue;
+
+        QString unknown;
+        const ECodeReturnType result = checkUnknownModel(ring.m_ring, ring.m_readPos, ring.m_writePos, unknown);
+        if (result == CodeIncomplete)
+            return;
+        if (result == CodeMatched) {
+            refused << unknown;
+            continue;
+        }
+        ring.m_readPos = (ring.m_readPos + 1) % kRingSize;
+    }
+}
+
+void CDlgNetControlSet::reportRefusedModels(QWidget* parent, const QStringList& refused)
+{
+    if (refused.isEmpty())
+        return;
+    QStringList quoted;
+    for (const QString& model : refused)
+        quoted << quotedModel(model);
+    CModalSeam::warning(parent, tr("Unknown Model"),
+                        tr("The device reported the model %1, which this program does not support. "
+                           "Supported models: %2.")
+                            .arg(quoted.join(QStringLiteral(", ")), knownModels().join(QStringLiteral(", "))));
+}
+
+QString CDlgNetControlSet::projectNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return tr("the name is empty");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return tr("it contains a path separator");
+    if (name.contains(QStringLiteral("..")))
+        return tr("it contains \"..\"");
+    if (name.contains(QLatin1Char(':')))
+        return tr("it contains \":\"");
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            return tr("it contains a control character");
+    }
+    const QChar first = name.front();
+    const QChar last = name.back();
+    if (first == QLatin1Char('.') || first == QLatin1Char(' ') || last == QLatin1Char('.') ||
+        last == QLatin1Char(' '))
+        return tr("it begins or ends with a dot or a space");
+    return QString();
+}
+
+bool CDlgNetControlSet::confirmProjectName(QWidget* parent, const QString& name)
+{
+    const QString problem = projectNameProblem(name);
+    if (problem.isEmpty())
+        return true;
+    CModalSeam::warning(parent, tr("Project Name"),
+                        tr("The project name cannot be used as a file name: %1. Please enter another name.")
+                            .arg(problem));
+    return false;
+}
+
+bool CDlgNetControlSet::readProjectModel(const QString& path, QString* model, QString* problem)
+{
+    bool ok = false;
+    QString found;
+    QString why;
+    if (!QFileInfo(path).isFile()) {
+        why = tr("the file does not exist");
+    } else {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kImportConnection));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            qDebug() << "import: cannot open" << path << db.lastError().text();
+            why = tr("it cannot be opened as a database");
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
+                qDebug() << "import: no model in" << path << query.lastError().text();
+                why = tr("it records no model");
+            } else {
+                while (query.next())
+                    found = query.value(0).toString();
+                if (!found.isEmpty() && !isKnownModel(found))
+                    why = tr("it is for the model %1, which this program does not support").arg(quotedModel(found));
+                else
+                    ok = true;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(kImportConnection));
+    if (model)
+        *model = ok ? found : QString();
+    if (problem)
+        *problem = why;
+    return ok;
+}
+
+bool CDlgNetControlSet::pickProjectFile(QWidget* parent, ImportedProject* project)
+{
+    const QString path = CModalSeam::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
+                                                     QStringLiteral("."),
+                                                     uiText(QStringLiteral("/database_file")) + QStringLiteral("(*.db)"));
+    if (path.isEmpty())
+        return false;
+
+    const QFileInfo info(path);
+    const QString baseName = info.completeBaseName();
+    const QString nameProblem = projectNameProblem(baseName);
+    if (!nameProblem.isEmpty()) {
+        CModalSeam::warning(parent, tr("Import Project"),
+                            tr("The file's name cannot be used as a project name: %1. Nothing was imported.")
+                                .arg(nameProblem));
+        return false;
+    }
+
+    QString model;
+    QString problem;
+    if (!readProjectModel(path, &model, &problem)) {
+        CModalSeam::warning(parent, tr("Import Project"),
+                            tr("The file cannot be imported as a project: %1. Nothing was imported.").arg(problem));
+        return false;
+    }
+
+    if (project) {
+        project->path = info.absoluteFilePath();
+        project->folder = info.absolutePath() + QLatin1Char('/');
+        project->baseName = baseName;
+        project->model = model;
+    }
+    return true;
+}
+
+// --- the dialog ---
+
+CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
+{
+    m_pIpLabel = new QLabel(uiText(QStringLiteral("/ip_address")), this);
+    m_pIpLabel->setFixedSize(75, 20);
+    m_pIpEdit = new MyIpAddrEdit(this);
+    m_pIpEdit->setFixedSize(200, 20);
+    m_pIpLabel->setBuddy(m_pIpEdit);
+
+    m_pPortLabel = new QLabel(uiText(QStringLiteral("/port_number")), this);
+    m_pPortLabel->setFixedSize(75, 20);
+    m_pPortEdit = new QLineEdit(this);
+    m_pPortEdit->setFixedWidth(48);
+    m_pPortLabel->setBuddy(m_pPortEdit);
+
+    m_pModelLabel = new QLabel(uiText(QStringLiteral("/type")), this);
+    m_pModelLabel->setFixedWidth(75);
+    m_pModelEdit = new QLineEdit(this);
+    m_pModelEdit->setFixedWidth(120);
+    m_pModelEdit->setReadOnly(true);
+    m_pModelEdit->setStyleSheet(QStringLiteral("background:#FFF;"));
+    m_pModelLabel->setBuddy(m_pModelEdit);
+
+    m_pProjectLabel = new QLabel(uiText(QStringLiteral("/program_name")), this);
+    m_pProjectLabel->setFixedWidth(75);
+    m_pProjectEdit = new QLineEdit(this);
+    m_pProjectEdit->setFixedWidth(165);
+    m_pProjectLabel->setBuddy(m_pProjectEdit);
+    m_pImportButton = new QPushButton(uiText(QStringLiteral("/import")), this);
+    m_pImportButton->setFixedWidth(50);
+
+    m_pTestButton = new QPushButton(uiText(QStringLiteral("/connect_test")), this);
+    m_pTestButton->setFixedWidth(80);
+    m_pOkButton = new QPushButton(uiText(QStringLiteral("/sure_connect")), this);
+    m_pOkButton->setFixedWidth(50);
+    m_pCancelButton = new QPushButton(uiText(QStringLiteral("/cancel_connect")), this);
+    m_pCancelButton->setFixedWidth(50);
+
+    for (QLabel* label : {m_pIpLabel, m_pPortLabel, m_pModelLabel, m_pProjectLabel})
+        label->setTextFormat(Qt::PlainText);
+
+    m_pIpLayout = new QHBoxLayout;
+    m_pIpLayout->addWidget(m_pIpLabel);
+    m_pIpLayout->addWidget(m_pIpEdit);
+    m_pIpLayout->addStretch(0);
+
+    m_pPortLayout = new QHBoxLayout;
+    m_pPortLayout->addWidget(m_pPortLabel);
+    m_pPortLayout->addWidget(m_pPortEdit);
+    m_pPortLayout->addStretch(0);
+
+    m_pModelLayout = new QHBoxLayout;
+    m_pModelLayout->addWidget(m_pModelLabel);
+    m_pModelLayout->addWidget(m_pModelEdit);
+    m_pModelLayout->addStretch(0);
+
+    m_pProjectLayout = new QHBoxLayout;
+    m_pProjectLayout->addWidget(m_pProjectLabel);
+    m_pProjectLayout->addWidget(m_pProjectEdit);
+    m_pProjectLayout->addWidget(m_pImportButton);
+    m_pProjectLayout->addStretch(0);
+
+    m_pButtonLayout = new QHBoxLayout;
+    m_pButtonLayout->addWidget(m_pTestButton);
+    m_pButtonLayout->addWidget(m_pOkButton);
+    m_pButtonLayout->addWidget(m_pCancelButton);
+    m_pButtonLayout->addStretch(0);
+
+    m_pMainLayout = new QVBoxLayout(this);
+    m_pMainLayout->addLayout(m_pIpLayout);
+    m_pMainLayout->addLayout(m_pPortLayout);
+    m_pMainLayout->addLayout(m_pModelLayout);
+    m_pMainLayout->addLayout(m_pProjectLayout);
+    m_pMainLayout->addLayout(m_pButtonLayout);
+    setFixedSize(325, 150);
+
+    // Only shown here: the address is used once the operator tests.
+    m_pIpEdit->settext(QStringLiteral("192.168.0.2"));
+    m_pPortEdit->setText(QStringLiteral("5000"));
+    m_pOkButton->setEnabled(false);
+
+    connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
+    connect(m_pIpEdit, SIGNAL(textchanged(QString)), this, SLOT(sl_getIp()));
+    connect(m_pPortEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_getPort()));
+    connect(m_pModelEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_setModel()));
+    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
+    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_close()));
+    connect(m_pImportButton, SIGNAL(clicked()), this, SLOT(sl_selectDBFile()));
+}
+
+CDlgNetControlSet::~CDlgNetControlSet()
+{
+    qDebug() << "~CDlgNetControlSet()";
+    // A client never handed over (the dialog ended some other way) goes with it.
+    delete m_pProbeClient.data();
+}
+
+ECodeReturnType CDlgNetControlSet::checkKorvaNex08(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                   QString& name, EDeviceType& type)
+{
+    return checkModelName(ring, r, w, "KORVA-NEX0808", name, type);
+}
+
+ECodeReturnType CDlgNetControlSet::checkKorvaNex16(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                   QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX1616", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgNetControlSet::checkKorvaNex32(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                   QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX3232", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal:::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgNetControlSet::checkKorvaNex72(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                   QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX7272", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgNetControlSet::checkKorvaNex144(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                    QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX144144", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgNetControlSet::checkKorvaNex288(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                    QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX288288", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+unsigned int CDlgNetControlSet::appendToRing(const char* data, unsigned int len)
+{
+    return m_ring.appendToRing(data, len);
+}
+
+void CDlgNetControlSet::parseModelReplies()
+{
+    using namespace std::placeholders;
+    const QVector<ModelCheck> checks = {
+        std::bind(&CDlgNetControlSet::checkKorvaNex08, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgNetControlSet::checkKorvaNex16, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgNetControlSet::checkKorvaNex32, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgNetControlSet::checkKorvaNex72, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgNetControlSet::checkKorvaNex144, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgNetControlSet::checkKorvaNex288, this, _1, _2, _3, _4, _5),
+    };
+    QVector<Recognition> recognised;
+    runModelChecks(m_ring, checks, recognised, m_refusedModels);
+    for (const Recognition& recognition : qAsConst(recognised))
+        applyRecognition(recognition);
+
+    // The message box runs an event loop; a reception during it only queues.
+    if (m_bReporting)
+        return;
+    m_bReporting = true;
+    while (!m_refusedModels.isEmpty()) {
+        const QStringList refused = m_refusedModels;
+        m_refusedModels.clear();
+        reportRefusedModels(this, refused);
+    }
+    m_bReporting = false;
+}
+
+void CDlgNetControlSet::applyRecognition(const Recognition& recognition)
+{
+    const QString name = cutModelName(recognition.model);
+    m_strProbedModel = name;
+    m_pModelEdit->setText(name);
+    m_pProjectEdit->setText(name);
+    m_eDeviceType = recognition.type;
+    m_pTestButton->setEnabled(false);
+    sl_setModel();
+}
+
+CTcpClient* CDlgNetControlSet::takenClient() const
+{
+    return m_pTakenClient.data();
+}
+
+QString CDlgNetControlSet::importedFile() const
+{
+    if (m_strImportBase.isEmpty() || m_pProjectEdit->text() != m_strImportBase)
+        return QString();
+    return m_strImportFile;
+}
+
+void CDlgNetControlSet::sl_autoCheck()
+{
+    if (!m_pProbeClient) {
+        m_pProbeClient = newProbeClient();
+        m_pProbeClient->setReadBufferSize(5000);
+        connect(m_pProbeClient.data(), SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+    }
+    m_nPort = sl_getPort();
+    m_strIp = m_pIpEdit->text();
+
+    m_pProbeClient->abort();
+    const QString host = hostOf(m_strIp);
+    // An incomplete address or port 0 connects nowhere (and looks nothing up).
+    if (host.isEmpty() || m_nPort <= 0)
+        return;
+    m_pProbeClient->m_strHost = host;
+    m_pProbeClient->m_nPort = m_nPort;
+    m_pProbeClient->reconnect();
+    // The socket keeps the probe until the connection stands.
+    m_pProbeClient->write(kProbe, kProbeLen);
+}
+
+void CDlgNetControlSet::sl_recvMessage()
+{
+    CTcpClient* client = m_pProbeClient;
+    if (!client)
+        return;
+    char chunk[5000];
+    while (client->bytesAvailable() > 0) {
+        const qint64 room = qMin<qint64>(sizeof chunk, m_ring.freeSpace());
+        if (room <= 0)
+            break;
+        const qint64 len = client->read(chunk, qMin(room, client->bytesAvailable()));
+        if (len <= 0)
+            break;
+        appendToRing(chunk, unsigned(len));
+        parseModelReplies();
+        if (!m_pProbeClient)
+            break;
+    }
+}
+
+void CDlgNetControlSet::sl_selectDBFile()
+{
+    ImportedProject project;
+    if (!pickProjectFile(this, &project))
+        return;
+    m_strImportFile = project.path;
+    m_strImportDir = project.folder;
+    m_strImportBase = project.baseName;
+    m_pProjectEdit->setText(project.baseName);
+    m_pModelEdit->setText(project.model);
+}
+
+QString CDlgNetControlSet::sl_setModel()
+{
+    m_pOkButton->setEnabled(true);
+    m_strModel = m_pModelEdit->text();
+    if (!m_strModel.isEmpty()) {
+        g_tcpClientMgr->m_bAddOk = true;
+        return m_strModel;
+    }
+    g_tcpClientMgr->m_bAddOk = false;
+    return QString();
+}
+
+QString CDlgNetControlSet::sl_getIp()
+{
+    return m_pIpEdit->text();
+}
+
+QString CDlgNetControlSet::sl_getProjectName()
+{
+    return m_pProjectEdit->text();
+}
+
+int CDlgNetControlSet::sl_getPort()
+{
+    bool ok = false;
+    const int port = m_pPortEdit->text().toInt(&ok, 10);
+    // A TCP port has 16 bits: anything else would wrap to another port.
+    return ok && port >= 0 && port <= 65535 ? port : 0;
+}
+
+void CDlgNetControlSet::sl_sure()
+{
+    if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
+        CModalSeam::information(this, uiText(QStringLiteral("/project_file_win_title")),
+                                uiText(QStringLiteral("/project_file_win_text")), QMessageBox::Ok);
+        return;
+    }
+    const QString projectName = m_pProjectEdit->text();
+    if (!confirmProjectName(this, projectName))
+        return;
+
+    g_projectName = projectName;
+    // Set exactly when the project is the imported file, so that file is opened.
+    g_importDir = importedFile().isEmpty() ? QString() : m_strImportDir;
+
+    CTcpClient* client = m_pProbeClient;
+    m_pProbeClient = nullptr;
+    if (client) {
+        disconnect(client, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+        // A refused client is deleted by the manager: it is not touched again.
+        g_tcpClientMgr->addClient(client);
+        if (g_tcpClientMgr->m_clients.contains(client))
+            m_pTakenClient = client;
+    } else {
+        // No device was probed: there is no connection to list.
+        g_tcpClientMgr->m_bAddOk = false;
+    }
+    done(1);
+}
+
+void CDlgNetControlSet::sl_close()
+{
+    if (m_pProbeClient) {
+        g_tcpClientMgr->m_bAddOk = false;
+        delete m_pProbeClient.data();
+        m_pProbeClient = nullptr;
+    }
+    g_tcpClientMgr->m_bAddOk = false;
+    done(0);
+}
+
+void CDlgNetControlSet::reject()
+{
+    sl_close();
+}
+
+void CDlgNetControlSet::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    sl_close();
+}

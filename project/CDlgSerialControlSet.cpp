@@ -1,0 +1,391 @@
+#include "CDlgSerialControlSet.h"
+
+#include "CDlgNetControlSet.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "CSerialClient.h"
+#include "CSerialClientMgr.h"
+#include "CSerialPort.h"
+#include "CSerialPortLister.h"
+#include "globals.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kProbe[] = "/*Type;";
+const int kProbeLen = 7;
+
+CSerialClient* newProbeClient()
+{
+    return g_mainWindow ? g_mainWindow->createSerialClient() : new CSerialClient;
+}
+
+} // namespace
+
+void CDlgSerialControlSet::releaseSharedPort()
+{
+    if (!g_serialPort)
+        return;
+    CSerialPort* port = g_serialPort;
+    g_serialPort = nullptr;
+    if (port->isOpen())
+        port->close();
+    delete port;
+}
+
+CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
+{
+    // The next test makes a new port object; the old one is not left behind open.
+    releaseSharedPort();
+
+    m_baudRates = QStringList{"9600",  "110",   "300",   "600",    "1200",   "2400",   "4800",  "14400",
+                              "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
+
+    m_pPortLabel = new QLabel(uiText(QStringLiteral("/serial_number2")), this);
+    m_pPortLabel->setFixedWidth(75);
+    m_pPortCombo = new QComboBox(this);
+    m_pPortCombo->setFixedWidth(100);
+    m_pPortLabel->setBuddy(m_pPortCombo);
+
+    m_pBaudLabel = new QLabel(uiText(QStringLiteral("/baud")), this);
+    m_pBaudLabel->setFixedWidth(75);
+    m_pBaudCombo = new QComboBox(this);
+    m_pBaudCombo->setFixedWidth(100);
+    m_pBaudCombo->addItems(m_baudRates);
+    m_pBaudLabel->setBuddy(m_pBaudCombo);
+
+    m_pModelLabel = new QLabel(uiText(QStringLiteral("/type")), this);
+    m_pModelLabel->setFixedWidth(75);
+    m_pModelEdit = new QLineEdit(this);
+    m_pModelEdit->setFixedWidth(120);
+    m_pModelEdit->setReadOnly(true);
+    m_pModelEdit->setStyleSheet(QStringLiteral("background:#FFF;"));
+    m_pModelLabel->setBuddy(m_pModelEdit);
+
+    m_pProjectLabel = new QLabel(uiText(QStringLiteral("/program_name")), this);
+    m_pProjectLabel->setFixedWidth(75);
+    m_pProjectEdit = new QLineEdit(this);
+    m_pProjectEdit->setFixedWidth(165);
+    m_pProjectLabel->setBuddy(m_pProjectEdit);
+    m_pImportButton = new QPushButton(uiText(QStringLiteral("/import")), this);
+    m_pImportButton->setFixedWidth(50);
+
+    m_pTestButton = new QPushButton(uiText(QStringLiteral("/connect_test")), this);
+    m_pTestButton->setFixedWidth(80);
+    m_pOkButton = new QPushButton(uiText(QStringLiteral("/sure_connect")), this);
+    m_pOkButton->setFixedWidth(50);
+    m_pCancelButton = new QPushButton(uiText(QStringLiteral("/cancel_connect")), this);
+    m_pCancelButton->setFixedWidth(50);
+
+    for (QLabel* label : {m_pPortLabel, m_pBaudLabel, m_pModelLabel, m_pProjectLabel})
+        label->setTextFormat(Qt::PlainText);
+
+    const QStringList ports = CSerialPortLister::current()->availablePorts();
+    if (ports.isEmpty())
+        CModalSeam::critical(nullptr, uiText(QStringLiteral("/available_serial")),
+                             uiText(QStringLiteral("/available_serial_text")), QMessageBox::Ok);
+    m_pPortCombo->addItems(ports);
+
+    m_pPortLayout = new QHBoxLayout;
+    m_pPortLayout->addWidget(m_pPortLabel);
+    m_pPortLayout->addWidget(m_pPortCombo);
+    m_pPortLayout->addStretch(0);
+
+    m_pBaudLayout = new QHBoxLayout;
+    m_pBaudLayout->addWidget(m_pBaudLabel);
+    m_pBaudLayout->addWidget(m_pBaudCombo);
+    m_pBaudLayout->addStretch(0);
+
+    m_pModelLayout = new QHBoxLayout;
+    m_pModelLayout->addWidget(m_pModelLabel);
+    m_pModelLayout->addWidget(m_pModelEdit);
+    m_pModelLayout->addStretch(0);
+
+    m_pProjectLayout = new QHBoxLayout;
+    m_pProjectLayout->addWidget(m_pProjectLabel);
+    m_pProjectLayout->addWidget(m_pProjectEdit);
+    m_pProjectLayout->addWidget(m_pImportButton);
+    m_pProjectLayout->addStretch(0);
+
+    m_pButtonLayout = new QHBoxLayout;
+    m_pButtonLayout->addWidget(m_pTestButton);
+    m_pButtonLayout->addWidget(m_pOkButton);
+    m_pButtonLayout->addWidget(m_pCancelButton);
+    m_pButtonLayout->addStretch(0);
+
+    m_pMainLayout = new QVBoxLayout(this);
+    m_pMainLayout->addLayout(m_pPortLayout);
+    m_pMainLayout->addLayout(m_pBaudLayout);
+    m_pMainLayout->addLayout(m_pModelLayout);
+    m_pMainLayout->addLayout(m_pProjectLayout);
+    m_pMainLayout->addLayout(m_pButtonLayout);
+    setFixedSize(325, 150);
+
+    m_pOkButton->setEnabled(false);
+
+    connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
+    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
+    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_close()));
+    connect(m_pImportButton, SIGNAL(clicked()), this, SLOT(sl_selectDBFile()));
+    connect(m_pPortCombo, SIGNAL(currentTextChanged(QString)), this, SLOT(sl_getHostCom()));
+    connect(m_pBaudCombo, SIGNAL(currentTextChanged(QString)), this, SLOT(sl_getHostBaudRate()));
+    connect(m_pModelEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_setModel()));
+}
+
+CDlgSerialControlSet::~CDlgSerialControlSet()
+{
+    // Ended without OK or cancel: as a cancel, the client and its port go.
+    if (m_pProbeClient) {
+        delete m_pProbeClient.data();
+        releaseSharedPort();
+    }
+}
+
+ECodeReturnType CDlgSerialControlSet::checkKorvaNex08(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                      QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX0808", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgSerialControlSet::checkKorvaNex16(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                      QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX1616", name, type);
+    if (result == CodeMatched)
+        qDebug() << "CDlgSerialControlSet::553:::strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgSerialControlSet::checkKorvaNex32(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                      QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX3232", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal:::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgSerialControlSet::checkKorvaNex72(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                      QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX7272", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgSerialControlSet::checkKorvaNex144(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                       QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX144144", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+ECodeReturnType CDlgSerialControlSet::checkKorvaNex288(unsigned char* ring, unsigned int& r, unsigned int w,
+                                                       QString& name, EDeviceType& type)
+{
+    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX288288", name, type);
+    if (result == CodeMatched)
+        qDebug() << "strVal::::" << name;
+    return result;
+}
+
+unsigned int CDlgSerialControlSet::appendToRing(const char* data, unsigned int len)
+{
+    return m_ring.appendToRing(data, len);
+}
+
+void CDlgSerialControlSet::parseModelReplies()
+{
+    using namespace std::placeholders;
+    const QVector<CDlgNetControlSet::ModelCheck> checks = {
+        std::bind(&CDlgSerialControlSet::checkKorvaNex08, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgSerialControlSet::checkKorvaNex16, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgSerialControlSet::checkKorvaNex32, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgSerialControlSet::checkKorvaNex72, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgSerialControlSet::checkKorvaNex144, this, _1, _2, _3, _4, _5),
+        std::bind(&CDlgSerialControlSet::checkKorvaNex288, this, _1, _2, _3, _4, _5),
+    };
+    QVector<CDlgNetControlSet::Recognition> recognised;
+    CDlgNetControlSet::runModelChecks(m_ring, checks, recognised, m_refusedModels);
+    for (const CDlgNetControlSet::Recognition& recognition : qAsConst(recognised))
+        applyRecognition(recognition.model, recognition.type);
+
+    // The message box runs an event loop; a reception during it only queues.
+    if (m_bReporting)
+        return;
+    m_bReporting = true;
+    while (!m_refusedModels.isEmpty()) {
+        const QStringList refused = m_refusedModels;
+        m_refusedModels.clear();
+        CDlgNetControlSet::reportRefusedModels(this, refused);
+    }
+    m_bReporting = false;
+}
+
+void CDlgSerialControlSet::applyRecognition(const QString& model, EDeviceType type)
+{
+    const QString name = CDlgNetControlSet::cutModelName(model);
+    m_strProbedModel = name;
+    m_pModelEdit->setText(name);
+    m_pProjectEdit->setText(name);
+    m_eDeviceType = type;
+    m_pTestButton->setEnabled(false);
+    sl_setModel();
+}
+
+CSerialClient* CDlgSerialControlSet::takenClient() const
+{
+    return m_pTakenClient.data();
+}
+
+QString CDlgSerialControlSet::importedFile() const
+{
+    if (m_strImportBase.isEmpty() || m_pProjectEdit->text() != m_strImportBase)
+        return QString();
+    return m_strImportFile;
+}
+
+void CDlgSerialControlSet::sl_autoCheck()
+{
+    if (!m_pProbeClient)
+        m_pProbeClient = newProbeClient();
+    m_pProbeClient->m_strPortName = sl_getHostCom();
+    m_pProbeClient->m_strBaudRate = sl_getHostBaudRate();
+
+    // An open port keeps its device: close it so the chosen name is opened.
+    if (g_serialPort && g_serialPort->isOpen())
+        g_serialPort->close();
+
+    if (m_pProbeClient->openPort()) {
+        g_serialPort->write(kProbe, kProbeLen);
+        g_serialPort->flush();
+        connect(g_serialPort, &QIODevice::readyRead, this, &CDlgSerialControlSet::sl_recvMessage,
+                Qt::UniqueConnection);
+    } else {
+        CModalSeam::warning(this, uiText(QStringLiteral("/serial_open_fail")),
+                            uiText(QStringLiteral("/serial_open_fail_text")), QMessageBox::Ok);
+    }
+}
+
+void CDlgSerialControlSet::sl_recvMessage()
+{
+    char chunk[5000];
+    while (g_serialPort && g_serialPort->bytesAvailable() > 0) {
+        const qint64 room = qMin<qint64>(sizeof chunk, m_ring.freeSpace());
+        if (room <= 0)
+            break;
+        const qint64 len = g_serialPort->read(chunk, qMin(room, g_serialPort->bytesAvailable()));
+        if (len <= 0)
+            break;
+        appendToRing(chunk, unsigned(len));
+        parseModelReplies();
+    }
+}
+
+void CDlgSerialControlSet::sl_selectDBFile()
+{
+    CDlgNetControlSet::ImportedProject project;
+    if (!CDlgNetControlSet::pickProjectFile(this, &project))
+        return;
+    m_strImportFile = project.path;
+    m_strImportDir = project.folder;
+    m_strImportBase = project.baseName;
+    m_pProjectEdit->setText(project.baseName);
+    m_pModelEdit->setText(project.model);
+}
+
+QString CDlgSerialControlSet::sl_setModel()
+{
+    m_pOkButton->setEnabled(true);
+    m_strModel = m_pModelEdit->text();
+    if (!m_strModel.isEmpty()) {
+        g_serialClientMgr->m_bAddOk = true;
+        return m_strModel;
+    }
+    g_serialClientMgr->m_bAddOk = false;
+    return QString();
+}
+
+QString CDlgSerialControlSet::sl_getHostCom()
+{
+    return m_pPortCombo->currentText();
+}
+
+QString CDlgSerialControlSet::sl_getHostBaudRate()
+{
+    return m_pBaudCombo->currentText();
+}
+
+QString CDlgSerialControlSet::sl_getProjectName()
+{
+    return m_pProjectEdit->text();
+}
+
+void CDlgSerialControlSet::sl_sure()
+{
+    if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
+        CModalSeam::information(this, uiText(QStringLiteral("/project_file_win_title")),
+                                uiText(QStringLiteral("/project_file_win_text")), QMessageBox::Ok);
+        return;
+    }
+    const QString projectName = m_pProjectEdit->text();
+    if (!CDlgNetControlSet::confirmProjectName(this, projectName))
+        return;
+
+    g_projectName = projectName;
+    // Set exactly when the project is the imported file, so that file is opened.
+    g_importDir = importedFile().isEmpty() ? QString() : m_strImportDir;
+
+    CSerialClient* client = m_pProbeClient;
+    m_pProbeClient = nullptr;
+    if (g_serialPort)
+        disconnect(g_serialPort, &QIODevice::readyRead, this, &CDlgSerialControlSet::sl_recvMessage);
+    if (client) {
+        // A refused client is deleted by the manager: it is not touched again.
+        g_serialClientMgr->addSerial(client);
+        if (g_serialClientMgr->m_clients.contains(client))
+            m_pTakenClient = client;
+    } else {
+        // No device was probed: there is no connection to list.
+        g_serialClientMgr->m_bAddOk = false;
+    }
+    done(1);
+}
+
+void CDlgSerialControlSet::sl_close()
+{
+    if (m_pProbeClient) {
+        g_serialClientMgr->m_bAddOk = false;
+        delete m_pProbeClient.data();
+        m_pProbeClient = nullptr;
+    }
+    // Whatever port this dialog opened is closed, deleted and forgotten.
+    releaseSharedPort();
+    g_serialClientMgr->m_bAddOk = false;
+    done(0);
+}
+
+void CDlgSerialControlSet::reject()
+{
+    sl_close();
+}
+
+void CDlgSerialControlSet::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    sl_close();
+}

@@ -1,0 +1,30 @@
+#include "CSerialPortLister.h"
+
+#include <QSerialPortInfo>
+
+QStringList CSerialPortLister::availablePorts() const
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports)
+        names << info.portName();
+    return names;
+}
+
+CSerialPortLister*& CSerialPortLister::installed()
+{
+    static CSerialPortLister* lister = nullptr;
+    return lister;
+}
+
+CSerialPortLister* CSerialPortLister::current()
+{
+    static CSerialPortLister systemLister;
+    CSerialPortLister* lister = installed();
+    return lister ? lister : &systemLister;
+}
+
+void CSerialPortLister::setCurrent(CSerialPortLister* lister)
+{
+    installed() = lister;
+}

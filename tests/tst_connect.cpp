@@ -1,0 +1,838 @@
+// The connection dialogs against the device simulator (loopback TCP and a
+// pseudo-terminal): model probe, import of a project file, project names,
+// the shared serial port; and the IP address entry.
+#include "CDeviceSimulator.h"
+#include "CDlgNetControlSet.h"
+#include "CDlgSerialControlSet.h"
+#include "CLinks.h"
+#include "CModalSeam.h"
+#include "CSerialPort.h"
+#include "CSerialPortLister.h"
+#include "MyIpAddrEdit.h"
+#include "MyIpPartLineEdit.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Answers every modal question and keeps what was asked.
+struct ModalRecorder
+{
+    QList<CModalSeam::Request> requests;
+    QString nextFile;  // the open-file answer; empty means cancelled
+
+    void install()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            requests << r;
+            CModalSeam::Answer a;
+            a.button = QMessageBox::Ok;
+            if (r.kind == CModalSeam::OpenFile) {
+                a.ok = !nextFile.isEmpty();
+                a.text = nextFile;
+            }
+            return a;
+        });
+    }
+    QList<CModalSeam::Request> of(CModalSeam::Kind kind) const
+    {
+        QList<CModalSeam::Request> found;
+        for (const CModalSeam::Request& r : requests)
+            if (r.kind == kind)
+                found << r;
+        return found;
+    }
+};
+
+struct FixedLister : CSerialPortLister
+{
+    QStringList ports;
+    QStringList availablePorts() const override { return ports; }
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A project file with a CMachineType table holding the given rows (no table
+// when hasTable is false) and one unrelated table.
+QString makeProjectFile(const QString& dir, const QString& fileName, bool hasTable, const QStringList& models)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_connect_fixture");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("CREATE TABLE CSavedCode (csc_ID INTERGER PRIMARY KEY,csc_SendCode VCHAR)");
+            if (hasTable) {
+                q.exec("CREATE TABLE CMachineType (cmt_ID INTERGER PRIMARY KEY,cmt_MachineType VCHAR)");
+                int id = 1;
+                for (const QString& model : models) {
+                    q.prepare("INSERT INTO CMachineType (cmt_ID, cmt_MachineType) VALUES (?, ?)");
+                    q.addBindValue(id++);
+                    q.addBindValue(model);
+                    q.exec();
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst_connect_fixture");
+    return path;
+}
+
+QStringList tablesOf(const QString& path)
+{
+    QStringList tables;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_connect_tables");
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        db.setDatabaseName(path);
+        if (db.open())
+            tables = db.tables();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst_connect_tables");
+    tables.sort();
+    return tables;
+}
+
+QStringList partsOf(const MyIpAddrEdit& edit)
+{
+    return {edit.m_pIpPart1->text(), edit.m_pIpPart2->text(), edit.m_pIpPart3->text(), edit.m_pIpPart4->text()};
+}
+
+} // namespace
+
+class TestConnect : public QObject
+{
+    Q_OBJECT
+
+    ModalRecorder m_modal;
+    QTemporaryDir m_dir;
+    FixedLister m_oneFakePort;  // a name that is never opened here
+
+    // A network dialog pointed at the simulator before anything connects.
+    std::unique_ptr<CDlgNetControlSet> netDialog(quint16 port)
+    {
+        auto dlg = std::make_unique<CDlgNetControlSet>();
+        // The default is only displayed; nothing has connected to it.
+        if (dlg->sl_getIp() != "192.168.0.2" || dlg->m_pProbeClient)
+            return nullptr;
+        dlg->m_pIpEdit->settext("127.0.0.1");
+        dlg->m_pPortEdit->setText(QString::number(port));
+        return dlg;
+    }
+
+    // Probes the simulator and waits for the model to be recognised.
+    bool probe(CDlgNetControlSet& dlg, const QString& model)
+    {
+        dlg.sl_autoCheck();
+        return QTest::qWaitFor([&] { return dlg.m_strProbedModel == model; }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        registerMacCodes();
+        QVERIFY(m_dir.isValid());
+        m_oneFakePort.ports = QStringList{"ttyVelmoraTestNone"};
+    }
+
+    void init()
+    {
+        m_modal = ModalRecorder();
+        m_modal.install();
+        CSerialPortLister::setCurrent(&m_oneFakePort);
+        g_tcpClientMgr->m_bAddOk = false;
+        g_serialClientMgr->m_bAddOk = false;
+        g_projectName.clear();
+        g_importDir.clear();
+    }
+
+    void cleanup()
+    {
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        while (!g_serialClientMgr->m_clients.isEmpty())
+            g_serialClientMgr->eraseSerial(0);
+        delete g_serialPort;
+        g_serialPort = nullptr;
+        CModalSeam::setHandler(nullptr);
+        CSerialPortLister::setCurrent(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // --- network dialog against the simulator ---
+
+    void probeEachModel_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("0808 whole") << "KORVA-NEX0808" << 0 << QByteArray() << QByteArray();
+        QTest::newRow("1616 a byte at a time after a heartbeat reply")
+            << "KORVA-NEX1616" << 1 << QByteArray("V1.0\0", 5) << QByteArray();
+        QTest::newRow("3232 in 4-byte pieces, noise around")
+            << "KORVA-NEX3232" << 4 << QByteArray("Command OK!KORVA-NEX") << QByteArray("\r\nKORVA");
+        QTest::newRow("7272 in 5-byte pieces after a cut name")
+            << "KORVA-NEX7272" << 5 << QByteArray("KORVA-NEX72") << QByteArray("\xff\x00zz", 4);
+        QTest::newRow("144144 as eleven bytes, then four") << "KORVA-NEX144144" << 11 << QByteArray() << QByteArray();
+        QTest::newRow("288288 in 7-byte pieces, noise around")
+            << "KORVA-NEX288288" << 7 << QByteArray("\x01\x02KORVA-NEX288") << QByteArray("KORVA-NEX28");
+    }
+
+    void probeEachModel()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, chunk);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+
+        CDeviceSimulator sim(model);
+        QVERIFY(sim.listenTcp());
+        sim.setChunkSize(chunk);
+        sim.setSilent(true);  // the answer is injected with the noise around it
+        auto dlg = netDialog(sim.tcpPort());
+        QVERIFY(dlg);
+
+        dlg->sl_autoCheck();
+        QVERIFY(sim.waitForReceived(7, 5000));
+        QCOMPARE(sim.received(), QByteArray("/*Type;"));
+        sim.inject(before + model.toLatin1() + after);
+
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_pModelEdit->text(), model, 5000);
+        QCOMPARE(dlg->m_pProjectEdit->text(), model);
+        QCOMPARE(dlg->m_strProbedModel, model);
+        QCOMPARE(dlg->deviceType(), DeviceKorvaNex);
+        QVERIFY(!dlg->m_pTestButton->isEnabled());
+        QVERIFY(dlg->m_pOkButton->isEnabled());
+        QVERIFY(g_tcpClientMgr->m_bAddOk);
+        QTest::qWait(50);  // the noise after the name is taken too
+        QCOMPARE(dlg->m_pModelEdit->text(), model);
+        QVERIFY(m_modal.requests.isEmpty());
+
+        CTcpClient* client = dlg->m_pProbeClient;
+        dlg->sl_sure();
+        QCOMPARE(dlg->result(), 1);
+        QVERIFY(g_tcpClientMgr->m_bAddOk);
+        QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{client});
+        QCOMPARE(dlg->takenClient(), client);
+        QCOMPARE(client->m_strHost, QString("127.0.0.1"));
+        QCOMPARE(g_projectName, model);
+        QVERIFY(g_importDir.isEmpty());
+        QCOMPARE(dlg->sl_setModel(), model);
+        QCOMPARE(dlg->sl_getIp(), QString("127.0.0.1"));
+    }
+
+    void unknownModelFromDevice()
+    {
+        CDeviceSimulator sim("KORVA-NEX6464");
+        QVERIFY(sim.listenTcp());
+        auto dlg = netDialog(sim.tcpPort());
+        QVERIFY(dlg);
+        dlg->sl_autoCheck();
+        QTRY_COMPARE_WITH_TIMEOUT(m_modal.of(CModalSeam::Warning).size(), 1, 5000);
+        QVERIFY(m_modal.requests.first().text.contains("\"KORVA-NEX6464\""));
+        QVERIFY(dlg->m_pModelEdit->text().isEmpty());
+        QVERIFY(dlg->m_pProjectEdit->text().isEmpty());
+        QVERIFY(!dlg->m_pOkButton->isEnabled());
+        QVERIFY(dlg->m_pTestButton->isEnabled());
+        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+    }
+
+    void silentDevice()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        sim.setSilent(true);
+        auto dlg = netDialog(sim.tcpPort());
+        QVERIFY(dlg);
+
+        dlg->sl_autoCheck();
+        QVERIFY(sim.waitForReceived(7, 5000));
+        QTest::qWait(100);
+        QVERIFY(dlg->m_pModelEdit->text().isEmpty());
+        QVERIFY(dlg->m_pTestButton->isEnabled());
+        QVERIFY(!dlg->m_pOkButton->isEnabled());
+        QVERIFY(m_modal.requests.isEmpty());
+
+        // Testing again reconnects the same client and probes again.
+        QPointer<CTcpClient> client = dlg->m_pProbeClient.data();
+        dlg->sl_autoCheck();
+        QVERIFY(sim.waitForReceived(14, 5000));
+        QCOMPARE(sim.received(), QByteArray("/*Type;/*Type;"));
+        QCOMPARE(dlg->m_pProbeClient.data(), client.data());
+
+        dlg->sl_close();
+        QCOMPARE(dlg->result(), 0);
+        QVERIFY(!client);
+        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+        QVERIFY(g_tcpClientMgr->m_clients.isEmpty());
+    }
+
+    void refusedConnection()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        const quint16 port = sim.tcpPort();
+        sim.stopListening();
+        auto dlg = netDialog(port);
+        QVERIFY(dlg);
+
+        dlg->sl_autoCheck();
+        QPointer<CTcpClient> client = dlg->m_pProbeClient.data();
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY(m_modal.requests.isEmpty());
+        QVERIFY(dlg->m_pTestButton->isEnabled());
+        QVERIFY(dlg->m_pModelEdit->text().isEmpty());
+
+        // The window's close button cancels.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(dlg.get(), &close);
+        QCOMPARE(dlg->result(), 0);
+        QVERIFY(!client);
+        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+    }
+
+    void incompleteAddressConnectsNowhere_data()
+    {
+        QTest::addColumn<QString>("octet3");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("empty octet") << "" << "5000";
+        QTest::newRow("port not a number") << "0" << "50a0";
+        QTest::newRow("port beyond 16 bits") << "0" << "70000";
+        QTest::newRow("port 0") << "0" << "0";
+    }
+
+    void incompleteAddressConnectsNowhere()
+    {
+        QFETCH(QString, octet3);
+        QFETCH(QString, port);
+        auto dlg = netDialog(5000);
+        QVERIFY(dlg);
+        dlg->m_pIpEdit->m_pIpPart3->setText(octet3);
+        dlg->m_pPortEdit->setText(port);
+        dlg->sl_autoCheck();
+        QVERIFY(dlg->m_pProbeClient);
+        QCOMPARE(dlg->m_pProbeClient->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(dlg->m_pProbeClient->m_strHost.isEmpty());
+        QVERIFY(m_modal.requests.isEmpty());
+    }
+
+    void duplicateAddress()
+    {
+        CDeviceSimulator sim("KORVA-NEX1616");
+        QVERIFY(sim.listenTcp());
+
+        auto first = netDialog(sim.tcpPort());
+        QVERIFY(first);
+        QVERIFY(probe(*first, "KORVA-NEX1616"));
+        first->sl_sure();
+        QVERIFY(g_tcpClientMgr->m_bAddOk);
+        CTcpClient* adopted = first->takenClient();
+        QVERIFY(adopted);
+        first.reset();
+
+        auto second = netDialog(sim.tcpPort());
+        QVERIFY(second);
+        QVERIFY(probe(*second, "KORVA-NEX1616"));
+        QPointer<CTcpClient> refused = second->m_pProbeClient.data();
+        second->sl_sure();
+        QCOMPARE(second->result(), 1);
+        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+        QVERIFY(!second->takenClient());
+        QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{adopted});
+        second.reset();  // must not touch the refused client again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!refused);
+    }
+
+    // --- the parse pass on the dialog's ring ---
+
+    void ringPass_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<unsigned int>("start");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<unsigned int>("unread");
+
+        QTest::newRow("name wraps past the ring's end")
+            << QList<QByteArray>{"xxKORVA-NEX3232"} << kRingSize - 6 << "KORVA-NEX3232" << 0 << 0u;
+        QTest::newRow("two names in one reception: the second shows")
+            << QList<QByteArray>{"KORVA-NEX0808KORVA-NEX7272"} << 0u << "KORVA-NEX7272" << 0 << 0u;
+        QTest::newRow("13-character name does not take a 15-character one")
+            << QList<QByteArray>{"KORVA-NEX1441", "44"} << 0u << "KORVA-NEX144144" << 0 << 0u;
+        QTest::newRow("an unfinished name waits on the ring")
+            << QList<QByteArray>{"zzKORVA-NEX2882"} << 0u << "" << 0 << 13u;
+        QTest::newRow("digits no check lists are refused")
+            << QList<QByteArray>{"KORVA-NEX6464"} << 0u << "" << 1 << 0u;
+        QTest::newRow("an unknown name in pieces is refused once")
+            << QList<QByteArray>{"KORVA-NEX6", "46", "4"} << 0u << "" << 1 << 0u;
+        QTest::newRow("a six-digit unknown name, then a known one")
+            << QList<QByteArray>{"KORVA-NEX999999KORVA-NEX0808"} << 0u << "KORVA-NEX0808" << 1 << 0u;
+        QTest::newRow("prefix with too few digits is noise")
+            << QList<QByteArray>{"KORVA-NEX12.KORVA-NEX.KORVA-NEX1616"} << 0u << "KORVA-NEX1616" << 0 << 0u;
+    }
+
+    void ringPass()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(unsigned int, start);
+        QFETCH(QString, model);
+        QFETCH(int, refusals);
+        QFETCH(unsigned int, unread);
+
+        CDlgNetControlSet net;
+        CDlgSerialControlSet serial;
+        net.m_ring.m_readPos = net.m_ring.m_writePos = start;
+        serial.m_ring.m_readPos = serial.m_ring.m_writePos = start;
+        for (const QByteArray& piece : pieces) {
+            QCOMPARE(net.appendToRing(piece.constData(), unsigned(piece.size())), unsigned(piece.size()));
+            net.parseModelReplies();
+            QCOMPARE(serial.appendToRing(piece.constData(), unsigned(piece.size())), unsigned(piece.size()));
+            serial.parseModelReplies();
+        }
+        QCOMPARE(net.m_pModelEdit->text(), model);
+        QCOMPARE(serial.m_pModelEdit->text(), model);
+        QCOMPARE(net.m_pOkButton->isEnabled(), !model.isEmpty());
+        QCOMPARE(serial.m_pOkButton->isEnabled(), !model.isEmpty());
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 2 * refusals);
+        QCOMPARE(net.m_ring.unread(), unread);
+        QCOMPARE(serial.m_ring.unread(), unread);
+    }
+
+    // --- import of a project file ---
+
+    void importReadOnly_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("model recorded") << QStringList{"KORVA-NEX7272"} << "KORVA-NEX7272";
+        QTest::newRow("no model row") << QStringList{} << "";
+    }
+
+    void importReadOnly()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, model);
+        const QString dir = m_dir.filePath(QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = makeProjectFile(dir, "Hall.A.db", true, rows);
+        const QByteArray bytes = fileBytes(path);
+        const QStringList tables = tablesOf(path);
+        QCOMPARE(tables, (QStringList{"CMachineType", "CSavedCode"}));
+
+        CDlgNetControlSet dlg;
+        m_modal.nextFile = path;
+        dlg.sl_selectDBFile();
+        QCOMPARE(m_modal.of(CModalSeam::OpenFile).size(), 1);
+        QCOMPARE(m_modal.of(CModalSeam::OpenFile).first().filter, uiText("/database_file") + "(*.db)");
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 0);
+        QCOMPARE(dlg.m_pProjectEdit->text(), QString("Hall.A"));
+        QCOMPARE(dlg.m_pModelEdit->text(), model);
+        // An empty model field does not change: OK stays as it was.
+        QCOMPARE(dlg.m_pOkButton->isEnabled(), !model.isEmpty());
+        QCOMPARE(g_tcpClientMgr->m_bAddOk, !model.isEmpty());
+
+        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(tablesOf(path), tables);
+        QVERIFY(!QSqlDatabase::contains("PjrDBConnection"));
+
+        // The imported file is the project the start dialog opens.
+        dlg.sl_sure();
+        QCOMPARE(dlg.result(), 1);
+        QCOMPARE(g_projectName, QString("Hall.A"));
+        QCOMPARE(g_importDir, QFileInfo(path).absolutePath() + "/");
+        QCOMPARE(dlg.importedFile(), QFileInfo(path).absoluteFilePath());
+        // No device was probed: there is no connection to list.
+        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+        QVERIFY(g_tcpClientMgr->m_clients.isEmpty());
+        QCOMPARE(fileBytes(path), bytes);
+    }
+
+    void importRefused_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("content");  // 0 project of the given model, 1 no model table, 2 not a database
+        QTest::addColumn<QString>("model");
+
+        QTest::newRow("unknown model in the file") << "other.db" << 0 << "KORVA-NEX6464";
+        QTest::newRow("markup as the model") << "markup.db" << 0 << "<b>KORVA</b>";
+        QTest::newRow("no model table") << "plain.db" << 1 << "";
+        QTest::newRow("not a database") << "text.db" << 2 << "";
+        QTest::newRow("name with a colon") << "a:b.db" << 0 << "KORVA-NEX3232";
+        QTest::newRow("name ending in a space") << "hall .db" << 0 << "KORVA-NEX3232";
+        QTest::newRow("name beginning with a dot") << ".hidden.db" << 0 << "KORVA-NEX3232";
+        QTest::newRow("name with a control character") << "a\tb.db" << 0 << "KORVA-NEX3232";
+        QTest::newRow("name with two dots") << "a..b.db" << 0 << "KORVA-NEX3232";
+    }
+
+    void importRefused()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, content);
+        QFETCH(QString, model);
+        QString path;
+        if (content == 2) {
+            path = m_dir.filePath(fileName);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("KORVA-NEX3232 is not a database\n");
+        } else {
+            path = makeProjectFile(m_dir.path(), fileName, content == 0, {model});
+        }
+        const QByteArray bytes = fileBytes(path);
+        QVERIFY(!bytes.isEmpty());
+
+        CDlgSerialControlSet serial;
+        CDlgNetControlSet net;
+        m_modal.nextFile = path;
+        net.sl_selectDBFile();
+        serial.sl_selectDBFile();
+
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 2);
+        for (QLineEdit* field : {net.m_pProjectEdit, net.m_pModelEdit, serial.m_pProjectEdit, serial.m_pModelEdit})
+            QVERIFY(field->text().isEmpty());
+        QVERIFY(!net.m_pOkButton->isEnabled());
+        QVERIFY(!serial.m_pOkButton->isEnabled());
+        QVERIFY(net.importedFile().isEmpty());
+        QCOMPARE(fileBytes(path), bytes);
+        QVERIFY(!m_modal.of(CModalSeam::Warning).first().text.contains("<b>"));
+    }
+
+    void importCancelled()
+    {
+        CDlgNetControlSet dlg;
+        m_modal.nextFile.clear();
+        dlg.sl_selectDBFile();
+        QCOMPARE(m_modal.of(CModalSeam::OpenFile).size(), 1);
+        QVERIFY(dlg.m_pProjectEdit->text().isEmpty());
+        QVERIFY(!dlg.m_pOkButton->isEnabled());
+    }
+
+    void importAfterProbe_data()
+    {
+        QTest::addColumn<QString>("fileModel");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same model") << "KORVA-NEX3232" << true;
+        QTest::newRow("another model") << "KORVA-NEX7272" << false;
+    }
+
+    void importAfterProbe()
+    {
+        QFETCH(QString, fileModel);
+        QFETCH(bool, accepted);
+        const QString dir = m_dir.filePath(QString("after-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = makeProjectFile(dir, "Studio.db", true, {fileModel});
+
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        auto dlg = netDialog(sim.tcpPort());
+        QVERIFY(dlg);
+        QVERIFY(probe(*dlg, "KORVA-NEX3232"));
+        m_modal.nextFile = path;
+        dlg->sl_selectDBFile();
+        QCOMPARE(dlg->m_pProjectEdit->text(), QString("Studio"));
+
+        dlg->sl_sure();
+        QCOMPARE(m_modal.of(CModalSeam::Information).size(), accepted ? 0 : 1);
+        QCOMPARE(dlg->result(), accepted ? 1 : 0);
+        QCOMPARE(g_projectName, accepted ? QString("Studio") : QString());
+        QCOMPARE(g_importDir, accepted ? QFileInfo(path).absolutePath() + "/" : QString());
+        QCOMPARE(g_tcpClientMgr->m_clients.size(), accepted ? 1 : 0);
+        if (!accepted)
+            QVERIFY(dlg->m_pProbeClient);  // still the dialog's: open, fields unchanged
+    }
+
+    void probeAfterImportNamesTheModel()
+    {
+        const QString dir = m_dir.filePath("probe-after");
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = makeProjectFile(dir, "Lobby.db", true, {"KORVA-NEX0808"});
+        CDeviceSimulator sim("KORVA-NEX0808");
+        QVERIFY(sim.listenTcp());
+        auto dlg = netDialog(sim.tcpPort());
+        QVERIFY(dlg);
+        m_modal.nextFile = path;
+        dlg->sl_selectDBFile();
+        QVERIFY(probe(*dlg, "KORVA-NEX0808"));
+        QCOMPARE(dlg->m_pProjectEdit->text(), QString("KORVA-NEX0808"));
+        dlg->sl_sure();
+        QCOMPARE(g_projectName, QString("KORVA-NEX0808"));
+        // The project is no longer the imported file.
+        QVERIFY(g_importDir.isEmpty());
+    }
+
+    // --- project names at OK ---
+
+    void projectNameAtOk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "Main Hall 2" << true;
+        QTest::newRow("inner dot") << "hall.v2" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("parent folder") << ".." << false;
+        QTest::newRow("two dots inside") << "a..b" << false;
+        QTest::newRow("colon") << "C:hall" << false;
+        QTest::newRow("control character") << "hall\x01" << false;
+        QTest::newRow("leading space") << " hall" << false;
+        QTest::newRow("trailing dot") << "hall." << false;
+    }
+
+    void projectNameAtOk()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        CDlgNetControlSet net;
+        CDlgSerialControlSet serial;
+        m_modal.requests.clear();
+        g_projectName = "before";
+        for (QDialog* dlg : {static_cast<QDialog*>(&net), static_cast<QDialog*>(&serial)}) {
+            dlg->setResult(-1);
+            if (dlg == &net) {
+                net.m_pProjectEdit->setText(name);
+                net.sl_sure();
+            } else {
+                serial.m_pProjectEdit->setText(name);
+                serial.sl_sure();
+            }
+            QCOMPARE(dlg->result(), accepted ? 1 : -1);
+            QCOMPARE(g_projectName, accepted ? name : QString("before"));
+            g_projectName = "before";
+        }
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), accepted ? 0 : 2);
+    }
+
+    // --- serial dialog on a pseudo-terminal ---
+
+    void serialProbe()
+    {
+        CDeviceSimulator sim("KORVA-NEX1616");
+        const QString pty = sim.openPty();
+        QVERIFY(!pty.isEmpty());
+        FixedLister lister;
+        lister.ports = QStringList{pty};
+        CSerialPortLister::setCurrent(&lister);
+
+        CDlgSerialControlSet dlg;
+        QVERIFY(!g_serialPort);
+        QCOMPARE(dlg.m_pPortCombo->count(), 1);
+        QCOMPARE(dlg.sl_getHostCom(), pty);
+        QCOMPARE(dlg.m_pBaudCombo->count(), 15);
+        QCOMPARE(dlg.sl_getHostBaudRate(), QString("9600"));
+        QCOMPARE(dlg.m_pBaudCombo->itemText(14), QString("256000"));
+        QVERIFY(m_modal.requests.isEmpty());
+
+        dlg.sl_autoCheck();
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        QCOMPARE(dlg.m_pProbeClient->m_strBaudRate, QString("9600"));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pModelEdit->text(), QString("KORVA-NEX1616"), 5000);
+        QVERIFY(sim.received().contains("/*Type;"));
+        QCOMPARE(dlg.m_pProjectEdit->text(), QString("KORVA-NEX1616"));
+        QVERIFY(!dlg.m_pTestButton->isEnabled());
+        QVERIFY(g_serialClientMgr->m_bAddOk);
+
+        CSerialClient* client = dlg.m_pProbeClient;
+        dlg.sl_sure();
+        QCOMPARE(dlg.result(), 1);
+        QCOMPARE(g_serialClientMgr->m_clients, QList<CSerialClient*>{client});
+        QCOMPARE(dlg.takenClient(), client);
+        QCOMPARE(g_projectName, QString("KORVA-NEX1616"));
+        QVERIFY(g_serialPort && g_serialPort->isOpen());  // now the adopted client's port
+    }
+
+    void serialCancel_data()
+    {
+        QTest::addColumn<bool>("tested");
+        QTest::newRow("after a successful test") << true;
+        QTest::newRow("before any test") << false;
+    }
+
+    void serialCancel()
+    {
+        QFETCH(bool, tested);
+        CDeviceSimulator sim("KORVA-NEX0808");
+        FixedLister lister;
+        lister.ports = QStringList{sim.openPty()};
+        CSerialPortLister::setCurrent(&lister);
+
+        CDlgSerialControlSet dlg;
+        QPointer<CSerialPort> port;
+        QPointer<CSerialClient> client;
+        if (tested) {
+            dlg.sl_autoCheck();
+            port = g_serialPort;
+            client = dlg.m_pProbeClient.data();
+            QVERIFY(port && port->isOpen());
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pModelEdit->text(), QString("KORVA-NEX0808"), 5000);
+        }
+        dlg.sl_close();
+        QCOMPARE(dlg.result(), 0);
+        QVERIFY(!g_serialPort);
+        QVERIFY(!port);
+        QVERIFY(!client);
+        QVERIFY(!g_serialClientMgr->m_bAddOk);
+        QVERIFY(g_serialClientMgr->m_clients.isEmpty());
+    }
+
+    void serialDialogReleasesAnEarlierPort()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        const QString pty = sim.openPty();
+        g_serialPort = new CSerialPort(pty, SerialPortSettings());
+        QVERIFY(g_serialPort->open(QIODevice::ReadWrite));
+        QPointer<CSerialPort> earlier = g_serialPort;
+
+        FixedLister lister;
+        lister.ports = QStringList{pty};
+        CSerialPortLister::setCurrent(&lister);
+        CDlgSerialControlSet dlg;
+        QVERIFY(!earlier);
+        QVERIFY(!g_serialPort);
+
+        // The same device opens again from the new dialog.
+        dlg.sl_autoCheck();
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pModelEdit->text(), QString("KORVA-NEX3232"), 5000);
+    }
+
+    void serialNoPortThenAnother()
+    {
+        FixedLister none;
+        CSerialPortLister::setCurrent(&none);
+        CDlgSerialControlSet dlg;
+        QCOMPARE(m_modal.of(CModalSeam::Critical).size(), 1);
+        QCOMPARE(m_modal.of(CModalSeam::Critical).first().title, uiText("/available_serial"));
+        QCOMPARE(dlg.m_pPortCombo->count(), 0);
+        QVERIFY(!dlg.m_pOkButton->isEnabled());
+
+        dlg.sl_autoCheck();
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 1);
+        QCOMPARE(m_modal.of(CModalSeam::Warning).first().title, uiText("/serial_open_fail"));
+        CSerialClient* client = dlg.m_pProbeClient;
+        QVERIFY(client);
+
+        // Another port, the same client.
+        CDeviceSimulator sim("KORVA-NEX7272");
+        dlg.m_pPortCombo->addItem(sim.openPty());
+        dlg.sl_autoCheck();
+        QCOMPARE(dlg.m_pProbeClient.data(), client);
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pModelEdit->text(), QString("KORVA-NEX7272"), 5000);
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 1);
+    }
+
+    // --- IP address entry ---
+
+    void ipSettext_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("parts");
+        const QStringList empty{"", "", "", ""};
+        QTest::newRow("default address") << "192.168.0.2" << QStringList{"192", "168", "0", "2"};
+        QTest::newRow("leading zeros") << "010.001.000.255" << QStringList{"010", "001", "000", "255"};
+        QTest::newRow("three octets") << "192.168.0" << empty;
+        QTest::newRow("octet above 255") << "192.168.0.256" << empty;
+        QTest::newRow("letters") << "a.b.c.d" << empty;
+        QTest::newRow("five octets") << "1.2.3.4.5" << empty;
+        QTest::newRow("empty octet") << "1..3.4" << empty;
+        QTest::newRow("empty") << "" << empty;
+    }
+
+    void ipSettext()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, parts);
+        MyIpAddrEdit edit;
+        edit.settext("9.9.9.9");
+        edit.settext(text);
+        QCOMPARE(partsOf(edit), parts);
+        QCOMPARE(edit.text(), parts.join('.'));
+    }
+
+    void ipSettextSignals()
+    {
+        MyIpAddrEdit edit;
+        QCOMPARE(edit.text(), QString("..."));
+        QSignalSpy changed(&edit, &MyIpAddrEdit::textchanged);
+        QSignalSpy edited(&edit, &MyIpAddrEdit::textedited);
+        edit.settext("192.168.0.2");
+        QCOMPARE(changed.size(), 4);
+        const QStringList seen = {changed[0][0].toString(), changed[1][0].toString(), changed[2][0].toString(),
+                                  changed[3][0].toString()};
+        QCOMPARE(seen, (QStringList{"192...", "192.168..", "192.168.0.", "192.168.0.2"}));
+        edit.settext("192.168.0.7");
+        QCOMPARE(changed.size(), 5);
+        QCOMPARE(changed.last()[0].toString(), QString("192.168.0.7"));
+        QCOMPARE(edited.size(), 0);
+    }
+
+    void ipTyping_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<int>("focused");  // octet 1 to 4
+
+        QTest::newRow("nine digits") << "192168002" << QStringList{"192", "168", "002", ""} << 4;
+        QTest::newRow("dots move on") << "10.0.0.1" << QStringList{"10", "0", "0", "1"} << 4;
+        QTest::newRow("26 moves on at once") << "26" << QStringList{"26", "", "", ""} << 2;
+        QTest::newRow("25 stays") << "25" << QStringList{"25", "", "", ""} << 1;
+        QTest::newRow("25 then a third digit") << "255" << QStringList{"255", "", "", ""} << 2;
+        QTest::newRow("a 6 after 25 is refused") << "256" << QStringList{"25", "", "", ""} << 1;
+        QTest::newRow("09 stays") << "09" << QStringList{"09", "", "", ""} << 1;
+        QTest::newRow("fourth octet keeps the focus") << "1.2.3.255.9" << QStringList{"1", "2", "3", "255"} << 4;
+        QTest::newRow("a dot in an empty octet moves on") << ".7" << QStringList{"", "7", "", ""} << 2;
+    }
+
+    void ipTyping()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, parts);
+        QFETCH(int, focused);
+
+        QWidget window;
+        MyIpAddrEdit* edit = new MyIpAddrEdit(&window);
+        edit->setFixedSize(200, 20);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->m_pIpPart1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit->m_pIpPart1));
+
+        QSignalSpy edited(edit, &MyIpAddrEdit::textedited);
+        for (QChar c : keys)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QCOMPARE(partsOf(*edit), parts);
+        MyIpPartLineEdit* const octets[] = {edit->m_pIpPart1, edit->m_pIpPart2, edit->m_pIpPart3, edit->m_pIpPart4};
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(octets[focused - 1]));
+        QVERIFY(edited.size() > 0);
+        QCOMPARE(edited.last()[0].toString(), edit->text());
+    }
+};
+
+QTEST_MAIN(TestConnect)
+#include "tst_connect.moc"
