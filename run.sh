@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Set up (missing packages, configure, Release build) and start the device
-# simulator on 127.0.0.1:5000. The program itself has no window yet.
+# Set up (missing packages, configure, Release build), start the device
+# simulator on 127.0.0.1:5000 and the program.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)"
-exec build/release/tools/velmora-sim --port 5000 --model "${VELMORA_SIM_MODEL:-KORVA-NEX3232}"
+build/release/tools/velmora-sim --port 5000 --model "${VELMORA_SIM_MODEL:-KORVA-NEX3232}" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+sleep 0.5
+build/release/velmora "$@"

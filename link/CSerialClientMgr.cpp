@@ -18,6 +18,7 @@ void CSerialClientMgr::addSerial(CSerialClient* client)
         }
     }
     client->connectReadyRead();
+    QObject::connect(client, &QObject::destroyed, [this, client] { m_clients.removeAll(client); });
     m_clients.prepend(client);
     m_bAddOk = true;
 }

@@ -15,6 +15,8 @@ void CTcpClientMgr::addClient(CTcpClient* client)
         }
     }
     client->connectSignals();
+    // A client deleted with its parent (the main window) leaves the list.
+    QObject::connect(client, &QObject::destroyed, [this, client] { m_clients.removeAll(client); });
     m_clients.prepend(client);
     m_bAddOk = true;
 }

@@ -1,4 +1,6 @@
+#include "CDlgStartSet.h"
 #include "CMacCode.h"
+#include "CMainWindow.h"
 #include "globals.h"
 
 #include <QApplication>
@@ -12,6 +14,16 @@ int main(int argc, char* argv[])
     initProjectDir();
     registerMacCodes();
 
-    // No window exists yet to open a project in: leave as a start that was not accepted.
-    return 1;
+    CMainWindow window;
+    g_mainWindow = &window;
+    window.setStyleSheet(QStringLiteral("border-image: url(:image/19.png)"));
+
+    g_dlgStartSet = new CDlgStartSet;
+    if (g_dlgStartSet->exec() == 0) {
+        g_mainWindow = nullptr;
+        return 1;
+    }
+    const int result = app.exec();
+    g_mainWindow = nullptr;
+    return result;
 }

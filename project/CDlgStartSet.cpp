@@ -1,0 +1,361 @@
+#include "CDlgStartSet.h"
+
+#include "CDataBaseProject.h"
+#include "CDlgAbout.h"
+#include "CDlgChangePassword.h"
+#include "CDlgCorrespondenceTable.h"
+#include "CDlgDebugTool.h"
+#include "CDlgFeedBack.h"
+#include "CDlgKeyboard.h"
+#include "CDlgNetControlSet.h"
+#include "CDlgSerialControlSet.h"
+#include "CInputWidgetTree.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "CSerialClientMgr.h"
+#include "CTcpClientMgr.h"
+#include "globals.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kDefaultModel[] = "KORVA-NEX3232";
+
+void setUpTree(QTreeWidget* tree, const char* firstKey)
+{
+    tree->setColumnCount(3);
+    tree->setHeaderLabels({uiText(QString::fromLatin1(firstKey)), uiText(QStringLiteral("/device_type")),
+                           uiText(QStringLiteral("/program_name"))});
+    tree->setColumnWidth(0, 120);
+    tree->setColumnWidth(1, 150);
+    tree->setRootIsDecorated(false);
+}
+
+} // namespace
+
+CDlgStartSet::CDlgStartSet(QWidget* parent) : QDialog(parent)
+{
+    m_pConnectWayBox = new QGroupBox(uiText(QStringLiteral("/connect_way")));
+    m_pConnectWayBox->setFixedWidth(100);
+    m_pNetworkRadio = new QRadioButton(uiText(QStringLiteral("/network")));
+    m_pSerialRadio = new QRadioButton(uiText(QStringLiteral("/serialport")));
+    auto* wayLayout = new QVBoxLayout;
+    wayLayout->addWidget(m_pNetworkRadio);
+    wayLayout->addWidget(m_pSerialRadio);
+    wayLayout->addStretch();
+    m_pConnectWayBox->setLayout(wayLayout);
+
+    m_pSelectDeviceBox = new QGroupBox(uiText(QStringLiteral("/select_device")));
+    m_pNetTree = new QTreeWidget;
+    m_pComTree = new QTreeWidget;
+    m_pAddButton = new QPushButton(uiText(QStringLiteral("/add_button")));
+    m_pDeleteButton = new QPushButton(uiText(QStringLiteral("/delete_button")));
+    m_pAddButton->setFixedWidth(80);
+    m_pDeleteButton->setFixedWidth(80);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pAddButton);
+    buttons->addWidget(m_pDeleteButton);
+    auto* deviceLayout = new QVBoxLayout;
+    deviceLayout->setContentsMargins(0, 0, 0, 0);
+    deviceLayout->addWidget(m_pNetTree);
+    deviceLayout->addWidget(m_pComTree);
+    deviceLayout->addLayout(buttons);
+    m_pSelectDeviceBox->setLayout(deviceLayout);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pConnectWayBox);
+    top->addWidget(m_pSelectDeviceBox);
+    m_pOkButton = new QPushButton(uiText(QStringLiteral("/sure_button")));
+    m_pExitButton = new QPushButton(uiText(QStringLiteral("/exit_button")));
+    m_pOkButton->setFixedWidth(100);
+    m_pExitButton->setFixedWidth(100);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(m_pOkButton);
+    bottom->addWidget(m_pExitButton);
+    auto* layout = new QVBoxLayout;
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    setLayout(layout);
+
+    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_accept()));
+    connect(m_pExitButton, SIGNAL(clicked()), this, SLOT(sl_close()));
+    connect(m_pSerialRadio, SIGNAL(clicked()), this, SLOT(sl_changeComGroupBox()));
+    connect(m_pNetworkRadio, SIGNAL(clicked()), this, SLOT(sl_changeNETGroupBox()));
+    // The add and delete buttons act on the list that is shown.
+    connect(m_pAddButton, &QPushButton::clicked, this, &CDlgStartSet::sl_add);
+    connect(m_pDeleteButton, &QPushButton::clicked, this, &CDlgStartSet::sl_remove);
+    connect(m_pNetTree, SIGNAL(itemSelectionChanged()), this, SLOT(sl_setEnabled()));
+    connect(m_pComTree, SIGNAL(itemSelectionChanged()), this, SLOT(sl_setEnabled()));
+
+    setFixedSize(600, 300);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    m_pOkButton->setDefault(true);
+    m_pDeleteButton->setEnabled(false);
+    m_pNetworkRadio->setChecked(true);
+    m_pComTree->hide();
+    setUpTree(m_pNetTree, "/network_address");
+    setUpTree(m_pComTree, "/comnumber");
+}
+
+CDlgStartSet::~CDlgStartSet()
+{
+    qDebug() << "~CDlgStartSet()";
+}
+
+bool CDlgStartSet::setMachineType(const QString& model)
+{
+    if (!CDlgNetControlSet::isKnownModel(model)) {
+        qWarning("Model %s is not one of the known models", qUtf8Printable(model));
+        return false;
+    }
+    g_machineType = model;
+    const QString digits = model.size() <= 13 ? model.right(2) : model.right(3);
+    g_nPorts = digits.toInt();
+    return true;
+}
+
+QString CDlgStartSet::projectFolder(const QString& model)
+{
+    if (!CDlgNetControlSet::isKnownModel(model))
+        return QString();
+    QString folder = QDir(g_projectDir).filePath(model);
+    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
+        folder += QDir::separator();
+    if (!QDir(folder).exists())
+        QDir().mkdir(folder);
+    return folder;
+}
+
+QString CDlgStartSet::dbPath()
+{
+    return QDir(g_projectDir).filePath(g_projectName + QStringLiteral(".db"));
+}
+
+void CDlgStartSet::sl_close()
+{
+    done(0);
+}
+
+void CDlgStartSet::sl_changeComGroupBox()
+{
+    m_pNetTree->hide();
+    m_pComTree->show();
+    m_bSerialShown = true;
+    sl_setEnabled();
+}
+
+void CDlgStartSet::sl_changeNETGroupBox()
+{
+    m_pComTree->hide();
+    m_pNetTree->show();
+    m_bSerialShown = false;
+    sl_setEnabled();
+}
+
+void CDlgStartSet::sl_add()
+{
+    if (m_bSerialShown)
+        sl_addComConnect();
+    else
+        sl_addNetConnect();
+}
+
+void CDlgStartSet::sl_remove()
+{
+    if (m_bSerialShown)
+        sl_removeComConnect();
+    else
+        sl_removeNetConnect();
+}
+
+QTreeWidgetItem* CDlgStartSet::insertRow(QTreeWidget* tree, const QString& where, const QString& model,
+                                         const QString& project, QObject* client, const QString& imported)
+{
+    auto* item = new QTreeWidgetItem(QStringList{where, model, project});
+    item->setData(0, ClientRole, QVariant::fromValue(client));
+    item->setData(0, ImportRole, imported);
+    tree->insertTopLevelItem(0, item);
+    tree->setCurrentItem(item);
+    item->setSelected(true);
+    m_pOkButton->setEnabled(true);
+    return item;
+}
+
+void CDlgStartSet::sl_addNetConnect()
+{
+    CDlgNetControlSet dlg(this);
+    dlg.exec();
+    // Listed only when the manager took the dialog's client; the row keeps it.
+    CTcpClient* client = dlg.takenClient();
+    if (g_tcpClientMgr->m_bAddOk && client) {
+        m_strNetAddress = dlg.sl_getIp();
+        m_strNetModel = dlg.sl_setModel();
+        m_strProjectName = dlg.sl_getProjectName();
+        insertRow(m_pNetTree, m_strNetAddress, m_strNetModel, m_strProjectName, client, dlg.importedFile());
+    } else if (dlg.result() == QDialog::Accepted && !dlg.importedFile().isEmpty()) {
+        m_strImportedFile = dlg.importedFile();
+        m_strImportedModel = dlg.sl_setModel();
+    }
+}
+
+void CDlgStartSet::sl_addComConnect()
+{
+    CDlgSerialControlSet dlg(this);
+    dlg.exec();
+    CSerialClient* client = dlg.takenClient();
+    if (g_serialClientMgr->m_bAddOk && client) {
+        m_strComName = dlg.sl_getHostCom();
+        m_strComModel = dlg.sl_setModel();
+        m_strProjectName = dlg.sl_getProjectName();
+        insertRow(m_pComTree, m_strComName, m_strComModel, m_strProjectName, client, dlg.importedFile());
+    } else if (dlg.result() == QDialog::Accepted && !dlg.importedFile().isEmpty()) {
+        m_strImportedFile = dlg.importedFile();
+        m_strImportedModel = dlg.sl_setModel();
+    }
+}
+
+void CDlgStartSet::sl_removeNetConnect()
+{
+    if (QTreeWidgetItem* item = m_pNetTree->currentItem()) {
+        auto* client = qobject_cast<CTcpClient*>(item->data(0, ClientRole).value<QObject*>());
+        delete item;
+        const int index = g_tcpClientMgr->indexOfClient(client);
+        if (index >= 0)
+            g_tcpClientMgr->eraseClient(index);
+    }
+    if (m_pNetTree->topLevelItemCount() == 0)
+        m_pDeleteButton->setEnabled(false);
+}
+
+void CDlgStartSet::sl_removeComConnect()
+{
+    if (QTreeWidgetItem* item = m_pComTree->currentItem()) {
+        auto* client = qobject_cast<CSerialClient*>(item->data(0, ClientRole).value<QObject*>());
+        delete item;
+        const int index = g_serialClientMgr->indexOfClient(client);
+        if (index >= 0)
+            g_serialClientMgr->eraseSerial(index);
+    }
+    if (m_pComTree->topLevelItemCount() == 0)
+        m_pDeleteButton->setEnabled(false);
+}
+
+void CDlgStartSet::sl_setEnabled()
+{
+    QTreeWidget* tree = m_bSerialShown ? m_pComTree : m_pNetTree;
+    m_pDeleteButton->setEnabled(tree->currentItem() != nullptr && tree->topLevelItemCount() > 0);
+}
+
+bool CDlgStartSet::chooseProjectFile(const QString& imported)
+{
+    if (!imported.isEmpty()) {
+        // The imported file itself is the project.
+        const QFileInfo file(imported);
+        g_projectDir = file.absolutePath() + QLatin1Char('/');
+        g_dbPath = file.absoluteFilePath();
+        return true;
+    }
+    const QString problem = CDlgNetControlSet::projectNameProblem(g_projectName);
+    g_projectDir = projectFolder(g_machineType);
+    if (g_projectDir.isEmpty() || !problem.isEmpty()) {
+        CModalSeam::warning(this, windowTitle(),
+                            problem.isEmpty() ? tr("No project folder for the model \"%1\".").arg(g_machineType)
+                                              : problem);
+        return false;
+    }
+    g_dbPath = dbPath();
+    // The file must stay inside the model's folder.
+    const QString folder = QDir(g_projectDir).canonicalPath();
+    if (QFileInfo(g_dbPath).absolutePath() != folder && QFileInfo(g_dbPath).absoluteDir().canonicalPath() != folder) {
+        CModalSeam::warning(this, windowTitle(), tr("The project name does not name a file in the model's folder."));
+        return false;
+    }
+    return true;
+}
+
+void CDlgStartSet::sl_accept()
+{
+    // 1. Status and card queries through the chosen link.
+    if (g_serialPort) {
+        g_serialClientMgr->sendGetStatus();
+        g_serialClientMgr->sendSearchBoardType();
+    } else {
+        g_tcpClientMgr->sendGetStatus();
+        g_tcpClientMgr->sendSearchBoardType();
+    }
+
+    // 2. The connection of the list shown. Its model was recognised when it
+    // was added, so it is used even when the status query could not be
+    // written; the link reconnects on its own.
+    QTreeWidget* tree = m_bSerialShown ? m_pComTree : m_pNetTree;
+    QTreeWidgetItem* row = tree->currentItem();
+    QString model;
+    QString imported;
+    if (row) {
+        model = row->text(1);
+        imported = row->data(0, ImportRole).toString();
+        if (!setMachineType(model)) {
+            CModalSeam::warning(this, windowTitle(), tr("The model \"%1\" is not supported.").arg(model));
+            return;
+        }
+        if (m_bSerialShown)
+            g_serialClientMgr->sendText57(QStringLiteral("/^Version;"));
+        else
+            g_tcpClientMgr->sendText57(QStringLiteral("/^Version;"));
+    } else if (!m_strImportedFile.isEmpty() && setMachineType(m_strImportedModel)) {
+        // An imported project without a device.
+        model = m_strImportedModel;
+        imported = m_strImportedFile;
+        g_projectName = QFileInfo(imported).completeBaseName();
+    } else {
+        g_projectName = QString::fromLatin1(kDefaultModel);
+        setMachineType(QString::fromLatin1(kDefaultModel));
+    }
+
+    // 4. The project file; nothing falls back to the working folder.
+    if (!chooseProjectFile(imported))
+        return;
+
+    // 3. The dialog ends; the rest runs before the event loop starts.
+    done(1);
+
+    // 5. The project database and its model.
+    CDataBaseProject db(g_dbPath);
+    if (db.getMachineType().isEmpty())
+        db.recordMachineType(model.isEmpty() ? QString::fromLatin1(kDefaultModel) : model);
+
+    // 6. The input tree. The partition tree and the modes load here too once
+    // those trees exist.
+    const bool haveInputs = db.loadInputTreeFromDb(db.m_pQuery);
+
+    // 8. The application-wide dialogs, which read the model and port count.
+    g_dlgAbout = new CDlgAbout;
+    g_dlgKeyboard = new CDlgKeyboard;
+    g_dlgDebugTool = new CDlgDebugTool;
+    g_dlgChangePassword = new CDlgChangePassword;
+    g_dlgCorrespondenceTable = new CDlgCorrespondenceTable;
+    g_dlgFeedBack = new CDlgFeedBack;
+
+    // 9, 10. The central area and the window.
+    if (g_mainWindow) {
+        g_mainWindow->showMainWindow();
+        if (g_nPorts > 31)
+            g_mainWindow->showMaximized();
+    }
+
+    // 11. A new project gets the default input tree.
+    if (!haveInputs && g_inputTree)
+        g_inputTree->f_initTree();
+}

@@ -1,0 +1,297 @@
+// Start-up: the model and its folder, the accept step end to end against the
+// simulator, and the program as a process.
+#include "CDataBaseProject.h"
+#include "CDeviceSimulator.h"
+#include "CDlgAbout.h"
+#include "CDlgChangePassword.h"
+#include "CDlgCorrespondenceTable.h"
+#include "CDlgDebugTool.h"
+#include "CDlgFeedBack.h"
+#include "CDlgNetControlSet.h"
+#include "CDlgStartSet.h"
+#include "CInputMgr.h"
+#include "CInputWidgetTree.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
+#include "COutPutMgr.h"
+#include "CScreenScene.h"
+#include "CTcpClientMgr.h"
+#include "MyIpAddrEdit.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The input tree as text: group, then its inputs with their ports.
+QStringList treeDump()
+{
+    QStringList lines;
+    if (!g_inputTree)
+        return lines;
+    for (int g = 0; g < g_inputTree->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = g_inputTree->topLevelItem(g);
+        if (group == g_inputTree->m_pTopItem)
+            continue;
+        lines << "group " + group->text(0);
+        for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem* input = group->child(i);
+            lines << QStringLiteral("  %1 = %2").arg(input->text(0)).arg(g_inputMgr->m_portOfItem.value(input));
+        }
+    }
+    return lines;
+}
+
+void teardownProgram(std::unique_ptr<CMainWindow>& window)
+{
+    while (!g_tcpClientMgr->m_clients.isEmpty())
+        g_tcpClientMgr->eraseClient(0);
+    CScreenScene* scene = g_outPutMgr->m_pScene;
+    for (QWidget* w : std::initializer_list<QWidget*>{g_dlgAbout, g_dlgDebugTool, g_dlgChangePassword,
+                                                      g_dlgCorrespondenceTable, g_dlgFeedBack})
+        delete w;
+    g_dlgAbout = nullptr;
+    g_dlgDebugTool = nullptr;
+    g_dlgChangePassword = nullptr;
+    g_dlgCorrespondenceTable = nullptr;
+    g_dlgFeedBack = nullptr;
+    if (window) {
+        window->hide();
+        g_mainWindow = nullptr;
+        window.reset();
+    }
+    if (scene) {
+        const QList<QGraphicsItem*> items = scene->items();
+        for (QGraphicsItem* item : items)
+            g_outPutMgr->deleteOutPortOfItem(item);
+        g_outPutMgr->clearOutPortMap();
+        g_outPutMgr->clearRoutingAndScreens();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+    }
+    while (!g_tcpClientMgr->m_clients.isEmpty())
+        g_tcpClientMgr->eraseClient(0);
+    g_tcpClientMgr->m_bAddOk = false;
+    g_machineType.clear();
+    g_nPorts = 0;
+    g_projectName.clear();
+    g_importDir.clear();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainWindow> m_window;
+
+    // Answers the network connection dialog that the start dialog opens:
+    // the address is set to the simulator before anything connects.
+    void answerNetworkDialog(quint16 port, const QString& model, const QString& project)
+    {
+        QTimer::singleShot(0, [=] {
+            auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->sl_getIp(), QStringLiteral("192.168.0.2"));  // only displayed
+            QVERIFY(!dlg->m_pProbeClient);
+            dlg->m_pIpEdit->settext("127.0.0.1");
+            dlg->m_pPortEdit->setText(QString::number(port));
+            dlg->sl_autoCheck();
+            QVERIFY(QTest::qWaitFor([&] { return dlg->m_strProbedModel == model; }, 5000));
+            dlg->m_pProjectEdit->setText(project);
+            dlg->sl_sure();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        loadShippedLanguage();
+        registerMacCodes();
+        g_appDir = m_dir.path() + QLatin1Char('/');
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"), m_dir.filePath("velmora.ini"));
+        g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
+        QDir().mkpath(g_projectDir);
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+    }
+
+    void cleanupTestCase() { CModalSeam::setHandler(nullptr); }
+
+    void cleanup()
+    {
+        teardownProgram(m_window);
+        g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
+    }
+
+    void machineType_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("ports");  // 0: refused
+        QTest::newRow("0808") << "KORVA-NEX0808" << 8;
+        QTest::newRow("1616") << "KORVA-NEX1616" << 16;
+        QTest::newRow("3232") << "KORVA-NEX3232" << 32;
+        QTest::newRow("7272") << "KORVA-NEX7272" << 72;
+        QTest::newRow("144144") << "KORVA-NEX144144" << 144;
+        QTest::newRow("288288") << "KORVA-NEX288288" << 288;
+        QTest::newRow("unknown 13 characters") << "KORVA-NEX4848" << 0;
+        QTest::newRow("another maker's text") << "SWITCH-X999999" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+
+    void machineType()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, ports);
+        g_machineType = QStringLiteral("before");
+        g_nPorts = 7;
+        QCOMPARE(CDlgStartSet::setMachineType(model), ports != 0);
+        QCOMPARE(g_nPorts, ports ? ports : 7);
+        QCOMPARE(g_machineType, ports ? model : QStringLiteral("before"));
+        const QString folder = CDlgStartSet::projectFolder(model);
+        if (ports) {
+            QCOMPARE(QDir::cleanPath(folder), QDir::cleanPath(g_projectDir + model));
+            QVERIFY(QDir(folder).exists());
+        } else {
+            QVERIFY(folder.isEmpty());
+        }
+        g_machineType.clear();
+        g_nPorts = 0;
+    }
+
+    void acceptEndToEnd_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("maximised");
+        // Maximised above 31 ports.
+        QTest::newRow("16 ports") << "KORVA-NEX1616" << false;
+        QTest::newRow("32 ports") << "KORVA-NEX3232" << true;
+        QTest::newRow("288 ports") << "KORVA-NEX288288" << true;
+    }
+
+    void acceptEndToEnd()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, maximised);
+        CDeviceSimulator sim(model);
+        QVERIFY(sim.listenTcp());
+        const QString project = QStringLiteral("Show ") + model.right(4);
+        QStringList firstTree;
+
+        for (int run = 0; run < 2; ++run) {
+            m_window = std::make_unique<CMainWindow>();
+            CMainWindow* window = m_window.get();
+            g_mainWindow = window;
+            CDlgStartSet start;
+            answerNetworkDialog(sim.tcpPort(), model, project);
+            start.m_pAddButton->click();
+            QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+            QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(1), model);
+            QTest::qWait(100);
+            sim.clearReceived();
+
+            start.m_pOkButton->click();
+            QCOMPARE(start.result(), 1);
+            QVERIFY(QTest::qWaitFor([&] { return sim.commands().size() >= 3; }, 3000));
+            QList<QByteArray> commands = sim.commands();
+            QCOMPARE(commands.mid(0, 3), QList<QByteArray>({"/*Status.", "SearchBoardType.", "/^Version;"}));
+
+            QCOMPARE(g_machineType, model);
+            QCOMPARE(g_nPorts, CDeviceSimulator::portsOfModel(model));
+            const QString expectedDb = QDir(g_projectDir).filePath(project + ".db");
+            QCOMPARE(QDir::cleanPath(g_dbPath), QDir::cleanPath(expectedDb));
+            QCOMPARE(QFileInfo(g_dbPath).dir().dirName(), model);
+            QVERIFY(QFileInfo::exists(g_dbPath));
+            {
+                CDataBaseProject db(g_dbPath);
+                QCOMPARE(db.getMachineType(), model);
+            }
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->isMaximized(), maximised);
+            QVERIFY(g_dlgAbout && g_dlgKeyboard && g_dlgDebugTool && g_dlgChangePassword &&
+                    g_dlgCorrespondenceTable && g_dlgFeedBack);
+            QVERIFY(g_screenView);
+            const QStringList tree = treeDump();
+            QCOMPARE(tree.size(), 1 + g_nPorts);  // the default group and one input per port
+            if (run == 0)
+                firstTree = tree;
+            else
+                QCOMPARE(tree, firstTree);  // the second start finds the tree unchanged
+            teardownProgram(m_window);
+            g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
+        }
+    }
+
+    void noRowOpensTheDefaultProject()
+    {
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        start.m_pOkButton->click();
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, QStringLiteral("KORVA-NEX3232"));
+        QCOMPARE(g_projectName, QStringLiteral("KORVA-NEX3232"));
+        QCOMPARE(QFileInfo(g_dbPath).fileName(), QStringLiteral("KORVA-NEX3232.db"));
+        QVERIFY(QFileInfo(g_dbPath).absolutePath().endsWith("/KORVA-NEX3232"));
+    }
+
+    void unsafeProjectNameOpensNothing()
+    {
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        g_projectName = QStringLiteral("../escape");
+        auto* row = new QTreeWidgetItem(QStringList{"127.0.0.1", "KORVA-NEX0808", "../escape"});
+        start.m_pNetTree->addTopLevelItem(row);
+        start.m_pNetTree->setCurrentItem(row);
+        g_dbPath.clear();
+        start.m_pOkButton->click();
+        QCOMPARE(start.result(), 0);  // stays open
+        QVERIFY(g_dbPath.isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(g_projectDir).filePath("escape.db")));
+        QVERIFY(!m_window->isVisible());
+    }
+
+    // The program itself: its start dialog rejected, it exits with 1 and
+    // makes no project file.
+    void rejectedStartExitsWithOne()
+    {
+        QTemporaryDir work;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_PRELOAD", QStringLiteral(VELMORA_STARTSHIM));
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.path());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        // No project file beside the program or in the working folder.
+        const QString appDir = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath();
+        for (const QString& root : {appDir + "/Project", work.path()}) {
+            QDirIterator it(root, {"*.db"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                QVERIFY2(it.fileInfo().lastModified() < before, qPrintable(it.filePath()));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
