@@ -1,5 +1,6 @@
 #include "CSerialClient.h"
 
+#include "CSerialClientMgr.h"
 #include "CSerialPort.h"
 #include "globals.h"
 
@@ -36,9 +37,12 @@ bool CSerialClient::openPort()
 {
     SerialPortSettings settings;
     settings.baudRate = baudRateOf(m_strBaudRate);
-    if (!g_serialPort)
+    if (!g_serialPort) {
         g_serialPort = new CSerialPort(m_strPortName, settings);
-    else
+        // Clients listed before the port was replaced receive through the new one.
+        for (CSerialClient* listed : qAsConst(g_serialClientMgr->m_clients))
+            listed->connectReadyRead();
+    } else
         g_serialPort->setPortName(m_strPortName);
     g_serialPort->setBaudRateValue(settings.baudRate);
     g_serialPort->open(QIODevice::ReadWrite);
@@ -52,7 +56,7 @@ bool CSerialClient::openPort()
 void CSerialClient::connectReadyRead()
 {
     if (g_serialPort)
-        connect(g_serialPort, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+        connect(g_serialPort, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()), Qt::UniqueConnection);
 }
 
 void CSerialClient::reconnect()

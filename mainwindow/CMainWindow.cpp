@@ -171,11 +171,6 @@ CSerialClient* CMainWindow::createSerialClient()
     return new CSerialClient;
 }
 
-void CMainWindow::sl_OputViewAction()
-{
-    // Opens the wall's rows-and-columns dialog once the wall has it.
-}
-
 void CMainWindow::sl_SendReceiveDebugAction()
 {
 }

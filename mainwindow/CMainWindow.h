@@ -75,7 +75,6 @@ public:
     QAction* m_pCorrespondence = nullptr;
 
 public slots:
-    void sl_OputViewAction();
     void sl_SendReceiveDebugAction();
     void sl_keyControl();
     void sl_aboutAction();

@@ -35,9 +35,8 @@ public:
 
     // m_portItem at the item's m_nPort = the item, when not null and the port
     // is 1 to 999; else nothing.
-    // Declared only: it needs CMonitorItem::m_nPort, and CMonitorItem comes
-    // with the monitor strip (a later issue), which defines this operation with
-    // it. Nothing calls it before then.
+    // Defined with the monitor strip's window item, whose m_nPort it reads;
+    // nothing calls it before the strip exists.
     void setPortItem(CMonitorItem* item);
     // The window item of a port 1 to 999; null otherwise.
     CMonitorItem* portItem(int port) const;

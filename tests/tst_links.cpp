@@ -580,6 +580,31 @@ private slots:
         QVERIFY(g_serialClientMgr->m_clients.isEmpty());
     }
 
+    // A serial client listed before the shared port was replaced (a new
+    // serial connection dialog releases it) receives through the new port.
+    void listedSerialClientFollowsANewSharedPort()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        CSerialClient* first = openSerial(sim);
+        QVERIFY(first);
+        QVERIFY(sim.waitForReceived(11, 3000));
+        RecordingSink sink;
+        first->setReplyHook(&sink);
+        g_serialPort->close();
+        delete g_serialPort;
+        g_serialPort = nullptr;
+        auto* second = new CSerialClient;
+        second->m_strPortName = sim.ptyPath();
+        second->m_strBaudRate = QStringLiteral("9600");
+        QVERIFY(second->openPort());
+        g_serialClientMgr->addSerial(second);
+        QVERIFY(!g_serialClientMgr->m_bAddOk);  // the same port name: refused
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sim.inject(CDeviceSimulator::routingReport("V", 3, 4, false));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events, QStringList{"sw 3 4"}, 3000);
+        first->setReplyHook(nullptr);
+    }
+
     void serialWithoutSharedPortSendsNothing()
     {
         CDeviceSimulator sim("KORVA-NEX0808");

@@ -426,7 +426,7 @@ void TstModels::outPutMgrDeleteClearsTables()
     QGraphicsRectItem t;
     QGraphicsRectItem other;
 
-    // The Part's case: new, port 7, setOutPort, delete.
+    // New record, port 7, setOutPort, then delete.
     QPointer<COutPutPort> rec = mgr.newOutPortForItem(&t);
     rec->m_nPort = 7;
     mgr.setOutPort(rec);
@@ -1423,7 +1423,7 @@ void TstModels::changoverCaseRecordMaps()
                           &CChangoverCase::setInputPort, &CChangoverCase::deleteInputPort,
                           &CChangoverCase::newInputPort), &t1, &t2);
 
-    // The Part's cases, spelled out.
+    // The listed cases, one by one.
     COutPutPort* first = c.newOutPort(k1);
     COutPutPort* second = c.newOutPort(k1);
     QCOMPARE(c.outPort(k1), second);

@@ -1,6 +1,7 @@
 // The output wall and its tiles: grid, numbering, zoom, scrolling, painting,
 // and the device's reports applied to them end to end.
 #include "CDeviceSimulator.h"
+#include "CDlgKeyboard.h"
 #include "CInputMgr.h"
 #include "CInputPort.h"
 #include "CLinks.h"
@@ -78,6 +79,11 @@ struct Inputs
         g_inputMgr->m_inCardTypes.clear();
     }
 };
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 QColor pixelOf(CScreenItem* tile, QPoint at)
 {
@@ -458,6 +464,11 @@ private slots:
         client->reconnect();
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
 
+        // The keypad follows the reports.
+        CDlgKeyboard keypad;
+        g_dlgKeyboard = &keypad;
+        g_outPutMgr->setInputOfOutput(0, 12);
+
         // A routing report changes the table and repaints the tile with the
         // input's name. A paint refreshes the tile's colour from its record,
         // so a record colour changed behind the tile's back tells which tiles
@@ -473,6 +484,13 @@ private slots:
         QCOMPARE(wall.tile(12)->routedInputName(), QStringLiteral("In 5"));
         QTRY_COMPARE_WITH_TIMEOUT(wall.tile(12)->m_color, QColor(Qt::red), 3000);
         QCOMPARE(wall.tile(1)->m_color, QColor(0, 100, 180));  // far from tile 12: not painted again
+        QVERIFY(keypad.outputsOfInput(5).contains(12));
+        // Another input takes the output over: it moves between the keypad's lists.
+        CLinks::sendRouting(COutPutMgr::SwitchVideo, 6, {12});
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 6, 3000);
+        QVERIFY(keypad.outputsOfInput(6).contains(12));
+        QVERIFY(!keypad.outputsOfInput(5).contains(12));
+        g_dlgKeyboard = nullptr;
         const QImage shot = wall.view->viewport()->grab().toImage();
         QVERIFY(!shot.isNull());
 
@@ -488,11 +506,11 @@ private slots:
             QCOMPARE(wall.tile(port)->isEnabled(), on);
         }
         QCOMPARE(wall.tile(12)->routedInputName(), QString());  // its card is off
-        // Input cards: icons and enabled flags.
+        // Input cards: the card's icon and the enabled flag on each input.
         QCOMPARE(g_inputMgr->m_inCardTypes, QList<int>({1, 2}));
         for (int port = 1; port <= 16; ++port) {
             QTreeWidgetItem* item = g_inputMgr->m_itemOfPort.value(port);
-            QVERIFY(!item->icon(0).isNull());
+            QCOMPARE(iconImage(item->icon(0)), iconImage(QIcon(port <= 8 ? ":/image/38.png" : ":/image/40.png")));
             QVERIFY(item->flags() & Qt::ItemIsEnabled);
         }
         // Another report replaces the kind instead of adding one.
@@ -503,6 +521,7 @@ private slots:
         QVERIFY(wall.tile(12)->isEnabled());
         QCOMPARE(g_inputMgr->m_inCardTypes, QList<int>({0, 0}));
         QVERIFY(!(g_inputMgr->m_itemOfPort.value(3)->flags() & Qt::ItemIsEnabled));
+        QCOMPARE(iconImage(g_inputMgr->m_itemOfPort.value(3)->icon(0)), iconImage(QIcon(":/image/49.png")));
 
         while (!g_tcpClientMgr->m_clients.isEmpty())
             g_tcpClientMgr->eraseClient(0);
