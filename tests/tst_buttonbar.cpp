@@ -271,12 +271,7 @@ private slots:
         CModalSeam::setHandler({});
         g_commandTap = nullptr;
         g_writes.clear();
-        while (!g_tcpClientMgr->m_clients.isEmpty())
-            g_tcpClientMgr->eraseClient(0);
-        while (!g_serialClientMgr->m_clients.isEmpty())
-            g_serialClientMgr->eraseSerial(0);
-        delete g_serialPort;
-        g_serialPort = nullptr;
+        resetLinks();
         g_nPorts = 32;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -168,12 +168,7 @@ private slots:
 
     void cleanup()
     {
-        while (!g_tcpClientMgr->m_clients.isEmpty())
-            g_tcpClientMgr->eraseClient(0);
-        while (!g_serialClientMgr->m_clients.isEmpty())
-            g_serialClientMgr->eraseSerial(0);
-        delete g_serialPort;
-        g_serialPort = nullptr;
+        resetLinks();
         CModalSeam::setHandler(nullptr);
         CSerialPortLister::setCurrent(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -227,12 +227,7 @@ private slots:
 
     void cleanup()
     {
-        while (!g_tcpClientMgr->m_clients.isEmpty())
-            g_tcpClientMgr->eraseClient(0);
-        while (!g_serialClientMgr->m_clients.isEmpty())
-            g_serialClientMgr->eraseSerial(0);
-        delete g_serialPort;
-        g_serialPort = nullptr;
+        resetLinks();
         g_commandTap = nullptr;
         g_writes.clear();
         g_outPutMgr->m_nSwitchType = 1;

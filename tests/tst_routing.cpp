@@ -174,12 +174,7 @@ private slots:
     void cleanupTestCase()
     {
         g_commandTap = nullptr;
-        while (!g_tcpClientMgr->m_clients.isEmpty())
-            g_tcpClientMgr->eraseClient(0);
-        while (!g_serialClientMgr->m_clients.isEmpty())
-            g_serialClientMgr->eraseSerial(0);
-        delete g_serialPort;
-        g_serialPort = nullptr;
+        resetLinks();
         CModalSeam::setHandler(nullptr);
         m_window->hide();
         g_mainWindow = nullptr;
