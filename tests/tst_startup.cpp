@@ -263,11 +263,50 @@ private slots:
         QVERIFY(!m_window->isVisible());
     }
 
+    // The program itself, accepted without a connection: it opens the default
+    // project beside the program, shows the main window and ends normally.
+    void acceptedStartOpensTheDefaultProject()
+    {
+        QTemporaryDir work;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_PRELOAD", QStringLiteral(VELMORA_STARTSHIM));
+        env.insert("VELMORA_SHIM_MODE", "accept");
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.path());
+        program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY2(program.waitForFinished(120000), "the program did not end");
+        const QByteArray err = program.readAllStandardError();
+        QVERIFY2(err.contains("velmora-shim: main window shown"), err.right(2000).constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString appDir = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath();
+        QVERIFY(QFileInfo::exists(appDir + "/Project/KORVA-NEX3232/KORVA-NEX3232.db"));
+        QVERIFY(QDir(work.path()).entryList(QDir::Files).isEmpty());  // nothing in the working folder
+    }
+
     // The program itself: its start dialog rejected, it exits with 1 and
     // makes no project file.
     void rejectedStartExitsWithOne()
     {
         QTemporaryDir work;
+        const QString appDir = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath();
+        // Every project file beside the program or in the working folder, with its time.
+        const auto projectFiles = [&] {
+            QMap<QString, QDateTime> files;
+            for (const QString& root : {appDir + "/Project", work.path()}) {
+                QDirIterator it(root, {"*.db"}, QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    it.next();
+                    files.insert(it.filePath(), it.fileInfo().lastModified());
+                }
+            }
+            return files;
+        };
+        const QMap<QString, QDateTime> before = projectFiles();
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -275,21 +314,13 @@ private slots:
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(work.path());
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QVERIFY(program.readAllStandardError().contains("velmora-shim: start dialog shown"));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
-        // No project file beside the program or in the working folder.
-        const QString appDir = QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath();
-        for (const QString& root : {appDir + "/Project", work.path()}) {
-            QDirIterator it(root, {"*.db"}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                it.next();
-                QVERIFY2(it.fileInfo().lastModified() < before, qPrintable(it.filePath()));
-            }
-        }
+        QCOMPARE(projectFiles(), before);  // no project file made or touched
     }
 };
 
