@@ -306,6 +306,7 @@ void CMainWindow::sl_relationCorpond()
 
 void CMainWindow::applySelectionColours()
 {
+    // Outputs whose card is off keep their colour.
     const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
     for (QGraphicsItem* item : items) {
         auto* tile = dynamic_cast<CScreenItem*>(item);
@@ -315,7 +316,7 @@ void CMainWindow::applySelectionColours()
     }
 }
 
-void CMainWindow::sl_selectAllItems()
+void CMainWindow::selectEveryTile(bool selected)
 {
     QGraphicsScene* scene = g_outPutMgr->m_pScene;
     if (!scene)
@@ -324,23 +325,21 @@ void CMainWindow::sl_selectAllItems()
     scene->clearSelection();
     applySelectionColours();
     scene->clearSelection();
+    if (!selected)
+        scene->update();
     for (QGraphicsItem* item : items)
-        item->setSelected(true);
+        item->setSelected(selected);
     // The partition tree loses its current item here once it exists.
+}
+
+void CMainWindow::sl_selectAllItems()
+{
+    selectEveryTile(true);
 }
 
 void CMainWindow::sl_selectNoItem()
 {
-    QGraphicsScene* scene = g_outPutMgr->m_pScene;
-    if (!scene)
-        return;
-    const QList<QGraphicsItem*> items = scene->items();
-    scene->clearSelection();
-    applySelectionColours();
-    scene->clearSelection();
-    scene->update();
-    for (QGraphicsItem* item : items)
-        item->setSelected(false);
+    selectEveryTile(false);
 }
 
 void CMainWindow::closeEvent(QCloseEvent* event)

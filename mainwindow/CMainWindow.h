@@ -95,6 +95,7 @@ protected:
 
 private:
     void applySelectionColours();
+    void selectEveryTile(bool selected);
 
     QString m_strPartitionTitle;
 };

@@ -5,6 +5,7 @@
 #include "CTcpClient.h"
 #include "CTcpClientMgr.h"
 #include "MyIpAddrEdit.h"
+#include "CConnectFields.h"
 #include "globals.h"
 
 #include <QCloseEvent>
@@ -311,58 +312,24 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     m_pPortEdit->setFixedWidth(48);
     m_pPortLabel->setBuddy(m_pPortEdit);
 
-    m_pModelLabel = new QLabel(uiText(QStringLiteral("/type")), this);
-    m_pModelLabel->setFixedWidth(75);
-    m_pModelEdit = new QLineEdit(this);
-    m_pModelEdit->setFixedWidth(120);
-    m_pModelEdit->setReadOnly(true);
-    m_pModelEdit->setStyleSheet(QStringLiteral("background:#FFF;"));
-    m_pModelLabel->setBuddy(m_pModelEdit);
+    const CConnectFields fields = CConnectFields::build(this);
+    m_pModelLabel = fields.modelLabel;
+    m_pModelEdit = fields.modelEdit;
+    m_pProjectLabel = fields.projectLabel;
+    m_pProjectEdit = fields.projectEdit;
+    m_pImportButton = fields.importButton;
+    m_pTestButton = fields.testButton;
+    m_pOkButton = fields.okButton;
+    m_pCancelButton = fields.cancelButton;
+    m_pModelLayout = fields.modelLayout;
+    m_pProjectLayout = fields.projectLayout;
+    m_pButtonLayout = fields.buttonLayout;
 
-    m_pProjectLabel = new QLabel(uiText(QStringLiteral("/program_name")), this);
-    m_pProjectLabel->setFixedWidth(75);
-    m_pProjectEdit = new QLineEdit(this);
-    m_pProjectEdit->setFixedWidth(165);
-    m_pProjectLabel->setBuddy(m_pProjectEdit);
-    m_pImportButton = new QPushButton(uiText(QStringLiteral("/import")), this);
-    m_pImportButton->setFixedWidth(50);
-
-    m_pTestButton = new QPushButton(uiText(QStringLiteral("/connect_test")), this);
-    m_pTestButton->setFixedWidth(80);
-    m_pOkButton = new QPushButton(uiText(QStringLiteral("/sure_connect")), this);
-    m_pOkButton->setFixedWidth(50);
-    m_pCancelButton = new QPushButton(uiText(QStringLiteral("/cancel_connect")), this);
-    m_pCancelButton->setFixedWidth(50);
-
-    for (QLabel* label : {m_pIpLabel, m_pPortLabel, m_pModelLabel, m_pProjectLabel})
+    for (QLabel* label : {m_pIpLabel, m_pPortLabel})
         label->setTextFormat(Qt::PlainText);
 
-    m_pIpLayout = new QHBoxLayout;
-    m_pIpLayout->addWidget(m_pIpLabel);
-    m_pIpLayout->addWidget(m_pIpEdit);
-    m_pIpLayout->addStretch(0);
-
-    m_pPortLayout = new QHBoxLayout;
-    m_pPortLayout->addWidget(m_pPortLabel);
-    m_pPortLayout->addWidget(m_pPortEdit);
-    m_pPortLayout->addStretch(0);
-
-    m_pModelLayout = new QHBoxLayout;
-    m_pModelLayout->addWidget(m_pModelLabel);
-    m_pModelLayout->addWidget(m_pModelEdit);
-    m_pModelLayout->addStretch(0);
-
-    m_pProjectLayout = new QHBoxLayout;
-    m_pProjectLayout->addWidget(m_pProjectLabel);
-    m_pProjectLayout->addWidget(m_pProjectEdit);
-    m_pProjectLayout->addWidget(m_pImportButton);
-    m_pProjectLayout->addStretch(0);
-
-    m_pButtonLayout = new QHBoxLayout;
-    m_pButtonLayout->addWidget(m_pTestButton);
-    m_pButtonLayout->addWidget(m_pOkButton);
-    m_pButtonLayout->addWidget(m_pCancelButton);
-    m_pButtonLayout->addStretch(0);
+    m_pIpLayout = CConnectFields::row(m_pIpLabel, m_pIpEdit);
+    m_pPortLayout = CConnectFields::row(m_pPortLabel, m_pPortEdit);
 
     m_pMainLayout = new QVBoxLayout(this);
     m_pMainLayout->addLayout(m_pIpLayout);

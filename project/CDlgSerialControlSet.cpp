@@ -7,6 +7,7 @@
 #include "CSerialClientMgr.h"
 #include "CSerialPort.h"
 #include "CSerialPortLister.h"
+#include "CConnectFields.h"
 #include "globals.h"
 
 #include <QCloseEvent>
@@ -62,30 +63,20 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
     m_pBaudCombo->addItems(m_baudRates);
     m_pBaudLabel->setBuddy(m_pBaudCombo);
 
-    m_pModelLabel = new QLabel(uiText(QStringLiteral("/type")), this);
-    m_pModelLabel->setFixedWidth(75);
-    m_pModelEdit = new QLineEdit(this);
-    m_pModelEdit->setFixedWidth(120);
-    m_pModelEdit->setReadOnly(true);
-    m_pModelEdit->setStyleSheet(QStringLiteral("background:#FFF;"));
-    m_pModelLabel->setBuddy(m_pModelEdit);
+    const CConnectFields fields = CConnectFields::build(this);
+    m_pModelLabel = fields.modelLabel;
+    m_pModelEdit = fields.modelEdit;
+    m_pProjectLabel = fields.projectLabel;
+    m_pProjectEdit = fields.projectEdit;
+    m_pImportButton = fields.importButton;
+    m_pTestButton = fields.testButton;
+    m_pOkButton = fields.okButton;
+    m_pCancelButton = fields.cancelButton;
+    m_pModelLayout = fields.modelLayout;
+    m_pProjectLayout = fields.projectLayout;
+    m_pButtonLayout = fields.buttonLayout;
 
-    m_pProjectLabel = new QLabel(uiText(QStringLiteral("/program_name")), this);
-    m_pProjectLabel->setFixedWidth(75);
-    m_pProjectEdit = new QLineEdit(this);
-    m_pProjectEdit->setFixedWidth(165);
-    m_pProjectLabel->setBuddy(m_pProjectEdit);
-    m_pImportButton = new QPushButton(uiText(QStringLiteral("/import")), this);
-    m_pImportButton->setFixedWidth(50);
-
-    m_pTestButton = new QPushButton(uiText(QStringLiteral("/connect_test")), this);
-    m_pTestButton->setFixedWidth(80);
-    m_pOkButton = new QPushButton(uiText(QStringLiteral("/sure_connect")), this);
-    m_pOkButton->setFixedWidth(50);
-    m_pCancelButton = new QPushButton(uiText(QStringLiteral("/cancel_connect")), this);
-    m_pCancelButton->setFixedWidth(50);
-
-    for (QLabel* label : {m_pPortLabel, m_pBaudLabel, m_pModelLabel, m_pProjectLabel})
+    for (QLabel* label : {m_pPortLabel, m_pBaudLabel})
         label->setTextFormat(Qt::PlainText);
 
     const QStringList ports = CSerialPortLister::current()->availablePorts();
@@ -94,32 +85,8 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
                              uiText(QStringLiteral("/available_serial_text")), QMessageBox::Ok);
     m_pPortCombo->addItems(ports);
 
-    m_pPortLayout = new QHBoxLayout;
-    m_pPortLayout->addWidget(m_pPortLabel);
-    m_pPortLayout->addWidget(m_pPortCombo);
-    m_pPortLayout->addStretch(0);
-
-    m_pBaudLayout = new QHBoxLayout;
-    m_pBaudLayout->addWidget(m_pBaudLabel);
-    m_pBaudLayout->addWidget(m_pBaudCombo);
-    m_pBaudLayout->addStretch(0);
-
-    m_pModelLayout = new QHBoxLayout;
-    m_pModelLayout->addWidget(m_pModelLabel);
-    m_pModelLayout->addWidget(m_pModelEdit);
-    m_pModelLayout->addStretch(0);
-
-    m_pProjectLayout = new QHBoxLayout;
-    m_pProjectLayout->addWidget(m_pProjectLabel);
-    m_pProjectLayout->addWidget(m_pProjectEdit);
-    m_pProjectLayout->addWidget(m_pImportButton);
-    m_pProjectLayout->addStretch(0);
-
-    m_pButtonLayout = new QHBoxLayout;
-    m_pButtonLayout->addWidget(m_pTestButton);
-    m_pButtonLayout->addWidget(m_pOkButton);
-    m_pButtonLayout->addWidget(m_pCancelButton);
-    m_pButtonLayout->addStretch(0);
+    m_pPortLayout = CConnectFields::row(m_pPortLabel, m_pPortCombo);
+    m_pBaudLayout = CConnectFields::row(m_pBaudLabel, m_pBaudCombo);
 
     m_pMainLayout = new QVBoxLayout(this);
     m_pMainLayout->addLayout(m_pPortLayout);
