@@ -236,9 +236,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        g_appDir = m_dir.path();
-        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"),
-                            QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
+        QVERIFY(useAppFolder(m_dir.path()));
         g_dbPath = QDir(g_appDir).filePath(QStringLiteral("project.db"));
         loadShippedLanguage();
         registerMacCodes();

@@ -138,10 +138,8 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        g_appDir = m_dir->path();
+        QVERIFY(useAppFolder(m_dir->path()));
         g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
-        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"),
-                            QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
         m_questions.clear();
         CModalSeam::setHandler([this](const CModalSeam::Request& r) {
             m_questions.append(r);

@@ -2,6 +2,7 @@
 // bound values, nesting of instances on the shared connection, failures.
 #include "CDataBaseProject.h"
 #include "CUnlockPassword.h"
+#include "TestSupport.h"
 #include "globals.h"
 
 #include <QCryptographicHash>
@@ -18,34 +19,9 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini");
-
-// Rows of one statement, each row's columns joined with "|" (NULL shows as "NULL").
-QStringList rows(CDataBaseProject& db, const QString& sql)
-{
-    QStringList out;
-    if (!db.m_pQuery->exec(sql))
-        return {QStringLiteral("error: ") + db.m_pQuery->lastError().text()};
-    while (db.m_pQuery->next()) {
-        QStringList cols;
-        for (int i = 0; i < db.m_pQuery->record().count(); ++i) {
-            const QVariant v = db.m_pQuery->value(i);
-            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-QStringList rowsOf(const QString& sql)
-{
-    CDataBaseProject db(g_dbPath);
-    return rows(db, sql);
-}
-
 QString storedPassword()
 {
-    const QStringList r = rowsOf(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword WHERE cup_ID = 1"));
+    const QStringList r = sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword WHERE cup_ID = 1"));
     return r.value(0);
 }
 
@@ -69,9 +45,8 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        g_appDir = m_dir->path();
+        QVERIFY(useAppFolder(m_dir->path()));
         g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
-        QVERIFY(QFile::copy(kSettings, QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
     }
 
     void cleanup()
@@ -127,7 +102,7 @@ private slots:
 
     void exactlyTwelveTables()
     {
-        QCOMPARE(rowsOf("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+        QCOMPARE(sqlRows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
                  QStringList({"CExerciseData", "CInputSignal", "CInputSignalItem", "CMachineType", "CModelGroup",
                               "CMonitorData", "COutputFrames", "CPatitionData", "CSaveProject", "CSavedCode",
                               "CSceneData", "CUnlockPassword"}));
@@ -140,7 +115,7 @@ private slots:
                 QVERIFY2(db.m_pQuery->exec(), qPrintable(db.m_pQuery->lastError().text()));
             }
         }
-        QCOMPARE(rowsOf("SELECT cis_ID, cis_RootItem FROM CInputSignal"),
+        QCOMPARE(sqlRows("SELECT cis_ID, cis_RootItem FROM CInputSignal"),
                  QStringList({"NULL|first", "NULL|second"}));
     }
 
@@ -151,7 +126,7 @@ private slots:
             QVERIFY(db.m_pQuery->exec("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (4, 'x')"));
         }
         CDataBaseProject again(g_dbPath);
-        QCOMPARE(rows(again, "SELECT csc_ID, csc_SendCode FROM CSavedCode"), QStringList{"4|x"});
+        QCOMPARE(sqlRows(again, "SELECT csc_ID, csc_SendCode FROM CSavedCode"), QStringList{"4|x"});
     }
 
     // --- unlock password ---
@@ -159,7 +134,7 @@ private slots:
     void defaultPasswordRowIsHashed()
     {
         { CDataBaseProject db(g_dbPath); }
-        const QStringList all = rowsOf("SELECT cup_ID, cup_pwd FROM CUnlockPassword");
+        const QStringList all = sqlRows("SELECT cup_ID, cup_pwd FROM CUnlockPassword");
         QCOMPARE(all.size(), 1);
         const QString stored = storedPassword();
         QVERIFY(!stored.contains(QLatin1String("907382")));
@@ -174,7 +149,7 @@ private slots:
 
         // Later instances neither add a row nor hash again.
         { CDataBaseProject db(g_dbPath); }
-        QCOMPARE(rowsOf("SELECT cup_pwd FROM CUnlockPassword"), QStringList{stored});
+        QCOMPARE(sqlRows("SELECT cup_pwd FROM CUnlockPassword"), QStringList{stored});
     }
 
     void otherPasswordRowKept()
@@ -184,7 +159,7 @@ private slots:
             QVERIFY(db.m_pQuery->exec("UPDATE CUnlockPassword SET cup_pwd = 'legacy'"));
         }
         { CDataBaseProject db(g_dbPath); }
-        QCOMPARE(rowsOf("SELECT cup_ID, cup_pwd FROM CUnlockPassword"), QStringList{"1|legacy"});
+        QCOMPARE(sqlRows("SELECT cup_ID, cup_pwd FROM CUnlockPassword"), QStringList{"1|legacy"});
     }
 
     void verify_data()
@@ -256,7 +231,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("gets no unlock-password row"));
         bool found = true;
         CDataBaseProject db(g_dbPath);
-        QCOMPARE(rows(db, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"0"});
+        QCOMPARE(sqlRows(db, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"0"});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default unlock password"));
         QVERIFY(CUnlockPassword::defaultPassword(&found).isEmpty());
         QVERIFY(!found);
@@ -293,7 +268,7 @@ private slots:
         CDataBaseProject db(g_dbPath);
         QVERIFY(db.recordMachineType(QStringLiteral("KORVA-NEX7272")));
         QVERIFY(db.recordMachineType(QStringLiteral("KORVA-NEX0808")));
-        QCOMPARE(rows(db, "SELECT cmt_ID, cmt_MachineType FROM CMachineType"), QStringList{"1|KORVA-NEX7272"});
+        QCOMPARE(sqlRows(db, "SELECT cmt_ID, cmt_MachineType FROM CMachineType"), QStringList{"1|KORVA-NEX7272"});
     }
 
     void valuesAreBound_data()
@@ -316,8 +291,8 @@ private slots:
         }
         CDataBaseProject db(g_dbPath);
         QCOMPARE(db.getMachineType(), name);
-        QCOMPARE(rows(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
-        QCOMPARE(rows(db, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
+        QCOMPARE(sqlRows(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+        QCOMPARE(sqlRows(db, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
     }
 
     void inputTreeLoadSeesGroups()
@@ -343,7 +318,7 @@ private slots:
             QVERIFY(outer.isStale());
             QVERIFY(inner.isOpen());
             // What the outer wrote before the inner opened is kept.
-            QCOMPARE(rows(inner, "SELECT csc_SendCode FROM CSavedCode"), QStringList{"outer"});
+            QCOMPARE(sqlRows(inner, "SELECT csc_SendCode FROM CSavedCode"), QStringList{"outer"});
         }
         QCOMPARE(CDataBaseProject::liveCount(), 1);
         QVERIFY(outer.isStale());
@@ -371,7 +346,7 @@ private slots:
         CDataBaseProject next(g_dbPath);
         QVERIFY(next.isOpen());
         QVERIFY(!next.isStale());
-        QCOMPARE(rows(next, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
+        QCOMPARE(sqlRows(next, "SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
     }
 
     void sequentialInstancesAreNotStale()
@@ -382,7 +357,7 @@ private slots:
             QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (%1, 'c')")
                                           .arg(i + 1)));
         }
-        QCOMPARE(rowsOf("SELECT COUNT(*) FROM CSavedCode"), QStringList{"3"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"3"});
     }
 
     // --- failures ---

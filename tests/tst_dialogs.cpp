@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini");
 
 // Every message while a test runs, then handed on to QTest's own handler.
 QStringList s_messages;
@@ -68,13 +67,7 @@ bool setRows(const QStringList& values)
 
 QStringList rows()
 {
-    CDataBaseProject db(g_dbPath);
-    QStringList out;
-    if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword ORDER BY cup_ID")))
-        return {QStringLiteral("error")};
-    while (db.m_pQuery->next())
-        out << db.m_pQuery->value(0).toString();
-    return out;
+    return sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword ORDER BY cup_ID"));
 }
 
 bool execPlain(const QString& sql)
@@ -131,9 +124,8 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        g_appDir = m_dir->path();
+        QVERIFY(useAppFolder(m_dir->path()));
         g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
-        QVERIFY(QFile::copy(kSettings, QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
         m_requests.clear();
         m_secrets.clear();
         s_messages.clear();

@@ -32,7 +32,6 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini");
 
 // The tree with the main window's lock flag replaced and its drags recorded.
 class TestTree : public CInputWidgetTree
@@ -56,24 +55,6 @@ protected:
     }
 };
 
-// Rows of a statement, columns joined with "|", NULL as "NULL".
-QStringList rows(const QString& sql)
-{
-    CDataBaseProject db(g_dbPath);
-    QStringList out;
-    if (!db.m_pQuery->exec(sql))
-        return {QStringLiteral("error: ") + db.m_pQuery->lastError().text()};
-    while (db.m_pQuery->next()) {
-        QStringList cols;
-        for (int i = 0; i < db.m_pQuery->record().count(); ++i) {
-            const QVariant v = db.m_pQuery->value(i);
-            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-        }
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 bool execSql(const QString& sql)
 {
     CDataBaseProject db(g_dbPath);
@@ -83,8 +64,8 @@ bool execSql(const QString& sql)
 // Both input tables, sorted, for before/after comparisons.
 QStringList storedRows()
 {
-    QStringList all = rows("SELECT 'G', cis_ID, cis_RootItem FROM CInputSignal");
-    all << rows("SELECT 'I', cisi_Item, cisi_Port, cisi_RootItem FROM CInputSignalItem");
+    QStringList all = sqlRows("SELECT 'G', cis_ID, cis_RootItem FROM CInputSignal");
+    all << sqlRows("SELECT 'I', cisi_Item, cisi_Port, cisi_RootItem FROM CInputSignalItem");
     all.sort();
     return all;
 }
@@ -340,9 +321,8 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        g_appDir = m_dir->path();
+        QVERIFY(useAppFolder(m_dir->path()));
         g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
-        QVERIFY(QFile::copy(kSettings, QDir(g_appDir).filePath(QStringLiteral("velmora.ini"))));
         g_nPorts = 8;
         m_asked.clear();
         m_questionAnswer = QMessageBox::Yes;
@@ -404,8 +384,8 @@ private slots:
         QCOMPARE(shape(*m_tree), expected);
         QCOMPARE(modelProblems(*m_tree), QString());
         QCOMPARE(g_inputMgr->inputPort(ports)->m_strName, uiText("/input_number") + QString::number(ports));
-        QCOMPARE(rows("SELECT cis_ID, cis_RootItem FROM CInputSignal"), QStringList{"1|" + group});
-        QCOMPARE(rows("SELECT COUNT(*), MIN(cisi_Port), MAX(cisi_Port) FROM CInputSignalItem WHERE cisi_RootItem = '"
+        QCOMPARE(sqlRows("SELECT cis_ID, cis_RootItem FROM CInputSignal"), QStringList{"1|" + group});
+        QCOMPARE(sqlRows("SELECT COUNT(*), MIN(cisi_Port), MAX(cisi_Port) FROM CInputSignalItem WHERE cisi_RootItem = '"
                       + group + "'"),
                  QStringList{QString("%1|1|%1").arg(ports)});
         QVERIFY(m_asked.isEmpty());
@@ -624,14 +604,14 @@ private slots:
         QVERIFY(m_asked.isEmpty());
         QCOMPARE(shape(*m_tree), name + "[Cam 1=1,Cam 2=2," + input + "=3] PCs[PC=5] " + input + "[]");
         QCOMPARE(reload(), name + "[Cam 1=1,Cam 2=2," + input + "=3] PCs[PC=5] " + input + "[]");
-        QCOMPARE(rows("SELECT cisi_Item FROM CInputSignalItem WHERE cisi_Port = 3"), QStringList{input});
+        QCOMPARE(sqlRows("SELECT cisi_Item FROM CInputSignalItem WHERE cisi_Port = 3"), QStringList{input});
 
         // Deleting by that name removes exactly that input.
         QVERIFY(select(name + "/" + input));
         act("delete");
         QCOMPARE(reload(), name + "[Cam 1=1,Cam 2=2] PCs[PC=5] " + input + "[]");
-        QCOMPARE(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
-        QCOMPARE(rows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{"3"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{"3"});
     }
 
     // --- failures ---

@@ -138,8 +138,7 @@ private slots:
     {
         loadShippedLanguage();
         registerMacCodes();
-        g_appDir = m_dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"), m_dir.filePath("velmora.ini"));
+        QVERIFY(useAppFolder(m_dir.path()));
         g_dbPath = m_dir.filePath("routing.db");
         g_nPorts = 16;
         g_machineType = QStringLiteral("KORVA-NEX1616");

@@ -120,8 +120,7 @@ private slots:
     {
         loadShippedLanguage();
         registerMacCodes();
-        g_appDir = m_dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"), m_dir.filePath("velmora.ini"));
+        QVERIFY(useAppFolder(m_dir.path()));
         g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
         QDir().mkpath(g_projectDir);
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
