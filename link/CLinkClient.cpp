@@ -42,17 +42,10 @@ void CLinkClient::receiveAvailable(QIODevice* device)
     if (!device || device->bytesAvailable() <= 0)
         return;
     restartTimer();
-    char chunk[kRingSize];
-    while (device->bytesAvailable() > 0) {
-        const qint64 room = qMin(kRingSize - 1, m_ring.freeSpace());
-        if (room == 0)
-            break;
-        const qint64 len = device->read(chunk, qMin(room, device->bytesAvailable()));
-        if (len <= 0)
-            break;
-        chunk[len] = '\0';
-        receiveChunk(chunk, unsigned(len));
-    }
+    m_ring.readFrom(device, kRingSize - 1, [this](const char* data, unsigned int len) {
+        receiveChunk(data, len);
+        return true;
+    });
 }
 
 void CLinkClient::receiveChunk(const char* data, unsigned int len)

@@ -2,6 +2,8 @@
 
 #include "CMacCodeKorvaNex.h"
 
+#include <QIODevice>
+
 #include <cstring>
 
 namespace {
@@ -65,6 +67,21 @@ unsigned int CReceiveRing::appendToRing(const char* data, unsigned int len)
     std::memcpy(m_ring, data + first, len - first);
     m_writePos = (m_writePos + len) % kRingSize;
     return len;
+}
+
+void CReceiveRing::readFrom(QIODevice* device, unsigned int maxChunk,
+                            const std::function<bool(const char*, unsigned int)>& onChunk)
+{
+    char chunk[kRingSize];
+    maxChunk = qMin(maxChunk, kRingSize - 1);
+    while (device && device->bytesAvailable() > 0) {
+        const qint64 room = qMin(maxChunk, freeSpace());
+        if (room == 0)
+            break;
+        const qint64 len = device->read(chunk, qMin(room, device->bytesAvailable()));
+        if (len <= 0 || !onChunk(chunk, unsigned(len)))
+            break;
+    }
 }
 
 ECodeReturnType CReceiveRing::checkConnectStateReply(unsigned char* ring, unsigned int& r, unsigned int w)

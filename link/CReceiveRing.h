@@ -5,6 +5,10 @@
 
 #include <QMutex>
 
+#include <functional>
+
+class QIODevice;
+
 constexpr unsigned int kRingSize = 20480;
 
 // What a parse pass hands on: each heartbeat reply, routing report (an
@@ -35,6 +39,13 @@ public:
     // Appends at most freeSpace() bytes and returns how many it took; the
     // caller keeps the rest for after the next parse pass.
     unsigned int appendToRing(const char* data, unsigned int len);
+
+    // Reads what the device has, in chunks of at most maxChunk bytes and never
+    // more than the ring has free, handing each chunk to onChunk (which
+    // appends and parses it); stops when onChunk returns false. Loops: a
+    // device does not signal again for bytes it already holds.
+    void readFrom(QIODevice* device, unsigned int maxChunk,
+                  const std::function<bool(const char* data, unsigned int len)>& onChunk);
 
     // One pass of the reply matchers from m_readPos: recognised messages go to
     // the sink, unknown bytes are skipped, an incomplete message waits.

@@ -491,22 +491,12 @@ void CDlgNetControlSet::sl_autoCheck()
 
 void CDlgNetControlSet::sl_recvMessage()
 {
-    CTcpClient* client = m_pProbeClient;
-    if (!client)
-        return;
-    char chunk[5000];
-    while (client->bytesAvailable() > 0) {
-        const qint64 room = qMin<qint64>(sizeof chunk, m_ring.freeSpace());
-        if (room <= 0)
-            break;
-        const qint64 len = client->read(chunk, qMin(room, client->bytesAvailable()));
-        if (len <= 0)
-            break;
-        appendToRing(chunk, unsigned(len));
+    // The probe may hand the client over, which ends the reading.
+    m_ring.readFrom(m_pProbeClient, 5000, [this](const char* data, unsigned int len) {
+        appendToRing(data, len);
         parseModelReplies();
-        if (!m_pProbeClient)
-            break;
-    }
+        return !m_pProbeClient.isNull();
+    });
 }
 
 void CDlgNetControlSet::sl_selectDBFile()

@@ -250,17 +250,11 @@ void CDlgSerialControlSet::sl_autoCheck()
 
 void CDlgSerialControlSet::sl_recvMessage()
 {
-    char chunk[5000];
-    while (g_serialPort && g_serialPort->bytesAvailable() > 0) {
-        const qint64 room = qMin<qint64>(sizeof chunk, m_ring.freeSpace());
-        if (room <= 0)
-            break;
-        const qint64 len = g_serialPort->read(chunk, qMin(room, g_serialPort->bytesAvailable()));
-        if (len <= 0)
-            break;
-        appendToRing(chunk, unsigned(len));
+    m_ring.readFrom(g_serialPort, 5000, [this](const char* data, unsigned int len) {
+        appendToRing(data, len);
         parseModelReplies();
-    }
+        return true;
+    });
 }
 
 void CDlgSerialControlSet::sl_selectDBFile()
