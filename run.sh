@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
+# Only what runs here: the program and the simulator (no tests, benchmarks or test tools).
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
+cmake --build build/release -j"$(nproc)" --target velmora velmora-sim
 build/release/tools/velmora-sim --port 5000 --model "${VELMORA_SIM_MODEL:-KORVA-NEX3232}" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT

@@ -135,6 +135,10 @@ void CDlgDebugTool::initWeekButtons()
         auto* button = new QPushButton(uiText(QString::fromLatin1(keys[i])));
         button->setFixedWidth(40);
         button->setFixedHeight(18);
+        // The row is narrower than seven buttons: small captions keep apart.
+        QFont small = button->font();
+        small.setPixelSize(11);
+        button->setFont(small);
         button->setFlat(true);
         button->setEnabled(false);
         m_dayButtons[i] = button;

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <climits>
+
 // Outside any namespace, as Q_INIT_RESOURCE requires: the qrc object sits in the static
 // library and is linked in only when something refers to it.
 static void initVelmoraResources()
@@ -121,6 +123,8 @@ private slots:
     void lockButtonFillIsFlatPaleBlue();
     void typeButtonStates_data();
     void typeButtonStates();
+    void typeFacesCarryTheirKindName_data();
+    void typeFacesCarryTheirKindName();
     void noCardFrameIsEmpty();
     void textToolLettersAreBlue_data();
     void textToolLettersAreBlue();
@@ -225,6 +229,65 @@ void TestResources::typeButtonStates()
     QVERIFY2(h.luma() > n.luma() + 5, "the hover face is not lighter than the normal one");
     QVERIFY2(p.b > p.r + 15, "the pressed face is not blue");
     QVERIFY2(p.luma() > 180, "the pressed face is not pale");
+}
+
+// Ink of a face: the pixels of its writing, told from the face by colour. Black writing on the
+// normal face, blue on the hover and pressed ones.
+struct Ink
+{
+    int pixels = 0;
+    int left = INT_MAX, right = -1;
+    int width() const { return right < left ? 0 : right - left + 1; }
+};
+
+Ink inkOf(const QImage& img, bool blue)
+{
+    Ink ink;
+    // Inside the border and its highlight.
+    for (int y = 3; y < img.height() - 3; ++y)
+        for (int x = 3; x < img.width() - 3; ++x) {
+            const QColor c = QColor::fromRgba(img.pixel(x, y));
+            const double luma = 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+            const bool written = blue ? (c.blue() > c.red() + 60 && luma < 150) : luma < 90;
+            if (!written)
+                continue;
+            ++ink.pixels;
+            ink.left = qMin(ink.left, x);
+            ink.right = qMax(ink.right, x);
+        }
+    return ink;
+}
+
+void TestResources::typeFacesCarryTheirKindName_data()
+{
+    QTest::addColumn<int>("state");   // 0 normal, 1 hover, 2 pressed
+    QTest::newRow("normal") << 0;
+    QTest::newRow("hover") << 1;
+    QTest::newRow("pressed") << 2;
+}
+
+// Each kind's face carries its own name (audio and video, video, audio, serial port, infrared: three,
+// two, two, two and two Chinese characters), written in the state's colour: the five faces of one
+// state differ, each has writing, and the three-character name is the widest.
+void TestResources::typeFacesCarryTheirKindName()
+{
+    QFETCH(int, state);
+    QList<QImage> faces;
+    QList<Ink> inks;
+    for (int kind = 0; kind < 5; ++kind) {
+        faces << load(QStringLiteral("%1").arg(3 + kind * 3 + state, 2, 10, QLatin1Char('0')));
+        QVERIFY(!faces.last().isNull());
+        inks << inkOf(faces.last(), state != 0);
+        QVERIFY2(inks.last().pixels >= 20, qPrintable(QStringLiteral("kind %1 has no writing").arg(kind)));
+        // Centred, well inside the face.
+        QVERIFY(inks.last().left > 8 && inks.last().right < faces.last().width() - 8);
+    }
+    for (int a = 0; a < 5; ++a)
+        for (int b = a + 1; b < 5; ++b)
+            QVERIFY2(faces[a] != faces[b], qPrintable(QStringLiteral("kinds %1 and %2 share a face").arg(a).arg(b)));
+    for (int kind = 1; kind < 5; ++kind)
+        QVERIFY2(inks[0].width() > inks[kind].width() + 5,
+                 qPrintable(QStringLiteral("the audio-and-video name is not wider than kind %1's").arg(kind)));
 }
 
 // The "no card" icon is a frame: opaque edge, transparent inside.

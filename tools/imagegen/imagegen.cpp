@@ -4,11 +4,14 @@
 //   cmake -S tools/imagegen -B /tmp/imagegen-build && cmake --build /tmp/imagegen-build && /tmp/imagegen-build/imagegen resources/image
 //
 // Optional: "imagegen DIR --sheet FILE.png" also writes a contact sheet of all images (for looking at them).
-// The program needs only Qt Gui and the DejaVu fonts; it runs headless (offscreen platform).
+// The program needs only Qt Gui, the DejaVu fonts and a Chinese font that fontconfig finds
+// (fonts-wqy-microhei, from tools/install-deps.sh); it runs headless (offscreen platform).
 
 #include <QColor>
 #include <QDir>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -87,9 +90,34 @@ QImage toolbarStrip()
 
 enum class FaceState { Normal, Hover, Pressed };
 
-// A 74 x 19 face: grey (normal), lighter (hover) or pale blue (pressed), with a 1-px border
-// and a soft top highlight. The caption is drawn by the button itself.
-QImage buttonFace(FaceState state)
+// The family that draws the Chinese kind names: the first CJK family fontconfig knows, preferring
+// the one tools/install-deps.sh installs. Empty when there is none.
+QString chineseFamily()
+{
+    const QString probe = QStringLiteral("音视频串口红外");
+    auto covers = [&](const QString& family) {
+        const QFontMetrics fm{QFont(family)};
+        for (const QChar c : probe)
+            if (!fm.inFont(c))
+                return false;
+        return true;
+    };
+    const QFontDatabase db;
+    const QStringList installed = db.families(QFontDatabase::SimplifiedChinese);
+    const QStringList preferred = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                   QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Droid Sans Fallback")};
+    for (const QString& family : preferred)
+        if (installed.contains(family) && covers(family))
+            return family;
+    for (const QString& family : installed)
+        if (covers(family))
+            return family;
+    return QString();
+}
+
+// A 74 x 19 face with the kind's name in Chinese: black on grey (normal), blue on a lighter
+// face (hover), blue on pale blue, pushed in (pressed); 1-px border and a soft top highlight.
+QImage buttonFace(FaceState state, const QString& name, const QString& family)
 {
     const int w = 74, h = 19;
     QImage img = canvas(w, h);
@@ -99,7 +127,7 @@ QImage buttonFace(FaceState state)
     const qreal r = 2.5;
 
     QLinearGradient g(0, 0, 0, h);
-    QColor border, highlight;
+    QColor border, highlight, ink, engrave;
     switch (state) {
     case FaceState::Normal:
         g.setColorAt(0.0, QColor(247, 248, 250));
@@ -108,6 +136,8 @@ QImage buttonFace(FaceState state)
         g.setColorAt(1.0, QColor(200, 205, 212));
         border = QColor(128, 136, 148);
         highlight = QColor(255, 255, 255, 200);
+        ink = QColor(20, 22, 26);
+        engrave = QColor(255, 255, 255, 150);
         break;
     case FaceState::Hover:
         g.setColorAt(0.0, QColor(255, 255, 255));
@@ -116,6 +146,8 @@ QImage buttonFace(FaceState state)
         g.setColorAt(1.0, QColor(219, 229, 240));
         border = QColor(104, 146, 196);
         highlight = QColor(255, 255, 255, 240);
+        ink = QColor(22, 84, 178);
+        engrave = QColor(255, 255, 255, 170);
         break;
     case FaceState::Pressed:
         g.setColorAt(0.0, QColor(196, 222, 247));
@@ -123,6 +155,8 @@ QImage buttonFace(FaceState state)
         g.setColorAt(1.0, QColor(232, 244, 254));
         border = QColor(52, 112, 180);
         highlight = QColor(40, 90, 150, 70);   // an inner shadow: the face looks pushed in
+        ink = QColor(16, 70, 160);
+        engrave = QColor(255, 255, 255, 110);
         break;
     }
 
@@ -139,6 +173,17 @@ QImage buttonFace(FaceState state)
         p.drawLine(QPointF(1.5, 2.5), QPointF(1.5, h - 3.0));
         p.drawLine(QPointF(w - 1.5, 2.5), QPointF(w - 1.5, h - 3.0));
     }
+
+    // The kind name, centred, with a light line under it so it reads as engraved; pressed, it
+    // sits one pixel lower.
+    QFont f = font(family, 12, QFont::Bold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    p.setFont(f);
+    const QRectF box = QRectF(0, 0, w, h).translated(0, state == FaceState::Pressed ? 1.0 : 0.0);
+    p.setPen(engrave);
+    p.drawText(box.translated(0, 1.0), Qt::AlignCenter, name);
+    p.setPen(ink);
+    p.drawText(box, Qt::AlignCenter, name);
     return img;
 }
 
@@ -458,7 +503,7 @@ QImage textColourIcon()
 
 // ---------------------------------------------------------------- all images
 
-std::vector<Image> allImages()
+std::vector<Image> allImages(const QString& chinese)
 {
     std::vector<Image> out;
     auto add = [&](const QString& name, const QString& what, const QImage& img) {
@@ -466,13 +511,15 @@ std::vector<Image> allImages()
     };
 
     const char* kinds[5] = {"audio+video", "video", "audio", "serial", "infrared"};
+    const QString names[5] = {QStringLiteral("音视频"), QStringLiteral("视频"), QStringLiteral("音频"),
+                              QStringLiteral("串口"), QStringLiteral("红外")};
     const FaceState states[3] = {FaceState::Normal, FaceState::Hover, FaceState::Pressed};
     const char* stateNames[3] = {"normal", "hover", "pressed"};
     for (int k = 0; k < 5; ++k)
         for (int s = 0; s < 3; ++s)
             add(QStringLiteral("%1").arg(3 + k * 3 + s, 2, 10, QLatin1Char('0')),
                 QStringLiteral("%1 %2").arg(QLatin1String(kinds[k]), QLatin1String(stateNames[s])),
-                buttonFace(states[s]));
+                buttonFace(states[s], names[k], chinese));
 
     add(QStringLiteral("18"), QStringLiteral("tool/menu bar"), toolbarStrip());
     add(QStringLiteral("19"), QStringLiteral("window bg"),
@@ -568,7 +615,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "imagegen: cannot create %s\n", qPrintable(dir.absolutePath()));
         return 1;
     }
-    const std::vector<Image> images = allImages();
+    const QString chinese = chineseFamily();
+    if (chinese.isEmpty()) {
+        std::fprintf(stderr, "imagegen: no font with Chinese characters (install fonts-wqy-microhei)\n");
+        return 1;
+    }
+    const std::vector<Image> images = allImages(chinese);
     for (const Image& im : images) {
         const QString path = dir.filePath(im.name + QStringLiteral(".png"));
         if (!im.image.save(path, "PNG")) {

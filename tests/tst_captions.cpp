@@ -1,0 +1,322 @@
+// Captions of the fixed-size dialogs, the switch-type bar and the console's weekday row: in each
+// language every caption fits the width its widget has and no two captions run into each other;
+// the model names fit the model fields and tree columns; Chinese texts have real glyphs.
+#include "CDlgCutButton.h"
+#include "CDlgDebugTool.h"
+#include "CDlgNetControlSet.h"
+#include "CDlgSerialControlSet.h"
+#include "CDlgStartSet.h"
+#include "CMainWindow.h"
+#include "MyIpAddrEdit.h"
+#include "TestSupport.h"
+#include "globals.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kModels[] = {"KORVA-NEX0808",   "KORVA-NEX1616",   "KORVA-NEX3232",
+                               "KORVA-NEX7272",   "KORVA-NEX144144", "KORVA-NEX288288"};
+
+// One caption as it is drawn: the widget, its text, the room its widget gives it and where the
+// text lands, in the coordinates of the window under test.
+struct Caption
+{
+    QWidget* widget;
+    QString text;
+    int width;      // advance of the text in the widget's font
+    QRect room;     // in window coordinates
+    QRect drawn;    // the text's box in window coordinates
+};
+
+QString describe(const Caption& c)
+{
+    return QStringLiteral("%1 \"%2\" (%3 px in %4 px)")
+        .arg(QString::fromLatin1(c.widget->metaObject()->className()), c.text)
+        .arg(c.width)
+        .arg(c.room.width());
+}
+
+// The box of a text of the given width placed in room as the alignment says.
+QRect place(const QRect& room, int width, int height, Qt::Alignment align)
+{
+    int x = room.left();
+    if (align & Qt::AlignHCenter)
+        x = room.left() + (room.width() - width) / 2;
+    else if (align & Qt::AlignRight)
+        x = room.right() + 1 - width;
+    const int y = room.top() + (room.height() - height) / 2;
+    return QRect(x, y, width, height);
+}
+
+// Every visible caption under window: push buttons, radio and check boxes, labels, group box
+// titles and the texts of line edits.
+QList<Caption> captionsOf(QWidget* window)
+{
+    QList<Caption> out;
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(window))
+            continue;
+        // The dots between the parts of an address entry overlap the parts on purpose.
+        if (qobject_cast<QLabel*>(w) && qobject_cast<MyIpAddrEdit*>(w->parentWidget()))
+            continue;
+        const QFontMetrics fm(w->font());
+        QStyle* style = w->style();
+        QString text;
+        QRect room;
+        Qt::Alignment align = Qt::AlignLeft;
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            text = b->text();
+            room = style->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+            align = Qt::AlignHCenter;
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            text = b->text();
+            const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+            room = style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+            room = l->contentsRect();
+            align = l->alignment();
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            text = g->title();
+            // The title sits in the frame's top edge, indented as the style draws it.
+            QStyleOptionGroupBox opt;
+            opt.initFrom(g);
+            opt.text = g->title();
+            opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+            room = QRect(label.left(), label.top(), g->width() - 2 * label.left(), label.height());
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            text = e->text();
+            QStyleOptionFrame opt;
+            opt.initFrom(e);
+            opt.lineWidth = e->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+            const QMargins margins = e->textMargins();
+            // QLineEdit keeps two more pixels clear on each side.
+            room = style->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(margins).adjusted(2, 0, -2, 0);
+        } else {
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        const int width = fm.horizontalAdvance(text);
+        const QPoint offset = w->mapTo(window, QPoint(0, 0));
+        const QRect drawn = place(room, width, fm.height(), align).translated(offset);
+        out.append({w, text, width, room.translated(offset), drawn});
+    }
+    return out;
+}
+
+// Fails on the first caption that does not fit its room, that its parent cuts off, or that runs
+// into another caption; with only set, on that widget's caption alone.
+void checkCaptions(QWidget* window, const QWidget* only = nullptr)
+{
+    window->show();
+    QApplication::processEvents();
+    QList<Caption> captions = captionsOf(window);
+    if (only)
+        captions.erase(std::remove_if(captions.begin(), captions.end(), [&](const Caption& c) { return c.widget != only; }),
+                       captions.end());
+    QVERIFY(!captions.isEmpty());
+    for (const Caption& c : captions) {
+        QVERIFY2(c.width <= c.room.width(), qPrintable(QStringLiteral("clipped: ") + describe(c)));
+        const QWidget* parent = c.widget->parentWidget();
+        if (parent && parent != window) {
+            const QRect inside(parent->mapTo(window, QPoint(0, 0)), parent->size());
+            QVERIFY2(inside.contains(c.drawn), qPrintable(QStringLiteral("cut by its parent: ") + describe(c)));
+        }
+    }
+    for (int i = 0; i < captions.size(); ++i)
+        for (int j = i + 1; j < captions.size(); ++j) {
+            const Caption& a = captions[i];
+            const Caption& b = captions[j];
+            if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))
+                continue;
+            // A gap of at least two pixels between neighbouring texts.
+            QVERIFY2(!a.drawn.adjusted(-1, 0, 1, 0).intersects(b.drawn.adjusted(-1, 0, 1, 0)),
+                     qPrintable(QStringLiteral("run together: ") + describe(a) + QStringLiteral(" and ") + describe(b)));
+        }
+}
+
+// The ink of text drawn in font, as an image.
+QImage inkOf(const QString& text, const QFont& font)
+{
+    QImage img(64, 32, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(img.rect(), Qt::AlignCenter, text);
+    return img;
+}
+
+}  // namespace
+
+class TestCaptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void captionsFit_data();
+    void captionsFit();
+    void modelNamesFit_data();
+    void modelNamesFit();
+    void chineseTextsHaveGlyphs();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCaptions::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(useAppFolder(m_dir.path()));
+    g_dbPath = QDir(g_appDir).filePath(QStringLiteral("project.db"));
+    loadShippedLanguage();
+    g_nPorts = 32;
+    g_mainWindow = new CMainWindow;
+}
+
+void TestCaptions::cleanupTestCase()
+{
+    delete g_mainWindow;
+    g_mainWindow = nullptr;
+}
+
+void TestCaptions::cleanup()
+{
+    g_language = QStringLiteral("english");
+    g_nPorts = 32;
+}
+
+void TestCaptions::captionsFit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("window");
+    for (const char* language : {"english", "chinese"})
+        for (const char* window : {"start", "network", "serial", "bar", "bar288", "console"})
+            QTest::addRow("%s %s", language, window) << QString::fromLatin1(language) << QString::fromLatin1(window);
+}
+
+void TestCaptions::captionsFit()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    g_language = language;
+
+    if (window == QLatin1String("start")) {
+        CDlgStartSet dialog;
+        checkCaptions(&dialog);
+    } else if (window == QLatin1String("network")) {
+        CDlgNetControlSet dialog;
+        checkCaptions(&dialog);
+    } else if (window == QLatin1String("serial")) {
+        CDlgSerialControlSet dialog;
+        checkCaptions(&dialog);
+    } else if (window.startsWith(QLatin1String("bar"))) {
+        g_nPorts = window == QLatin1String("bar288") ? 288 : 32;
+        CDlgCutButton bar;
+        g_mainWindow->resize(1400, 300);
+        g_mainWindow->show();
+        checkCaptions(bar.m_pToolBar2);
+        // The lock button's second caption too.
+        bar.m_pLockBtn->setText(uiText(QStringLiteral("/button/unlock")));
+        if (!QTest::currentTestFailed())
+            checkCaptions(bar.m_pToolBar2, bar.m_pLockBtn);
+        g_mainWindow->hide();
+    } else {
+        CDlgDebugTool console;
+        checkCaptions(&console);
+    }
+}
+
+void TestCaptions::modelNamesFit_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const char* model : kModels)
+        QTest::newRow(model) << QString::fromLatin1(model);
+}
+
+// The longest model names fit the read-only model field of both connection dialogs and the model
+// column of the start dialog's trees.
+void TestCaptions::modelNamesFit()
+{
+    QFETCH(QString, model);
+    {
+        CDlgNetControlSet dialog;
+        dialog.m_pModelEdit->setText(model);
+        checkCaptions(&dialog, dialog.m_pModelEdit);
+    }
+    {
+        CDlgSerialControlSet dialog;
+        dialog.m_pModelEdit->setText(model);
+        checkCaptions(&dialog, dialog.m_pModelEdit);
+    }
+    CDlgStartSet start;
+    start.show();
+    QApplication::processEvents();
+    auto* item = new QTreeWidgetItem(start.m_pNetTree, {QStringLiteral("127.0.0.1"), model, QStringLiteral("project")});
+    QTreeWidget* tree = start.m_pNetTree;
+    const QFontMetrics fm(tree->font());
+    for (int column = 0; column < 2; ++column) {
+        const QRect cell = tree->visualItemRect(item);
+        const int room = tree->columnWidth(column) - 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        QVERIFY2(cell.isValid(), "the row is not shown");
+        QVERIFY2(fm.horizontalAdvance(item->text(column)) <= room,
+                 qPrintable(QStringLiteral("column %1 cuts \"%2\"").arg(column).arg(item->text(column))));
+        const QString header = tree->headerItem()->text(column);
+        const QFontMetrics hm(tree->header()->font());
+        QVERIFY2(hm.horizontalAdvance(header) + 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin) <= tree->columnWidth(column),
+                 qPrintable(QStringLiteral("header cuts \"%1\"").arg(header)));
+    }
+}
+
+// A Chinese font is installed and used: different Chinese texts come out as different pictures
+// (missing glyphs all draw the same empty box).
+void TestCaptions::chineseTextsHaveGlyphs()
+{
+    QVERIFY2(!QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty(), "no Chinese font installed");
+    g_language = QStringLiteral("chinese");
+    const QFont font = QApplication::font();
+    const QString a = uiText(QStringLiteral("/button/serial(p)"));
+    const QString b = uiText(QStringLiteral("/button/ifrared(P)"));
+    QCOMPARE(a.size(), b.size());
+    QVERIFY(a != b);
+    const QImage inkA = inkOf(a, font);
+    const QImage inkB = inkOf(b, font);
+    QVERIFY2(inkA != inkOf(QString(), font), "no ink");
+    QVERIFY2(inkA != inkB, "Chinese characters are drawn as empty boxes");
+}
+
+QTEST_MAIN(TestCaptions)
+#include "tst_captions.moc"
