@@ -7,7 +7,8 @@ void CTcpClientMgr::addClient(CTcpClient* client)
     if (!client)
         return;
     for (CTcpClient* listed : qAsConst(m_clients)) {
-        if (listed->m_strHost == client->m_strHost) {
+        // One device is one host and port; several may share a host.
+        if (listed->m_strHost == client->m_strHost && listed->m_nPort == client->m_nPort) {
             m_bAddOk = false;
             // Refused: the caller hands the client over either way.
             client->deleteLater();

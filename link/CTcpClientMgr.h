@@ -11,8 +11,8 @@ public:
     CTcpClientMgr() = default;
     ~CTcpClientMgr() = default;
 
-    // Lists a client unless one with the same host is listed (m_bAddOk tells);
-    // a refused client is deleted.
+    // Lists a client unless one with the same host and port is listed
+    // (m_bAddOk tells); a refused client is deleted.
     void addClient(CTcpClient* client);
     void eraseClient(int index);
 

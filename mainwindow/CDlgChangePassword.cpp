@@ -1,7 +1,7 @@
 #include "CDlgChangePassword.h"
 
-#include "CDataBaseProject.h"
 #include "CModalSeam.h"
+#include "CPasswordBackoff.h"
 #include "CUnlockPassword.h"
 #include "globals.h"
 
@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,63 +21,6 @@ QLineEdit* passwordField(QWidget* parent)
     auto* field = new QLineEdit(parent);
     field->setEchoMode(QLineEdit::Password);
     return field;
-}
-
-// The first row's cup_pwd, empty when the table has no row. False when the
-// table cannot be read.
-bool readStoredPassword(CDataBaseProject& db, QString* stored)
-{
-    stored->clear();
-    if (!db.isOpen() || !db.m_pQuery)
-        return false;
-    if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"))) {
-        qWarning("Unlock password cannot be read: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
-        return false;
-    }
-    if (db.m_pQuery->next())
-        *stored = db.m_pQuery->value(0).toString();
-    db.m_pQuery->finish();
-    return true;
-}
-
-bool matchesStored(CDataBaseProject& db, const QString& password)
-{
-    QString stored;
-    return readStoredPassword(db, &stored) && CUnlockPassword::verify(password, stored);
-}
-
-// Every row gets the hash; a table without a row gets row 1. One transaction.
-bool storePassword(CDataBaseProject& db, const QString& password)
-{
-    if (!db.transaction())
-        return false;
-    CDataBaseProject::Query* q = db.m_pQuery;
-    const QString hashed = CUnlockPassword::hash(password);
-    bool ok = q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
-    if (ok) {
-        q->addBindValue(hashed);
-        ok = q->exec();
-    }
-    if (ok && q->numRowsAffected() == 0) {
-        ok = q->prepare(QStringLiteral("INSERT INTO CUnlockPassword (cup_ID, cup_pwd) VALUES (?, ?)"));
-        if (ok) {
-            q->addBindValue(1);
-            q->addBindValue(hashed);
-            ok = q->exec();
-        }
-    }
-    if (!ok) {
-        qWarning("Unlock password not changed: %s", qUtf8Printable(q->lastError().text()));
-        q->finish();
-        db.rollback();
-        return false;
-    }
-    q->finish();
-    if (!db.commit()) {
-        db.rollback();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -122,29 +64,31 @@ CDlgChangePassword::CDlgChangePassword(QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void CDlgChangePassword::showOldPasswordResult(bool ok)
+void CDlgChangePassword::showEvent(QShowEvent* event)
 {
-    if (ok) {
-        m_pOldPassword->setStyleSheet(kGood);
-        m_pNewPassword->setEnabled(true);
-        m_pSurePassword->setEnabled(true);
-    } else {
-        m_pOldPassword->setStyleSheet(kBad);
-        m_pOldPassword->setFocus();
-        m_pOkButton->setEnabled(false);
-        m_pNewPassword->setEnabled(false);
-        m_pSurePassword->setEnabled(false);
-    }
+    sl_checkOldPassword();
+    QDialog::showEvent(event);
+}
+
+void CDlgChangePassword::refuseOldPassword()
+{
+    m_pOldPassword->setStyleSheet(kBad);
+    m_pOldPassword->setFocus();
+    m_pOkButton->setEnabled(false);
+    m_pNewPassword->setEnabled(false);
+    m_pSurePassword->setEnabled(false);
 }
 
 void CDlgChangePassword::sl_checkOldPassword()
 {
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = matchesStored(db, m_pOldPassword->text());
-    }
-    showOldPasswordResult(ok);
+    m_pOldPassword->setStyleSheet(QString());
+    // Only an empty field looks at the database (no hash): without a
+    // password there is no current one to give.
+    const bool open = !m_pOldPassword->text().isEmpty() || !CUnlockPassword::isProjectPasswordSet();
+    m_pNewPassword->setEnabled(open);
+    m_pSurePassword->setEnabled(open);
+    const QString typed = m_pNewPassword->text();
+    m_pOkButton->setEnabled(open && !typed.isEmpty() && typed == m_pSurePassword->text());
 }
 
 bool CDlgChangePassword::sl_checkNewPassword()
@@ -161,27 +105,33 @@ bool CDlgChangePassword::sl_checkNewPassword()
 
 void CDlgChangePassword::sl_saveNewPassword()
 {
-    if (!sl_checkNewPassword() || m_pNewPassword->text().isEmpty())
+    if (!sl_checkNewPassword() || m_pNewPassword->text().isEmpty() || !m_pNewPassword->isEnabled())
         return;
 
-    bool oldOk = false;
-    bool stored = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        oldOk = matchesStored(db, m_pOldPassword->text());
-        if (oldOk)
-            stored = storePassword(db, m_pSurePassword->text());
+    QString stored;
+    bool ok = CUnlockPassword::readProjectPassword(&stored);
+    if (ok && !stored.isEmpty()) {
+        switch (CUnlockPassword::attempt(m_pOldPassword->text())) {
+        case CUnlockPassword::Waiting:
+            CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
+                                    CPasswordBackoff::waitNote(CPasswordBackoff::waitMs()), QMessageBox::Ok,
+                                    QMessageBox::Ok);
+            return;
+        case CUnlockPassword::Wrong:
+            refuseOldPassword();
+            return;
+        case CUnlockPassword::Right:
+            break;
+        }
     }
-    if (!oldOk) {
-        showOldPasswordResult(false);
-        return;
-    }
-    if (!stored) {
+    if (ok)
+        ok = CUnlockPassword::setProjectPassword(m_pSurePassword->text());
+    if (!ok) {
         CModalSeam::warning(this, QString(), tr("密码修改失败"), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
 
-    // Each clear runs the field checks again, on a connection of their own.
+    // Each clear runs the field checks again.
     m_pOldPassword->clear();
     m_pNewPassword->clear();
     m_pSurePassword->clear();

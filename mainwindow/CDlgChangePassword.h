@@ -7,8 +7,10 @@ class QLineEdit;
 class QPushButton;
 
 // Changes the project's unlock password after the current one is given. The
-// new password is stored only as a salted hash, in every row of
-// CUnlockPassword.
+// current password is checked once, on OK, under the backoff that every
+// password dialog shares. The new password is stored only as a salted hash,
+// in every row of CUnlockPassword. A project without a password gets its
+// first one here without a current password.
 class CDlgChangePassword : public QDialog
 {
     Q_OBJECT
@@ -22,18 +24,22 @@ public:
     QPushButton* m_pOkButton = nullptr;
 
 public slots:
-    // Checks the current-password field against the stored password and
-    // enables the two new-password fields when it matches.
+    // On each change of the current-password field: opens the two
+    // new-password fields once something is typed (or no password is set).
+    // Checks nothing; a hash per key would stall the window.
     void sl_checkOldPassword();
     // Whether the new password equals its confirmation; colours both fields
-    // and enables OK when they match, are not empty and the current password
-    // has passed.
+    // and enables OK when they match, are not empty and the new-password
+    // fields are open.
     bool sl_checkNewPassword();
-    // Stores the new password after checking both fields again.
+    // Checks the current password, then stores the new one.
     void sl_saveNewPassword();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void showOldPasswordResult(bool ok);
+    void refuseOldPassword();
 };
 
 #endif

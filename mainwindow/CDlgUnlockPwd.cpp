@@ -2,6 +2,7 @@
 
 #include "CMainWindow.h"
 #include "CModalSeam.h"
+#include "CPasswordBackoff.h"
 #include "CUnlockPassword.h"
 #include "globals.h"
 
@@ -41,10 +42,18 @@ void CDlgUnlockPwd::sl_okClicked()
     if (typed.isEmpty())
         return;
 
-    if (!CUnlockPassword::checkProjectPassword(typed)) {
+    switch (CUnlockPassword::attempt(typed)) {
+    case CUnlockPassword::Waiting:
+        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
+                                CPasswordBackoff::waitNote(CPasswordBackoff::waitMs()), QMessageBox::Ok,
+                                QMessageBox::Ok);
+        return;
+    case CUnlockPassword::Wrong:
         CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
                                 uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
         return;
+    case CUnlockPassword::Right:
+        break;
     }
     if (g_mainWindow)
         g_mainWindow->m_bLocked = false;

@@ -22,7 +22,8 @@ public:
 
 public slots:
     // Unlocks and closes when the field holds the stored password; a stored
-    // plain value is then rewritten as a hash.
+    // plain value is then rewritten as a hash. Wrong entries count in the
+    // shared backoff.
     void sl_okClicked();
     void sl_cancelClicked();
 };

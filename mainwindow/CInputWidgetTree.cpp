@@ -7,18 +7,23 @@
 #include "CMainWindow.h"
 #include "CMessageBox.h"
 #include "CModalSeam.h"
+#include "CModelTable.h"
 #include "globals.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QIcon>
+#include <QDebug>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidgetItem>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +69,8 @@ QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)
 
 CInputWidgetTree::CInputWidgetTree(QWidget* parent)
     : QTreeWidget(parent)
+    , m_groupIcon(kGroupIcon)
+    , m_inputIcon(kInputIcon)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
@@ -76,7 +83,7 @@ CInputWidgetTree::CInputWidgetTree(QWidget* parent)
 
     m_pTopItem = new QTreeWidgetItem;
     m_pTopItem->setText(0, uiText(QStringLiteral("/signal_into")));
-    m_pTopItem->setIcon(0, QIcon(kGroupIcon));
+    m_pTopItem->setIcon(0, m_groupIcon);
     addTopLevelItem(m_pTopItem);
     if (g_inputMgr)
         g_inputMgr->newShutInputGroup(m_pTopItem);
@@ -90,15 +97,20 @@ CInputWidgetTree::~CInputWidgetTree()
         g_inputTree = nullptr;
     if (!g_inputMgr)
         return;
-    // The items die with the view; the model must not keep them.
+    // The items die with the view; the model must not keep them. The item
+    // list is filtered once, not searched per item.
+    QSet<QTreeWidgetItem*> mine;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* group = topLevelItem(i);
+        mine.insert(group);
         const QList<QTreeWidgetItem*> children = childrenOf(group);
-        for (QTreeWidgetItem* child : children)
-            forgetInputItem(child);
-        g_inputMgr->m_items.removeAll(group);
+        for (QTreeWidgetItem* child : children) {
+            mine.insert(child);
+            forgetPorts(child);
+        }
         g_inputMgr->removeGroup(group, children);
     }
+    forgetItems(mine);
 }
 
 void CInputWidgetTree::createActions()
@@ -119,7 +131,7 @@ QTreeWidgetItem* CInputWidgetTree::newGroupItem(const QString& name) const
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, name);
-    item->setIcon(0, QIcon(kGroupIcon));
+    item->setIcon(0, m_groupIcon);
     return item;
 }
 
@@ -127,7 +139,7 @@ QTreeWidgetItem* CInputWidgetTree::newInputItem(const QString& name) const
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, name);
-    item->setIcon(0, QIcon(kInputIcon));
+    item->setIcon(0, m_inputIcon);
     return item;
 }
 
@@ -141,34 +153,50 @@ bool CInputWidgetTree::loadFromDb(QSqlQuery* query)
         qWarning("Input tree: reading the groups failed: %s", qUtf8Printable(query->lastError().text()));
         return false;
     }
-    bool anyGroup = false;
+    // The items are filled before they join the view and join it at once:
+    // added one by one, each would cost as much as all those before it.
+    QList<QTreeWidgetItem*> groups;
     while (query->next()) {
-        anyGroup = true;
         const QString name = query->value(1).toString();
         QTreeWidgetItem* item = newGroupItem(name);
-        addTopLevelItem(item);
+        groups.append(item);
         g_inputMgr->m_items.append(item);
         g_inputMgr->newGroup(item, name);
-        expandItem(item);
     }
     query->finish();
+    const bool anyGroup = !groups.isEmpty();
+    const int firstGroupRow = topLevelItemCount();
+    auto showGroups = [&] {
+        addTopLevelItems(groups);
+        for (int row = firstGroupRow; row < topLevelItemCount(); ++row)
+            expand(model()->index(row, 0));
+    };
 
     if (!query->exec(QStringLiteral(
             "SELECT cisi_Item, cisi_Port, cisi_RootItem FROM CInputSignalItem ORDER BY cisi_Port"))) {
         qWarning("Input tree: reading the inputs failed: %s", qUtf8Printable(query->lastError().text()));
+        showGroups();
         return false;
+    }
+    // An input belongs to the first group item of its group's name.
+    QHash<QString, QTreeWidgetItem*> groupByName;
+    for (QTreeWidgetItem* candidate : qAsConst(g_inputMgr->m_items)) {
+        if (!candidate->parent() && !groupByName.contains(candidate->text(0)))
+            groupByName.insert(candidate->text(0), candidate);
     }
     while (query->next()) {
         const QString name = query->value(0).toString();
-        const int port = query->value(1).toInt();  // 0 when not a number
         const QString groupName = query->value(2).toString();
-        QTreeWidgetItem* group = nullptr;
-        for (QTreeWidgetItem* candidate : qAsConst(g_inputMgr->m_items)) {
-            if (!candidate->parent() && candidate->text(0) == groupName) {
-                group = candidate;
-                break;
-            }
+        bool isNumber = false;
+        const qlonglong stored = query->value(1).toLongLong(&isNumber);
+        if (!isNumber || stored < ModelTable::kFirstPort || stored > ModelTable::kLastPort) {
+            qWarning("Input tree: input \"%s\" of group \"%s\" has the port \"%s\", not 1 to %d; skipped",
+                     qUtf8Printable(name), qUtf8Printable(groupName), qUtf8Printable(query->value(1).toString()),
+                     ModelTable::kLastPort);
+            continue;
         }
+        const int port = int(stored);
+        QTreeWidgetItem* group = groupByName.value(groupName);
         if (!group)
             continue;  // an input of a group that is not stored
         QTreeWidgetItem* item = newInputItem(name);
@@ -179,6 +207,7 @@ bool CInputWidgetTree::loadFromDb(QSqlQuery* query)
         g_inputMgr->addPort(group, item, name, port);
     }
     query->finish();
+    showGroups();
     return anyGroup;
 }
 
@@ -189,19 +218,22 @@ void CInputWidgetTree::f_initTree()
     const QString groupName = uiText(QStringLiteral("/control_in"));
     QTreeWidgetItem* group = newGroupItem(groupName);
     addTopLevelItem(group);
-    g_inputMgr->m_items.append(group);
+    g_inputMgr->m_items = {group};
     g_inputMgr->newGroup(group, groupName);
 
     const QString prefix = uiText(QStringLiteral("/input_number"));
+    QList<QTreeWidgetItem*> children;
     for (int i = 1; i <= g_nPorts; ++i) {
+        qDebug("%s", qUtf8Printable(prefix));
         const QString name = prefix + QString::number(i);
         QTreeWidgetItem* child = newInputItem(name);
-        group->addChild(child);
+        children.append(child);
         g_inputMgr->m_itemOfPort[i] = child;
         g_inputMgr->m_portOfItem[child] = i;
         g_inputMgr->m_items.append(child);
         g_inputMgr->addPort(group, child, name, i);
     }
+    group->addChildren(children);
     expandItem(group);
     saveToDb();
 }
@@ -274,8 +306,8 @@ bool CInputWidgetTree::screenLocked() const
 
 void CInputWidgetTree::showLockedNotice()
 {
-    CModalSeam::information(g_mainWindow, uiText(QStringLiteral("/lock_note")),
-                            uiText(QStringLiteral("/screen_is_locked")), QMessageBox::Ok);
+    CModalSeam::notice(CModalSeam::Information, g_mainWindow, uiText(QStringLiteral("/lock_note")),
+                       uiText(QStringLiteral("/screen_is_locked")), uiText(QStringLiteral("/lock_sure")));
 }
 
 bool CInputWidgetTree::refuseWhenLocked()
@@ -289,6 +321,13 @@ bool CInputWidgetTree::refuseWhenLocked()
 void CInputWidgetTree::reportStoreFailure(const QString& text)
 {
     CModalSeam::warning(this, tr("Project Database"), text, QMessageBox::Ok);
+}
+
+void CInputWidgetTree::reportPortAboveCount()
+{
+    CModalSeam::notice(CModalSeam::Warning, this, uiText(QStringLiteral("/input_new_input_error_title")),
+                       uiText(QStringLiteral("/input_new_input_error_text")),
+                       uiText(QStringLiteral("/input_new_input_error_sure_button")));
 }
 
 // --- context menu ---
@@ -362,9 +401,10 @@ void CInputWidgetTree::sl_addItem()
     QTreeWidgetItem* current = currentItem();
     while (current && current->parent())
         current = current->parent();
-    const int position = current ? indexOfTopLevelItem(current) + 1 : topLevelItemCount();
+    const int index = current ? indexOfTopLevelItem(current) : topLevelItemCount() - 1;
     QTreeWidgetItem* item = newGroupItem(name);
-    insertTopLevelItem(position, item);
+    insertTopLevelItem(index + 1, item);
+    qDebug() << "index:::::" << index;
     g_inputMgr->m_items.append(item);
     g_inputMgr->newGroup(item, name);
     setCurrentItem(item);
@@ -389,9 +429,8 @@ void CInputWidgetTree::sl_addChildItem()
     QString name;
     int port = 0;
     dialog.result(&name, &port);
-    if (port > g_nPorts) {
-        CModalSeam::warning(this, uiText(QStringLiteral("/input_new_input_error_title")),
-                            uiText(QStringLiteral("/input_new_input_error_text")), QMessageBox::Ok);
+    if (port < 1 || port > g_nPorts) {
+        reportPortAboveCount();
         return;
     }
 
@@ -477,9 +516,8 @@ void CInputWidgetTree::sl_editChild()
     QString newName;
     int newPort = 0;
     dialog.result(&newName, &newPort);
-    if (newPort > g_nPorts) {
-        CModalSeam::warning(this, uiText(QStringLiteral("/input_new_input_error_title")),
-                            uiText(QStringLiteral("/input_new_input_error_text")), QMessageBox::Ok);
+    if (newPort < 1 || newPort > g_nPorts) {
+        reportPortAboveCount();
         return;
     }
     const QString oldName = item->text(0);
@@ -510,13 +548,26 @@ void CInputWidgetTree::sl_editChild()
 
 // --- delete ---
 
-void CInputWidgetTree::forgetInputItem(QTreeWidgetItem* item)
+void CInputWidgetTree::forgetPorts(QTreeWidgetItem* item)
 {
     if (g_inputMgr->m_portOfItem.contains(item)) {
         const int port = g_inputMgr->m_portOfItem.take(item);
         if (g_inputMgr->m_itemOfPort.value(port) == item)
             g_inputMgr->m_itemOfPort.remove(port);
     }
+}
+
+void CInputWidgetTree::forgetItems(const QSet<QTreeWidgetItem*>& items)
+{
+    QList<QTreeWidgetItem*>& list = g_inputMgr->m_items;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&items](QTreeWidgetItem* item) { return items.contains(item); }),
+               list.end());
+}
+
+void CInputWidgetTree::forgetInputItem(QTreeWidgetItem* item)
+{
+    forgetPorts(item);
     g_inputMgr->m_items.removeAll(item);
 }
 
@@ -534,12 +585,14 @@ void CInputWidgetTree::dropInput(QTreeWidgetItem* item)
 void CInputWidgetTree::dropGroup(QTreeWidgetItem* item)
 {
     const QList<QTreeWidgetItem*> children = childrenOf(item);
+    QSet<QTreeWidgetItem*> gone{item};
     for (QTreeWidgetItem* child : children) {
-        forgetInputItem(child);
+        forgetPorts(child);
+        gone.insert(child);
         if (m_pParentItem == child)
             m_pParentItem = nullptr;
     }
-    g_inputMgr->m_items.removeAll(item);
+    forgetItems(gone);
     g_inputMgr->removeGroup(item, children);
     if (m_pParentItem == item)
         m_pParentItem = nullptr;

@@ -1,7 +1,9 @@
 #ifndef CINPUTWIDGETTREE_H
 #define CINPUTWIDGETTREE_H
 
+#include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTreeWidget>
 
@@ -25,9 +27,11 @@ public:
     ~CInputWidgetTree() override;
 
     // Fills the tree and the model from the project database through the
-    // caller's query; true when at least one group was stored.
+    // caller's query; true when at least one group was stored. An input whose
+    // port is not 1 to 999 is skipped with a debug line.
     bool loadFromDb(QSqlQuery* query);
-    // Builds the default tree (one group, one input per port) and stores it.
+    // Builds the default tree (one group, one input per port), makes the
+    // model's item list hold just its items, and stores it.
     void f_initTree();
     // Inserts every group and input as new rows in one transaction; on a failure
     // nothing is stored and the failure is reported. Meant for empty tables.
@@ -84,8 +88,14 @@ private:
     // True, after the locked notice, when the screen is locked.
     bool refuseWhenLocked();
     void reportStoreFailure(const QString& text);
+    // The warning of a port number above the port count.
+    void reportPortAboveCount();
     QTreeWidgetItem* newGroupItem(const QString& name) const;
     QTreeWidgetItem* newInputItem(const QString& name) const;
+    // Takes an input item out of the model's two maps.
+    void forgetPorts(QTreeWidgetItem* item);
+    // Takes the items out of the model's item list in one pass.
+    void forgetItems(const QSet<QTreeWidgetItem*>& items);
     // Takes an input item out of the model's item list and maps.
     void forgetInputItem(QTreeWidgetItem* item);
     // Takes an input out of the model and the tree and deletes its item.
@@ -94,6 +104,8 @@ private:
     void dropGroup(QTreeWidgetItem* item);
 
     bool m_bLockNoticeShown = false;  // once per press while the screen is locked
+    QIcon m_groupIcon;                // shared by every group item
+    QIcon m_inputIcon;                // shared by every new input item
 };
 
 #endif

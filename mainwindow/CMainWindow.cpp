@@ -7,9 +7,12 @@
 #include "CDlgDebugTool.h"
 #include "CDlgFeedBack.h"
 #include "CDlgKeyboard.h"
+#include "CDlgNetControlSet.h"
+#include "CDlgSerialControlSet.h"
 #include "CDocumentOpener.h"
 #include "CInputWidgetTree.h"
 #include "CModalSeam.h"
+#include "CPasswordBackoff.h"
 #include "COutPutMgr.h"
 #include "COutPutPort.h"
 #include "CScreenItem.h"
@@ -23,6 +26,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -251,7 +255,15 @@ void CMainWindow::sl_saveProject()
     if (chosen.isEmpty())
         return;
     const QString target = projectFileName(chosen);
-    // The file dialog has asked before an existing file is replaced.
+    // The file dialog asked only about the name as typed; an existing file of
+    // another name is replaced only when the operator says so here.
+    if (target != chosen && QFileInfo::exists(target)
+        && CModalSeam::question(this, tr("Save Program"),
+                                tr("%1 already exists.\nDo you want to replace it?")
+                                    .arg(QDir::toNativeSeparators(target)),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     if (!copyProjectFile(g_dbPath, target, true))
         CModalSeam::warning(this, tr("Save Program"),
                             tr("The project could not be saved as\n%1").arg(QDir::toNativeSeparators(target)));
@@ -262,22 +274,93 @@ void CMainWindow::sl_exit()
     close();
 }
 
-void CMainWindow::sl_lockScreen()
+bool CMainWindow::ensureUnlockPassword(QWidget* parent)
+{
+    if (CUnlockPassword::isProjectPasswordSet())
+        return true;
+    const QString title = uiText("/lock_note");
+    bool ok = false;
+    const QString chosen =
+        CModalSeam::getText(parent, title, tr("The project has no unlock password yet. Choose one:"),
+                            QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return false;
+    if (chosen.isEmpty()) {
+        CModalSeam::warning(parent, title, tr("An empty unlock password is not allowed. The screen is not locked."));
+        return false;
+    }
+    const QString again =
+        CModalSeam::getText(parent, title, uiText("/sure_password"), QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return false;
+    if (again != chosen) {
+        CModalSeam::warning(parent, title, tr("The two passwords differ. The screen is not locked."));
+        return false;
+    }
+    if (!CUnlockPassword::setProjectPassword(chosen)) {
+        CModalSeam::warning(parent, title, tr("The unlock password could not be stored. The screen is not locked."));
+        return false;
+    }
+    return true;
+}
+
+void CMainWindow::lockAndCloseDialogs()
 {
     m_bLocked = true;
+    const QList<QWidget*> open = {g_dlgKeyboard, g_dlgDebugTool, g_dlgChangePassword};
+    for (QWidget* dialog : open) {
+        if (dialog)
+            dialog->close();
+    }
+    // The connection dialogs belong to the start dialog, but may still be up.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (qobject_cast<CDlgNetControlSet*>(window) || qobject_cast<CDlgSerialControlSet*>(window))
+            window->close();
+    }
+}
+
+CMainWindow::UnlockAnswer CMainWindow::askUnlockPassword(QWidget* parent)
+{
+    const auto waitNote = [parent](qint64 wait) {
+        CModalSeam::information(parent, uiText("/unlock_note"), CPasswordBackoff::waitNote(wait), QMessageBox::Ok,
+                                QMessageBox::Ok);
+    };
+    if (const qint64 wait = CPasswordBackoff::waitMs()) {
+        waitNote(wait);
+        return UnlockWaiting;
+    }
+    bool ok = false;
+    const QString entered = CModalSeam::getText(parent, uiText("/unlock_screen"), uiText("/input_unlock_password"),
+                                                QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return UnlockCancelled;
+    switch (CUnlockPassword::attempt(entered)) {
+    case CUnlockPassword::Right:
+        return UnlockRight;
+    case CUnlockPassword::Waiting:  // another dialog failed while the question was open
+        waitNote(CPasswordBackoff::waitMs());
+        return UnlockWaiting;
+    case CUnlockPassword::Wrong:
+        break;
+    }
+    return UnlockWrong;
+}
+
+void CMainWindow::sl_lockScreen()
+{
+    if (!ensureUnlockPassword(this))
+        return;
+    lockAndCloseDialogs();
     CModalSeam::information(this, uiText("/lock_note"), uiText("/lock_success"));
 }
 
 void CMainWindow::sl_unlockScreen()
 {
-    bool ok = false;
-    const QString entered = CModalSeam::getText(nullptr, uiText("/unlock_screen"), uiText("/input_unlock_password"),
-                                                QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return;
-    if (CUnlockPassword::checkProjectPassword(entered))
+    const UnlockAnswer answer = askUnlockPassword(nullptr);
+    if (answer == UnlockRight)
         m_bLocked = false;
-    else
+    else if (answer == UnlockWrong)
         CModalSeam::warning(this, uiText("/unlock_screen_win_title"), uiText("/unlock_screen_win_text"),
                             QMessageBox::Yes | QMessageBox::No);
 }
@@ -334,16 +417,34 @@ void CMainWindow::selectEveryTile(bool selected)
 
 void CMainWindow::sl_selectAllItems()
 {
+    // A press on the wall may have left the mode non-checkable; choosing it
+    // enters it again (the action group unchecks the other one).
+    m_pSelectAll->setCheckable(true);
+    m_pSelectAll->setChecked(true);
     selectEveryTile(true);
 }
 
 void CMainWindow::sl_selectNoItem()
 {
+    m_pSelectNone->setCheckable(true);
+    m_pSelectNone->setChecked(true);
     selectEveryTile(false);
 }
 
 void CMainWindow::closeEvent(QCloseEvent* event)
 {
+    // Leaving is no way round the lock: the unlock password comes first. The
+    // screen stays locked, should the exit question be cancelled.
+    if (m_bLocked) {
+        const UnlockAnswer unlock = askUnlockPassword(this);
+        if (unlock == UnlockWrong)
+            CModalSeam::information(this, uiText("/unlock_note"), uiText("/password_is_error"), QMessageBox::Ok,
+                                    QMessageBox::Ok);
+        if (unlock != UnlockRight) {
+            event->ignore();
+            return;
+        }
+    }
     const int answer = CModalSeam::choice(nullptr, uiText("/wintitle_exit"), uiText("/exit_info"),
                                           {uiText("/exit_sure"), uiText("/exit_cancel")});
     if (answer != 0) {

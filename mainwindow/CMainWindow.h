@@ -35,6 +35,17 @@ public:
     // When locked: shows the locked notice and returns true.
     static bool refuseWhenLocked(QWidget* parent);
 
+    // Before locking: a project without an unlock password gets one chosen by
+    // the operator (asked twice, empty refused). False when none was stored.
+    static bool ensureUnlockPassword(QWidget* parent);
+    // Sets the screen-locked flag and closes the open dialogs that send or
+    // change the project (keypad, console, change password, connections).
+    void lockAndCloseDialogs();
+    enum UnlockAnswer { UnlockRight, UnlockWrong, UnlockCancelled, UnlockWaiting };
+    // Asks for the unlock password and checks it under the shared backoff;
+    // while a wait runs only the wait note is shown. Leaves the flag alone.
+    static UnlockAnswer askUnlockPassword(QWidget* parent);
+
     CTcpClient* createTcpClient();
     CSerialClient* createSerialClient();
 

@@ -10,8 +10,6 @@
 #include "globals.h"
 
 #include <QApplication>
-#include <climits>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <QPushButton>
 #include <QSqlError>
@@ -57,19 +55,10 @@ QWidget* spacer()
     return widget;
 }
 
-qint64 monotonicMs()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.elapsed();
-}
-
 } // namespace
 
 CDlgCutButton::CDlgCutButton(QWidget* parent)
     : QWidget(parent)
-    , m_clock(monotonicMs)
 {
     m_b288 = g_nPorts == 288;
 
@@ -113,6 +102,12 @@ CDlgCutButton::CDlgCutButton(QWidget* parent)
     }
 
     m_pToolBar2->setStyleSheet(QStringLiteral("border-image: url(:image/18.png)"));
+    // Captions in pixels, like the buttons' fixed size.
+    QFont captions = m_pLockBtn->font();
+    captions.setPixelSize(12);
+    for (QPushButton* button : {m_pLockBtn, m_pAuVideoBtn, m_pVideoBtn, m_pAudioBtn, m_pCOMBtn, m_pInfraredBtn,
+                                m_pAllBtn, m_pRevCOMBtn, m_pRevInfraredBtn, m_pRefreshBtn})
+        button->setFont(captions);
 
     QList<QWidget*> fixed = {m_pAuVideoBtn, m_pVideoBtn, m_pAudioBtn, m_pRefreshBtn, m_pLockBtn};
     if (offersExtraTypes())
@@ -263,22 +258,6 @@ void CDlgCutButton::sl_refreshCardsState()
     CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); });
 }
 
-int CDlgCutButton::unlockDelayMs(int failures)
-{
-    if (failures < kFreeUnlockAttempts)
-        return 0;
-    const int doublings = failures - kFreeUnlockAttempts;
-    if (doublings >= 5)  // 1 s * 2^5 is past the cap
-        return kMaxUnlockDelayMs;
-    return qMin(kFirstUnlockDelayMs << doublings, kMaxUnlockDelayMs);
-}
-
-qint64 CDlgCutButton::unlockWaitMs() const
-{
-    const qint64 now = m_clock ? m_clock() : monotonicMs();
-    return qMax<qint64>(0, m_nUnlockAllowedAtMs - now);
-}
-
 void CDlgCutButton::sl_lockOrUnlockScreen()
 {
     if (!g_mainWindow) {
@@ -293,45 +272,27 @@ void CDlgCutButton::sl_lockOrUnlockScreen()
 
 void CDlgCutButton::lockScreen()
 {
+    if (!CMainWindow::ensureUnlockPassword(this))
+        return;
     m_pLockBtn->setText(uiText(QStringLiteral("/button/unlock")));
-    g_mainWindow->m_bLocked = true;
+    g_mainWindow->lockAndCloseDialogs();
     CModalSeam::information(this, uiText(QStringLiteral("/lock_note")), uiText(QStringLiteral("/lock_success")),
                             QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void CDlgCutButton::unlockScreen()
 {
-    const qint64 wait = unlockWaitMs();
-    if (wait > 0) {
-        const qint64 seconds = (wait + 999) / 1000;
-        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
-                                tr("Too many wrong passwords. Try again in %1 s.").arg(seconds), QMessageBox::Ok,
-                                QMessageBox::Ok);
-        return;
-    }
-
-    bool ok = false;
-    const QString entered = CModalSeam::getText(this, uiText(QStringLiteral("/unlock_screen")),
-                                                uiText(QStringLiteral("/input_unlock_password")),
-                                                QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return;
-    // Unlocked elsewhere while the question was open.
-    if (!isLocked())
-        return;
-
-    if (CUnlockPassword::checkProjectPassword(entered)) {
-        m_nFailedUnlocks = 0;
-        m_nUnlockAllowedAtMs = 0;
+    switch (CMainWindow::askUnlockPassword(this)) {
+    case CMainWindow::UnlockRight:
         g_mainWindow->m_bLocked = false;
         m_pLockBtn->setText(uiText(QStringLiteral("/button/lock")));
-        return;
+        break;
+    case CMainWindow::UnlockWrong:
+        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
+                                uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
+        break;
+    case CMainWindow::UnlockCancelled:
+    case CMainWindow::UnlockWaiting:
+        break;
     }
-
-    if (m_nFailedUnlocks < INT_MAX)
-        ++m_nFailedUnlocks;
-    const qint64 now = m_clock ? m_clock() : monotonicMs();
-    m_nUnlockAllowedAtMs = now + unlockDelayMs(m_nFailedUnlocks);
-    CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
-                            uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
 }

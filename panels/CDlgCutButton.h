@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QPushButton;
 class QToolBar;
 class CTimerRun;
@@ -20,11 +18,6 @@ class CDlgCutButton : public QWidget
     Q_OBJECT
 
 public:
-    // Wrong unlock passwords in a row before each further attempt has to wait.
-    static constexpr int kFreeUnlockAttempts = 3;
-    static constexpr int kFirstUnlockDelayMs = 1000;
-    static constexpr int kMaxUnlockDelayMs = 30000;
-
     explicit CDlgCutButton(QWidget* parent = nullptr);
     ~CDlgCutButton() override;
 
@@ -42,19 +35,6 @@ public:
     QToolBar* m_pToolBar2 = nullptr;
     QToolBar* m_pToolBar3 = nullptr;
     CTimerRun* m_pClock = nullptr;
-
-    // Unlocking: wrong passwords in a row, and the time (of m_clock) before
-    // which the next attempt is refused.
-    int m_nFailedUnlocks = 0;
-    qint64 m_nUnlockAllowedAtMs = 0;
-    // A monotonic clock in milliseconds; tests replace it.
-    std::function<qint64()> m_clock;
-
-    // The wait after the given number of wrong passwords in a row: none for
-    // the first kFreeUnlockAttempts - 1, then 1 s, doubling up to 30 s.
-    static int unlockDelayMs(int failures);
-    // How long the next unlock attempt still has to wait; 0 when it may run.
-    qint64 unlockWaitMs() const;
 
     // The screen-locked flag of the main window; false without one.
     static bool isLocked();
@@ -87,7 +67,10 @@ private:
     void chooseType(int type, QPushButton* own);
     // Refuses a press while the screen is locked, with the locked notice.
     bool refusedWhileLocked();
+    // A project without a password gets one chosen first; the lock closes
+    // the dialogs that send or change the project.
     void lockScreen();
+    // Wrong passwords count in the backoff every password dialog shares.
     void unlockScreen();
 
     bool m_b288 = false;

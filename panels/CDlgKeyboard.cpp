@@ -229,6 +229,9 @@ void CDlgKeyboard::resetIRAgainstBtn() { setLook(m_pIRAgainstBtn, normalLook());
 
 void CDlgKeyboard::chooseType(int switchType, QPushButton* key)
 {
+    // The type is what the next routing sends, as on the switch-type bar.
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
     g_outPutMgr->m_nSwitchType = switchType;
 
     const struct

@@ -82,7 +82,8 @@ private:
     void resetIRBtn();
     void resetIRAgainstBtn();
 
-    // Stores the type and highlights its key; the other type keys go back to normal.
+    // Stores the type and highlights its key; the other type keys go back to
+    // normal. Refused, with the locked notice, while the screen is locked.
     void chooseType(int switchType, QPushButton* key);
     // Builds rows of port keys into rowLayouts and keys, connected to slot.
     void buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QPushButton** keys, int perRow, int rows,

@@ -27,6 +27,10 @@ CConnectFields CConnectFields::build(QDialog* owner)
     f.modelEdit->setFixedWidth(120);
     f.modelEdit->setReadOnly(true);
     f.modelEdit->setStyleSheet(QStringLiteral("background:#FFF;"));
+    // The longest model names fit at this size.
+    QFont modelFont = owner->font();
+    modelFont.setPixelSize(11);
+    f.modelEdit->setFont(modelFont);
     f.modelLabel->setBuddy(f.modelEdit);
 
     f.projectLabel = new QLabel(uiText(QStringLiteral("/program_name")), owner);

@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -20,7 +22,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -36,14 +43,11 @@ CTcpClient* newProbeClient()
     return g_mainWindow ? g_mainWindow->createTcpClient() : new CTcpClient;
 }
 
-// A model text from a device or a file, fit to be quoted in a message box.
+// A model text from a device or a file, quoted as received; message boxes
+// show plain text.
 QString quotedModel(const QString& text)
 {
-    bool printable = !text.isEmpty() && text.size() <= 40;
-    for (QChar c : text)
-        printable = printable && c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('<') &&
-                    c != QLatin1Char('&');
-    return printable ? QStringLiteral("\"%1\"").arg(text) : QCoreApplication::translate("CDlgNetControlSet", "an unknown model");
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 // The address as the socket gets it: four decimal octets without leading
@@ -181,8 +185,10 @@ void CDlgNetControlSet::reportRefusedModels(QWidget* parent, const QStringList& 
 {
     if (refused.isEmpty())
         return;
+    QStringList names = refused;
+    names.removeDuplicates();
     QStringList quoted;
-    for (const QString& model : refused)
+    for (const QString& model : qAsConst(names))
         quoted << quotedModel(model);
     CModalSeam::warning(parent, tr("Unknown Model"),
                         tr("The device reported the model %1, which this program does not support. "
@@ -190,14 +196,47 @@ void CDlgNetControlSet::reportRefusedModels(QWidget* parent, const QStringList& 
                             .arg(quoted.join(QStringLiteral(", ")), knownModels().join(QStringLiteral(", "))));
 }
 
-QString CDlgNetControlSet::projectNameProblem(const QString& name)
+void CDlgNetControlSet::reportNoModel(QWidget* parent, const QString& where, int timeoutMs)
+{
+    CModalSeam::warning(parent, uiText(QStringLiteral("/connect_test")),
+                        tr("No recognised model arrived from %1 within %2 seconds.")
+                            .arg(where, QString::number(timeoutMs / 1000.0, 'g', 3)));
+}
+
+int CDlgNetControlSet::fileNameLimit(const QString& folder)
+{
+    int limit = 255;
+#ifdef Q_OS_UNIX
+    // The folder may not exist yet: ask the nearest one that does.
+    QString path = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    const long max = ::pathconf(QFile::encodeName(path).constData(), _PC_NAME_MAX);
+    if (max > 0 && max < 4096)
+        limit = int(max);
+#else
+    Q_UNUSED(folder)
+#endif
+    return limit;
+}
+
+QString CDlgNetControlSet::modelFolder(const QString& model)
+{
+    return isKnownModel(model) ? QDir(g_projectDir).filePath(model) : g_projectDir;
+}
+
+QString CDlgNetControlSet::projectNameProblem(const QString& name, const QString& folder)
 {
     if (name.isEmpty())
         return tr("the name is empty");
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return tr("it contains a path separator");
-    if (name.contains(QStringLiteral("..")))
-        return tr("it contains \"..\"");
+    if (name == QLatin1String(".."))
+        return tr("it is \"..\"");
     if (name.contains(QLatin1Char(':')))
         return tr("it contains \":\"");
     for (QChar c : name) {
@@ -209,12 +248,16 @@ QString CDlgNetControlSet::projectNameProblem(const QString& name)
     if (first == QLatin1Char('.') || first == QLatin1Char(' ') || last == QLatin1Char('.') ||
         last == QLatin1Char(' '))
         return tr("it begins or ends with a dot or a space");
+    const int limit = fileNameLimit(folder.isEmpty() ? g_projectDir : folder);
+    const int bytes = (name + QStringLiteral(".db")).toUtf8().size();
+    if (bytes > limit)
+        return tr("it is too long: with \".db\" it takes %1 bytes, and the file system allows %2").arg(bytes).arg(limit);
     return QString();
 }
 
-bool CDlgNetControlSet::confirmProjectName(QWidget* parent, const QString& name)
+bool CDlgNetControlSet::confirmProjectName(QWidget* parent, const QString& name, const QString& folder)
 {
-    const QString problem = projectNameProblem(name);
+    const QString problem = projectNameProblem(name, folder);
     if (problem.isEmpty())
         return true;
     CModalSeam::warning(parent, tr("Project Name"),
@@ -223,9 +266,10 @@ bool CDlgNetControlSet::confirmProjectName(QWidget* parent, const QString& name)
     return false;
 }
 
-bool CDlgNetControlSet::readProjectModel(const QString& path, QString* model, QString* problem)
+bool CDlgNetControlSet::readProjectModel(const QString& path, QString* model, QString* problem, bool* recorded)
 {
     bool ok = false;
+    bool readable = true;
     QString found;
     QString why;
     if (!QFileInfo(path).isFile()) {
@@ -239,9 +283,14 @@ bool CDlgNetControlSet::readProjectModel(const QString& path, QString* model, QS
             why = tr("it cannot be opened as a database");
         } else {
             QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
-                qDebug() << "import: no model in" << path << query.lastError().text();
-                why = tr("it records no model");
+            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                qDebug() << "import: not a database" << path << query.lastError().text();
+                why = tr("it cannot be read as a database");
+            } else if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
+                // No model table: the model stays as the dialog had it.
+                qDebug() << "import: no model table in" << path << query.lastError().text();
+                readable = false;
+                ok = true;
             } else {
                 while (query.next())
                     found = query.value(0).toString();
@@ -258,6 +307,8 @@ bool CDlgNetControlSet::readProjectModel(const QString& path, QString* model, QS
         *model = ok ? found : QString();
     if (problem)
         *problem = why;
+    if (recorded)
+        *recorded = ok && readable;
     return ok;
 }
 
@@ -281,7 +332,8 @@ bool CDlgNetControlSet::pickProjectFile(QWidget* parent, ImportedProject* projec
 
     QString model;
     QString problem;
-    if (!readProjectModel(path, &model, &problem)) {
+    bool recorded = true;
+    if (!readProjectModel(path, &model, &problem, &recorded)) {
         CModalSeam::warning(parent, tr("Import Project"),
                             tr("The file cannot be imported as a project: %1. Nothing was imported.").arg(problem));
         return false;
@@ -292,6 +344,7 @@ bool CDlgNetControlSet::pickProjectFile(QWidget* parent, ImportedProject* projec
         project->folder = info.absolutePath() + QLatin1Char('/');
         project->baseName = baseName;
         project->model = model;
+        project->recorded = recorded;
     }
     return true;
 }
@@ -300,6 +353,10 @@ bool CDlgNetControlSet::pickProjectFile(QWidget* parent, ImportedProject* projec
 
 CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
 {
+    // Captions in pixels, like the fixed geometry they have to fit.
+    QFont captions = font();
+    captions.setPixelSize(12);
+    setFont(captions);
     m_pIpLabel = new QLabel(uiText(QStringLiteral("/ip_address")), this);
     m_pIpLabel->setFixedSize(75, 20);
     m_pIpEdit = new MyIpAddrEdit(this);
@@ -343,6 +400,10 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     m_pIpEdit->settext(QStringLiteral("192.168.0.2"));
     m_pPortEdit->setText(QStringLiteral("5000"));
     m_pOkButton->setEnabled(false);
+
+    m_pProbeTimer = new QTimer(this);
+    m_pProbeTimer->setSingleShot(true);
+    connect(m_pProbeTimer, &QTimer::timeout, this, &CDlgNetControlSet::sl_probeTimeout);
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pIpEdit, SIGNAL(textchanged(QString)), this, SLOT(sl_getIp()));
@@ -432,16 +493,18 @@ void CDlgNetControlSet::parseModelReplies()
     for (const Recognition& recognition : qAsConst(recognised))
         applyRecognition(recognition);
 
-    // The message box runs an event loop; a reception during it only queues.
-    if (m_bReporting)
+    if (m_refusedModels.isEmpty())
         return;
-    m_bReporting = true;
-    while (!m_refusedModels.isEmpty()) {
-        const QStringList refused = m_refusedModels;
-        m_refusedModels.clear();
-        reportRefusedModels(this, refused);
+    const QStringList refused = m_refusedModels;
+    m_refusedModels.clear();
+    if (m_bRefusedThisProbe) {
+        qDebug() << "model refused again in this test:" << refused;
+        return;
     }
-    m_bReporting = false;
+    // Set before the box, whose event loop may bring more receptions.
+    m_bRefusedThisProbe = true;
+    m_pProbeTimer->stop();
+    reportRefusedModels(this, refused);
 }
 
 void CDlgNetControlSet::applyRecognition(const Recognition& recognition)
@@ -452,6 +515,7 @@ void CDlgNetControlSet::applyRecognition(const Recognition& recognition)
     m_pProjectEdit->setText(name);
     m_eDeviceType = recognition.type;
     m_pTestButton->setEnabled(false);
+    m_pProbeTimer->stop();
     sl_setModel();
 }
 
@@ -487,6 +551,15 @@ void CDlgNetControlSet::sl_autoCheck()
     m_pProbeClient->reconnect();
     // The socket keeps the probe until the connection stands.
     m_pProbeClient->write(kProbe, kProbeLen);
+    m_bRefusedThisProbe = false;
+    m_pProbeTimer->start(m_nProbeTimeoutMs);
+}
+
+void CDlgNetControlSet::sl_probeTimeout()
+{
+    if (!m_strProbedModel.isEmpty() || m_bRefusedThisProbe)
+        return;
+    reportNoModel(this, tr("%1 port %2").arg(hostOf(m_strIp)).arg(m_nPort), m_nProbeTimeoutMs);
 }
 
 void CDlgNetControlSet::sl_recvMessage()
@@ -508,7 +581,8 @@ void CDlgNetControlSet::sl_selectDBFile()
     m_strImportDir = project.folder;
     m_strImportBase = project.baseName;
     m_pProjectEdit->setText(project.baseName);
-    m_pModelEdit->setText(project.model);
+    if (project.recorded)
+        m_pModelEdit->setText(project.model);
 }
 
 QString CDlgNetControlSet::sl_setModel()
@@ -544,13 +618,15 @@ int CDlgNetControlSet::sl_getPort()
 void CDlgNetControlSet::sl_sure()
 {
     if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
-        CModalSeam::information(this, uiText(QStringLiteral("/project_file_win_title")),
-                                uiText(QStringLiteral("/project_file_win_text")), QMessageBox::Ok);
+        CModalSeam::notice(CModalSeam::Information, this, uiText(QStringLiteral("/project_file_win_title")),
+                           uiText(QStringLiteral("/project_file_win_text")),
+                           uiText(QStringLiteral("/project_file_win_sure_button")));
         return;
     }
     const QString projectName = m_pProjectEdit->text();
-    if (!confirmProjectName(this, projectName))
+    if (!confirmProjectName(this, projectName, modelFolder(m_pModelEdit->text())))
         return;
+    m_pProbeTimer->stop();
 
     g_projectName = projectName;
     // Set exactly when the project is the imported file, so that file is opened.
@@ -561,9 +637,16 @@ void CDlgNetControlSet::sl_sure()
     if (client) {
         disconnect(client, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
         // A refused client is deleted by the manager: it is not touched again.
+        const QString host = client->m_strHost;
+        const int port = client->m_nPort;
         g_tcpClientMgr->addClient(client);
         if (g_tcpClientMgr->m_clients.contains(client))
             m_pTakenClient = client;
+        else
+            CModalSeam::warning(this, tr("Connection Already Listed"),
+                                tr("A connection to %1, port %2 is already listed. This one was not added.")
+                                    .arg(host)
+                                    .arg(port));
     } else {
         // No device was probed: there is no connection to list.
         g_tcpClientMgr->m_bAddOk = false;
@@ -573,6 +656,7 @@ void CDlgNetControlSet::sl_sure()
 
 void CDlgNetControlSet::sl_close()
 {
+    m_pProbeTimer->stop();
     if (m_pProbeClient) {
         g_tcpClientMgr->m_bAddOk = false;
         delete m_pProbeClient.data();

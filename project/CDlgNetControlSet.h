@@ -17,6 +17,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 // Adds one network connection: probes the device at the entered address with
@@ -61,18 +62,27 @@ public:
     // or a name is unfinished; unknown bytes are skipped one at a time.
     static void runModelChecks(CReceiveRing& ring, const QVector<ModelCheck>& checks,
                                QVector<Recognition>& recognised, QStringList& refused);
-    // Tells the operator which model texts were refused.
+    // Tells the operator which model texts were refused, each as received.
     static void reportRefusedModels(QWidget* parent, const QStringList& refused);
+    // Tells the operator that no known model came from where the test asked.
+    static void reportNoModel(QWidget* parent, const QString& where, int timeoutMs);
 
-    // Why a project name cannot be one file-name component; empty when it can.
-    static QString projectNameProblem(const QString& name);
+    // The longest file name, in bytes, that the file system of folder (or of
+    // its nearest existing parent) takes; 255 when it cannot be asked.
+    static int fileNameLimit(const QString& folder);
+    // Why a project name cannot be one file-name component of a "<name>.db"
+    // file in folder (the project root when empty); empty when it can.
+    static QString projectNameProblem(const QString& name, const QString& folder = QString());
     // Shows the problem of an unusable project name; true when the name is usable.
-    static bool confirmProjectName(QWidget* parent, const QString& name);
+    static bool confirmProjectName(QWidget* parent, const QString& name, const QString& folder = QString());
+    // The folder a project of the model lives in, without making it.
+    static QString modelFolder(const QString& model);
 
     // Reads the model a project file records, opening it read-only on a
     // connection of its own. False, with the reason, when the file is no
-    // readable project file; a file without a model row gives an empty model.
-    static bool readProjectModel(const QString& path, QString* model, QString* problem);
+    // readable project file. A file without a model row gives an empty model;
+    // one whose model table cannot be read gives *recorded false.
+    static bool readProjectModel(const QString& path, QString* model, QString* problem, bool* recorded = nullptr);
 
     struct ImportedProject
     {
@@ -80,6 +90,7 @@ public:
         QString folder;    // its folder with "/" at the end
         QString baseName;  // the project name
         QString model;     // one of the six, or empty when the file records none
+        bool recorded = true;  // false: the file has no readable model table
     };
     // Asks for a project file and checks it; false when cancelled or refused
     // (the operator has been told why).
@@ -139,6 +150,9 @@ public:
     QPointer<CTcpClient> m_pProbeClient;
     int m_nPort = 0;
     QString m_strIp;
+    QTimer* m_pProbeTimer = nullptr;
+    // How long a test waits for a known model before it says that none came.
+    int m_nProbeTimeoutMs = 3000;
 
 public slots:
     void sl_autoCheck();
@@ -157,6 +171,9 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    void sl_probeTimeout();
+
 private:
     void applyRecognition(const Recognition& recognition);
 
@@ -165,7 +182,8 @@ private:
     QString m_strImportDir;
     QString m_strImportBase;
     QStringList m_refusedModels;
-    bool m_bReporting = false;
+    // One refusal per test, however often the device repeats the name.
+    bool m_bRefusedThisProbe = false;
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,10 +43,45 @@ void CDlgSerialControlSet::releaseSharedPort()
     delete port;
 }
 
+void CDlgSerialControlSet::reconnectListedClients()
+{
+    for (CSerialClient* listed : qAsConst(g_serialClientMgr->m_clients))
+        listed->connectReadyRead();
+}
+
+void CDlgSerialControlSet::giveBackPort()
+{
+    if (g_serialPort)
+        disconnect(g_serialPort, &QIODevice::readyRead, this, &CDlgSerialControlSet::sl_recvMessage);
+    if (g_serialClientMgr->m_clients.isEmpty()) {
+        // Whatever port this dialog opened is closed, deleted and forgotten.
+        releaseSharedPort();
+        m_bPortLent = false;
+        return;
+    }
+    if (m_bPortLent && g_serialPort) {
+        const CSerialClient* newest = g_serialClientMgr->m_clients.first();
+        if (g_serialPort->isOpen())
+            g_serialPort->close();
+        g_serialPort->setPortName(newest->m_strPortName);
+        g_serialPort->setBaudRateValue(CSerialClient::baudRateOf(newest->m_strBaudRate));
+        if (!g_serialPort->open(QIODevice::ReadWrite))
+            qDebug() << "serial port not reopened for the listed clients:" << g_serialPort->errorString();
+    }
+    m_bPortLent = false;
+    reconnectListedClients();
+}
+
 CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
 {
-    // The next test makes a new port object; the old one is not left behind open.
-    releaseSharedPort();
+    // Captions in pixels, like the fixed geometry they have to fit.
+    QFont captions = font();
+    captions.setPixelSize(12);
+    setFont(captions);
+    // Without a listed client the next test makes a new port object, and the
+    // old one is not left behind open; a listed client keeps its port.
+    if (g_serialClientMgr->m_clients.isEmpty())
+        releaseSharedPort();
 
     m_baudRates = QStringList{"9600",  "110",   "300",   "600",    "1200",   "2400",   "4800",  "14400",
                               "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
@@ -98,6 +134,10 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
 
     m_pOkButton->setEnabled(false);
 
+    m_pProbeTimer = new QTimer(this);
+    m_pProbeTimer->setSingleShot(true);
+    connect(m_pProbeTimer, &QTimer::timeout, this, &CDlgSerialControlSet::sl_probeTimeout);
+
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
     connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_close()));
@@ -109,10 +149,11 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
 
 CDlgSerialControlSet::~CDlgSerialControlSet()
 {
-    // Ended without OK or cancel: as a cancel, the client and its port go.
-    if (m_pProbeClient) {
+    // Ended without OK or cancel: as a cancel.
+    if (!m_bEnded) {
         delete m_pProbeClient.data();
-        releaseSharedPort();
+        giveBackPort();
+        g_serialClientMgr->m_bAddOk = false;
     }
 }
 
@@ -191,16 +232,18 @@ void CDlgSerialControlSet::parseModelReplies()
     for (const CDlgNetControlSet::Recognition& recognition : qAsConst(recognised))
         applyRecognition(recognition.model, recognition.type);
 
-    // The message box runs an event loop; a reception during it only queues.
-    if (m_bReporting)
+    if (m_refusedModels.isEmpty())
         return;
-    m_bReporting = true;
-    while (!m_refusedModels.isEmpty()) {
-        const QStringList refused = m_refusedModels;
-        m_refusedModels.clear();
-        CDlgNetControlSet::reportRefusedModels(this, refused);
+    const QStringList refused = m_refusedModels;
+    m_refusedModels.clear();
+    if (m_bRefusedThisProbe) {
+        qDebug() << "model refused again in this test:" << refused;
+        return;
     }
-    m_bReporting = false;
+    // Set before the box, whose event loop may bring more receptions.
+    m_bRefusedThisProbe = true;
+    m_pProbeTimer->stop();
+    CDlgNetControlSet::reportRefusedModels(this, refused);
 }
 
 void CDlgSerialControlSet::applyRecognition(const QString& model, EDeviceType type)
@@ -211,6 +254,7 @@ void CDlgSerialControlSet::applyRecognition(const QString& model, EDeviceType ty
     m_pProjectEdit->setText(name);
     m_eDeviceType = type;
     m_pTestButton->setEnabled(false);
+    m_pProbeTimer->stop();
     sl_setModel();
 }
 
@@ -236,16 +280,37 @@ void CDlgSerialControlSet::sl_autoCheck()
     // An open port keeps its device: close it so the chosen name is opened.
     if (g_serialPort && g_serialPort->isOpen())
         g_serialPort->close();
+    // The listed clients' port is borrowed: until the dialog ends, what
+    // arrives on it is the probe's answer and reaches only this dialog.
+    if (!g_serialClientMgr->m_clients.isEmpty())
+        m_bPortLent = true;
 
-    if (m_pProbeClient->openPort()) {
+    const bool opened = m_pProbeClient->openPort();
+    if (g_serialPort) {
+        for (CSerialClient* listed : qAsConst(g_serialClientMgr->m_clients))
+            disconnect(g_serialPort, SIGNAL(readyRead()), listed, SLOT(sl_recvMessage()));
+    }
+    if (opened) {
         g_serialPort->write(kProbe, kProbeLen);
         g_serialPort->flush();
         connect(g_serialPort, &QIODevice::readyRead, this, &CDlgSerialControlSet::sl_recvMessage,
                 Qt::UniqueConnection);
+        m_bRefusedThisProbe = false;
+        m_pProbeTimer->start(m_nProbeTimeoutMs);
     } else {
         CModalSeam::warning(this, uiText(QStringLiteral("/serial_open_fail")),
                             uiText(QStringLiteral("/serial_open_fail_text")), QMessageBox::Ok);
     }
+}
+
+void CDlgSerialControlSet::sl_probeTimeout()
+{
+    if (!m_strProbedModel.isEmpty() || m_bRefusedThisProbe || !m_pProbeClient)
+        return;
+    CDlgNetControlSet::reportNoModel(this,
+                                     tr("the serial port %1 at %2 baud")
+                                         .arg(m_pProbeClient->m_strPortName, m_pProbeClient->m_strBaudRate),
+                                     m_nProbeTimeoutMs);
 }
 
 void CDlgSerialControlSet::sl_recvMessage()
@@ -266,7 +331,8 @@ void CDlgSerialControlSet::sl_selectDBFile()
     m_strImportDir = project.folder;
     m_strImportBase = project.baseName;
     m_pProjectEdit->setText(project.baseName);
-    m_pModelEdit->setText(project.model);
+    if (project.recorded)
+        m_pModelEdit->setText(project.model);
 }
 
 QString CDlgSerialControlSet::sl_setModel()
@@ -299,13 +365,17 @@ QString CDlgSerialControlSet::sl_getProjectName()
 void CDlgSerialControlSet::sl_sure()
 {
     if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
-        CModalSeam::information(this, uiText(QStringLiteral("/project_file_win_title")),
-                                uiText(QStringLiteral("/project_file_win_text")), QMessageBox::Ok);
+        CModalSeam::notice(CModalSeam::Information, this, uiText(QStringLiteral("/project_file_win_title")),
+                           uiText(QStringLiteral("/project_file_win_text")),
+                           uiText(QStringLiteral("/project_file_win_sure_button")));
         return;
     }
     const QString projectName = m_pProjectEdit->text();
-    if (!CDlgNetControlSet::confirmProjectName(this, projectName))
+    if (!CDlgNetControlSet::confirmProjectName(this, projectName,
+                                               CDlgNetControlSet::modelFolder(m_pModelEdit->text())))
         return;
+    m_pProbeTimer->stop();
+    m_bEnded = true;
 
     g_projectName = projectName;
     // Set exactly when the project is the imported file, so that file is opened.
@@ -317,9 +387,19 @@ void CDlgSerialControlSet::sl_sure()
         disconnect(g_serialPort, &QIODevice::readyRead, this, &CDlgSerialControlSet::sl_recvMessage);
     if (client) {
         // A refused client is deleted by the manager: it is not touched again.
+        const QString portName = client->m_strPortName;
         g_serialClientMgr->addSerial(client);
-        if (g_serialClientMgr->m_clients.contains(client))
+        if (g_serialClientMgr->m_clients.contains(client)) {
             m_pTakenClient = client;
+            // The port stays on the new connection's device.
+            m_bPortLent = false;
+            reconnectListedClients();
+        } else {
+            giveBackPort();
+            CModalSeam::warning(this, tr("Connection Already Listed"),
+                                tr("A connection on the serial port %1 is already listed. This one was not added.")
+                                    .arg(portName));
+        }
     } else {
         // No device was probed: there is no connection to list.
         g_serialClientMgr->m_bAddOk = false;
@@ -329,13 +409,14 @@ void CDlgSerialControlSet::sl_sure()
 
 void CDlgSerialControlSet::sl_close()
 {
+    m_pProbeTimer->stop();
+    m_bEnded = true;
     if (m_pProbeClient) {
         g_serialClientMgr->m_bAddOk = false;
         delete m_pProbeClient.data();
         m_pProbeClient = nullptr;
     }
-    // Whatever port this dialog opened is closed, deleted and forgotten.
-    releaseSharedPort();
+    giveBackPort();
     g_serialClientMgr->m_bAddOk = false;
     done(0);
 }

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 // Adds one serial connection: opens the shared port g_serialPort on the chosen
@@ -21,8 +22,12 @@ class QVBoxLayout;
 // model, or imports a project file. OK hands the probe client to
 // g_serialClientMgr and sets g_projectName and g_importDir.
 //
-// Construction closes and deletes a shared port left from before and clears
-// g_serialPort; cancelling closes and deletes the port this dialog opened.
+// The shared port lives as long as a listed serial client uses it. With no
+// serial client listed, construction closes and deletes a port left from
+// before and clears g_serialPort, and leaving without a new connection closes
+// and deletes the port this dialog opened. With serial clients listed, the
+// dialog borrows their port for its test and, when it ends without a new
+// connection, gives it back on the newest listed client's port name.
 class CDlgSerialControlSet : public QDialog
 {
     Q_OBJECT
@@ -63,6 +68,9 @@ public:
     EDeviceType m_eDeviceType = DeviceUnknown;
     QPointer<CSerialClient> m_pProbeClient;
     QStringList m_baudRates;
+    QTimer* m_pProbeTimer = nullptr;
+    // How long a test waits for a known model before it says that none came.
+    int m_nProbeTimeoutMs = 3000;
 
     QLabel* m_pPortLabel = nullptr;
     QLabel* m_pBaudLabel = nullptr;
@@ -100,15 +108,27 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    void sl_probeTimeout();
+
 private:
     void applyRecognition(const QString& model, EDeviceType type);
+    // The dialog ends without a new connection: the shared port goes, or goes
+    // back to the listed clients.
+    void giveBackPort();
+    // Listed clients receive through the shared port again.
+    static void reconnectListedClients();
 
     QPointer<CSerialClient> m_pTakenClient;
     QString m_strImportFile;
     QString m_strImportDir;
     QString m_strImportBase;
     QStringList m_refusedModels;
-    bool m_bReporting = false;
+    // One refusal per test, however often the device repeats the name.
+    bool m_bRefusedThisProbe = false;
+    // A test pointed the listed clients' port at the chosen name.
+    bool m_bPortLent = false;
+    bool m_bEnded = false;
 };
 
 #endif

@@ -45,6 +45,10 @@ void setUpTree(QTreeWidget* tree, const char* firstKey)
 
 CDlgStartSet::CDlgStartSet(QWidget* parent) : QDialog(parent)
 {
+    // Captions in pixels, like the fixed geometry they have to fit.
+    QFont captions = font();
+    captions.setPixelSize(12);
+    setFont(captions);
     m_pConnectWayBox = new QGroupBox(uiText(QStringLiteral("/connect_way")));
     m_pConnectWayBox->setFixedWidth(100);
     m_pNetworkRadio = new QRadioButton(uiText(QStringLiteral("/network")));
@@ -267,12 +271,12 @@ bool CDlgStartSet::chooseProjectFile(const QString& imported)
         g_dbPath = file.absoluteFilePath();
         return true;
     }
-    const QString problem = CDlgNetControlSet::projectNameProblem(g_projectName);
     g_projectDir = projectFolder(g_machineType);
+    const QString problem = CDlgNetControlSet::projectNameProblem(g_projectName, g_projectDir);
     if (g_projectDir.isEmpty() || !problem.isEmpty()) {
         CModalSeam::warning(this, windowTitle(),
                             problem.isEmpty() ? tr("No project folder for the model \"%1\".").arg(g_machineType)
-                                              : problem);
+                                              : tr("The project name cannot be used as a file name: %1.").arg(problem));
         return false;
     }
     g_dbPath = dbPath();

@@ -101,7 +101,11 @@ void CInputMgr::removeGroup(QTreeWidgetItem* groupItem, const QList<QTreeWidgetI
     for (CInputPort* record : qAsConst(g->m_ports))
         forgetInTable(record);
     g->clear();
-    RecordMap::forget(m_groups, g);
+    m_groups.remove(groupItem);
+    // Other entries can refer to the group only after setGroup; the scan
+    // costs as much as all groups, so it runs only then.
+    if (m_bGroupsShared)
+        RecordMap::forget(m_groups, g);
     delete g;
 }
 
@@ -162,6 +166,8 @@ CInputPort* CInputMgr::portIfGroup(QTreeWidgetItem* groupItem, QTreeWidgetItem* 
 
 CInputGroup* CInputMgr::setGroup(QTreeWidgetItem* groupItem, CInputGroup* group)
 {
+    if (group)
+        m_bGroupsShared = true;
     return RecordMap::set(m_groups, groupItem, group);
 }
 

@@ -94,6 +94,8 @@ public:
     std::array<CInputPort*, ModelTable::kInputTableSize> m_inputPort {};
 
 private:
+    // Set once setGroup has stored a group: it may then be under two items.
+    bool m_bGroupsShared = false;
     // Sets every table entry that points at the record to null.
     void forgetInTable(const CInputPort* record);
     // Stores the record in the table at its number when that is 0 to 1023.

@@ -80,6 +80,34 @@ QMessageBox::StandardButton CModalSeam::question(QWidget* parent, const QString&
     return message(Question, parent, title, text, buttons, defaultButton);
 }
 
+void CModalSeam::notice(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                        const QString& buttonText)
+{
+    if (handler()) {
+        Request r;
+        r.kind = kind;
+        r.title = title;
+        r.text = text;
+        r.buttons = QMessageBox::NoButton;
+        r.choices = QStringList{buttonText};
+        handler()(r);
+        return;
+    }
+    QMessageBox box(parent);
+    switch (kind) {
+    case Warning: box.setIcon(QMessageBox::Warning); break;
+    case Critical: box.setIcon(QMessageBox::Critical); break;
+    default: box.setIcon(QMessageBox::Information); break;
+    }
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    QPushButton* button = box.addButton(buttonText, QMessageBox::AcceptRole);
+    box.setDefaultButton(button);
+    box.setEscapeButton(button);
+    box.exec();
+}
+
 int CModalSeam::choice(QWidget* parent, const QString& title, const QString& informativeText,
                        const QStringList& buttons)
 {

@@ -64,6 +64,10 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // An Information, Warning or Critical box with one button of the given
+    // text (the handler finds it in choices).
+    static void notice(Kind kind, QWidget* parent, const QString& title, const QString& text,
+                       const QString& buttonText);
     // A box with the informative text and buttons of the given texts: the first
     // accepts, the last rejects (also on Escape and the window's close button).
     // Returns the index of the pressed button.

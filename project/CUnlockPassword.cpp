@@ -1,24 +1,23 @@
 #include "CUnlockPassword.h"
 
 #include "CDataBaseProject.h"
-
-#include <QSqlError>
-
+#include "CModalSeam.h"
+#include "CPasswordBackoff.h"
 #include "globals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QPasswordDigestor>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QSqlError>
 #include <QStringList>
 
 namespace {
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
-// Bounds the work a crafted stored value can ask for.
-const int kMaxIterations = 10000000;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int length)
 {
@@ -50,6 +49,9 @@ bool CUnlockPassword::verify(const QString& password, const QString& stored, boo
 {
     if (rewrite)
         *rewrite = false;
+    // No password set, or none given: nothing to match.
+    if (password.isEmpty() || stored.isEmpty())
+        return false;
     if (!isHashed(stored)) {
         const bool ok = equalConstantTime(password.toUtf8(), stored.toUtf8());
         if (ok && rewrite)
@@ -112,11 +114,27 @@ QString CUnlockPassword::defaultPassword(bool* found)
     return value.toString();
 }
 
-bool CUnlockPassword::checkProjectPassword(const QString& entered)
+bool CUnlockPassword::reportMissingDefault(QWidget* parent)
 {
+    bool found = false;
+    defaultPassword(&found);
+    if (found)
+        return true;
+    CModalSeam::warning(parent, QStringLiteral("Velmora"),
+                        QCoreApplication::translate("CUnlockPassword",
+                                                    "The settings file %1 is missing, unreadable or has no "
+                                                    "default unlock password.\nNew projects get no unlock "
+                                                    "password; locking the screen asks for one first.")
+                            .arg(QDir::toNativeSeparators(settingsPath())));
+    return false;
+}
+
+bool CUnlockPassword::readProjectPassword(QString* stored)
+{
+    stored->clear();
     CDataBaseProject db(g_dbPath);
     if (!db.isOpen() || !db.m_pQuery) {
-        qWarning("Unlock password not checked: project database %s is not open", qUtf8Printable(g_dbPath));
+        qWarning("Unlock password not read: project database %s is not open", qUtf8Printable(g_dbPath));
         return false;
     }
     CDataBaseProject::Query* q = db.m_pQuery;
@@ -124,21 +142,85 @@ bool CUnlockPassword::checkProjectPassword(const QString& entered)
         qWarning("Unlock password cannot be read: %s", qUtf8Printable(q->lastError().text()));
         return false;
     }
-    const QString stored = q->next() ? q->value(0).toString() : QString();
+    if (q->next())
+        *stored = q->value(0).toString();
     q->finish();
+    return true;
+}
 
+bool CUnlockPassword::isProjectPasswordSet()
+{
+    QString stored;
+    return readProjectPassword(&stored) && !stored.isEmpty();
+}
+
+bool CUnlockPassword::setProjectPassword(const QString& password)
+{
+    if (password.isEmpty())
+        return false;
+    const QString hashed = hash(password);
+    CDataBaseProject db(g_dbPath);
+    if (!db.isOpen() || !db.m_pQuery || !db.transaction())
+        return false;
+    CDataBaseProject::Query* q = db.m_pQuery;
+    bool ok = q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
+    if (ok) {
+        q->addBindValue(hashed);
+        ok = q->exec();
+    }
+    if (ok && q->numRowsAffected() == 0) {
+        ok = q->prepare(QStringLiteral("INSERT INTO CUnlockPassword (cup_ID, cup_pwd) VALUES (?, ?)"));
+        if (ok) {
+            q->addBindValue(1);
+            q->addBindValue(hashed);
+            ok = q->exec();
+        }
+    }
+    if (!ok) {
+        qWarning("Unlock password not stored: %s", qUtf8Printable(q->lastError().text()));
+        q->finish();
+        db.rollback();
+        return false;
+    }
+    q->finish();
+    if (!db.commit()) {
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool CUnlockPassword::checkProjectPassword(const QString& entered)
+{
+    QString stored;
     bool rewrite = false;
-    if (!CUnlockPassword::verify(entered, stored, &rewrite))
+    if (entered.isEmpty() || !readProjectPassword(&stored) || !verify(entered, stored, &rewrite))
         return false;
     if (rewrite) {
-        bool ok = q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
+        CDataBaseProject db(g_dbPath);
+        CDataBaseProject::Query* q = db.m_pQuery;
+        bool ok = q && q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
         if (ok) {
-            q->addBindValue(CUnlockPassword::hash(entered));
+            q->addBindValue(hash(entered));
             ok = q->exec();
         }
         if (!ok)
-            qWarning("Unlock password not rewritten as a hash: %s", qUtf8Printable(q->lastError().text()));
-        q->finish();
+            qWarning("Unlock password not rewritten as a hash: %s",
+                     q ? qUtf8Printable(q->lastError().text()) : "no database");
+        if (q)
+            q->finish();
     }
     return true;
+}
+
+CUnlockPassword::Check CUnlockPassword::attempt(const QString& entered)
+{
+    if (CPasswordBackoff::waitMs() > 0)
+        return Waiting;
+    if (!checkProjectPassword(entered)) {
+        CPasswordBackoff::recordFailure();
+        return Wrong;
+    }
+    CPasswordBackoff::recordSuccess();
+    return Right;
 }

@@ -3,15 +3,20 @@
 
 #include <QString>
 
+class QWidget;
+
 // The screen-unlock password as the project stores it: a salted
 // PBKDF2-HMAC-SHA256 hash in the text form
 //   pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>
-// Nothing here writes a password to the debug output.
+// A project without a row, or with an empty value, has no password set:
+// nothing matches it. Nothing here writes a password to the debug output.
 class CUnlockPassword
 {
 public:
     static const int kIterations = 120000;
     static const int kMinIterations = 100000;
+    // A stored count above this is refused unread: it only buys a stall.
+    static const int kMaxIterations = 4 * kIterations;
     static const int kSaltBytes = 16;
     static const int kHashBytes = 32;
 
@@ -22,6 +27,7 @@ public:
     static bool isHashed(const QString& stored);
 
     // Whether the password matches the stored value, compared in constant time.
+    // An empty password or an empty stored value never matches.
     // A stored plain value (a project made elsewhere) is accepted when equal;
     // *rewrite is then set: the caller should store hash(password) in its
     // place. It is also set for a hash with fewer than kMinIterations.
@@ -32,11 +38,28 @@ public:
     // *found false when the file or the key is missing; there is no built-in
     // value.
     static QString defaultPassword(bool* found = nullptr);
-    // The entry against the project's stored unlock password (the first row
-    // of CUnlockPassword; no row reads as an empty text). A matching plain
-    // value, or a weak hash, is replaced by a new hash in every row.
-    static bool checkProjectPassword(const QString& entered);
     static QString settingsPath();
+    // At start: tells the operator, in a message, when the settings file gives
+    // no default password (new projects then get none). False then.
+    static bool reportMissingDefault(QWidget* parent);
+
+    // The project's stored value (first row of CUnlockPassword; empty without
+    // a row). False when the table cannot be read.
+    static bool readProjectPassword(QString* stored);
+    // Whether the project has an unlock password; false when unreadable.
+    static bool isProjectPasswordSet();
+    // Stores the hash of password in every row (row 1 when there is none),
+    // in one transaction. An empty password is refused.
+    static bool setProjectPassword(const QString& password);
+
+    // The entry against the project's stored unlock password. A matching
+    // plain value, or a weak hash, is replaced by a new hash in every row.
+    static bool checkProjectPassword(const QString& entered);
+
+    enum Check { Right, Wrong, Waiting };
+    // One check of the entry under the shared backoff (CPasswordBackoff):
+    // Waiting, unchecked, while a wait runs; otherwise counted.
+    static Check attempt(const QString& entered);
 
 private:
     static bool equalConstantTime(const QByteArray& a, const QByteArray& b);

@@ -5,6 +5,7 @@
 #include "CChangoverMgr.h"
 #include "CCombineMgr.h"
 #include "CInputMgr.h"
+#include "CModalSeam.h"
 #include "CMonitorMgr.h"
 #include "COutPutMgr.h"
 #include "CSaveOutputProgramChild.h"
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTextCodec>
 
@@ -67,18 +70,33 @@ QString appFolder()
     return dir;
 }
 
-void loadLanguage(const QString& iniPath)
+bool loadLanguage(const QString& iniPath)
 {
     // A second load (tests) replaces the first.
     delete g_settings;
     g_settings = new QSettings(iniPath, QSettings::IniFormat);
     g_settings->setIniCodec(QTextCodec::codecForName("gb2312"));
     g_language = g_settings->value(QStringLiteral("/default/language"), QStringLiteral("chinese")).toString();
+    QFile file(iniPath);
+    return QFileInfo(iniPath).isFile() && file.open(QIODevice::ReadOnly)
+           && g_settings->status() == QSettings::NoError;
+}
+
+void initLanguage(const QString& iniPath)
+{
+    if (loadLanguage(iniPath))
+        return;
+    // The texts themselves are missing, so this one is fixed in the program.
+    CModalSeam::warning(nullptr, QStringLiteral("Velmora"),
+                        QCoreApplication::translate("Velmora",
+                                                    "The UI text file\n%1\nis missing or cannot be read. "
+                                                    "The program's labels and captions will be empty.")
+                            .arg(QDir::toNativeSeparators(iniPath)));
 }
 
 void initLanguage()
 {
-    loadLanguage(appFolder() + QStringLiteral("language.ini"));
+    initLanguage(appFolder() + QStringLiteral("language.ini"));
 }
 
 void initProjectDir()

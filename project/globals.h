@@ -77,10 +77,15 @@ extern CDlgChangePassword* g_dlgChangePassword;
 extern CDlgCorrespondenceTable* g_dlgCorrespondenceTable;
 extern CDlgFeedBack* g_dlgFeedBack;
 
-// Opens "language.ini" beside the program and picks the language section.
+// Opens "language.ini" beside the program and picks the language section. A
+// file that is missing or cannot be read is reported in one message; the
+// program runs on with empty texts.
 void initLanguage();
-// The same on any file; used by tests.
-void loadLanguage(const QString& iniPath);
+// The same on the file at that path.
+void initLanguage(const QString& iniPath);
+// Opens the file and picks the section without any message (tests); false
+// when the file is missing or cannot be read.
+bool loadLanguage(const QString& iniPath);
 // Sets the application folder and makes the "Project" folder in it.
 void initProjectDir();
 // The UI text of a key such as "/wintitle_exit"; empty when the key is missing.

@@ -1,6 +1,7 @@
 #include "CDlgStartSet.h"
 #include "CMacCode.h"
 #include "CMainWindow.h"
+#include "CUnlockPassword.h"
 #include "globals.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     initLanguage();
     initProjectDir();
+    CUnlockPassword::reportMissingDefault(nullptr);
     registerMacCodes();
 
     CMainWindow window;

@@ -4,17 +4,25 @@
 // growing waits after wrong passwords and the guard on the bar's buttons.
 #include "CDataBaseProject.h"
 #include "CDeviceSimulator.h"
+#include "CDlgChangePassword.h"
+#include "CDlgCorrespondenceTable.h"
 #include "CDlgCutButton.h"
+#include "CDlgDebugTool.h"
+#include "CDlgKeyboard.h"
+#include "CDlgNetControlSet.h"
+#include "CDlgSerialControlSet.h"
 #include "CLinks.h"
 #include "CMacCode.h"
 #include "CMainWindow.h"
 #include "CModalSeam.h"
 #include "COutPutMgr.h"
+#include "CPasswordBackoff.h"
 #include "CSerialClient.h"
 #include "CSerialPort.h"
 #include "CTcpClient.h"
 #include "CTimerRun.h"
 #include "CUnlockPassword.h"
+#include "MyIpAddrEdit.h"
 #include "TestSupport.h"
 #include "globals.h"
 
@@ -206,6 +214,21 @@ class TestButtonBar : public QObject
         db.m_pQuery->finish();
     }
 
+    // Leaves the project without a password: no row (and no settings file to
+    // give the default one back), or row 1 with an empty or NULL value.
+    static void clearPassword(const QString& how)
+    {
+        if (how == QLatin1String("no row"))
+            QVERIFY(QFile::remove(CUnlockPassword::settingsPath()));
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.m_pQuery->exec(QStringLiteral("DELETE FROM CUnlockPassword")));
+        if (how == QLatin1String("empty value"))
+            QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, '')")));
+        else if (how == QLatin1String("NULL value"))
+            QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, NULL)")));
+        db.m_pQuery->finish();
+    }
+
     static QString storedPassword()
     {
         CDataBaseProject db(g_dbPath);
@@ -261,12 +284,15 @@ private slots:
         g_log.clear();
         m_passwords.clear();
         CModalSeam::setHandler(answer);
+        CPasswordBackoff::reset();
         storePassword(CUnlockPassword::hash(kDefaultPassword));
     }
 
     void cleanup()
     {
+        QVERIFY(useAppFolder(m_dir.path()));
         CModalSeam::setHandler({});
+        CPasswordBackoff::setClock({});
         g_commandTap = nullptr;
         g_writes.clear();
         resetLinks();
@@ -559,7 +585,7 @@ private slots:
         QCOMPARE(g_modals.asked[1].text, uiText("/password_is_error"));
         QVERIFY(g_mainWindow->m_bLocked);
         QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/unlock"));
-        QCOMPARE(bar.m_nFailedUnlocks, 1);
+        QCOMPARE(CPasswordBackoff::failures(), 1);
 
         // Cancel: stays locked, nothing shown, not counted.
         g_modals.asked.clear();
@@ -567,7 +593,7 @@ private slots:
         bar.m_pLockBtn->click();
         QCOMPARE(g_modals.asked.size(), 1);
         QVERIFY(g_mainWindow->m_bLocked);
-        QCOMPARE(bar.m_nFailedUnlocks, 1);
+        QCOMPARE(CPasswordBackoff::failures(), 1);
 
         // Right: unlocked without a message, the count starts again.
         g_modals.asked.clear();
@@ -575,7 +601,7 @@ private slots:
         QCOMPARE(g_modals.asked.size(), 1);
         QVERIFY(!g_mainWindow->m_bLocked);
         QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));
-        QCOMPARE(bar.m_nFailedUnlocks, 0);
+        QCOMPARE(CPasswordBackoff::failures(), 0);
         QVERIFY(CUnlockPassword::isHashed(storedPassword()));
     }
 
@@ -636,7 +662,7 @@ private slots:
     {
         CDlgCutButton bar;
         qint64 now = 5000;
-        bar.m_clock = [&now] { return now; };
+        CPasswordBackoff::setClock([&now] { return now; });
         lock(bar);
 
         int wrong = 0;
@@ -645,18 +671,18 @@ private slots:
             tryUnlock(bar, QStringLiteral("wrong-pass-%1").arg(++wrong));
             QCOMPARE(g_modals.count(CModalSeam::Text), questions + 1);
             QCOMPARE(g_modals.asked.last().text, uiText("/password_is_error"));
-            QCOMPARE(bar.m_nFailedUnlocks, wrong);
+            QCOMPARE(CPasswordBackoff::failures(), wrong);
         };
 
         // The first two wrong passwords cost nothing.
         for (int i = 0; i < 2; ++i) {
             failOnce();
-            QCOMPARE(bar.unlockWaitMs(), qint64(0));
+            QCOMPARE(CPasswordBackoff::waitMs(), qint64(0));
         }
         const QList<qint64> waits = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
         for (qint64 wait : waits) {
             failOnce();
-            QCOMPARE(bar.unlockWaitMs(), wait);
+            QCOMPARE(CPasswordBackoff::waitMs(), wait);
 
             // Too early: refused with a note, no question, not counted.
             for (qint64 early : {qint64(0), wait - 1}) {
@@ -670,15 +696,15 @@ private slots:
                 const qint64 seconds = (wait - early + 999) / 1000;
                 QVERIFY2(g_modals.asked[0].text.contains(QString::number(seconds)),
                          qPrintable(g_modals.asked[0].text));
-                QCOMPARE(bar.m_nFailedUnlocks, wrong);
+                QCOMPARE(CPasswordBackoff::failures(), wrong);
                 QVERIFY(g_mainWindow->m_bLocked);
                 now = start;
             }
             now += wait;
-            QCOMPARE(bar.unlockWaitMs(), qint64(0));
+            QCOMPARE(CPasswordBackoff::waitMs(), qint64(0));
         }
-        QCOMPARE(CDlgCutButton::unlockDelayMs(1000), 30000);
-        QCOMPARE(CDlgCutButton::unlockDelayMs(INT_MAX), 30000);
+        QCOMPARE(CPasswordBackoff::delayMs(1000), 30000);
+        QCOMPARE(CPasswordBackoff::delayMs(INT_MAX), 30000);
 
         // While the wait runs even the right password is not asked for.
         failOnce();
@@ -690,16 +716,16 @@ private slots:
         now += 30000;
         tryUnlock(bar, kDefaultPassword);
         QVERIFY(!g_mainWindow->m_bLocked);
-        QCOMPARE(bar.m_nFailedUnlocks, 0);
-        QCOMPARE(bar.unlockWaitMs(), qint64(0));
+        QCOMPARE(CPasswordBackoff::failures(), 0);
+        QCOMPARE(CPasswordBackoff::waitMs(), qint64(0));
 
         // A fresh count: three more wrong before any wait.
         lock(bar);
         wrong = 0;
         failOnce();
         failOnce();
-        QCOMPARE(bar.m_nFailedUnlocks, 2);
-        QCOMPARE(bar.unlockWaitMs(), qint64(0));
+        QCOMPARE(CPasswordBackoff::failures(), 2);
+        QCOMPARE(CPasswordBackoff::waitMs(), qint64(0));
     }
 
     void legacyPlainPasswordIsRewritten()
@@ -738,6 +764,132 @@ private slots:
         QVERIFY(g_mainWindow->m_bLocked);
         tryUnlock(bar, changed);
         QVERIFY(!g_mainWindow->m_bLocked);
+    }
+
+    // A project without an unlock password: locking first asks the operator
+    // to choose one (twice); nothing locks until one is stored.
+    void lockWithoutPassword_data()
+    {
+        QTest::addColumn<QString>("row");  // how the project holds no password
+        QTest::addColumn<QStringList>("answers");  // "-" cancels
+        QTest::addColumn<bool>("locks");
+        const QStringList none = {"no row", "empty value", "NULL value"};
+        for (const QString& row : none) {
+            QTest::addRow("%s, cancelled", qPrintable(row)) << row << QStringList{"-"} << false;
+            QTest::addRow("%s, empty", qPrintable(row)) << row << QStringList{""} << false;
+            QTest::addRow("%s, confirmation cancelled", qPrintable(row)) << row << QStringList{"Kp3-new", "-"}
+                                                                         << false;
+            QTest::addRow("%s, mismatch", qPrintable(row)) << row << QStringList{"Kp3-new", "Kp3-neW"} << false;
+            QTest::addRow("%s, chosen", qPrintable(row)) << row << QStringList{"Kp3-new", "Kp3-new"} << true;
+        }
+    }
+
+    void lockWithoutPassword()
+    {
+        QFETCH(QString, row);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, locks);
+        clearPassword(row);
+        const QStringList before = sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"));
+        CDlgCutButton bar;
+        for (const QString& a : answers) {
+            if (a != QLatin1String("-"))
+                m_passwords << a;
+            g_modals.texts << TextAnswer{a != QLatin1String("-"), a == QLatin1String("-") ? QString() : a};
+        }
+        bar.m_pLockBtn->click();
+        QVERIFY(g_modals.texts.isEmpty());  // every answer was asked for
+        QCOMPARE(g_modals.count(CModalSeam::Text), answers.size());
+        for (const auto& r : qAsConst(g_modals.asked)) {
+            if (r.kind == CModalSeam::Text) {
+                QCOMPARE(r.echo, QLineEdit::Password);
+                QVERIFY(r.value.isEmpty());
+            }
+        }
+        QCOMPARE(g_mainWindow->m_bLocked, locks);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText(locks ? "/button/unlock" : "/button/lock"));
+        const bool cancelled = answers.last() == QLatin1String("-");
+        if (!locks) {
+            QCOMPARE(sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")), before);
+            // A refusal says why; a cancel says nothing.
+            QCOMPARE(g_modals.count(CModalSeam::Warning), cancelled ? 0 : 1);
+            QCOMPARE(g_modals.count(CModalSeam::Information), 0);
+            return;
+        }
+        QCOMPARE(g_modals.asked.last().text, uiText("/lock_success"));
+        const QStringList stored = sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"));
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(CUnlockPassword::isHashed(stored[0]));
+
+        // The chosen one unlocks; an empty entry never does.
+        tryUnlock(bar, QString());
+        QVERIFY(g_mainWindow->m_bLocked);
+        tryUnlock(bar, answers.first());
+        QVERIFY(!g_mainWindow->m_bLocked);
+    }
+
+    // Locked elsewhere in a project without a password: no entry unlocks, the
+    // empty one included.
+    void emptyEntryNeverUnlocks_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("no row") << "no row";
+        QTest::newRow("empty value") << "empty value";
+        QTest::newRow("NULL value") << "NULL value";
+    }
+
+    void emptyEntryNeverUnlocks()
+    {
+        QFETCH(QString, row);
+        clearPassword(row);
+        CDlgCutButton bar;
+        g_mainWindow->m_bLocked = true;
+        tryUnlock(bar, QString());
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(g_modals.asked.last().text, uiText("/password_is_error"));
+        tryUnlock(bar, QStringLiteral("anything"));
+        QVERIFY(g_mainWindow->m_bLocked);
+    }
+
+    // Locking closes the open dialogs that send or change the project; the
+    // read-only correspondence table stays.
+    void lockClosesSendingDialogs()
+    {
+        g_dlgKeyboard = new CDlgKeyboard;
+        g_dlgDebugTool = new CDlgDebugTool;
+        g_dlgChangePassword = new CDlgChangePassword;
+        g_dlgCorrespondenceTable = new CDlgCorrespondenceTable;
+        auto net = std::make_unique<CDlgNetControlSet>();
+        net->m_pIpEdit->settext(QStringLiteral("127.0.0.1"));
+        auto serial = std::make_unique<CDlgSerialControlSet>();
+        const QList<QWidget*> closing = {g_dlgKeyboard, g_dlgDebugTool, g_dlgChangePassword, net.get(),
+                                         serial.get()};
+        for (QWidget* w : closing)
+            w->show();
+        g_dlgCorrespondenceTable->show();
+
+        CDlgCutButton bar;
+        lock(bar);
+        for (QWidget* w : closing)
+            QVERIFY2(!w->isVisible(), w->metaObject()->className());
+        QVERIFY(g_dlgCorrespondenceTable->isVisible());
+
+        // A connection dialog run modally is ended too (rejected).
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QTimer::singleShot(0, &bar, [&] { bar.m_pLockBtn->click(); });
+        QTimer::singleShot(5000, net.get(), [&] { net->done(99); });
+        QCOMPARE(net->exec(), int(QDialog::Rejected));
+        QVERIFY(g_mainWindow->m_bLocked);
+
+        delete g_dlgKeyboard;
+        g_dlgKeyboard = nullptr;
+        delete g_dlgDebugTool;
+        g_dlgDebugTool = nullptr;
+        delete g_dlgChangePassword;
+        g_dlgChangePassword = nullptr;
+        delete g_dlgCorrespondenceTable;
+        g_dlgCorrespondenceTable = nullptr;
     }
 
     // While locked only the lock button acts.

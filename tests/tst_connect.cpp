@@ -25,6 +25,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // Answers every modal question and keeps what was asked.
@@ -145,6 +147,49 @@ class TestConnect : public QObject
         dlg.sl_autoCheck();
         return QTest::qWaitFor([&] { return dlg.m_strProbedModel == model; }, 5000);
     }
+    bool probe(CDlgSerialControlSet& dlg, const QString& model)
+    {
+        dlg.sl_autoCheck();
+        return QTest::qWaitFor([&] { return dlg.m_strProbedModel == model; }, 5000);
+    }
+
+    // A serial dialog whose port list is the given pseudo-terminals.
+    std::unique_ptr<CDlgSerialControlSet> serialDialog(FixedLister& lister, const QStringList& ptys)
+    {
+        lister.ports = ptys;
+        CSerialPortLister::setCurrent(&lister);
+        return std::make_unique<CDlgSerialControlSet>();
+    }
+
+    // Lists a serial connection to the simulator through the dialog.
+    CSerialClient* listSerial(CDeviceSimulator& sim, FixedLister& lister)
+    {
+        auto dlg = serialDialog(lister, {sim.ptyPath().isEmpty() ? sim.openPty() : sim.ptyPath()});
+        if (!probe(*dlg, sim.model()))
+            return nullptr;
+        dlg->sl_sure();
+        return dlg->takenClient();
+    }
+
+    // The listed client and its device still talk through the shared port.
+    static bool stillTalks(CDeviceSimulator& sim, CSerialClient* client)
+    {
+        if (!g_serialPort || !g_serialPort->isOpen())
+            return false;
+        sim.clearReceived();
+        client->m_bReplySeen = false;
+        client->sendHeartbeat();
+        return sim.waitForReceived(11, 3000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 3000);
+    }
+
+    QList<CModalSeam::Request> warningsContaining(const QString& text) const
+    {
+        QList<CModalSeam::Request> found;
+        for (const CModalSeam::Request& r : m_modal.of(CModalSeam::Warning))
+            if (r.text.contains(text))
+                found << r;
+        return found;
+    }
 
 private slots:
     void initTestCase()
@@ -152,6 +197,7 @@ private slots:
         loadShippedLanguage();
         registerMacCodes();
         QVERIFY(m_dir.isValid());
+        g_projectDir = m_dir.path() + QLatin1Char('/');
         m_oneFakePort.ports = QStringList{"ttyVelmoraTestNone"};
     }
 
@@ -238,20 +284,113 @@ private slots:
         QCOMPARE(dlg->sl_getIp(), QString("127.0.0.1"));
     }
 
-    void unknownModelFromDevice()
+    void unknownModelOnceAProbe_data()
     {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("network") << false;
+        QTest::newRow("serial") << true;
+    }
+
+    // A device that keeps sending a model name no check lists: one refusal
+    // per test, showing the name as received, and no "nothing came" on top.
+    void unknownModelOnceAProbe()
+    {
+        QFETCH(bool, serial);
         CDeviceSimulator sim("KORVA-NEX6464");
-        QVERIFY(sim.listenTcp());
-        auto dlg = netDialog(sim.tcpPort());
-        QVERIFY(dlg);
-        dlg->sl_autoCheck();
-        QTRY_COMPARE_WITH_TIMEOUT(m_modal.of(CModalSeam::Warning).size(), 1, 5000);
-        QVERIFY(m_modal.requests.first().text.contains("\"KORVA-NEX6464\""));
-        QVERIFY(dlg->m_pModelEdit->text().isEmpty());
-        QVERIFY(dlg->m_pProjectEdit->text().isEmpty());
-        QVERIFY(!dlg->m_pOkButton->isEnabled());
-        QVERIFY(dlg->m_pTestButton->isEnabled());
-        QVERIFY(!g_tcpClientMgr->m_bAddOk);
+        sim.setRepeatModelMs(5);
+        std::unique_ptr<CDlgNetControlSet> net;
+        std::unique_ptr<CDlgSerialControlSet> com;
+        FixedLister lister;
+        if (serial) {
+            com = serialDialog(lister, {sim.openPty()});
+            com->m_nProbeTimeoutMs = 150;
+        } else {
+            QVERIFY(sim.listenTcp());
+            net = netDialog(sim.tcpPort());
+            QVERIFY(net);
+            net->m_nProbeTimeoutMs = 150;
+        }
+        const auto test = [&] { serial ? com->sl_autoCheck() : net->sl_autoCheck(); };
+        const auto field = [&](bool model) {
+            return serial ? (model ? com->m_pModelEdit : com->m_pProjectEdit)
+                          : (model ? net->m_pModelEdit : net->m_pProjectEdit);
+        };
+
+        for (int round = 1; round <= 2; ++round) {
+            test();
+            QTRY_COMPARE_WITH_TIMEOUT(m_modal.of(CModalSeam::Warning).size(), round, 5000);
+            QTest::qWait(400);  // dozens of names and the probe time pass
+            QCOMPARE(m_modal.of(CModalSeam::Warning).size(), round);
+        }
+        QCOMPARE(m_modal.requests.size(), 2);
+        for (const CModalSeam::Request& r : m_modal.requests)
+            QVERIFY2(r.text.contains("\"KORVA-NEX6464\""), qPrintable(r.text));
+        QVERIFY(field(true)->text().isEmpty());
+        QVERIFY(field(false)->text().isEmpty());
+        QVERIFY(!(serial ? com->m_pOkButton : net->m_pOkButton)->isEnabled());
+        QVERIFY((serial ? com->m_pTestButton : net->m_pTestButton)->isEnabled());
+        QVERIFY(!(serial ? g_serialClientMgr->m_bAddOk : g_tcpClientMgr->m_bAddOk));
+        sim.setRepeatModelMs(0);
+    }
+
+    void noKnownModelInTheProbeTime_data()
+    {
+        QTest::addColumn<QString>("device");  // silent, refusing, answering
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("network, silent device") << "silent" << false;
+        QTest::newRow("network, nobody listening") << "refusing" << false;
+        QTest::newRow("serial, silent device") << "silent" << true;
+        QTest::newRow("network, model recognised") << "answering" << false;
+        QTest::newRow("serial, model recognised") << "answering" << true;
+    }
+
+    // Nothing known arrives within the probe time: the dialog says so, once,
+    // naming where it asked.
+    void noKnownModelInTheProbeTime()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, serial);
+        CDeviceSimulator sim("KORVA-NEX7272");
+        sim.setSilent(device == "silent");
+        FixedLister lister;
+        QString where;
+        std::unique_ptr<CDlgNetControlSet> net;
+        std::unique_ptr<CDlgSerialControlSet> com;
+        if (serial) {
+            com = serialDialog(lister, {sim.openPty()});
+            com->m_nProbeTimeoutMs = 200;
+            where = com->sl_getHostCom();
+            com->sl_autoCheck();
+            QVERIFY(g_serialPort && g_serialPort->isOpen());
+        } else {
+            QVERIFY(sim.listenTcp());
+            const quint16 port = sim.tcpPort();
+            if (device == "refusing")
+                sim.stopListening();
+            net = netDialog(port);
+            QVERIFY(net);
+            net->m_nProbeTimeoutMs = 200;
+            where = QString::number(port);
+            net->sl_autoCheck();
+        }
+        const bool answers = device == "answering";
+        if (answers)
+            QTRY_COMPARE_WITH_TIMEOUT((serial ? com->m_strProbedModel : net->m_strProbedModel),
+                                      QString("KORVA-NEX7272"), 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m_modal.requests.size(), 1, 5000);
+        QTest::qWait(400);
+        QCOMPARE(m_modal.requests.size(), answers ? 0 : 1);
+        if (!answers) {
+            const CModalSeam::Request r = m_modal.requests.first();
+            QCOMPARE(r.kind, CModalSeam::Warning);
+            QVERIFY2(r.text.contains(where), qPrintable(r.text));
+            if (!serial)
+                QVERIFY2(r.text.contains("127.0.0.1"), qPrintable(r.text));
+            // The operator may test again; the next probe time runs anew.
+            serial ? com->sl_autoCheck() : net->sl_autoCheck();
+            QTRY_COMPARE_WITH_TIMEOUT(m_modal.requests.size(), 2, 5000);
+        }
     }
 
     void silentDevice()
@@ -333,10 +472,20 @@ private slots:
         QVERIFY(m_modal.requests.isEmpty());
     }
 
+    void duplicateAddress_data()
+    {
+        QTest::addColumn<bool>("samePort");
+        QTest::newRow("same host and port: refused, saying why") << true;
+        QTest::newRow("same host, another port: listed") << false;
+    }
+
     void duplicateAddress()
     {
+        QFETCH(bool, samePort);
         CDeviceSimulator sim("KORVA-NEX1616");
+        CDeviceSimulator other("KORVA-NEX1616");
         QVERIFY(sim.listenTcp());
+        QVERIFY(other.listenTcp());
 
         auto first = netDialog(sim.tcpPort());
         QVERIFY(first);
@@ -346,19 +495,30 @@ private slots:
         CTcpClient* adopted = first->takenClient();
         QVERIFY(adopted);
         first.reset();
+        QVERIFY(m_modal.requests.isEmpty());
 
-        auto second = netDialog(sim.tcpPort());
+        const quint16 port = samePort ? sim.tcpPort() : other.tcpPort();
+        auto second = netDialog(port);
         QVERIFY(second);
         QVERIFY(probe(*second, "KORVA-NEX1616"));
-        QPointer<CTcpClient> refused = second->m_pProbeClient.data();
+        QPointer<CTcpClient> probeClient = second->m_pProbeClient.data();
         second->sl_sure();
         QCOMPARE(second->result(), 1);
-        QVERIFY(!g_tcpClientMgr->m_bAddOk);
-        QVERIFY(!second->takenClient());
-        QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{adopted});
-        second.reset();  // must not touch the refused client again
+        QCOMPARE(g_tcpClientMgr->m_bAddOk, !samePort);
+        if (samePort) {
+            QVERIFY(!second->takenClient());
+            QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{adopted});
+            QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 1);
+            const QString why = m_modal.of(CModalSeam::Warning).first().text;
+            QVERIFY2(why.contains("127.0.0.1") && why.contains(QString::number(port)), qPrintable(why));
+        } else {
+            QCOMPARE(second->takenClient(), probeClient.data());
+            QCOMPARE(g_tcpClientMgr->m_clients, (QList<CTcpClient*>{probeClient.data(), adopted}));
+            QVERIFY(m_modal.requests.isEmpty());
+        }
+        second.reset();  // must not touch a refused client again
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!refused);
+        QCOMPARE(probeClient.isNull(), samePort);
     }
 
     // --- the parse pass on the dialog's ring ---
@@ -420,34 +580,52 @@ private slots:
 
     void importReadOnly_data()
     {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("hasTable");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QString>("model");
-        QTest::newRow("model recorded") << QStringList{"KORVA-NEX7272"} << "KORVA-NEX7272";
-        QTest::newRow("no model row") << QStringList{} << "";
+        QTest::addColumn<QString>("before");  // the model field before the import
+        QTest::addColumn<QString>("model");   // and after it
+        QTest::newRow("model recorded") << "Hall.A.db" << true << QStringList{"KORVA-NEX7272"} << "" << "KORVA-NEX7272";
+        QTest::newRow("two dots inside the name")
+            << "Hall..A.db" << true << QStringList{"KORVA-NEX0808"} << "" << "KORVA-NEX0808";
+        QTest::newRow("no model row empties the field")
+            << "Hall.A.db" << true << QStringList{} << "KORVA-NEX1616" << "";
+        QTest::newRow("no model table keeps the field")
+            << "Hall.A.db" << false << QStringList{} << "KORVA-NEX1616" << "KORVA-NEX1616";
+        QTest::newRow("no model table, empty field") << "Hall.A.db" << false << QStringList{} << "" << "";
     }
 
     void importReadOnly()
     {
+        QFETCH(QString, fileName);
+        QFETCH(bool, hasTable);
         QFETCH(QStringList, rows);
+        QFETCH(QString, before);
         QFETCH(QString, model);
-        const QString dir = m_dir.filePath(QTest::currentDataTag());
+        const QString dir = m_dir.filePath(QString(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY(QDir().mkpath(dir));
-        const QString path = makeProjectFile(dir, "Hall.A.db", true, rows);
+        const QString path = makeProjectFile(dir, fileName, hasTable, rows);
+        const QString baseName = QFileInfo(path).completeBaseName();
         const QByteArray bytes = fileBytes(path);
         const QStringList tables = tablesOf(path);
-        QCOMPARE(tables, (QStringList{"CMachineType", "CSavedCode"}));
+        const QStringList expectedTables =
+            hasTable ? QStringList{"CMachineType", "CSavedCode"} : QStringList{"CSavedCode"};
+        QCOMPARE(tables, expectedTables);
 
         CDlgNetControlSet dlg;
+        if (!before.isEmpty())
+            dlg.m_pModelEdit->setText(before);
         m_modal.nextFile = path;
         dlg.sl_selectDBFile();
         QCOMPARE(m_modal.of(CModalSeam::OpenFile).size(), 1);
         QCOMPARE(m_modal.of(CModalSeam::OpenFile).first().filter, uiText("/database_file") + "(*.db)");
         QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 0);
-        QCOMPARE(dlg.m_pProjectEdit->text(), QString("Hall.A"));
+        QCOMPARE(dlg.m_pProjectEdit->text(), baseName);
         QCOMPARE(dlg.m_pModelEdit->text(), model);
-        // An empty model field does not change: OK stays as it was.
-        QCOMPARE(dlg.m_pOkButton->isEnabled(), !model.isEmpty());
+        // OK follows the model field once it has changed; the flag follows its text.
+        QCOMPARE(dlg.m_pOkButton->isEnabled(), !before.isEmpty() || !model.isEmpty());
         QCOMPARE(g_tcpClientMgr->m_bAddOk, !model.isEmpty());
+        QCOMPARE(dlg.importedFile(), QFileInfo(path).absoluteFilePath());
 
         QCOMPARE(fileBytes(path), bytes);
         QCOMPARE(tablesOf(path), tables);
@@ -456,7 +634,7 @@ private slots:
         // The imported file is the project the start dialog opens.
         dlg.sl_sure();
         QCOMPARE(dlg.result(), 1);
-        QCOMPARE(g_projectName, QString("Hall.A"));
+        QCOMPARE(g_projectName, baseName);
         QCOMPARE(g_importDir, QFileInfo(path).absolutePath() + "/");
         QCOMPARE(dlg.importedFile(), QFileInfo(path).absoluteFilePath());
         // No device was probed: there is no connection to list.
@@ -473,13 +651,11 @@ private slots:
 
         QTest::newRow("unknown model in the file") << "other.db" << 0 << "KORVA-NEX6464";
         QTest::newRow("markup as the model") << "markup.db" << 0 << "<b>KORVA</b>";
-        QTest::newRow("no model table") << "plain.db" << 1 << "";
         QTest::newRow("not a database") << "text.db" << 2 << "";
         QTest::newRow("name with a colon") << "a:b.db" << 0 << "KORVA-NEX3232";
         QTest::newRow("name ending in a space") << "hall .db" << 0 << "KORVA-NEX3232";
         QTest::newRow("name beginning with a dot") << ".hidden.db" << 0 << "KORVA-NEX3232";
         QTest::newRow("name with a control character") << "a\tb.db" << 0 << "KORVA-NEX3232";
-        QTest::newRow("name with two dots") << "a..b.db" << 0 << "KORVA-NEX3232";
     }
 
     void importRefused()
@@ -512,7 +688,9 @@ private slots:
         QVERIFY(!serial.m_pOkButton->isEnabled());
         QVERIFY(net.importedFile().isEmpty());
         QCOMPARE(fileBytes(path), bytes);
-        QVERIFY(!m_modal.of(CModalSeam::Warning).first().text.contains("<b>"));
+        // A refused model is named as the file records it (the box shows plain text).
+        if (content == 0 && fileName.startsWith("markup"))
+            QVERIFY(m_modal.of(CModalSeam::Warning).first().text.contains("\"<b>KORVA</b>\""));
     }
 
     void importCancelled()
@@ -551,7 +729,13 @@ private slots:
         QCOMPARE(dlg->m_pProjectEdit->text(), QString("Studio"));
 
         dlg->sl_sure();
-        QCOMPARE(m_modal.of(CModalSeam::Information).size(), accepted ? 0 : 1);
+        const QList<CModalSeam::Request> boxes = m_modal.of(CModalSeam::Information);
+        QCOMPARE(boxes.size(), accepted ? 0 : 1);
+        if (!accepted) {
+            QCOMPARE(boxes.first().title, uiText("/project_file_win_title"));
+            QCOMPARE(boxes.first().text, uiText("/project_file_win_text"));
+            QCOMPARE(boxes.first().choices, QStringList{uiText("/project_file_win_sure_button")});
+        }
         QCOMPARE(dlg->result(), accepted ? 1 : 0);
         QCOMPARE(g_projectName, accepted ? QString("Studio") : QString());
         QCOMPARE(g_importDir, accepted ? QFileInfo(path).absolutePath() + "/" : QString());
@@ -585,13 +769,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
+        // The file name limit of the folder the project lives in, ".db" included.
+        const long max = pathconf(QFile::encodeName(g_projectDir).constData(), _PC_NAME_MAX);
+        const int limit = max > 0 ? int(max) : 255;
+        const QString e = QString::fromUtf8("\xc3\xa9");  // two bytes in UTF-8
         QTest::newRow("plain") << "Main Hall 2" << true;
         QTest::newRow("inner dot") << "hall.v2" << true;
+        QTest::newRow("two dots inside") << "x..y" << true;
+        QTest::newRow("longest name that fits") << QString(limit - 3, 'a') << true;
+        QTest::newRow("one byte too long") << QString(limit - 2, 'a') << false;
+        QTest::newRow("too long in UTF-8 bytes") << e.repeated((limit - 1) / 2) << false;
+        QTest::newRow("fits in UTF-8 bytes") << e.repeated((limit - 3) / 2) << true;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("slash") << "a/b" << false;
         QTest::newRow("backslash") << "a\\b" << false;
         QTest::newRow("parent folder") << ".." << false;
-        QTest::newRow("two dots inside") << "a..b" << false;
+        QTest::newRow("parent folder with more") << "../x" << false;
         QTest::newRow("colon") << "C:hall" << false;
         QTest::newRow("control character") << "hall\x01" << false;
         QTest::newRow("leading space") << " hall" << false;
@@ -713,6 +906,78 @@ private slots:
         dlg.sl_autoCheck();
         QVERIFY(g_serialPort && g_serialPort->isOpen());
         QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pModelEdit->text(), QString("KORVA-NEX3232"), 5000);
+    }
+
+    void listedSerialClientKeepsThePort_data()
+    {
+        QTest::addColumn<bool>("tested");  // the new dialog tested another device
+        QTest::addColumn<QString>("end");  // cancel, close, destroy
+        QTest::newRow("cancelled before a test") << false << "cancel";
+        QTest::newRow("cancelled after testing another device") << true << "cancel";
+        QTest::newRow("window closed after testing another device") << true << "close";
+        QTest::newRow("destroyed after testing another device") << true << "destroy";
+    }
+
+    // A dialog opened again and left without a new connection leaves the
+    // listed serial client its port and its device.
+    void listedSerialClientKeepsThePort()
+    {
+        QFETCH(bool, tested);
+        QFETCH(QString, end);
+        CDeviceSimulator sim("KORVA-NEX0808");
+        CDeviceSimulator other("KORVA-NEX1616");
+        FixedLister lister;
+        QPointer<CSerialClient> listed = listSerial(sim, lister);
+        QVERIFY(listed);
+        QCOMPARE(g_serialClientMgr->m_clients, QList<CSerialClient*>{listed.data()});
+        QVERIFY(stillTalks(sim, listed));
+
+        auto dlg = serialDialog(lister, {other.openPty(), sim.ptyPath()});
+        QVERIFY(g_serialPort);
+        if (tested) {
+            QVERIFY(probe(*dlg, "KORVA-NEX1616"));
+            QVERIFY(other.received().contains("/*Type;"));
+        }
+        QPointer<CSerialClient> probeClient = dlg->m_pProbeClient.data();
+        if (end == "cancel") {
+            dlg->sl_close();
+        } else if (end == "close") {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(dlg.get(), &close);
+        }
+        dlg.reset();
+        QVERIFY(!probeClient);
+        QVERIFY(!g_serialClientMgr->m_bAddOk);
+        QCOMPARE(g_serialClientMgr->m_clients, QList<CSerialClient*>{listed.data()});
+        QVERIFY(stillTalks(sim, listed));
+        QCOMPARE(g_serialClientMgr->sendGetStatus(), 9);
+        QVERIFY(sim.waitForReceived(11 + 9, 3000));
+        QVERIFY(sim.received().endsWith("/*Status."));
+    }
+
+    // A second connection on a listed serial port is refused with the reason,
+    // and the listed client keeps its link.
+    void duplicateSerialPortSaysWhy()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        FixedLister lister;
+        CSerialClient* listed = listSerial(sim, lister);
+        QVERIFY(listed);
+        auto dlg = serialDialog(lister, {sim.ptyPath()});
+        QVERIFY(probe(*dlg, "KORVA-NEX3232"));
+        QPointer<CSerialClient> refused = dlg->m_pProbeClient.data();
+        dlg->sl_sure();
+        QCOMPARE(dlg->result(), 1);
+        QVERIFY(!g_serialClientMgr->m_bAddOk);
+        QVERIFY(!dlg->takenClient());
+        QCOMPARE(g_serialClientMgr->m_clients, QList<CSerialClient*>{listed});
+        QCOMPARE(m_modal.of(CModalSeam::Warning).size(), 1);
+        QVERIFY2(m_modal.of(CModalSeam::Warning).first().text.contains(sim.ptyPath()),
+                 qPrintable(m_modal.of(CModalSeam::Warning).first().text));
+        dlg.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!refused);
+        QVERIFY(stillTalks(sim, listed));
     }
 
     void serialNoPortThenAnother()

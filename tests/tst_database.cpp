@@ -1,6 +1,7 @@
 // The project database: schema as stored, the default unlock-password row,
 // bound values, nesting of instances on the shared connection, failures.
 #include "CDataBaseProject.h"
+#include "CModalSeam.h"
 #include "CUnlockPassword.h"
 #include "TestSupport.h"
 #include "globals.h"
@@ -210,6 +211,26 @@ private slots:
         QVERIFY(CUnlockPassword::hash(QStringLiteral("x"), 10).startsWith(QLatin1String("pbkdf2-sha256$100000$")));
     }
 
+    // A stored iteration count is trusted only up to a few times the shipped
+    // one; a larger one is refused without being computed.
+    void iterationCountIsCapped()
+    {
+        const QString pw = QStringLiteral("It5-pass");
+        const int over = CUnlockPassword::kIterations * 5;
+        const QString heavy = CUnlockPassword::hash(pw, over);
+        QVERIFY(heavy.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(over)));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!CUnlockPassword::verify(pw, heavy));
+        QVERIFY(t.elapsed() < 50);
+        // A count ten thousand times too high costs nothing either.
+        QString huge = heavy;
+        huge.replace(QStringLiteral("$%1$").arg(over), QStringLiteral("$1200000000$"));
+        t.restart();
+        QVERIFY(!CUnlockPassword::verify(pw, huge));
+        QVERIFY(t.elapsed() < 50);
+    }
+
     void noSettingsNoDefaultRow_data()
     {
         QTest::addColumn<bool>("fileThere");
@@ -235,6 +256,84 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default unlock password"));
         QVERIFY(CUnlockPassword::defaultPassword(&found).isEmpty());
         QVERIFY(!found);
+    }
+
+    // At start a missing settings file (or key) is told in a message, not
+    // only on the debug output.
+    void missingSettingsAreReported_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("shipped file") << true << QString() << false;
+        QTest::newRow("no file") << false << QString() << true;
+        QTest::newRow("no key") << true << QStringLiteral("[security]\nother=1\n") << true;
+        QTest::newRow("empty value") << true << QStringLiteral("[security]\ndefault_unlock_password=\n") << true;
+    }
+
+    void missingSettingsAreReported()
+    {
+        QFETCH(bool, fileThere);
+        QFETCH(QString, text);
+        QFETCH(bool, reported);
+        if (!fileThere)
+            QVERIFY(QFile::remove(CUnlockPassword::settingsPath()));
+        else if (!text.isEmpty())
+            useSettings(text);
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            return CModalSeam::Answer();
+        });
+        if (reported)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default unlock password"));
+        QCOMPARE(CUnlockPassword::reportMissingDefault(nullptr), !reported);
+        CModalSeam::setHandler({});
+        QCOMPARE(asked.size(), reported ? 1 : 0);
+        if (reported) {
+            QCOMPARE(asked[0].kind, CModalSeam::Warning);
+            QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(CUnlockPassword::settingsPath())));
+            QVERIFY(!asked[0].text.contains(QStringLiteral("907382")));
+        }
+    }
+
+    // No password set (no row, or an empty value): nothing matches it, the
+    // empty entry included.
+    void noPasswordMatchesNothing_data()
+    {
+        QTest::addColumn<QString>("row");  // SQL that leaves the table so
+        QTest::newRow("no row") << QString();
+        QTest::newRow("empty value") << QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, '')");
+        QTest::newRow("NULL value") << QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, NULL)");
+    }
+
+    void noPasswordMatchesNothing()
+    {
+        QFETCH(QString, row);
+        QVERIFY(QFile::remove(CUnlockPassword::settingsPath()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default unlock password"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("gets no unlock-password row"));
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec(QStringLiteral("DELETE FROM CUnlockPassword")));
+            if (!row.isEmpty())
+                QVERIFY(db.m_pQuery->exec(row));
+        }
+        QVERIFY(!CUnlockPassword::isProjectPasswordSet());
+        QVERIFY(!CUnlockPassword::checkProjectPassword(QString()));
+        QVERIFY(!CUnlockPassword::checkProjectPassword(QStringLiteral("x")));
+        QVERIFY(!CUnlockPassword::verify(QString(), QString()));
+        QVERIFY(!CUnlockPassword::verify(QString(), CUnlockPassword::hash(QString())));
+        // Nothing was written either.
+        QCOMPARE(sqlRows(QStringLiteral("SELECT COUNT(*) FROM CUnlockPassword")),
+                 QStringList{row.isEmpty() ? "0" : "1"});
+
+        // An empty password cannot be set; a real one is stored as row 1.
+        QVERIFY(!CUnlockPassword::setProjectPassword(QString()));
+        QVERIFY(CUnlockPassword::setProjectPassword(QStringLiteral("Np1-first")));
+        QVERIFY(CUnlockPassword::isProjectPasswordSet());
+        QCOMPARE(sqlRows(QStringLiteral("SELECT cup_ID FROM CUnlockPassword")), QStringList{"1"});
+        QVERIFY(CUnlockPassword::checkProjectPassword(QStringLiteral("Np1-first")));
     }
 
     // --- the class's own queries ---

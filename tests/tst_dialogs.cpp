@@ -8,6 +8,7 @@
 #include "CDlgFeedBack.h"
 #include "CDlgUnlockPwd.h"
 #include "CModalSeam.h"
+#include "CPasswordBackoff.h"
 #include "CUnlockPassword.h"
 #include "TestSupport.h"
 #include "globals.h"
@@ -129,6 +130,7 @@ private slots:
         m_requests.clear();
         m_secrets.clear();
         s_messages.clear();
+        CPasswordBackoff::reset();
         CModalSeam::setHandler([this](const CModalSeam::Request& r) {
             m_requests << r;
             CModalSeam::Answer a;
@@ -140,6 +142,7 @@ private slots:
     void cleanup()
     {
         CModalSeam::setHandler({});
+        CPasswordBackoff::setClock({});
         QCOMPARE(CDataBaseProject::liveCount(), 0);
         for (const QString& secret : qAsConst(m_secrets)) {
             for (const QString& m : qAsConst(s_messages))
@@ -172,15 +175,16 @@ private slots:
         QTest::addColumn<QString>("oldTyped");
         QTest::addColumn<QString>("newTyped");
         QTest::addColumn<QString>("sureTyped");
-        QTest::addColumn<bool>("newFieldsEnabled");
+        QTest::addColumn<bool>("newFieldsEnabled");  // once the current password is typed
         QTest::addColumn<bool>("okEnabled");
         QTest::addColumn<bool>("changes");
 
         const QString st = QStringLiteral("Qz7-stored");
         const QString nw = QStringLiteral("Nw4-fresh");
-        QTest::newRow("wrong old, hash") << true << st << "Qz7-wrong" << nw << nw << false << false << false;
-        QTest::newRow("wrong old, plain") << false << st << "Qz7-wrong" << nw << nw << false << false << false;
-        QTest::newRow("old is a prefix") << true << st << "Qz7-stor" << nw << nw << false << false << false;
+        // A wrong current password is found on OK only.
+        QTest::newRow("wrong old, hash") << true << st << "Qz7-wrong" << nw << nw << true << true << false;
+        QTest::newRow("wrong old, plain") << false << st << "Qz7-wrong" << nw << nw << true << true << false;
+        QTest::newRow("old is a prefix") << true << st << "Qz7-stor" << nw << nw << true << true << false;
         QTest::newRow("empty old") << true << st << "" << nw << nw << false << false << false;
         QTest::newRow("mismatch") << true << st << st << nw << "Nw4-freSh" << true << false << false;
         QTest::newRow("confirmation empty") << true << st << st << nw << "" << true << false << false;
@@ -221,8 +225,7 @@ private slots:
         const bool equal = newTyped == sureTyped;
         const QString look = equal ? QStringLiteral("background:#FFF") : QStringLiteral("background:#C00");
         QCOMPARE(dlg.m_pSurePassword->styleSheet(), look);
-        QCOMPARE(dlg.m_pOldPassword->styleSheet(),
-                 newFieldsEnabled ? QStringLiteral("background:#FFF") : QStringLiteral("background:#C00"));
+        QVERIFY(dlg.m_pOldPassword->styleSheet().isEmpty());
 
         // Pressed whether enabled or not.
         dlg.sl_saveNewPassword();
@@ -234,6 +237,12 @@ private slots:
             QVERIFY(dlg.isVisible());
             QCOMPARE(dlg.m_pOldPassword->text(), oldTyped);
             QCOMPARE(dlg.m_pSurePassword->text(), sureTyped);
+            // Checked (and counted) only when OK could be pressed.
+            const bool refused = okEnabled && oldTyped != stored;
+            QCOMPARE(CPasswordBackoff::failures(), refused ? 1 : 0);
+            QCOMPARE(dlg.m_pOldPassword->styleSheet(), refused ? QStringLiteral("background:#C00") : QString());
+            if (refused)
+                QVERIFY(!dlg.m_pOkButton->isEnabled() && !dlg.m_pNewPassword->isEnabled());
             return;
         }
 
@@ -264,11 +273,126 @@ private slots:
         QCOMPARE(rows(), after);
         QCOMPARE(m_requests.size(), 1);
 
-        // The former password no longer opens the fields; the new one does.
+        // The former password is refused now; the new one is the current one.
+        const QString next = QStringLiteral("Nx9-next");
+        keepSecret({next});
         dlg.m_pOldPassword->setText(stored);
-        QVERIFY(!dlg.m_pNewPassword->isEnabled());
+        dlg.m_pNewPassword->setText(next);
+        dlg.m_pSurePassword->setText(next);
+        dlg.sl_saveNewPassword();
+        QCOMPARE(rows(), after);
+        QCOMPARE(dlg.m_pOldPassword->styleSheet(), QStringLiteral("background:#C00"));
         dlg.m_pOldPassword->setText(newTyped);
+        dlg.m_pNewPassword->setText(next);
+        dlg.m_pSurePassword->setText(next);
+        dlg.sl_saveNewPassword();
+        QVERIFY(CUnlockPassword::verify(next, rows().value(0)));
+    }
+
+    // Typing the current password checks nothing (no colour, no hash per
+    // key); a wrong one is found once, on OK.
+    void changeChecksOnlyOnOk()
+    {
+        const QString st = QStringLiteral("Ck1-stored");
+        const QString wrong = QStringLiteral("Ck1-wrongly-typed");
+        const QString nw = QStringLiteral("Ck1-new");
+        keepSecret({st, wrong, nw});
+        QVERIFY(setRows({CUnlockPassword::hash(st)}));
+        const QStringList before = rows();
+
+        CDlgChangePassword dlg;
+        dlg.show();
+        QElapsedTimer typing;
+        typing.start();
+        QTest::keyClicks(dlg.m_pOldPassword, wrong);
+        // One hash takes about a tenth of a second; the whole text took one key's worth.
+        QVERIFY2(typing.elapsed() < 400, qPrintable(QString::number(typing.elapsed())));
+        QCOMPARE(dlg.m_pOldPassword->text(), wrong);
+        QVERIFY(dlg.m_pOldPassword->styleSheet() != QStringLiteral("background:#C00"));
         QVERIFY(dlg.m_pNewPassword->isEnabled());
+        QVERIFY(dlg.m_pSurePassword->isEnabled());
+        dlg.m_pNewPassword->setText(nw);
+        dlg.m_pSurePassword->setText(nw);
+        QVERIFY(dlg.m_pOkButton->isEnabled());
+
+        dlg.m_pOkButton->click();
+        QCOMPARE(rows(), before);
+        QCOMPARE(dlg.m_pOldPassword->styleSheet(), QStringLiteral("background:#C00"));
+        QVERIFY(!dlg.m_pOkButton->isEnabled());
+        QVERIFY(!dlg.m_pNewPassword->isEnabled());
+        QVERIFY(dlg.isVisible());
+
+        // Typed again, right this time: stored at the first OK.
+        dlg.m_pOldPassword->setText(st);
+        QVERIFY(dlg.m_pOldPassword->styleSheet() != QStringLiteral("background:#C00"));
+        QVERIFY(dlg.m_pOkButton->isEnabled());
+        dlg.m_pOkButton->click();
+        QVERIFY(CUnlockPassword::verify(nw, rows().value(0)));
+        QVERIFY(!dlg.isVisible());
+    }
+
+    // One backoff for every dialog that checks a password: wrong entries in
+    // the unlock dialog make the change dialog wait too, and the reverse.
+    void backoffIsShared()
+    {
+        const QString st = QStringLiteral("Bs2-stored");
+        const QString nw = QStringLiteral("Bs2-new");
+        const QString wrong = QStringLiteral("Bs2-wrong");
+        keepSecret({st, nw, wrong});
+        QVERIFY(setRows({CUnlockPassword::hash(st)}));
+        qint64 now = 1000;
+        CPasswordBackoff::setClock([&now] { return now; });
+        const QString waitNote = CPasswordBackoff::waitNote(1000);
+
+        CDlgUnlockPwd unlock;
+        unlock.show();
+        for (int i = 0; i < CPasswordBackoff::kFreeAttempts; ++i) {
+            unlock.m_pPassword->setText(wrong);
+            unlock.m_pOkButton->click();
+        }
+        QCOMPARE(CPasswordBackoff::failures(), 3);
+        QCOMPARE(CPasswordBackoff::waitMs(), qint64(1000));
+
+        CDlgChangePassword change;
+        change.show();
+        // Typed afresh each time, as the operator would after a refusal.
+        auto fill = [&](const QString& old) {
+            change.m_pOldPassword->clear();
+            change.m_pOldPassword->setText(old);
+            change.m_pNewPassword->setText(nw);
+            change.m_pSurePassword->setText(nw);
+            QVERIFY(change.m_pOkButton->isEnabled());
+        };
+        // Even the right current password waits; nothing is checked or counted.
+        fill(st);
+        m_requests.clear();
+        change.m_pOkButton->click();
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].text, waitNote);
+        QVERIFY(CUnlockPassword::verify(st, rows().value(0)));
+        QCOMPARE(CPasswordBackoff::failures(), 3);
+        QVERIFY(change.m_pOldPassword->styleSheet().isEmpty());
+        now += 1000;
+        change.m_pOkButton->click();
+        QVERIFY(CUnlockPassword::verify(nw, rows().value(0)));
+        QCOMPARE(CPasswordBackoff::failures(), 0);
+
+        // The reverse: wrong current passwords make the unlock dialog wait.
+        change.show();
+        for (int i = 0; i < CPasswordBackoff::kFreeAttempts; ++i) {
+            fill(wrong);
+            change.m_pOkButton->click();
+        }
+        QCOMPARE(CPasswordBackoff::failures(), 3);
+        m_requests.clear();
+        unlock.m_pPassword->setText(nw);
+        unlock.m_pOkButton->click();
+        QVERIFY(unlock.isVisible());
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].text, waitNote);
+        now += 1000;
+        unlock.m_pOkButton->click();
+        QVERIFY(!unlock.isVisible());
     }
 
     // The current password is checked again when OK is pressed, so a stored

@@ -133,6 +133,35 @@ QString modelProblems(const CInputWidgetTree& tree)
 
 const QString kSeedShape = QStringLiteral("Cams[Cam 1=1,Cam 2=2] PCs[PC=5]");
 
+// Collects the debug output while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&MessageCapture::handle);
+    }
+    ~MessageCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines;
+    // The lines that contain the text.
+    QStringList containing(const QString& text) const { return lines.filter(text); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_current)
+            s_current->lines << message;
+    }
+    static MessageCapture* s_current;
+    QtMessageHandler m_previous = nullptr;
+};
+MessageCapture* MessageCapture::s_current = nullptr;
+
 } // namespace
 
 class TestInputTree : public QObject
@@ -375,7 +404,9 @@ private slots:
         QCOMPARE(m_tree->topLevelItemCount(), 1);
         QCOMPARE(m_tree->topLevelItem(0)->text(0), uiText("/signal_into"));
 
+        MessageCapture capture;
         m_tree->f_initTree();
+        QCOMPARE(capture.lines.count(uiText("/input_number")), ports);  // one debug line per input
         const QString group = uiText("/control_in");
         QStringList inputs;
         for (int i = 1; i <= ports; ++i)
@@ -421,6 +452,115 @@ private slots:
         QCOMPARE(modelProblems(*m_tree), QString());
     }
 
+    void defaultTreeReplacesTheItemList()
+    {
+        // The inputs cannot be read: the load fails after its group, and the
+        // default tree's item list then holds the default tree's items only.
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (1, 'Old')"));
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec("DROP TABLE CInputSignalItem"));
+            QVERIFY(db.m_pQuery->exec("CREATE VIEW CInputSignalItem AS SELECT 1 AS other"));
+        }
+        QVERIFY(!load());
+        QCOMPARE(m_tree->topLevelItemCount(), 2);
+        m_tree->f_initTree();
+        QTreeWidgetItem* group = m_tree->topLevelItem(2);
+        QCOMPARE(group->text(0), uiText("/control_in"));
+        QList<QTreeWidgetItem*> expected{group};
+        for (int c = 0; c < group->childCount(); ++c)
+            expected << group->child(c);
+        QCOMPARE(group->childCount(), g_nPorts);
+        QCOMPARE(g_inputMgr->m_items, expected);
+    }
+
+    void loadSkipsPortsOutOfRange_data()
+    {
+        QTest::addColumn<QString>("port");  // as stored
+        QTest::addColumn<int>("shownAs");   // 0: skipped
+        QTest::newRow("7") << "7" << 7;
+        QTest::newRow("999") << "999" << 999;
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("negative") << "-1" << 0;
+        QTest::newRow("1000") << "1000" << 0;
+        QTest::newRow("1023, still inside the table") << "1023" << 0;
+        QTest::newRow("wraps to 5 as a 32-bit number") << "4294967301" << 0;
+        QTest::newRow("not a number") << "'abc'" << 0;
+        QTest::newRow("NULL") << "NULL" << 0;
+    }
+
+    void loadSkipsPortsOutOfRange()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, shownAs);
+        seed();
+        QVERIFY(execSql("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (3, 'Extra')"));
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('X', 'Extra', " + port + ")"));
+        MessageCapture capture;
+        QVERIFY(load());
+        const QString extra = shownAs ? QString("Extra[X=%1]").arg(shownAs) : QString("Extra[]");
+        QCOMPARE(shape(*m_tree), kSeedShape + ' ' + extra);
+        QCOMPARE(modelProblems(*m_tree), QString());
+        QCOMPARE(capture.containing("\"X\"").size(), shownAs ? 0 : 1);
+        for (int n = 1000; n < 1024; ++n)
+            QVERIFY(!g_inputMgr->inputPort(n));
+        QVERIFY(m_asked.isEmpty());
+    }
+
+    void loadsManyGroups()
+    {
+        // Groups 1 to 19999 by their numbers and a last one that repeats the
+        // name of group 20; every 20th group holds one input, ports 1 to 999,
+        // and one more input has port 1000.
+        const int groups = 20000;
+        auto groupName = [](int i) { return QString("Group %1").arg(i, 5, 10, QLatin1Char('0')); };
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.transaction());
+            QVariantList ids, names, items, ports, owners;
+            for (int i = 1; i <= groups; ++i) {
+                ids << i;
+                names << groupName(i == groups ? 20 : i);
+            }
+            for (int k = 1; k <= 999; ++k) {
+                items << QString("in %1").arg(k);
+                ports << k;
+                owners << groupName(20 * k);
+            }
+            items << "in 1000";
+            ports << 1000;
+            owners << groupName(1);
+            QVERIFY(db.m_pQuery->prepare("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (?, ?)"));
+            db.m_pQuery->addBindValue(ids);
+            db.m_pQuery->addBindValue(names);
+            QVERIFY(db.m_pQuery->execBatch());
+            QVERIFY(db.m_pQuery->prepare(
+                "INSERT INTO CInputSignalItem (cisi_Item, cisi_Port, cisi_RootItem) VALUES (?, ?, ?)"));
+            db.m_pQuery->addBindValue(items);
+            db.m_pQuery->addBindValue(ports);
+            db.m_pQuery->addBindValue(owners);
+            QVERIFY(db.m_pQuery->execBatch());
+            QVERIFY(db.commit());
+        }
+        MessageCapture capture;
+        QVERIFY(load());
+        QCOMPARE(m_tree->topLevelItemCount(), groups + 1);
+        for (int i = 1; i <= groups; ++i) {
+            QTreeWidgetItem* group = m_tree->topLevelItem(i);
+            QCOMPARE(group->text(0), groupName(i == groups ? 20 : i));
+            const bool holds = i % 20 == 0 && i < groups;
+            QCOMPARE(group->childCount(), holds ? 1 : 0);
+            if (holds) {
+                QCOMPARE(group->child(0)->text(0), QString("in %1").arg(i / 20));
+                QCOMPARE(m_tree->indexOfTopLevelItem(g_inputMgr->m_itemOfPort.value(i / 20)->parent()), i);
+            }
+        }
+        QVERIFY(m_tree->topLevelItem(groups)->isExpanded());
+        QCOMPARE(modelProblems(*m_tree), QString());
+        QCOMPARE(g_inputMgr->m_items.size(), groups + 999);
+        QCOMPARE(capture.containing("\"in 1000\"").size(), 1);
+    }
+
     // --- edits ---
 
     void edits_data()
@@ -454,6 +594,8 @@ private slots:
             << "Cams[Cam 1=1,Cam 2=2,Cam 8=8] PCs[PC=5]" << "" << 8;
         QTest::newRow("new input above the port count")
             << "Cams/Cam 1" << "newInput" << "Cam 9" << 9 << true << seed << seed << portError << 1;
+        QTest::newRow("new input on port 0")
+            << "Cams/Cam 1" << "newInput" << "Cam 0" << 0 << true << seed << seed << portError << 1;
         QTest::newRow("rename group") << "Cams" << "renameGroup" << "Cameras" << 0 << true
                                       << "Cameras[Cam 1=1,Cam 2=2] PCs[PC=5]"
                                       << "Cameras[Cam 1=1,Cam 2=2] PCs[PC=5]" << "" << -1;
@@ -465,6 +607,8 @@ private slots:
             << "Cams[Cam 2=2,Cam 1=7] PCs[PC=5]" << "" << 7;
         QTest::newRow("rename input above the port count")
             << "Cams/Cam 1" << "renameInput" << "Cam 1" << 9 << true << seed << seed << portError << 1;
+        QTest::newRow("rename input to port 0")
+            << "Cams/Cam 1" << "renameInput" << "Cam 1" << 0 << true << seed << seed << portError << 1;
         QTest::newRow("delete input, confirmed") << "PCs/PC" << "delete" << "" << 0 << true
                                                  << "Cams[Cam 1=1,Cam 2=2] PCs[]"
                                                  << "Cams[Cam 1=1,Cam 2=2] PCs[]" << "" << -1;
@@ -512,6 +656,28 @@ private slots:
             QCOMPARE(m_tree->currentInputPort(), currentPort);
         QCOMPARE(reload(), reloaded);
         QCOMPARE(modelProblems(*m_tree), QString());
+    }
+
+    void newGroupWritesItsPosition_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("top item") << "top" << "index::::: 0";
+        QTest::newRow("first group") << "Cams" << "index::::: 1";
+        QTest::newRow("second group") << "PCs" << "index::::: 2";
+    }
+
+    void newGroupWritesItsPosition()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, line);
+        seed();
+        QVERIFY(load());
+        QVERIFY(select(target));
+        MessageCapture capture;
+        answerNaming("Studio", QString());
+        act("newGroup");
+        QCOMPARE(capture.containing("index:::::"), QStringList{line});
     }
 
     void contextMenuFollowsItem_data()
@@ -918,6 +1084,84 @@ private slots:
         QVERIFY(!m_tree->m_bDragSource);
         QCOMPARE(shape(*m_tree), kSeedShape);
         QCOMPARE(storedRows(), before);
+    }
+
+    void boxesShowTheirOwnButton_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        const int W = CModalSeam::Warning, I = CModalSeam::Information;
+        QTest::newRow("new input above the port count")
+            << "Cams/Cam 1" << "newInput" << false << W << "/input_new_input_error_title"
+            << "/input_new_input_error_text" << "/input_new_input_error_sure_button";
+        QTest::newRow("rename input above the port count")
+            << "Cams/Cam 2" << "renameInput" << false << W << "/input_new_input_error_title"
+            << "/input_new_input_error_text" << "/input_new_input_error_sure_button";
+        QTest::newRow("locked notice") << "Cams" << "newGroup" << true << I << "/lock_note" << "/screen_is_locked"
+                                       << "/lock_sure";
+    }
+
+    void boxesShowTheirOwnButton()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(bool, locked);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        seed();
+        QVERIFY(load());
+        QVERIFY(select(target));
+        m_tree->locked = locked;
+        answerNaming("Cam 9", "9");
+        act(action);
+        QCOMPARE(m_asked.size(), 1);
+        const CModalSeam::Request& r = m_asked.first();
+        QCOMPARE(int(r.kind), kind);
+        QCOMPARE(r.title, uiText(title));
+        QCOMPARE(r.text, uiText(text));
+        // The button of the UI text file, no standard button.
+        QVERIFY(!uiText(button).isEmpty());
+        QCOMPARE(r.choices, QStringList{uiText(button)});
+        QCOMPARE(r.buttons, QMessageBox::StandardButtons(QMessageBox::NoButton));
+        QCOMPARE(shape(*m_tree), kSeedShape);
+    }
+
+    void realNoticeShowsTheButtonText()
+    {
+        // In Chinese the button text differs from a standard OK.
+        struct Language
+        {
+            QString saved = g_language;
+            Language() { g_language = QStringLiteral("chinese"); }
+            ~Language() { g_language = saved; }
+        } chinese;
+        QVERIFY(uiText("/lock_sure") != QLatin1String("OK"));
+        seed();
+        QVERIFY(load());
+        QVERIFY(select("Cams"));
+        m_tree->locked = true;
+        CModalSeam::setHandler({});
+        QStringList buttons;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            box->buttons().first()->click();
+        });
+        act("newGroup");
+        QCOMPARE(title, uiText("/lock_note"));
+        QCOMPARE(buttons, QStringList{uiText("/lock_sure")});
     }
 
     void dragFlag_data()

@@ -5,6 +5,8 @@
 #include "CDlgKeyboard.h"
 #include "CLinks.h"
 #include "CMacCodeKorvaNex.h"
+#include "CMainWindow.h"
+#include "CModalSeam.h"
 #include "COutPutMgr.h"
 #include "CSerialPort.h"
 #include "TestSupport.h"
@@ -410,6 +412,40 @@ private slots:
         chosen->click();
         QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchAll));
         QVERIFY(pad->m_outputsOfInput.isEmpty());
+    }
+
+    // While the screen is locked the type keys change nothing and say so.
+    void typeKeysRefuseWhileLocked()
+    {
+        CMainWindow window;
+        g_mainWindow = &window;
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            return CModalSeam::Answer();
+        });
+        Keypad pad(16);
+        pad->m_pRs232Btn->click();
+        window.m_bLocked = true;
+        const QList<QPushButton*> keys = {pad->m_pAVBtn, pad->m_pVoideBtn, pad->m_pAudioBtn, pad->m_pIRBtn,
+                                          pad->m_pComAgainstBtn, pad->m_pIRAgainstBtn};
+        for (QPushButton* key : keys) {
+            asked.clear();
+            QVERIFY(key->isEnabled());
+            key->click();
+            QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchRs232));
+            QVERIFY(key->isEnabled());
+            QCOMPARE(lookOf(key), NormalLook);
+            QCOMPARE(lookOf(pad->m_pRs232Btn), CurrentLook);
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0].text, uiText("/screen_is_locked"));
+        }
+        // Unlocked, the keys work again.
+        window.m_bLocked = false;
+        pad->m_pIRBtn->click();
+        QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchInfrared));
+        CModalSeam::setHandler({});
+        g_mainWindow = nullptr;
     }
 
     // --- input and output keys ---

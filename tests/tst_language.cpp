@@ -1,4 +1,5 @@
 // The shipped UI text file and the text lookup.
+#include "CModalSeam.h"
 #include "globals.h"
 
 #include <algorithm>
@@ -112,6 +113,8 @@ private slots:
     void emptyTexts_data();
     void emptyTexts();
     void noSettingsGivesEmptyText();
+    void unreadableFileIsReportedAtStart_data();
+    void unreadableFileIsReportedAtStart();
 };
 
 void TestLanguage::cleanupTestCase()
@@ -354,6 +357,44 @@ void TestLanguage::noSettingsGivesEmptyText()
     g_settings = nullptr;
     g_language = QStringLiteral("english");
     QCOMPARE(uiText(QStringLiteral("/wintitle_exit")), QString());
+}
+
+void TestLanguage::unreadableFileIsReportedAtStart_data()
+{
+    QTest::addColumn<QString>("what");  // what lies at the file's path
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("the texts") << "copy" << false;
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("a folder") << "folder" << true;
+}
+
+void TestLanguage::unreadableFileIsReportedAtStart()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, reported);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("language.ini"));
+    if (what == QLatin1String("copy"))
+        QVERIFY(QFile::copy(dataPath("lang_fixture.ini"), path));
+    else if (what == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    QList<CModalSeam::Request> asked;
+    CModalSeam::setHandler([&asked](const CModalSeam::Request& r) {
+        asked << r;
+        return CModalSeam::Answer();
+    });
+    initLanguage(path);
+    CModalSeam::setHandler(nullptr);
+    QCOMPARE(asked.size(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(asked[0].kind, CModalSeam::Warning);
+        QVERIFY2(asked[0].text.contains(QDir::toNativeSeparators(path)), qPrintable(asked[0].text));
+        QVERIFY(!asked[0].title.isEmpty());
+        QCOMPARE(uiText(QStringLiteral("/wintitle_exit")), QString());  // the program runs on
+    } else {
+        QCOMPARE(uiText(QStringLiteral("/wintitle_exit")), QStringLiteral("Exit"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)

@@ -317,11 +317,19 @@ private slots:
         QVERIFY(first);
         QPointer<CTcpClient> second = new CTcpClient;
         second->m_strHost = QStringLiteral("127.0.0.1");
+        second->m_nPort = sim.tcpPort();
         g_tcpClientMgr->addClient(second);
         QVERIFY(!g_tcpClientMgr->m_bAddOk);
         QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{first});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(second.isNull());  // a refused client is deleted
+        // Another device on the same host answers on another port.
+        CDeviceSimulator other("KORVA-NEX0808");
+        QVERIFY(other.listenTcp());
+        CTcpClient* third = connectTcp(other);
+        QVERIFY(third);
+        QCOMPARE(g_tcpClientMgr->m_clients, (QList<CTcpClient*>{third, first}));
+        g_tcpClientMgr->eraseClient(0);
         g_tcpClientMgr->m_bAddOk = true;
         g_tcpClientMgr->addClient(nullptr);
         QVERIFY(g_tcpClientMgr->m_bAddOk);

@@ -5,6 +5,7 @@
 #include "CMainWindow.h"
 #include "CModalSeam.h"
 #include "COutPutMgr.h"
+#include "CPasswordBackoff.h"
 #include "COutPutPort.h"
 #include "CScreenItem.h"
 #include "CScreenScene.h"
@@ -61,6 +62,15 @@ class TestMainWindow : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMainWindow> m_window;
+
+    static void setStoredPassword(const QString& value)
+    {
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.m_pQuery->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?")));
+        db.m_pQuery->addBindValue(value);
+        QVERIFY(db.m_pQuery->exec());
+        db.m_pQuery->finish();
+    }
 
 private slots:
     void initTestCase()
@@ -121,10 +131,10 @@ private slots:
         w.setSelectNoneCheckable(false);
         QVERIFY(!w.isSelectNoneChecked());
         w.setSelectAllCheckable(false);
-        w.m_pSelectAll->trigger();
         QVERIFY(!w.isSelectAllChecked());
-        w.setSelectAllCheckable(true);
+        // Choosing a mode made non-checkable enters it again.
         w.m_pSelectAll->trigger();
+        QVERIFY(w.isSelectAllChecked() && w.m_pSelectAll->isCheckable());
         w.uncheckSelectActions();
         QVERIFY(!w.isSelectAllChecked() && !w.isSelectNoneChecked());
     }
@@ -181,6 +191,82 @@ private slots:
         QCOMPARE(seam.asked[0].text, uiText("/exit_info"));
         QCOMPARE(seam.asked[0].choices, QStringList({uiText("/exit_sure"), uiText("/exit_cancel")}));
         m_window->hide();
+    }
+
+    // While locked the unlock password is asked before the exit question; a
+    // wrong, empty or cancelled entry keeps the program open and locked.
+    void closeWhileLocked_data()
+    {
+        QTest::addColumn<bool>("entered");  // false: the password question is cancelled
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("exitAnswer");
+        QTest::addColumn<bool>("closes");
+        const QString right = QStringLiteral("Cw5-right");
+        QTest::newRow("cancelled") << false << QString() << 0 << false;
+        QTest::newRow("wrong") << true << "Cw5-wrong" << 0 << false;
+        QTest::newRow("empty") << true << "" << 0 << false;
+        QTest::newRow("right, exit") << true << right << 0 << true;
+        QTest::newRow("right, exit cancelled") << true << right << 1 << false;
+    }
+
+    void closeWhileLocked()
+    {
+        QFETCH(bool, entered);
+        QFETCH(QString, password);
+        QFETCH(int, exitAnswer);
+        QFETCH(bool, closes);
+        setStoredPassword(CUnlockPassword::hash(QStringLiteral("Cw5-right")));
+        Seam seam;
+        seam.answer.ok = entered;
+        seam.answer.text = password;
+        seam.answer.choice = exitAnswer;
+        seam.answer.button = QMessageBox::Ok;
+        m_window->show();
+        m_window->m_bLocked = true;
+        QCOMPARE(m_window->close(), closes);
+        QCOMPARE(m_window->isVisible(), !closes);
+        QVERIFY(!seam.asked.isEmpty());
+        QCOMPARE(seam.asked[0].kind, CModalSeam::Text);
+        QCOMPARE(seam.asked[0].echo, QLineEdit::Password);
+        QVERIFY(seam.asked[0].value.isEmpty());
+        const bool right = entered && password == QLatin1String("Cw5-right");
+        // The exit question only after the right password.
+        QCOMPARE(seam.asked.last().kind == CModalSeam::Choice, right);
+        QCOMPARE(seam.asked.size(), entered ? 2 : 1);
+        // Still locked unless the program ends.
+        QVERIFY(m_window->m_bLocked);
+        m_window->m_bLocked = false;
+        m_window->hide();
+    }
+
+    // Closing counts in the shared backoff: after three wrong entries the next
+    // close shows the wait note only and stays open.
+    void closeWaitsAfterWrongPasswords()
+    {
+        setStoredPassword(CUnlockPassword::hash(QStringLiteral("Cw5-right")));
+        qint64 now = 0;
+        CPasswordBackoff::setClock([&now] { return now; });
+        CPasswordBackoff::reset();
+        Seam seam;
+        seam.answer.ok = true;
+        seam.answer.text = QStringLiteral("Cw5-wrong");
+        seam.answer.choice = 0;
+        m_window->show();
+        m_window->m_bLocked = true;
+        for (int i = 0; i < CPasswordBackoff::kFreeAttempts; ++i)
+            QVERIFY(!m_window->close());
+        seam.asked.clear();
+        seam.answer.text = QStringLiteral("Cw5-right");
+        QVERIFY(!m_window->close());
+        QCOMPARE(seam.asked.size(), 1);
+        QCOMPARE(seam.asked[0].kind, CModalSeam::Information);
+        QCOMPARE(seam.asked[0].text, CPasswordBackoff::waitNote(1000));
+        now += 1000;
+        QVERIFY(m_window->close());
+        QVERIFY(!m_window->isVisible());
+        CPasswordBackoff::setClock({});
+        CPasswordBackoff::reset();
+        m_window->m_bLocked = false;
     }
 
     void projectFileName_data()
@@ -245,6 +331,65 @@ private slots:
         for (const QString& name : left)
             QVERIFY2(!name.contains(".db.") && !name.startsWith("qt_temp"), qPrintable(name));
         QFile::remove(expected);
+    }
+
+    void saveAsReplacesOnlyAConfirmedName_data()
+    {
+        QTest::addColumn<QString>("chosen");   // as the file dialog returns it
+        QTest::addColumn<bool>("existing");    // old.db is there before
+        QTest::addColumn<bool>("asks");        // the replace question comes
+        QTest::addColumn<int>("answer");       // its answer
+        QTest::addColumn<QString>("written");  // the file that gets the project; empty: none
+        const int yes = QMessageBox::Yes, no = QMessageBox::No, closed = QMessageBox::NoButton;
+        QTest::newRow("no extension, replace refused") << "old" << true << true << no << "";
+        QTest::newRow("no extension, box closed") << "old" << true << true << closed << "";
+        QTest::newRow("no extension, replace confirmed") << "old" << true << true << yes << "old.db";
+        QTest::newRow("upper-case extension, replace refused") << "old.DB" << true << true << no << "";
+        QTest::newRow("upper-case extension, replace confirmed") << "old.DB" << true << true << yes << "old.db";
+        QTest::newRow("no extension, no file yet") << "old" << false << false << no << "old.db";
+        QTest::newRow("the name the dialog confirmed") << "old.db" << true << false << no << "old.db";
+    }
+
+    void saveAsReplacesOnlyAConfirmedName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, existing);
+        QFETCH(bool, asks);
+        QFETCH(int, answer);
+        QFETCH(QString, written);
+        const QByteArray project("project bytes");
+        writeFile(g_dbPath, project);
+        const QString old = m_dir.filePath("old.db");
+        QFile::remove(old);
+        if (existing)
+            writeFile(old, "older contents");
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::SaveFile) {
+                a.ok = true;
+                a.text = m_dir.filePath(chosen);
+            } else if (r.kind == CModalSeam::Question) {
+                a.button = QMessageBox::StandardButton(answer);
+            }
+            return a;
+        });
+        m_window->sl_saveProject();
+        CModalSeam::setHandler(nullptr);
+
+        QCOMPARE(asked.first().kind, CModalSeam::SaveFile);
+        if (written.isEmpty())
+            QCOMPARE(contentsOf(old), QByteArray("older contents"));
+        else
+            QCOMPARE(contentsOf(m_dir.filePath(written)), project);
+        QCOMPARE(asked.size(), asks ? 2 : 1);  // never a failure report
+        if (asks) {
+            QCOMPARE(asked[1].kind, CModalSeam::Question);
+            QVERIFY2(asked[1].text.contains(QDir::toNativeSeparators(old)), qPrintable(asked[1].text));
+        }
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("old.DB")));
+        QFile::remove(old);
     }
 
     void copyWithoutOverwriteKeepsTheTarget()

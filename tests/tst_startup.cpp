@@ -245,20 +245,38 @@ private slots:
         QVERIFY(QFileInfo(g_dbPath).absolutePath().endsWith("/KORVA-NEX3232"));
     }
 
+    void unsafeProjectNameOpensNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folder") << "../escape";
+        QTest::newRow("longer than a file name may be") << QString(300, 'n');
+        QTest::newRow("too long in UTF-8 bytes") << QString::fromUtf8("\xe5\x8e\x85").repeated(90);
+    }
+
     void unsafeProjectNameOpensNothing()
     {
+        QFETCH(QString, name);
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            return CModalSeam::Answer();
+        });
         CDlgStartSet start;
-        g_projectName = QStringLiteral("../escape");
-        auto* row = new QTreeWidgetItem(QStringList{"127.0.0.1", "KORVA-NEX0808", "../escape"});
+        g_projectName = name;
+        auto* row = new QTreeWidgetItem(QStringList{"127.0.0.1", "KORVA-NEX0808", name});
         start.m_pNetTree->addTopLevelItem(row);
         start.m_pNetTree->setCurrentItem(row);
         g_dbPath.clear();
         start.m_pOkButton->click();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
         QCOMPARE(start.result(), 0);  // stays open
+        QCOMPARE(warnings.size(), 1);
         QVERIFY(g_dbPath.isEmpty());
         QVERIFY(!QFileInfo::exists(QDir(g_projectDir).filePath("escape.db")));
+        QCOMPARE(QDir(g_projectDir + "KORVA-NEX0808").entryList(QDir::Files), QStringList());
         QVERIFY(!m_window->isVisible());
     }
 

@@ -6,8 +6,11 @@
 #include "CInputPort.h"
 #include "CLinks.h"
 #include "CMacCodeKorvaNex.h"
+#include "CMainWindow.h"
 #include "COutPutMgr.h"
 #include "COutPutPort.h"
+#include "CSaveOutputProgramChild.h"
+#include "CSaveOutputProgramGroup.h"
 #include "CSaveOutputProgramMgr.h"
 #include "CScreenItem.h"
 #include "CScreenScene.h"
@@ -15,6 +18,7 @@
 #include "TestSupport.h"
 #include "globals.h"
 
+#include <QAction>
 #include <QGraphicsSceneMouseEvent>
 #include <QScrollBar>
 #include <QTreeWidgetItem>
@@ -79,6 +83,59 @@ struct Inputs
         g_inputMgr->m_inCardTypes.clear();
     }
 };
+
+// A shown wall of 32 tiles (1600 x 400) in a view wider and taller than it,
+// with a main window for the select-all and select-none modes.
+struct PressWall
+{
+    CMainWindow window;
+    Wall wall{32};
+
+    PressWall()
+    {
+        g_mainWindow = &window;
+        wall.view->resize(1800, 600);
+        wall.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
+    }
+    ~PressWall() { g_mainWindow = nullptr; }
+
+    CScreenView& view() const { return *wall.view; }
+    // The centre of a tile in the viewport; 0 gives the background right of the tiles.
+    QPoint at(int port) const
+    {
+        const QPointF scenePos = port ? wall.tile(port)->sceneBoundingRect().center() : QPointF(1700, 200);
+        return view().mapFromScene(scenePos);
+    }
+    void select(const QList<int>& ports) const
+    {
+        for (int port : ports)
+            wall.tile(port)->setSelected(true);
+    }
+    QList<int> selected() const
+    {
+        QList<int> ports;
+        for (QGraphicsItem* item : view().m_pScene->selectedItems())
+            ports << static_cast<CScreenItem*>(item)->m_nPort;
+        std::sort(ports.begin(), ports.end());
+        return ports;
+    }
+    // A mouse move with the left button held, as the viewport gets it.
+    void dragTo(QPoint pos) const
+    {
+        QMouseEvent move(QEvent::MouseMove, pos, view().viewport()->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view().viewport(), &move);
+    }
+};
+
+QList<int> allPorts(int n)
+{
+    QList<int> ports;
+    for (int port = 1; port <= n; ++port)
+        ports << port;
+    return ports;
+}
 
 QImage iconImage(const QIcon& icon)
 {
@@ -325,6 +382,184 @@ private slots:
         wall.view->sl_DelAllScr();
         QCOMPARE(g_saveOutputProgramMgr->m_wallPorts, QList<int>{7});
         g_saveOutputProgramMgr->m_wallPorts.clear();
+    }
+
+    // --- presses on the wall ---
+
+    void pressRules_data()
+    {
+        QTest::addColumn<QList<int>>("before");  // {-1}: every tile, through select all
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("on");        // tile; 0: the background
+        QTest::addColumn<int>("disabled");  // a disabled tile, 0: none
+        QTest::addColumn<QList<int>>("after");  // {-1}: every tile
+        QTest::addColumn<bool>("modesLeft");    // select all and select none no longer checkable
+
+        const int L = Qt::LeftButton, R = Qt::RightButton, M = Qt::MiddleButton;
+        const int plain = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+        const QList<int> none;
+        const QList<int> three{3, 4, 11};
+        const QList<int> every{-1};
+        QTest::newRow("left, nothing selected") << none << L << plain << 5 << 0 << QList<int>{5} << true;
+        QTest::newRow("left on the background, nothing selected") << none << L << plain << 0 << 0 << none << true;
+        QTest::newRow("left, three selected") << three << L << plain << 20 << 0 << QList<int>{20} << false;
+        QTest::newRow("left on one of three") << three << L << plain << 4 << 0 << QList<int>{4} << false;
+        QTest::newRow("left on the background, three selected") << three << L << plain << 0 << 0 << three << false;
+        QTest::newRow("left, every tile selected") << every << L << plain << 5 << 0 << QList<int>{5} << true;
+        QTest::newRow("left on the background, every tile selected") << every << L << plain << 0 << 0 << none << true;
+        QTest::newRow("shift and left") << three << L << shift << 20 << 0 << QList<int>{20} << false;
+        QTest::newRow("left on a disabled tile") << three << L << plain << 12 << 12 << none << false;
+        QTest::newRow("control and left adds") << three << L << ctrl << 20 << 0 << QList<int>{3, 4, 11, 20} << false;
+        QTest::newRow("control and left takes away") << three << L << ctrl << 4 << 0 << QList<int>{3, 11} << false;
+        QTest::newRow("control and left, nothing selected") << none << L << ctrl << 5 << 0 << QList<int>{5} << true;
+        QTest::newRow("control and left, every tile selected") << every << L << ctrl << 5 << 0 << none << true;
+        QTest::newRow("control and left on a disabled tile") << three << L << ctrl << 12 << 12 << three << false;
+        QTest::newRow("middle, three selected") << three << M << plain << 20 << 0 << QList<int>{20} << false;
+        QTest::newRow("middle, nothing selected") << none << M << plain << 5 << 0 << QList<int>{5} << false;
+        QTest::newRow("control and middle adds") << three << M << ctrl << 20 << 0 << QList<int>{3, 4, 11, 20} << false;
+        QTest::newRow("control and middle on a selected tile") << three << M << ctrl << 4 << 0 << three << false;
+        const QList<int> five{1, 2, 3, 4, 5};
+        QTest::newRow("right on one of five") << five << R << plain << 3 << 0 << five << false;
+        QTest::newRow("right beside a selection") << QList<int>{1, 2} << R << plain << 9 << 0 << QList<int>{9} << false;
+        QTest::newRow("control and right beside a selection")
+            << QList<int>{1, 2} << R << ctrl << 9 << 0 << QList<int>{1, 2, 9} << false;
+        const QList<int> nine{9};
+        QTest::newRow("right on the only selected tile") << nine << R << plain << 9 << 0 << nine << false;
+        QTest::newRow("right beside one selected tile") << nine << R << plain << 10 << 0 << QList<int>{10} << false;
+        QTest::newRow("right, nothing selected") << none << R << plain << 5 << 0 << QList<int>{5} << false;
+        QTest::newRow("right on the background") << three << R << plain << 0 << 0 << three << false;
+        QTest::newRow("right, every tile selected") << every << R << plain << 5 << 0 << every << false;
+    }
+
+    // Real presses on the viewport: the selection they leave, and whether
+    // they take the main window out of its select-all and select-none modes.
+    void pressRules()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(int, on);
+        QFETCH(int, disabled);
+        QFETCH(QList<int>, after);
+        QFETCH(bool, modesLeft);
+        PressWall w;
+        if (disabled)
+            w.wall.tile(disabled)->setEnabled(false);
+        QAction* mode = before == QList<int>{-1} ? w.window.m_pSelectAll : w.window.m_pSelectNone;
+        mode->trigger();
+        if (before != QList<int>{-1})
+            w.select(before);
+        QVERIFY(mode->isChecked());
+        if (after == QList<int>{-1})
+            after = allPorts(32);
+
+        const auto b = Qt::MouseButton(button);
+        const auto m = Qt::KeyboardModifiers(modifiers);
+        QTest::mousePress(w.view().viewport(), b, m, w.at(on));
+        QCOMPARE(w.selected(), after);
+        QTest::mouseRelease(w.view().viewport(), b, m, w.at(on));
+        QCOMPARE(w.selected(), after);
+        QCOMPARE(mode->isChecked(), !modesLeft);
+        QCOMPARE(w.window.m_pSelectAll->isCheckable(), !modesLeft);
+        QCOMPARE(w.window.m_pSelectNone->isCheckable(), !modesLeft);
+        if (modesLeft)
+            QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+    }
+
+    // A left press on a tile starts a rubber band there; a press on the
+    // background starts none.
+    void rubberBand()
+    {
+        PressWall w;
+        QTest::mousePress(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(1));
+        w.dragTo(w.at(10));
+        QTest::mouseRelease(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(10));
+        QCOMPARE(w.selected(), QList<int>({1, 2, 9, 10}));
+
+        w.view().m_pScene->clearSelection();
+        w.select({3, 4, 11});
+        QTest::mousePress(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(0));
+        w.dragTo(w.at(1));
+        QVERIFY(w.view().rubberBandRect().isNull());
+        QTest::mouseRelease(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(1));
+        QCOMPARE(w.selected(), QList<int>({3, 4, 11}));
+    }
+
+    // After a press has left the modes, choosing one enters it again, and
+    // the two stay exclusive.
+    void modesComeBackAfterAPress()
+    {
+        PressWall w;
+        w.window.m_pSelectNone->trigger();
+        QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
+        QVERIFY(!w.window.isSelectNoneChecked());
+        w.window.m_pSelectNone->trigger();
+        QVERIFY(w.window.isSelectNoneChecked() && !w.window.isSelectAllChecked());
+        QVERIFY(w.selected().isEmpty());
+        w.window.m_pSelectAll->trigger();
+        QVERIFY(w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+        QCOMPARE(w.selected(), allPorts(32));
+        QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
+        QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+        QCOMPARE(w.selected(), QList<int>{5});
+        w.window.m_pSelectAll->trigger();
+        w.window.m_pSelectAll->trigger();  // choosing it twice keeps it
+        QVERIFY(w.window.isSelectAllChecked());
+        w.window.m_pSelectNone->trigger();
+        QVERIFY(w.window.isSelectNoneChecked() && !w.window.isSelectAllChecked());
+    }
+
+    void selectionAndPartitions_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<QList<int>>>("partitions");
+        QTest::addColumn<bool>("touches");
+        QTest::addColumn<bool>("inOne");
+
+        const QList<QList<int>> two = {{1, 2}, {3, 4, 5}};
+        QTest::newRow("inside one partition") << QList<int>{3, 4} << two << true << true;
+        QTest::newRow("across two partitions") << QList<int>{2, 3} << two << true << false;
+        QTest::newRow("one inside, one outside") << QList<int>{5, 9} << two << true << false;
+        QTest::newRow("outside every partition") << QList<int>{7, 8} << two << false << false;
+        QTest::newRow("one tile, partitions exist") << QList<int>{7} << two << true << true;
+        QTest::newRow("one tile, no partition") << QList<int>{7} << QList<QList<int>>{} << true << false;
+        QTest::newRow("nothing selected") << QList<int>{} << two << true << true;
+        QTest::newRow("two tiles, no partition") << QList<int>{1, 2} << QList<QList<int>>{} << false << false;
+        QTest::newRow("the second of overlapping partitions")
+            << QList<int>{2, 3} << QList<QList<int>>{{1, 2}, {2, 3}} << true << true;
+    }
+
+    void selectionAndPartitions()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<QList<int>>, partitions);
+        QFETCH(bool, touches);
+        QFETCH(bool, inOne);
+        Wall wall(16);
+        QList<CSaveOutputProgramChild*> made;
+        for (const QList<int>& outputs : partitions) {
+            auto* p = new CSaveOutputProgramChild;
+            p->m_outputs = outputs;
+            made << p;
+            g_saveOutputProgramGroup->m_children << p;
+        }
+        for (int port : selected)
+            wall.tile(port)->setSelected(true);
+
+        QList<int> inSceneOrder;
+        if (selected.size() >= 2)
+            for (QGraphicsItem* item : wall.view->m_pScene->selectedItems())
+                inSceneOrder << static_cast<CScreenItem*>(item)->m_nPort;
+        const QList<int> ports = wall.view->selectedPorts();
+        const bool touchesResult = wall.view->selectionTouchesPartition();
+        const bool inOneResult = wall.view->selectionInOnePartition();
+        g_saveOutputProgramGroup->m_children.clear();
+        qDeleteAll(made);
+
+        QCOMPARE(ports, inSceneOrder);
+        QCOMPARE(touchesResult, touches);
+        QCOMPARE(inOneResult, inOne);
     }
 
     // --- tiles ---

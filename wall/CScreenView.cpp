@@ -1,7 +1,10 @@
 #include "CScreenView.h"
 
+#include "CMainWindow.h"
 #include "COutPutMgr.h"
 #include "COutPutPort.h"
+#include "CSaveOutputProgramChild.h"
+#include "CSaveOutputProgramGroup.h"
 #include "CSaveOutputProgramMgr.h"
 #include "CScreenItem.h"
 #include "CScreenScene.h"
@@ -9,6 +12,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -18,6 +22,11 @@
 CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr), m_zoomPopup(nullptr)
 {
     setDragMode(QGraphicsView::RubberBandDrag);
+    // The wall's origin stays at the top-left corner: a scene smaller than
+    // the view is not centred, and neither showing nor zooming centres the
+    // view on the scene; zooming keeps the scroll position.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
     if (g_nPorts == 8)
         buildGrid(2, 4);
     else if (g_nPorts == 16)
@@ -193,6 +202,105 @@ void CScreenView::sl_DelAllScr()
     m_dNextX = m_dNextY = 0;
 }
 
+QList<int> CScreenView::selectedPorts() const
+{
+    QList<int> ports;
+    if (!m_pScene)
+        return ports;
+    const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
+    if (selected.size() < 2)
+        return ports;
+    for (QGraphicsItem* item : selected)
+        if (const auto* tile = dynamic_cast<const CScreenItem*>(item))
+            ports << tile->m_nPort;
+    return ports;
+}
+
+bool CScreenView::selectionTouchesPartition() const
+{
+    if (!m_pScene || m_pScene->selectedItems().size() <= 1)
+        return true;
+    const QList<int> ports = selectedPorts();
+    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+        if (!p)
+            continue;
+        for (int port : ports)
+            if (p->m_outputs.contains(port))
+                return true;
+    }
+    return false;
+}
+
+bool CScreenView::selectionInOnePartition() const
+{
+    const QList<int> ports = selectedPorts();
+    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+        if (!p)
+            continue;
+        bool all = true;
+        for (int port : ports)
+            all = all && p->m_outputs.contains(port);
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+void CScreenView::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_pScene) {
+        event->ignore();
+        return;
+    }
+    const QList<QGraphicsItem*> before = m_pScene->selectedItems();
+    const Qt::MouseButton button = event->button();
+    const bool control = event->modifiers() & Qt::ControlModifier;
+
+    // A left press with nothing or everything selected leaves the select-all
+    // and select-none modes.
+    if (button == Qt::LeftButton && (before.isEmpty() || before.size() == g_nPorts)) {
+        m_pScene->clearSelection();
+        if (g_mainWindow) {
+            g_mainWindow->setSelectAllCheckable(false);
+            g_mainWindow->setSelectNoneCheckable(false);
+        }
+    }
+
+    QGraphicsItem* item = itemAt(event->pos());
+    if (!item) {
+        event->accept();  // the background: no rubber band either
+        return;
+    }
+
+    if (button == Qt::RightButton) {
+        // The context menu's targets: a selection the tile belongs to stays.
+        const bool inSelection = before.size() >= 2 && before.contains(item);
+        if (!inSelection && !control)
+            m_pScene->clearSelection();
+        item->setSelected(true);
+        event->accept();
+        return;
+    }
+
+    if (control) {
+        item->setSelected(true);
+        if (button == Qt::LeftButton && before.contains(item))
+            item->setSelected(false);
+        event->accept();
+        return;
+    }
+
+    // The base view starts the rubber band; the pressed tile is its start.
+    QGraphicsView::mousePressEvent(event);
+    m_pScene->clearSelection();
+    item->setSelected(true);
+}
+
+void CScreenView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
 void CScreenView::wheelEvent(QWheelEvent* event)
 {
     QGraphicsView::wheelEvent(event);
@@ -225,8 +333,11 @@ void CScreenView::resizeEvent(QResizeEvent* event)
 {
     m_viewRect = geometry();
     if (m_pScene) {
+        // A view wider than the wall still covers every row: a scene no
+        // taller than the view would leave the lower rows out of reach once
+        // the graphics view sets its own bars (after a zoom).
         if (width() > m_nColumns * m_dTileWidth)
-            m_pScene->setSceneRect(0, 0, width(), height());
+            m_pScene->setSceneRect(0, 0, width(), qMax<double>(height(), m_nRows * m_dTileHeight));
         else
             m_pScene->setSceneRect(0, 0, m_nColumns * m_dTileWidth, m_nRows * m_dTileHeight);
         m_pScene->setBackgroundBrush(QColor(239, 248, 254));

@@ -34,6 +34,15 @@ public:
     void zoomOut(int step);
     void scaleView(double factor, int x, int y);
 
+    // Ports of the selected tiles in the scene's order of selected items,
+    // when two or more are selected; empty otherwise.
+    QList<int> selectedPorts() const;
+    // True with at most one tile selected, or when a selected tile's output
+    // belongs to some partition.
+    bool selectionTouchesPartition() const;
+    // True when one partition holds every port of selectedPorts().
+    bool selectionInOnePartition() const;
+
     QMenu m_contextMenu;
     CScreenScene* m_pScene = nullptr;
     QList<QGraphicsItem*> m_items;
@@ -58,6 +67,8 @@ public slots:
     void sl_showTime();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -604,6 +604,20 @@ void CDeviceSimulator::inject(const QByteArray& bytes)
         send(m_ptyLink, bytes);
 }
 
+void CDeviceSimulator::setRepeatModelMs(int ms)
+{
+    if (ms <= 0) {
+        if (m_repeatTimer)
+            m_repeatTimer->stop();
+        return;
+    }
+    if (!m_repeatTimer) {
+        m_repeatTimer = new QTimer(this);
+        connect(m_repeatTimer, &QTimer::timeout, this, [this] { inject(m_model.toLatin1()); });
+    }
+    m_repeatTimer->start(ms);
+}
+
 void CDeviceSimulator::send(Link* link, const QByteArray& bytes)
 {
     link->out.append(bytes);

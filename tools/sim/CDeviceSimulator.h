@@ -62,6 +62,9 @@ public:
     // Records the bytes and nothing else: no commands, no replies (timing runs).
     void setRecordOnly(bool on) { m_recordOnly = on; }
     void inject(const QByteArray& bytes);
+    // Sends the model name to every link every ms milliseconds, asked or not
+    // (a device that keeps announcing itself); 0 stops.
+    void setRepeatModelMs(int ms);
 
     // The reply the device gives to one complete command (no noise, no chunking).
     QByteArray replyTo(const QByteArray& command);
@@ -111,6 +114,7 @@ private:
     bool m_refuse = false;
     bool m_threeDigit = false;
     bool m_recordOnly = false;
+    QTimer* m_repeatTimer = nullptr;
 
     QByteArray m_received;
     QList<QByteArray> m_commands;
