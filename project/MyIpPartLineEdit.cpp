@@ -54,13 +54,18 @@ void MyIpPartLineEdit::text_edited(const QString& text)
     if (octet.validate(copy, pos) != QValidator::Acceptable || text.size() < 2)
         return;
     // Two digits of 26 or more cannot take a third one without exceeding 255.
-    if (text.size() == 3 || text.toInt() >= 26)
+    if (text.size() == 3 || text.toInt() >= 26) {
+        if (m_pNext)
+            m_pNext->m_bDotClosesPrevious = true;
         moveToNext();
+    }
 }
 
 void MyIpPartLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Period && m_pNext)
+    const bool closesPrevious = m_bDotClosesPrevious;
+    m_bDotClosesPrevious = false;
+    if (event->key() == Qt::Key_Period && m_pNext && !closesPrevious)
         moveToNext();
     // The validator refuses the dot itself.
     QLineEdit::keyPressEvent(event);
@@ -68,6 +73,8 @@ void MyIpPartLineEdit::keyPressEvent(QKeyEvent* event)
 
 void MyIpPartLineEdit::focusInEvent(QFocusEvent* event)
 {
+    if (event->reason() != Qt::OtherFocusReason)
+        m_bDotClosesPrevious = false;
     selectAll();
     QLineEdit::focusInEvent(event);
 }

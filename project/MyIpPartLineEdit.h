@@ -25,6 +25,10 @@ private slots:
 
 private:
     void moveToNext();
+
+    // Set when the previous octet moved on by itself: the dot typed next only
+    // closes that octet and does not move on again.
+    bool m_bDotClosesPrevious = false;
 };
 
 #endif

@@ -1053,23 +1053,35 @@ private slots:
 
     void ipTyping_data()
     {
+        QTest::addColumn<QString>("preset");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QStringList>("parts");
         QTest::addColumn<int>("focused");  // octet 1 to 4
 
-        QTest::newRow("nine digits") << "192168002" << QStringList{"192", "168", "002", ""} << 4;
-        QTest::newRow("dots move on") << "10.0.0.1" << QStringList{"10", "0", "0", "1"} << 4;
-        QTest::newRow("26 moves on at once") << "26" << QStringList{"26", "", "", ""} << 2;
-        QTest::newRow("25 stays") << "25" << QStringList{"25", "", "", ""} << 1;
-        QTest::newRow("25 then a third digit") << "255" << QStringList{"255", "", "", ""} << 2;
-        QTest::newRow("a 6 after 25 is refused") << "256" << QStringList{"25", "", "", ""} << 1;
-        QTest::newRow("09 stays") << "09" << QStringList{"09", "", "", ""} << 1;
-        QTest::newRow("fourth octet keeps the focus") << "1.2.3.255.9" << QStringList{"1", "2", "3", "255"} << 4;
-        QTest::newRow("a dot in an empty octet moves on") << ".7" << QStringList{"", "7", "", ""} << 2;
+        const QString none;
+        QTest::newRow("nine digits") << none << "192168002" << QStringList{"192", "168", "002", ""} << 4;
+        QTest::newRow("dots move on") << none << "10.0.0.1" << QStringList{"10", "0", "0", "1"} << 4;
+        QTest::newRow("26 moves on at once") << none << "26" << QStringList{"26", "", "", ""} << 2;
+        QTest::newRow("25 stays") << none << "25" << QStringList{"25", "", "", ""} << 1;
+        QTest::newRow("25 then a third digit") << none << "255" << QStringList{"255", "", "", ""} << 2;
+        QTest::newRow("a 6 after 25 is refused") << none << "256" << QStringList{"25", "", "", ""} << 1;
+        QTest::newRow("09 stays") << none << "09" << QStringList{"09", "", "", ""} << 1;
+        QTest::newRow("fourth octet keeps the focus") << none << "1.2.3.255.9" << QStringList{"1", "2", "3", "255"}
+                                                      << 4;
+        QTest::newRow("a dot in an empty octet moves on") << none << ".7" << QStringList{"", "7", "", ""} << 2;
+        // A dot right after an octet that moved on by itself does not skip the next octet.
+        QTest::newRow("loopback over the default address")
+            << "192.168.0.2" << "127.0.0.1" << QStringList{"127", "0", "0", "1"} << 4;
+        QTest::newRow("full octets with dots") << none << "192.168.100.200" << QStringList{"192", "168", "100", "200"}
+                                               << 4;
+        QTest::newRow("26 then a dot") << "1.2.3.4" << "26.5" << QStringList{"26", "5", "3", "4"} << 2;
+        QTest::newRow("two dots still move on twice") << "1.2.3.4" << "127..9" << QStringList{"127", "2", "9", "4"}
+                                                       << 3;
     }
 
     void ipTyping()
     {
+        QFETCH(QString, preset);
         QFETCH(QString, keys);
         QFETCH(QStringList, parts);
         QFETCH(int, focused);
@@ -1077,6 +1089,8 @@ private slots:
         QWidget window;
         MyIpAddrEdit* edit = new MyIpAddrEdit(&window);
         edit->setFixedSize(200, 20);
+        if (!preset.isEmpty())
+            edit->settext(preset);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
