@@ -113,9 +113,7 @@ void CDlgChangePassword::sl_saveNewPassword()
     if (ok && !stored.isEmpty()) {
         switch (CUnlockPassword::attempt(m_pOldPassword->text())) {
         case CUnlockPassword::Waiting:
-            CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
-                                    CPasswordBackoff::waitNote(CPasswordBackoff::waitMs()), QMessageBox::Ok,
-                                    QMessageBox::Ok);
+            CPasswordBackoff::showWaitNote(this);
             return;
         case CUnlockPassword::Wrong:
             refuseOldPassword();

@@ -44,9 +44,7 @@ void CDlgUnlockPwd::sl_okClicked()
 
     switch (CUnlockPassword::attempt(typed)) {
     case CUnlockPassword::Waiting:
-        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
-                                CPasswordBackoff::waitNote(CPasswordBackoff::waitMs()), QMessageBox::Ok,
-                                QMessageBox::Ok);
+        CPasswordBackoff::showWaitNote(this);
         return;
     case CUnlockPassword::Wrong:
         CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),

@@ -322,12 +322,8 @@ void CMainWindow::lockAndCloseDialogs()
 
 CMainWindow::UnlockAnswer CMainWindow::askUnlockPassword(QWidget* parent)
 {
-    const auto waitNote = [parent](qint64 wait) {
-        CModalSeam::information(parent, uiText("/unlock_note"), CPasswordBackoff::waitNote(wait), QMessageBox::Ok,
-                                QMessageBox::Ok);
-    };
-    if (const qint64 wait = CPasswordBackoff::waitMs()) {
-        waitNote(wait);
+    if (CPasswordBackoff::waitMs()) {
+        CPasswordBackoff::showWaitNote(parent);
         return UnlockWaiting;
     }
     bool ok = false;
@@ -339,7 +335,7 @@ CMainWindow::UnlockAnswer CMainWindow::askUnlockPassword(QWidget* parent)
     case CUnlockPassword::Right:
         return UnlockRight;
     case CUnlockPassword::Waiting:  // another dialog failed while the question was open
-        waitNote(CPasswordBackoff::waitMs());
+        CPasswordBackoff::showWaitNote(parent);
         return UnlockWaiting;
     case CUnlockPassword::Wrong:
         break;

@@ -1,5 +1,8 @@
 #include "CPasswordBackoff.h"
 
+#include "CModalSeam.h"
+#include "globals.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -64,6 +67,12 @@ QString CPasswordBackoff::waitNote(qint64 waitMs)
     const qint64 seconds = (waitMs + 999) / 1000;
     return QCoreApplication::translate("CPasswordBackoff", "Too many wrong passwords. Try again in %1 s.")
         .arg(seconds);
+}
+
+void CPasswordBackoff::showWaitNote(QWidget* parent)
+{
+    CModalSeam::information(parent, uiText(QStringLiteral("/unlock_note")), waitNote(waitMs()), QMessageBox::Ok,
+                            QMessageBox::Ok);
 }
 
 void CPasswordBackoff::setClock(std::function<qint64()> clock)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // Wrong unlock passwords in a row, counted once for every dialog that checks
 // one: after kFreeAttempts - 1 wrong ones each further check has to wait,
 // 1 s doubling up to 30 s. A right password starts the count again.
@@ -25,6 +27,8 @@ public:
     static void recordSuccess();
     // The text that refuses a check while the wait runs.
     static QString waitNote(qint64 waitMs);
+    // Tells the operator how long the wait still runs.
+    static void showWaitNote(QWidget* parent);
 
     // A monotonic clock in milliseconds; tests replace it, an empty one
     // brings back the real clock.
