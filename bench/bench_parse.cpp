@@ -1,7 +1,7 @@
 // Parse pass throughput beside a memchr scan of the same bytes.
 #include "CMacCodeKorvaNex.h"
 #include "CReceiveRing.h"
-#include "globals.h"
+#include "protocolglobals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 #include "CScreenScene.h"
 #include "CScreenView.h"
 #include "CTcpClient.h"
+#include "CViewWiring.h"
 #include "globals.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ std::string fullStatus(int shift)
 
 struct Wall288
 {
+    CViewWiring wiring;
     std::unique_ptr<CScreenView> view;
     std::unique_ptr<CDlgKeyboard> keypad;
     Wall288()

@@ -1,8 +1,8 @@
 #include "CLinkClient.h"
 
-#include "CDlgDebugTool.h"
-#include "CMainWindow.h"
-#include "CMacCodeKorvaNex.h"
+#include "CLinkEvents.h"
+#include "CMacCode.h"
+#include "CReplyApplier.h"
 #include "globals.h"
 
 #include <QIODevice>
@@ -50,9 +50,8 @@ void CLinkClient::receiveAvailable(QIODevice* device)
 
 void CLinkClient::receiveChunk(const char* data, unsigned int len)
 {
-    // The console shows the chunk's text up to its first zero byte.
-    if (g_dlgDebugTool)
-        g_dlgDebugTool->appendText(QString::fromUtf8(data, int(qstrnlen(data, len))));
+    // Echoed (to the console) before it is parsed.
+    CLinkEvents::instance()->announceChunk(data, len);
     m_ring.appendToRing(data, len);
     m_ring.parseReplies(this);
 }
@@ -61,8 +60,7 @@ void CLinkClient::updateTitle(bool connected)
 {
     const QString text = uiText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
     m_strTitle = kTitlePrefix + QLatin1Char('(') + text + QLatin1Char(')');
-    if (g_mainWindow)
-        g_mainWindow->setWindowTitle(m_strTitle);
+    CLinkEvents::instance()->announceLinkState(connected, m_strTitle);
 }
 
 void CLinkClient::watchdogTick(int allowedMisses)
@@ -95,21 +93,21 @@ void CLinkClient::heartbeatReply()
 
 void CLinkClient::switchReport(int input, int output)
 {
-    CMacCodeKorvaNex().applySwitchReport(input, output);
+    CReplyApplier().applySwitchReport(input, output);
     if (m_pReplyHook)
         m_pReplyHook->switchReport(input, output);
 }
 
 void CLinkClient::inputCardTypes(const char* types)
 {
-    CMacCodeKorvaNex().applyInputCardTypes(types);
+    CReplyApplier().applyInputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->inputCardTypes(types);
 }
 
 void CLinkClient::outputCardTypes(const char* types)
 {
-    CMacCodeKorvaNex().applyOutputCardTypes(types);
+    CReplyApplier().applyOutputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->outputCardTypes(types);
 }

@@ -48,7 +48,7 @@ public:
     void updateTitle(bool connected);
     QString lastTitle() const { return m_strTitle; }
 
-    // Whoever wants the decoded replies as well (the tests, later the views).
+    // Whoever wants the decoded replies as well (the tests).
     void setReplyHook(CReplySink* hook) { m_pReplyHook = hook; }
 
     // A parse pass hands these on.

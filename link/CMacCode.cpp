@@ -2,7 +2,7 @@
 
 #include "CCommandWriter.h"
 #include "CMacCodeKorvaNex.h"
-#include "globals.h"
+#include "protocolglobals.h"
 
 int CMacCode::makeRouting(unsigned char* buf, int input, const char* kind, const QList<int>& outputs)
 {

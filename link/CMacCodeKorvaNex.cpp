@@ -1,19 +1,10 @@
 #include "CMacCodeKorvaNex.h"
 
 #include "CCommandWriter.h"
-#include "CDlgKeyboard.h"
-#include "CInputMgr.h"
-#include "CMonitorMgr.h"
-#include "COutPutMgr.h"
-#include "COutPutPort.h"
 #include "CReceiveRing.h"
-#include "CScreenItem.h"
-#include "CScreenScene.h"
-#include "globals.h"
+#include "protocolglobals.h"
 
-#include <QIcon>
 #include <QStringList>
-#include <QTreeWidgetItem>
 
 #include <cstring>
 
@@ -439,70 +430,6 @@ ECodeReturnType CMacCodeKorvaNex::checkOffReport(unsigned char* ring, unsigned i
     return CodeMatched;
 }
 
-// Reply application: what a routing report or a card list changes in the
-// models, the wall, the keypad and the input tree.
-
-namespace {
-
-struct OutputCard
-{
-    const char* label;
-    int code;
-};
-
-OutputCard outputCardOf(char c)
-{
-    switch (c) {
-    case '1': return {"HDMI", 1};
-    case '2': return {"DVI", 2};
-    case '4': return {"VGA", 4};
-    case '5': return {"DVI85", 5};
-    case '6': return {"SDI", 6};
-    case '7': return {"SF", 7};
-    case '8': return {"CAT5", 8};
-    case '9': return {"PJ", 9};
-    default: return {"OFF", 0};
-    }
-}
-
-struct InputCard
-{
-    const char* icon;
-    int code;
-};
-
-InputCard inputCardOf(char c)
-{
-    switch (c) {
-    case '1': return {":/image/38.png", 1};
-    case '2': return {":/image/40.png", 2};
-    case '3': return {":/image/42.png", 3};
-    case '6': return {":/image/48.png", 6};
-    case '7': return {":/image/44.png", 7};
-    case '8': return {":/image/46.png", 8};
-    default: return {":/image/49.png", 0};
-    }
-}
-
-const QColor kCardOnColor(0, 100, 180);
-const QColor kCardOffColor(120, 120, 120);
-
-} // namespace
-
-void CMacCodeKorvaNex::applySwitchReport(int input, int output)
-{
-    if (input < 0 || input > 288 || output < 1 || output > 288)
-        return;
-    g_outPutMgr->setInputOfOutput(input, output);
-    g_monitorMgr->setInputOfOutput(input, output);
-    if (CScreenItem* tile = g_outPutMgr->screenItem(output))
-        tile->update();
-    // The monitor window of the output and the windows linked to partitions
-    // that contain it are repainted by the monitor strip once it exists.
-    if (g_dlgKeyboard)
-        g_dlgKeyboard->showRoute(input, output);
-}
-
 QStringList CMacCodeKorvaNex::cardTypeLabelParts(const QString& label, const QString& type)
 {
     QString base = label;
@@ -512,52 +439,4 @@ QStringList CMacCodeKorvaNex::cardTypeLabelParts(const QString& label, const QSt
             base = label.left(open);
     }
     return {base, QLatin1Char('(') + type + QLatin1Char(')')};
-}
-
-void CMacCodeKorvaNex::applyOutputCardTypes(const char* types)
-{
-    g_outPutMgr->m_outCardTypes.clear();
-    if (!types)
-        return;
-    const int cards = cardCount();
-    for (int k = 0; k < cards; ++k) {
-        const OutputCard card = outputCardOf(types[k]);
-        const QString label = QString::fromLatin1(card.label);
-        for (int i = 0; i < 8; ++i) {
-            // Each tile is found by its port, whatever order the scene holds it in.
-            CScreenItem* tile = g_outPutMgr->screenItem(8 * k + i + 1);
-            if (!tile)
-                continue;
-            COutPutPort* rec = g_outPutMgr->outPortOfItem(tile);
-            if (!rec)
-                continue;
-            rec->m_strName = cardTypeLabelParts(rec->m_strName, label).join(QString());
-            rec->m_color = card.code != 0 ? kCardOnColor : kCardOffColor;
-            tile->setEnabled(card.code != 0);
-        }
-        g_outPutMgr->m_outCardTypes.append(card.code);
-    }
-    if (g_outPutMgr->m_pScene)
-        g_outPutMgr->m_pScene->update();
-}
-
-void CMacCodeKorvaNex::applyInputCardTypes(const char* types)
-{
-    g_inputMgr->m_inCardTypes.clear();
-    if (!types)
-        return;
-    const int cards = cardCount();
-    for (int k = 0; k < cards; ++k) {
-        const InputCard card = inputCardOf(types[k]);
-        for (int port = 8 * k + 1; port <= 8 * k + 8; ++port) {
-            QTreeWidgetItem* item = g_inputMgr->m_itemOfPort.value(port, nullptr);
-            if (!item)
-                continue;
-            item->setIcon(0, QIcon(QString::fromLatin1(card.icon)));
-            Qt::ItemFlags flags = item->flags();
-            flags.setFlag(Qt::ItemIsEnabled, card.code != 0);
-            item->setFlags(flags);
-        }
-        g_inputMgr->m_inCardTypes.append(card.code);
-    }
 }

@@ -88,13 +88,9 @@ public:
     // "OFF->" and the output's three digits; input is set to 0.
     ECodeReturnType checkOffReport(unsigned char* ring, unsigned int& r, unsigned int w, int& input, int& output);
 
-    // Reply application: brings the models and views up to date.
-    // A routing report (input 0: the output was switched off).
-    void applySwitchReport(int input, int output);
-    // Card lists: types holds one character per card of eight ports.
-    void applyOutputCardTypes(const char* types);
-    void applyInputCardTypes(const char* types);
-    // The label's base and "(" + type + ")"; a parenthesised ending is replaced.
+    // An output label with its card type: the label's base and
+    // "(" + type + ")", a parenthesised ending replaced. CReplyApplier
+    // applies the decoded replies to the models.
     static QStringList cardTypeLabelParts(const QString& label, const QString& type);
 
     static constexpr int kCardTypeBufferSize = 300;

@@ -272,6 +272,34 @@ bool CInputWidgetTree::saveToDb()
     return ok;
 }
 
+// --- card types ---
+
+void CInputWidgetTree::showInputCardTypes()
+{
+    const QList<int> codes = g_inputMgr->m_inCardTypes;
+    for (int k = 0; k < codes.size(); ++k) {
+        QString icon;
+        switch (codes[k]) {
+        case 1: icon = QStringLiteral(":/image/38.png"); break;
+        case 2: icon = QStringLiteral(":/image/40.png"); break;
+        case 3: icon = QStringLiteral(":/image/42.png"); break;
+        case 6: icon = QStringLiteral(":/image/48.png"); break;
+        case 7: icon = QStringLiteral(":/image/44.png"); break;
+        case 8: icon = QStringLiteral(":/image/46.png"); break;
+        default: icon = QStringLiteral(":/image/49.png"); break;
+        }
+        for (int port = 8 * k + 1; port <= 8 * k + 8; ++port) {
+            QTreeWidgetItem* item = g_inputMgr->m_itemOfPort.value(port, nullptr);
+            if (!item)
+                continue;
+            item->setIcon(0, QIcon(icon));
+            Qt::ItemFlags flags = item->flags();
+            flags.setFlag(Qt::ItemIsEnabled, codes[k] != 0);
+            item->setFlags(flags);
+        }
+    }
+}
+
 // --- current input ---
 
 int CInputWidgetTree::currentInputPort() const

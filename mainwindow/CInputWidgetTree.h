@@ -37,6 +37,10 @@ public:
     // nothing is stored and the failure is reported. Meant for empty tables.
     bool saveToDb();
 
+    // Listener of the input model: a card list sets the icon and the enabled
+    // flag of each input item of g_inputMgr by its card.
+    static void showInputCardTypes();
+
     // The port number of the current input; 0 when the current item is no input.
     int currentInputPort() const;
     // The remembered input: the one the last context menu was opened on.

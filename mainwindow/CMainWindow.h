@@ -1,6 +1,8 @@
 #ifndef CMAINWINDOW_H
 #define CMAINWINDOW_H
 
+#include "CViewWiring.h"
+
 #include <QMainWindow>
 
 class CSerialClient;
@@ -109,6 +111,8 @@ private:
     void selectEveryTile(bool selected);
 
     QString m_strPartitionTitle;
+    // The views listen to the link and the models while the window lives.
+    CViewWiring m_viewWiring;
 };
 
 #endif

@@ -378,6 +378,11 @@ void CDlgDebugTool::appendText(const QString& text)
     cursor.insertText(text);
 }
 
+void CDlgDebugTool::appendReceived(const QByteArray& chunk)
+{
+    appendText(QString::fromUtf8(chunk.constData(), int(qstrnlen(chunk.constData(), uint(chunk.size())))));
+}
+
 void CDlgDebugTool::sl_setCursor()
 {
     QTextCursor cursor = m_pRecvBrowser->textCursor();

@@ -29,6 +29,8 @@ public:
     // Adds a received chunk at the end of the receive box, right after the
     // text already there.
     void appendText(const QString& text);
+    // A chunk a link received: its text up to its first zero byte.
+    void appendReceived(const QByteArray& chunk);
 
     void markToday(const QString& dayName);
     void setTableMenuPolicy();

@@ -29,6 +29,23 @@ struct CConnectFields
     static CConnectFields build(QDialog* owner);
     // A row of a label and a field, left-aligned.
     static QHBoxLayout* row(QLabel* label, QWidget* field);
+
+    // Hands the widgets to the connection dialog's members of the same rows.
+    template <class Dialog>
+    void assignTo(Dialog* dialog) const
+    {
+        dialog->m_pModelLabel = modelLabel;
+        dialog->m_pModelEdit = modelEdit;
+        dialog->m_pProjectLabel = projectLabel;
+        dialog->m_pProjectEdit = projectEdit;
+        dialog->m_pImportButton = importButton;
+        dialog->m_pTestButton = testButton;
+        dialog->m_pOkButton = okButton;
+        dialog->m_pCancelButton = cancelButton;
+        dialog->m_pModelLayout = modelLayout;
+        dialog->m_pProjectLayout = projectLayout;
+        dialog->m_pButtonLayout = buttonLayout;
+    }
 };
 
 #endif

@@ -1,7 +1,9 @@
 #include "CDlgNetControlSet.h"
 
+#include "CDeviceModels.h"
 #include "CMainWindow.h"
 #include "CModalSeam.h"
+#include "CModelProbe.h"
 #include "CTcpClient.h"
 #include "CTcpClientMgr.h"
 #include "MyIpAddrEdit.h"
@@ -9,45 +11,22 @@
 #include "globals.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
 const char kProbe[] = "/*Type;";
 const int kProbeLen = 7;
-const char kModelPrefix[] = "KORVA-NEX";
-const unsigned int kPrefixLen = 9;
-const char kImportConnection[] = "VelmoraImportConnection";
 
 CTcpClient* newProbeClient()
 {
     // The main window owns the clients it makes; without one the client has no parent.
     return g_mainWindow ? g_mainWindow->createTcpClient() : new CTcpClient;
-}
-
-// A model text from a device or a file, quoted as received; message boxes
-// show plain text.
-QString quotedModel(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 // The address as the socket gets it: four decimal octets without leading
@@ -70,287 +49,6 @@ QString hostOf(const QString& dotted)
 
 } // namespace
 
-// --- the model probe ---
-
-const QStringList& CDlgNetControlSet::knownModels()
-{
-    static const QStringList models = {"KORVA-NEX0808", "KORVA-NEX1616", "KORVA-NEX3232",
-                                       "KORVA-NEX7272", "KORVA-NEX144144", "KORVA-NEX288288"};
-    return models;
-}
-
-bool CDlgNetControlSet::isKnownModel(const QString& model)
-{
-    return knownModels().contains(model);
-}
-
-ECodeReturnType CDlgNetControlSet::checkModelName(unsigned char* ring, unsigned int& r, unsigned int w,
-                                                  const char* model, QString& name, EDeviceType& type)
-{
-    if (!ring || !model)
-        return CodeNoMatch;
-    if (r == w)
-        return CodeIncomplete;
-    if (ring[r] != static_cast<unsigned char>(model[0]))
-        return CodeNoMatch;
-    const unsigned int len = unsigned(qstrlen(model));
-    for (unsigned int i = 1; i < len; ++i) {
-        const unsigned int pos = (r + i) % kRingSize;
-        if (pos == w)
-            return CodeIncomplete;
-        if (ring[pos] != static_cast<unsigned char>(model[i]))
-            return CodeNoMatch;
-    }
-    QString received = QString::fromLatin1(kModelPrefix);
-    for (unsigned int i = kPrefixLen; i < len; ++i)
-        received += QLatin1Char(char(ring[(r + i) % kRingSize]));
-    name = received;
-    type = DeviceKorvaNex;
-    r = (r + len) % kRingSize;
-    return CodeMatched;
-}
-
-ECodeReturnType CDlgNetControlSet::checkUnknownModel(unsigned char* ring, unsigned int& r, unsigned int w,
-                                                     QString& name)
-{
-    if (!ring)
-        return CodeNoMatch;
-    for (unsigned int i = 0; i < kPrefixLen; ++i) {
-        const unsigned int pos = (r + i) % kRingSize;
-        if (pos == w)
-            return CodeIncomplete;
-        if (ring[pos] != static_cast<unsigned char>(kModelPrefix[i]))
-            return CodeNoMatch;
-    }
-    // Names are 13 or 15 characters: four digits at the end of the data are
-    // taken as a whole name, fewer are waited for.
-    QString digits;
-    for (unsigned int k = 0; k < 6; ++k) {
-        const unsigned int pos = (r + kPrefixLen + k) % kRingSize;
-        const bool more = pos != w && ring[pos] >= '0' && ring[pos] <= '9';
-        if (!more) {
-            if (digits.size() >= 4)
-                break;
-            return pos == w ? CodeIncomplete : CodeNoMatch;
-        }
-        digits += QLatin1Char(char(ring[pos]));
-    }
-    name = QString::fromLatin1(kModelPrefix) + digits;
-    r = (r + kPrefixLen + unsigned(digits.size())) % kRingSize;
-    return CodeMatched;
-}
-
-QString CDlgNetControlSet::cutModelName(const QString& name)
-{
-    int digits = 0;
-    for (int i = 9; i < name.size(); ++i)
-        if (name.at(i).isDigit())
-            ++digits;
-    return name.left(9 + digits);
-}
-
-void CDlgNetControlSet::runModelChecks(CReceiveRing& ring, const QVector<ModelCheck>& checks,
-                                       QVector<Recognition>& recognised, QStringList& refused)
-{
-    while (ring.m_readPos != ring.m_writePos) {
-        bool matched = false;
-        for (const ModelCheck& check : checks) {
-            QString name;
-            EDeviceType type = DeviceUnknown;
-            const ECodeReturnType result = check(ring.m_ring, ring.m_readPos, ring.m_writePos, name, type);
-            if (result == CodeIncomplete)
-                return;
-            if (result == CodeMatched) {
-                recognised.append({name, type});
-                matched = true;
-                break;
-            }
-        }
-        if (matched)
-            continue;
-
-        QString unknown;
-        const ECodeReturnType result = checkUnknownModel(ring.m_ring, ring.m_readPos, ring.m_writePos, unknown);
-        if (result == CodeIncomplete)
-            return;
-        if (result == CodeMatched) {
-            refused << unknown;
-            continue;
-        }
-        ring.m_readPos = (ring.m_readPos + 1) % kRingSize;
-    }
-}
-
-void CDlgNetControlSet::reportRefusedModels(QWidget* parent, const QStringList& refused)
-{
-    if (refused.isEmpty())
-        return;
-    QStringList names = refused;
-    names.removeDuplicates();
-    QStringList quoted;
-    for (const QString& model : qAsConst(names))
-        quoted << quotedModel(model);
-    CModalSeam::warning(parent, tr("Unknown Model"),
-                        tr("The device reported the model %1, which this program does not support. "
-                           "Supported models: %2.")
-                            .arg(quoted.join(QStringLiteral(", ")), knownModels().join(QStringLiteral(", "))));
-}
-
-void CDlgNetControlSet::reportNoModel(QWidget* parent, const QString& where, int timeoutMs)
-{
-    CModalSeam::warning(parent, uiText(QStringLiteral("/connect_test")),
-                        tr("No recognised model arrived from %1 within %2 seconds.")
-                            .arg(where, QString::number(timeoutMs / 1000.0, 'g', 3)));
-}
-
-int CDlgNetControlSet::fileNameLimit(const QString& folder)
-{
-    int limit = 255;
-#ifdef Q_OS_UNIX
-    // The folder may not exist yet: ask the nearest one that does.
-    QString path = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
-    while (!QFileInfo(path).isDir()) {
-        const QString parent = QFileInfo(path).absolutePath();
-        if (parent == path)
-            break;
-        path = parent;
-    }
-    const long max = ::pathconf(QFile::encodeName(path).constData(), _PC_NAME_MAX);
-    if (max > 0 && max < 4096)
-        limit = int(max);
-#else
-    Q_UNUSED(folder)
-#endif
-    return limit;
-}
-
-QString CDlgNetControlSet::modelFolder(const QString& model)
-{
-    return isKnownModel(model) ? QDir(g_projectDir).filePath(model) : g_projectDir;
-}
-
-QString CDlgNetControlSet::projectNameProblem(const QString& name, const QString& folder)
-{
-    if (name.isEmpty())
-        return tr("the name is empty");
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return tr("it contains a path separator");
-    if (name == QLatin1String(".."))
-        return tr("it is \"..\"");
-    if (name.contains(QLatin1Char(':')))
-        return tr("it contains \":\"");
-    for (QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
-            return tr("it contains a control character");
-    }
-    const QChar first = name.front();
-    const QChar last = name.back();
-    if (first == QLatin1Char('.') || first == QLatin1Char(' ') || last == QLatin1Char('.') ||
-        last == QLatin1Char(' '))
-        return tr("it begins or ends with a dot or a space");
-    const int limit = fileNameLimit(folder.isEmpty() ? g_projectDir : folder);
-    const int bytes = (name + QStringLiteral(".db")).toUtf8().size();
-    if (bytes > limit)
-        return tr("it is too long: with \".db\" it takes %1 bytes, and the file system allows %2").arg(bytes).arg(limit);
-    return QString();
-}
-
-bool CDlgNetControlSet::confirmProjectName(QWidget* parent, const QString& name, const QString& folder)
-{
-    const QString problem = projectNameProblem(name, folder);
-    if (problem.isEmpty())
-        return true;
-    CModalSeam::warning(parent, tr("Project Name"),
-                        tr("The project name cannot be used as a file name: %1. Please enter another name.")
-                            .arg(problem));
-    return false;
-}
-
-bool CDlgNetControlSet::readProjectModel(const QString& path, QString* model, QString* problem, bool* recorded)
-{
-    bool ok = false;
-    bool readable = true;
-    QString found;
-    QString why;
-    if (!QFileInfo(path).isFile()) {
-        why = tr("the file does not exist");
-    } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kImportConnection));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            qDebug() << "import: cannot open" << path << db.lastError().text();
-            why = tr("it cannot be opened as a database");
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                qDebug() << "import: not a database" << path << query.lastError().text();
-                why = tr("it cannot be read as a database");
-            } else if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
-                // No model table: the model stays as the dialog had it.
-                qDebug() << "import: no model table in" << path << query.lastError().text();
-                readable = false;
-                ok = true;
-            } else {
-                while (query.next())
-                    found = query.value(0).toString();
-                if (!found.isEmpty() && !isKnownModel(found))
-                    why = tr("it is for the model %1, which this program does not support").arg(quotedModel(found));
-                else
-                    ok = true;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QLatin1String(kImportConnection));
-    if (model)
-        *model = ok ? found : QString();
-    if (problem)
-        *problem = why;
-    if (recorded)
-        *recorded = ok && readable;
-    return ok;
-}
-
-bool CDlgNetControlSet::pickProjectFile(QWidget* parent, ImportedProject* project)
-{
-    const QString path = CModalSeam::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
-                                                     QStringLiteral("."),
-                                                     uiText(QStringLiteral("/database_file")) + QStringLiteral("(*.db)"));
-    if (path.isEmpty())
-        return false;
-
-    const QFileInfo info(path);
-    const QString baseName = info.completeBaseName();
-    const QString nameProblem = projectNameProblem(baseName);
-    if (!nameProblem.isEmpty()) {
-        CModalSeam::warning(parent, tr("Import Project"),
-                            tr("The file's name cannot be used as a project name: %1. Nothing was imported.")
-                                .arg(nameProblem));
-        return false;
-    }
-
-    QString model;
-    QString problem;
-    bool recorded = true;
-    if (!readProjectModel(path, &model, &problem, &recorded)) {
-        CModalSeam::warning(parent, tr("Import Project"),
-                            tr("The file cannot be imported as a project: %1. Nothing was imported.").arg(problem));
-        return false;
-    }
-
-    if (project) {
-        project->path = info.absoluteFilePath();
-        project->folder = info.absolutePath() + QLatin1Char('/');
-        project->baseName = baseName;
-        project->model = model;
-        project->recorded = recorded;
-    }
-    return true;
-}
-
-// --- the dialog ---
-
 CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
 {
     // Captions in pixels, like the fixed geometry they have to fit.
@@ -370,17 +68,7 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     m_pPortLabel->setBuddy(m_pPortEdit);
 
     const CConnectFields fields = CConnectFields::build(this);
-    m_pModelLabel = fields.modelLabel;
-    m_pModelEdit = fields.modelEdit;
-    m_pProjectLabel = fields.projectLabel;
-    m_pProjectEdit = fields.projectEdit;
-    m_pImportButton = fields.importButton;
-    m_pTestButton = fields.testButton;
-    m_pOkButton = fields.okButton;
-    m_pCancelButton = fields.cancelButton;
-    m_pModelLayout = fields.modelLayout;
-    m_pProjectLayout = fields.projectLayout;
-    m_pButtonLayout = fields.buttonLayout;
+    fields.assignTo(this);
 
     for (QLabel* label : {m_pIpLabel, m_pPortLabel})
         label->setTextFormat(Qt::PlainText);
@@ -401,9 +89,9 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     m_pPortEdit->setText(QStringLiteral("5000"));
     m_pOkButton->setEnabled(false);
 
-    m_pProbeTimer = new QTimer(this);
-    m_pProbeTimer->setSingleShot(true);
-    connect(m_pProbeTimer, &QTimer::timeout, this, &CDlgNetControlSet::sl_probeTimeout);
+    m_pModelProbe = std::make_unique<CModelProbe>(
+        this, fields, m_ring, m_strProbedModel, m_eDeviceType, [this] { sl_setModel(); },
+        [this] { return tr("%1 port %2").arg(hostOf(m_strIp)).arg(m_nPort); });
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pIpEdit, SIGNAL(textchanged(QString)), this, SLOT(sl_getIp()));
@@ -424,52 +112,43 @@ CDlgNetControlSet::~CDlgNetControlSet()
 ECodeReturnType CDlgNetControlSet::checkKorvaNex08(unsigned char* ring, unsigned int& r, unsigned int w,
                                                    QString& name, EDeviceType& type)
 {
-    return checkModelName(ring, r, w, "KORVA-NEX0808", name, type);
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex08, name, type, CDEVICEMODELS_HERE,
+                                     nullptr);
 }
 
 ECodeReturnType CDlgNetControlSet::checkKorvaNex16(unsigned char* ring, unsigned int& r, unsigned int w,
                                                    QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX1616", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex16, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 ECodeReturnType CDlgNetControlSet::checkKorvaNex32(unsigned char* ring, unsigned int& r, unsigned int w,
                                                    QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX3232", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal:::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex32, name, type, CDEVICEMODELS_HERE,
+                                     "strVal:::");
 }
 
 ECodeReturnType CDlgNetControlSet::checkKorvaNex72(unsigned char* ring, unsigned int& r, unsigned int w,
                                                    QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX7272", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex72, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 ECodeReturnType CDlgNetControlSet::checkKorvaNex144(unsigned char* ring, unsigned int& r, unsigned int w,
                                                     QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX144144", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex144, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 ECodeReturnType CDlgNetControlSet::checkKorvaNex288(unsigned char* ring, unsigned int& r, unsigned int w,
                                                     QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = checkModelName(ring, r, w, "KORVA-NEX288288", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex288, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 unsigned int CDlgNetControlSet::appendToRing(const char* data, unsigned int len)
@@ -479,44 +158,7 @@ unsigned int CDlgNetControlSet::appendToRing(const char* data, unsigned int len)
 
 void CDlgNetControlSet::parseModelReplies()
 {
-    using namespace std::placeholders;
-    const QVector<ModelCheck> checks = {
-        std::bind(&CDlgNetControlSet::checkKorvaNex08, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgNetControlSet::checkKorvaNex16, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgNetControlSet::checkKorvaNex32, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgNetControlSet::checkKorvaNex72, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgNetControlSet::checkKorvaNex144, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgNetControlSet::checkKorvaNex288, this, _1, _2, _3, _4, _5),
-    };
-    QVector<Recognition> recognised;
-    runModelChecks(m_ring, checks, recognised, m_refusedModels);
-    for (const Recognition& recognition : qAsConst(recognised))
-        applyRecognition(recognition);
-
-    if (m_refusedModels.isEmpty())
-        return;
-    const QStringList refused = m_refusedModels;
-    m_refusedModels.clear();
-    if (m_bRefusedThisProbe) {
-        qDebug() << "model refused again in this test:" << refused;
-        return;
-    }
-    // Set before the box, whose event loop may bring more receptions.
-    m_bRefusedThisProbe = true;
-    m_pProbeTimer->stop();
-    reportRefusedModels(this, refused);
-}
-
-void CDlgNetControlSet::applyRecognition(const Recognition& recognition)
-{
-    const QString name = cutModelName(recognition.model);
-    m_strProbedModel = name;
-    m_pModelEdit->setText(name);
-    m_pProjectEdit->setText(name);
-    m_eDeviceType = recognition.type;
-    m_pTestButton->setEnabled(false);
-    m_pProbeTimer->stop();
-    sl_setModel();
+    m_pModelProbe->parse(CModelProbe::checksOf(this));
 }
 
 CTcpClient* CDlgNetControlSet::takenClient() const
@@ -526,9 +168,7 @@ CTcpClient* CDlgNetControlSet::takenClient() const
 
 QString CDlgNetControlSet::importedFile() const
 {
-    if (m_strImportBase.isEmpty() || m_pProjectEdit->text() != m_strImportBase)
-        return QString();
-    return m_strImportFile;
+    return m_import.fileWhileNamed(m_pProjectEdit->text());
 }
 
 void CDlgNetControlSet::sl_autoCheck()
@@ -551,15 +191,7 @@ void CDlgNetControlSet::sl_autoCheck()
     m_pProbeClient->reconnect();
     // The socket keeps the probe until the connection stands.
     m_pProbeClient->write(kProbe, kProbeLen);
-    m_bRefusedThisProbe = false;
-    m_pProbeTimer->start(m_nProbeTimeoutMs);
-}
-
-void CDlgNetControlSet::sl_probeTimeout()
-{
-    if (!m_strProbedModel.isEmpty() || m_bRefusedThisProbe)
-        return;
-    reportNoModel(this, tr("%1 port %2").arg(hostOf(m_strIp)).arg(m_nPort), m_nProbeTimeoutMs);
+    m_pModelProbe->started(m_nProbeTimeoutMs);
 }
 
 void CDlgNetControlSet::sl_recvMessage()
@@ -574,15 +206,11 @@ void CDlgNetControlSet::sl_recvMessage()
 
 void CDlgNetControlSet::sl_selectDBFile()
 {
-    ImportedProject project;
-    if (!pickProjectFile(this, &project))
+    if (!CProjectFile::pick(this, &m_import))
         return;
-    m_strImportFile = project.path;
-    m_strImportDir = project.folder;
-    m_strImportBase = project.baseName;
-    m_pProjectEdit->setText(project.baseName);
-    if (project.recorded)
-        m_pModelEdit->setText(project.model);
+    m_pProjectEdit->setText(m_import.baseName);
+    if (m_import.recorded)
+        m_pModelEdit->setText(m_import.model);
 }
 
 QString CDlgNetControlSet::sl_setModel()
@@ -617,20 +245,12 @@ int CDlgNetControlSet::sl_getPort()
 
 void CDlgNetControlSet::sl_sure()
 {
-    if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
-        CModalSeam::notice(CModalSeam::Information, this, uiText(QStringLiteral("/project_file_win_title")),
-                           uiText(QStringLiteral("/project_file_win_text")),
-                           uiText(QStringLiteral("/project_file_win_sure_button")));
+    if (!m_pModelProbe->acceptAtOk())
         return;
-    }
-    const QString projectName = m_pProjectEdit->text();
-    if (!confirmProjectName(this, projectName, modelFolder(m_pModelEdit->text())))
-        return;
-    m_pProbeTimer->stop();
 
-    g_projectName = projectName;
+    g_projectName = m_pProjectEdit->text();
     // Set exactly when the project is the imported file, so that file is opened.
-    g_importDir = importedFile().isEmpty() ? QString() : m_strImportDir;
+    g_importDir = importedFile().isEmpty() ? QString() : m_import.folder;
 
     CTcpClient* client = m_pProbeClient;
     m_pProbeClient = nullptr;
@@ -656,7 +276,7 @@ void CDlgNetControlSet::sl_sure()
 
 void CDlgNetControlSet::sl_close()
 {
-    m_pProbeTimer->stop();
+    m_pModelProbe->stop();
     if (m_pProbeClient) {
         g_tcpClientMgr->m_bAddOk = false;
         delete m_pProbeClient.data();

@@ -1,8 +1,9 @@
 #include "CDlgSerialControlSet.h"
 
-#include "CDlgNetControlSet.h"
+#include "CDeviceModels.h"
 #include "CMainWindow.h"
 #include "CModalSeam.h"
+#include "CModelProbe.h"
 #include "CSerialClient.h"
 #include "CSerialClientMgr.h"
 #include "CSerialPort.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,17 +100,7 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
     m_pBaudLabel->setBuddy(m_pBaudCombo);
 
     const CConnectFields fields = CConnectFields::build(this);
-    m_pModelLabel = fields.modelLabel;
-    m_pModelEdit = fields.modelEdit;
-    m_pProjectLabel = fields.projectLabel;
-    m_pProjectEdit = fields.projectEdit;
-    m_pImportButton = fields.importButton;
-    m_pTestButton = fields.testButton;
-    m_pOkButton = fields.okButton;
-    m_pCancelButton = fields.cancelButton;
-    m_pModelLayout = fields.modelLayout;
-    m_pProjectLayout = fields.projectLayout;
-    m_pButtonLayout = fields.buttonLayout;
+    fields.assignTo(this);
 
     for (QLabel* label : {m_pPortLabel, m_pBaudLabel})
         label->setTextFormat(Qt::PlainText);
@@ -134,9 +124,13 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
 
     m_pOkButton->setEnabled(false);
 
-    m_pProbeTimer = new QTimer(this);
-    m_pProbeTimer->setSingleShot(true);
-    connect(m_pProbeTimer, &QTimer::timeout, this, &CDlgSerialControlSet::sl_probeTimeout);
+    m_pModelProbe = std::make_unique<CModelProbe>(
+        this, fields, m_ring, m_strProbedModel, m_eDeviceType, [this] { sl_setModel(); },
+        [this] {
+            return m_pProbeClient ? tr("the serial port %1 at %2 baud")
+                                        .arg(m_pProbeClient->m_strPortName, m_pProbeClient->m_strBaudRate)
+                                  : QString();
+        });
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
@@ -160,55 +154,43 @@ CDlgSerialControlSet::~CDlgSerialControlSet()
 ECodeReturnType CDlgSerialControlSet::checkKorvaNex08(unsigned char* ring, unsigned int& r, unsigned int w,
                                                       QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX0808", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex08, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 ECodeReturnType CDlgSerialControlSet::checkKorvaNex16(unsigned char* ring, unsigned int& r, unsigned int w,
                                                       QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX1616", name, type);
-    if (result == CodeMatched)
-        qDebug() << "CDlgSerialControlSet::553:::strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex16, name, type, CDEVICEMODELS_HERE,
+                                     "CDlgSerialControlSet::553:::strVal::::");
 }
 
 ECodeReturnType CDlgSerialControlSet::checkKorvaNex32(unsigned char* ring, unsigned int& r, unsigned int w,
                                                       QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX3232", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal:::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex32, name, type, CDEVICEMODELS_HERE,
+                                     "strVal:::");
 }
 
 ECodeReturnType CDlgSerialControlSet::checkKorvaNex72(unsigned char* ring, unsigned int& r, unsigned int w,
                                                       QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX7272", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex72, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 ECodeReturnType CDlgSerialControlSet::checkKorvaNex144(unsigned char* ring, unsigned int& r, unsigned int w,
                                                        QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX144144", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex144, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 ECodeReturnType CDlgSerialControlSet::checkKorvaNex288(unsigned char* ring, unsigned int& r, unsigned int w,
                                                        QString& name, EDeviceType& type)
 {
-    const ECodeReturnType result = CDlgNetControlSet::checkModelName(ring, r, w, "KORVA-NEX288288", name, type);
-    if (result == CodeMatched)
-        qDebug() << "strVal::::" << name;
-    return result;
+    return CDeviceModels::checkModel(ring, r, w, CDeviceModels::KorvaNex288, name, type, CDEVICEMODELS_HERE,
+                                     "strVal::::");
 }
 
 unsigned int CDlgSerialControlSet::appendToRing(const char* data, unsigned int len)
@@ -218,44 +200,7 @@ unsigned int CDlgSerialControlSet::appendToRing(const char* data, unsigned int l
 
 void CDlgSerialControlSet::parseModelReplies()
 {
-    using namespace std::placeholders;
-    const QVector<CDlgNetControlSet::ModelCheck> checks = {
-        std::bind(&CDlgSerialControlSet::checkKorvaNex08, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgSerialControlSet::checkKorvaNex16, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgSerialControlSet::checkKorvaNex32, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgSerialControlSet::checkKorvaNex72, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgSerialControlSet::checkKorvaNex144, this, _1, _2, _3, _4, _5),
-        std::bind(&CDlgSerialControlSet::checkKorvaNex288, this, _1, _2, _3, _4, _5),
-    };
-    QVector<CDlgNetControlSet::Recognition> recognised;
-    CDlgNetControlSet::runModelChecks(m_ring, checks, recognised, m_refusedModels);
-    for (const CDlgNetControlSet::Recognition& recognition : qAsConst(recognised))
-        applyRecognition(recognition.model, recognition.type);
-
-    if (m_refusedModels.isEmpty())
-        return;
-    const QStringList refused = m_refusedModels;
-    m_refusedModels.clear();
-    if (m_bRefusedThisProbe) {
-        qDebug() << "model refused again in this test:" << refused;
-        return;
-    }
-    // Set before the box, whose event loop may bring more receptions.
-    m_bRefusedThisProbe = true;
-    m_pProbeTimer->stop();
-    CDlgNetControlSet::reportRefusedModels(this, refused);
-}
-
-void CDlgSerialControlSet::applyRecognition(const QString& model, EDeviceType type)
-{
-    const QString name = CDlgNetControlSet::cutModelName(model);
-    m_strProbedModel = name;
-    m_pModelEdit->setText(name);
-    m_pProjectEdit->setText(name);
-    m_eDeviceType = type;
-    m_pTestButton->setEnabled(false);
-    m_pProbeTimer->stop();
-    sl_setModel();
+    m_pModelProbe->parse(CModelProbe::checksOf(this));
 }
 
 CSerialClient* CDlgSerialControlSet::takenClient() const
@@ -265,9 +210,7 @@ CSerialClient* CDlgSerialControlSet::takenClient() const
 
 QString CDlgSerialControlSet::importedFile() const
 {
-    if (m_strImportBase.isEmpty() || m_pProjectEdit->text() != m_strImportBase)
-        return QString();
-    return m_strImportFile;
+    return m_import.fileWhileNamed(m_pProjectEdit->text());
 }
 
 void CDlgSerialControlSet::sl_autoCheck()
@@ -295,22 +238,11 @@ void CDlgSerialControlSet::sl_autoCheck()
         g_serialPort->flush();
         connect(g_serialPort, &QIODevice::readyRead, this, &CDlgSerialControlSet::sl_recvMessage,
                 Qt::UniqueConnection);
-        m_bRefusedThisProbe = false;
-        m_pProbeTimer->start(m_nProbeTimeoutMs);
+        m_pModelProbe->started(m_nProbeTimeoutMs);
     } else {
         CModalSeam::warning(this, uiText(QStringLiteral("/serial_open_fail")),
                             uiText(QStringLiteral("/serial_open_fail_text")), QMessageBox::Ok);
     }
-}
-
-void CDlgSerialControlSet::sl_probeTimeout()
-{
-    if (!m_strProbedModel.isEmpty() || m_bRefusedThisProbe || !m_pProbeClient)
-        return;
-    CDlgNetControlSet::reportNoModel(this,
-                                     tr("the serial port %1 at %2 baud")
-                                         .arg(m_pProbeClient->m_strPortName, m_pProbeClient->m_strBaudRate),
-                                     m_nProbeTimeoutMs);
 }
 
 void CDlgSerialControlSet::sl_recvMessage()
@@ -324,15 +256,11 @@ void CDlgSerialControlSet::sl_recvMessage()
 
 void CDlgSerialControlSet::sl_selectDBFile()
 {
-    CDlgNetControlSet::ImportedProject project;
-    if (!CDlgNetControlSet::pickProjectFile(this, &project))
+    if (!CProjectFile::pick(this, &m_import))
         return;
-    m_strImportFile = project.path;
-    m_strImportDir = project.folder;
-    m_strImportBase = project.baseName;
-    m_pProjectEdit->setText(project.baseName);
-    if (project.recorded)
-        m_pModelEdit->setText(project.model);
+    m_pProjectEdit->setText(m_import.baseName);
+    if (m_import.recorded)
+        m_pModelEdit->setText(m_import.model);
 }
 
 QString CDlgSerialControlSet::sl_setModel()
@@ -364,22 +292,13 @@ QString CDlgSerialControlSet::sl_getProjectName()
 
 void CDlgSerialControlSet::sl_sure()
 {
-    if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
-        CModalSeam::notice(CModalSeam::Information, this, uiText(QStringLiteral("/project_file_win_title")),
-                           uiText(QStringLiteral("/project_file_win_text")),
-                           uiText(QStringLiteral("/project_file_win_sure_button")));
+    if (!m_pModelProbe->acceptAtOk())
         return;
-    }
-    const QString projectName = m_pProjectEdit->text();
-    if (!CDlgNetControlSet::confirmProjectName(this, projectName,
-                                               CDlgNetControlSet::modelFolder(m_pModelEdit->text())))
-        return;
-    m_pProbeTimer->stop();
     m_bEnded = true;
 
-    g_projectName = projectName;
+    g_projectName = m_pProjectEdit->text();
     // Set exactly when the project is the imported file, so that file is opened.
-    g_importDir = importedFile().isEmpty() ? QString() : m_strImportDir;
+    g_importDir = importedFile().isEmpty() ? QString() : m_import.folder;
 
     CSerialClient* client = m_pProbeClient;
     m_pProbeClient = nullptr;
@@ -409,7 +328,7 @@ void CDlgSerialControlSet::sl_sure()
 
 void CDlgSerialControlSet::sl_close()
 {
-    m_pProbeTimer->stop();
+    m_pModelProbe->stop();
     m_bEnded = true;
     if (m_pProbeClient) {
         g_serialClientMgr->m_bAddOk = false;

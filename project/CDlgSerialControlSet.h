@@ -1,6 +1,7 @@
 #ifndef CDLGSERIALCONTROLSET_H
 #define CDLGSERIALCONTROLSET_H
 
+#include "CProjectFile.h"
 #include "CReceiveRing.h"
 
 #include <QDialog>
@@ -8,13 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class CModelProbe;
 class CSerialClient;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QVBoxLayout;
 
 // Adds one serial connection: opens the shared port g_serialPort on the chosen
@@ -68,7 +71,6 @@ public:
     EDeviceType m_eDeviceType = DeviceUnknown;
     QPointer<CSerialClient> m_pProbeClient;
     QStringList m_baudRates;
-    QTimer* m_pProbeTimer = nullptr;
     // How long a test waits for a known model before it says that none came.
     int m_nProbeTimeoutMs = 3000;
 
@@ -108,11 +110,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
-    void sl_probeTimeout();
-
 private:
-    void applyRecognition(const QString& model, EDeviceType type);
     // The dialog ends without a new connection: the shared port goes, or goes
     // back to the listed clients.
     void giveBackPort();
@@ -120,12 +118,8 @@ private:
     static void reconnectListedClients();
 
     QPointer<CSerialClient> m_pTakenClient;
-    QString m_strImportFile;
-    QString m_strImportDir;
-    QString m_strImportBase;
-    QStringList m_refusedModels;
-    // One refusal per test, however often the device repeats the name.
-    bool m_bRefusedThisProbe = false;
+    CProjectFile::Imported m_import;
+    std::unique_ptr<CModelProbe> m_pModelProbe;
     // A test pointed the listed clients' port at the chosen name.
     bool m_bPortLent = false;
     bool m_bEnded = false;

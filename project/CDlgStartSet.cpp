@@ -6,12 +6,14 @@
 #include "CDlgCorrespondenceTable.h"
 #include "CDlgDebugTool.h"
 #include "CDlgFeedBack.h"
+#include "CDeviceModels.h"
 #include "CDlgKeyboard.h"
 #include "CDlgNetControlSet.h"
 #include "CDlgSerialControlSet.h"
 #include "CInputWidgetTree.h"
 #include "CMainWindow.h"
 #include "CModalSeam.h"
+#include "CProjectFile.h"
 #include "CSerialClientMgr.h"
 #include "CTcpClientMgr.h"
 #include "globals.h"
@@ -29,7 +31,11 @@
 
 namespace {
 
-const char kDefaultModel[] = "KORVA-NEX3232";
+// The model and project name of a start without a chosen connection.
+QString defaultModel()
+{
+    return QString::fromLatin1(CDeviceModels::name(CDeviceModels::KorvaNex32));
+}
 
 void setUpTree(QTreeWidget* tree, const char* firstKey)
 {
@@ -120,21 +126,14 @@ CDlgStartSet::~CDlgStartSet()
 
 bool CDlgStartSet::setMachineType(const QString& model)
 {
-    if (!CDlgNetControlSet::isKnownModel(model)) {
-        qWarning("Model %s is not one of the known models", qUtf8Printable(model));
-        return false;
-    }
-    g_machineType = model;
-    const QString digits = model.size() <= 13 ? model.right(2) : model.right(3);
-    g_nPorts = digits.toInt();
-    return true;
+    return CDeviceModels::setMachineType(model);
 }
 
 QString CDlgStartSet::projectFolder(const QString& model)
 {
-    if (!CDlgNetControlSet::isKnownModel(model))
+    if (!CDeviceModels::isKnown(model))
         return QString();
-    QString folder = QDir(g_projectDir).filePath(model);
+    QString folder = CProjectFile::modelFolder(model);
     if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
         folder += QDir::separator();
     if (!QDir(folder).exists())
@@ -144,7 +143,7 @@ QString CDlgStartSet::projectFolder(const QString& model)
 
 QString CDlgStartSet::dbPath()
 {
-    return QDir(g_projectDir).filePath(g_projectName + QStringLiteral(".db"));
+    return CProjectFile::filePath(g_projectDir, g_projectName);
 }
 
 void CDlgStartSet::sl_close()
@@ -272,7 +271,7 @@ bool CDlgStartSet::chooseProjectFile(const QString& imported)
         return true;
     }
     g_projectDir = projectFolder(g_machineType);
-    const QString problem = CDlgNetControlSet::projectNameProblem(g_projectName, g_projectDir);
+    const QString problem = CProjectFile::nameProblem(g_projectName, g_projectDir);
     if (g_projectDir.isEmpty() || !problem.isEmpty()) {
         CModalSeam::warning(this, windowTitle(),
                             problem.isEmpty() ? tr("No project folder for the model \"%1\".").arg(g_machineType)
@@ -280,9 +279,7 @@ bool CDlgStartSet::chooseProjectFile(const QString& imported)
         return false;
     }
     g_dbPath = dbPath();
-    // The file must stay inside the model's folder.
-    const QString folder = QDir(g_projectDir).canonicalPath();
-    if (QFileInfo(g_dbPath).absolutePath() != folder && QFileInfo(g_dbPath).absoluteDir().canonicalPath() != folder) {
+    if (!CProjectFile::staysInside(g_dbPath, g_projectDir)) {
         CModalSeam::warning(this, windowTitle(), tr("The project name does not name a file in the model's folder."));
         return false;
     }
@@ -324,8 +321,8 @@ void CDlgStartSet::sl_accept()
         imported = m_strImportedFile;
         g_projectName = QFileInfo(imported).completeBaseName();
     } else {
-        g_projectName = QString::fromLatin1(kDefaultModel);
-        setMachineType(QString::fromLatin1(kDefaultModel));
+        g_projectName = defaultModel();
+        setMachineType(defaultModel());
     }
 
     // 4. The project file; nothing falls back to the working folder.
@@ -338,7 +335,7 @@ void CDlgStartSet::sl_accept()
     // 5. The project database and its model.
     CDataBaseProject db(g_dbPath);
     if (db.getMachineType().isEmpty())
-        db.recordMachineType(model.isEmpty() ? QString::fromLatin1(kDefaultModel) : model);
+        db.recordMachineType(model.isEmpty() ? defaultModel() : model);
 
     // 6. The input tree. The partition tree and the modes load here too once
     // those trees exist.

@@ -85,6 +85,9 @@ public:
     // The tree item of the first group with that name; null when none.
     QTreeWidgetItem* groupItemByName(const QString& name) const;
 
+    // Whoever rebuilt m_inCardTypes from a card list tells the views.
+    void announceInCardTypesChanged() { emit inCardTypesChanged(); }
+
     QList<int> m_inCardTypes;                       // input card type per card of eight ports
     QList<QTreeWidgetItem*> m_items;                // group and input items, creation order (input tree)
     QMap<QTreeWidgetItem*, CInputGroup*> m_groups;  // groups by tree item; owned
@@ -92,6 +95,10 @@ public:
     QMap<QTreeWidgetItem*, int> m_portOfItem;       // item to input port number (input tree)
     // Record at each input port number 0 to 1023; null where none.
     std::array<CInputPort*, ModelTable::kInputTableSize> m_inputPort {};
+
+signals:
+    // m_inCardTypes was rebuilt from a card list.
+    void inCardTypesChanged();
 
 private:
     // Set once setGroup has stored a group: it may then be under two items.

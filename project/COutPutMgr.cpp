@@ -97,6 +97,12 @@ COutPutPort* COutPutMgr::newOutPortForItem(QGraphicsItem* item)
     return RecordMap::create(m_ports, item);
 }
 
+COutPutPort* COutPutMgr::outPortOfTile(int port) const
+{
+    CScreenItem* tile = screenItem(port);
+    return tile ? outPortOfItem(tile) : nullptr;
+}
+
 void COutPutMgr::clearOutPortMap()
 {
     m_ports.clear();

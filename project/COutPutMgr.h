@@ -82,6 +82,13 @@ public:
     COutPutPort* newOutPortForItem(QGraphicsItem* item);
     // Empties m_ports without deleting records.
     void clearOutPortMap();
+    // The record of the wall tile of a port; null when the port has no tile
+    // or its tile no record.
+    COutPutPort* outPortOfTile(int port) const;
+
+    // Whoever applied a device report tells the views: emit the signals below.
+    void announceRouteChanged(int input, int output) { emit routeChanged(input, output); }
+    void announceOutCardTypesChanged() { emit outCardTypesChanged(); }
 
     QString m_strGroupName;          // rows-and-columns dialog's initial name; nothing assigns it
     QString m_strPortText;           // display-adjust dialog's port text; nothing assigns it
@@ -98,6 +105,14 @@ public:
     QMap<QGraphicsItem*, COutPutPort*> m_ports;
     // One card type code per output card of eight ports, in card order.
     QList<int> m_outCardTypes;
+
+signals:
+    // A device reported this routing (input 0: the output is off); the tables
+    // already hold it.
+    void routeChanged(int input, int output);
+    // m_outCardTypes and the output records' labels and colours were rebuilt
+    // from a card list.
+    void outCardTypesChanged();
 };
 
 #endif

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
+int s_nTestIterations = 0;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int length)
 {
@@ -27,10 +28,27 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
 
 } // namespace
 
+int CUnlockPassword::iterations()
+{
+    return s_nTestIterations > 0 ? s_nTestIterations : kIterations;
+}
+
+void CUnlockPassword::setIterationsForTests(int iterations)
+{
+    s_nTestIterations = qBound(0, iterations, int(kIterations));
+}
+
+int CUnlockPassword::minIterations()
+{
+    return s_nTestIterations > 0 ? qMin(s_nTestIterations, int(kMinIterations)) : kMinIterations;
+}
+
 QString CUnlockPassword::hash(const QString& password, int iterations)
 {
-    if (iterations < kMinIterations)
-        iterations = kMinIterations;
+    if (iterations == 0)
+        iterations = CUnlockPassword::iterations();
+    if (iterations < minIterations())
+        iterations = minIterations();
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / int(sizeof(quint32)));
     const QByteArray key = derive(password, salt, iterations, kHashBytes);
@@ -70,7 +88,7 @@ bool CUnlockPassword::verify(const QString& password, const QString& stored, boo
     if (salt.isEmpty() || expected.isEmpty() || expected.size() > 64)
         return false;
     const bool ok = equalConstantTime(derive(password, salt, iterations, expected.size()), expected);
-    if (ok && rewrite && iterations < kMinIterations)
+    if (ok && rewrite && iterations < minIterations())
         *rewrite = true;
     return ok;
 }

@@ -20,8 +20,15 @@ public:
     static const int kSaltBytes = 16;
     static const int kHashBytes = 32;
 
-    // A new hash of the password with a fresh random salt.
-    static QString hash(const QString& password, int iterations = kIterations);
+    // A new hash of the password with a fresh random salt; 0 iterations
+    // means iterations().
+    static QString hash(const QString& password, int iterations = 0);
+
+    // The count a new hash gets: kIterations unless a test lowered it.
+    static int iterations();
+    // Tests only: new hashes get this count, which is also the floor below
+    // which a stored hash counts as weak. 0 brings back the shipped counts.
+    static void setIterationsForTests(int iterations);
 
     // True when the stored text has the hash form (it may still be malformed).
     static bool isHashed(const QString& stored);
@@ -62,6 +69,7 @@ public:
     static Check attempt(const QString& entered);
 
 private:
+    static int minIterations();
     static bool equalConstantTime(const QByteArray& a, const QByteArray& b);
 };
 

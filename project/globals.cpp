@@ -40,10 +40,7 @@ QString g_projectName;
 QString g_machineType;
 QString g_language;
 
-QList<CMacCode*> g_macCodes;
-
 QSettings* g_settings = nullptr;
-int g_nPorts = 0;
 
 CSerialPort* g_serialPort = nullptr;
 

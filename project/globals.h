@@ -1,6 +1,9 @@
 #ifndef GLOBALS_H
 #define GLOBALS_H
 
+// g_nPorts and g_macCodes live with the protocol core.
+#include "protocolglobals.h"
+
 #include <QList>
 #include <QString>
 
@@ -53,10 +56,7 @@ extern QString g_projectName;
 extern QString g_machineType;
 extern QString g_language;
 
-extern QList<CMacCode*> g_macCodes;
-
 extern QSettings* g_settings;
-extern int g_nPorts;
 
 // The one shared serial port; non-null means the serial link was chosen.
 extern CSerialPort* g_serialPort;

@@ -2,13 +2,17 @@
 #define TESTSUPPORT_H
 
 #include "CDataBaseProject.h"
+#include "CLinkClientMgr.h"
 #include "CSerialClientMgr.h"
 #include "CSerialPort.h"
 #include "CTcpClientMgr.h"
+#include "CUnlockPassword.h"
 #include "globals.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -74,5 +78,63 @@ inline void resetLinks()
     g_serialPort = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Password hashes in tests: a few iterations, so that a new project or a
+// password check costs next to nothing. tst_database checks the shipped count.
+constexpr int kTestHashIterations = 16;
+inline void useFastPasswordHashes()
+{
+    CUnlockPassword::setIterationsForTests(kTestHashIterations);
+}
+
+// The shipped hash counts while it lives, the fast ones again afterwards.
+struct ShippedPasswordHashes
+{
+    ShippedPasswordHashes() { CUnlockPassword::setIterationsForTests(0); }
+    ~ShippedPasswordHashes() { useFastPasswordHashes(); }
+};
+
+// One command as a link manager handed it to a client.
+struct SentCommand
+{
+    bool serial;
+    const void* client;
+    QByteArray bytes;
+};
+
+// Records every command the link managers send while it lives; one at a time.
+class CommandRecorder
+{
+public:
+    CommandRecorder()
+    {
+        s_current = this;
+        g_commandTap = &CommandRecorder::record;
+    }
+    ~CommandRecorder()
+    {
+        g_commandTap = nullptr;
+        s_current = nullptr;
+    }
+    CommandRecorder(const CommandRecorder&) = delete;
+    CommandRecorder& operator=(const CommandRecorder&) = delete;
+
+    int size() const { return m_sent.size(); }
+    bool isEmpty() const { return m_sent.isEmpty(); }
+    const SentCommand& operator[](int i) const { return m_sent.at(i); }
+    const SentCommand& first() const { return m_sent.first(); }
+    QList<SentCommand>::const_iterator begin() const { return m_sent.cbegin(); }
+    QList<SentCommand>::const_iterator end() const { return m_sent.cend(); }
+    void clear() { m_sent.clear(); }
+
+private:
+    static void record(bool serial, const void* client, const char* data, int len)
+    {
+        if (s_current)
+            s_current->m_sent.append({serial, client, QByteArray(data, len)});
+    }
+    static inline CommandRecorder* s_current = nullptr;
+    QList<SentCommand> m_sent;
+};
 
 #endif

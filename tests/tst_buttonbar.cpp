@@ -39,19 +39,6 @@ namespace {
 
 const QString kDefaultPassword = QStringLiteral("907382");
 
-// --- commands seen by the managers ---
-
-struct Write
-{
-    bool serial;
-    QByteArray bytes;
-};
-QList<Write> g_writes;
-void tap(bool serial, const void*, const char* data, int len)
-{
-    g_writes.append({serial, QByteArray(data, len)});
-}
-
 // --- debug output ---
 
 QStringList g_log;
@@ -258,6 +245,7 @@ class TestButtonBar : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         QVERIFY(m_dir.isValid());
         QVERIFY(useAppFolder(m_dir.path()));
         g_dbPath = QDir(g_appDir).filePath(QStringLiteral("project.db"));
@@ -293,8 +281,6 @@ private slots:
         QVERIFY(useAppFolder(m_dir.path()));
         CModalSeam::setHandler({});
         CPasswordBackoff::setClock({});
-        g_commandTap = nullptr;
-        g_writes.clear();
         resetLinks();
         g_nPorts = 32;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -392,11 +378,11 @@ private slots:
         (type == 8 ? bar.m_pCOMBtn : bar.m_pAllBtn)->click();
 
         sim.clearReceived();
-        g_commandTap = tap;
+        CommandRecorder sent;
         QPushButton* own = typeButton(bar, type);
         own->click();
         QCOMPARE(g_outPutMgr->m_nSwitchType, type);
-        QVERIFY(g_writes.isEmpty());  // choosing sends nothing
+        QVERIFY(sent.isEmpty());  // choosing sends nothing
 
         QVERIFY(!own->isEnabled());
         QCOMPARE(lookOf(own), HighlightLook);
@@ -488,11 +474,11 @@ private slots:
         tcpSim.clearReceived();
 
         CDlgCutButton bar;
-        g_commandTap = tap;
+        CommandRecorder sent;
         bar.m_pRefreshBtn->click();
-        QCOMPARE(g_writes.size(), 1);
-        QCOMPARE(g_writes[0].serial, serial);
-        QCOMPARE(g_writes[0].bytes, QByteArray("SearchBoardType."));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].serial, serial);
+        QCOMPARE(sent[0].bytes, QByteArray("SearchBoardType."));
 
         CDeviceSimulator& chosen = serial ? *serialSim : tcpSim;
         QVERIFY(chosen.waitForReceived(16, 3000));
@@ -506,9 +492,9 @@ private slots:
     void refreshWithoutClients()
     {
         CDlgCutButton bar;
-        g_commandTap = tap;
+        CommandRecorder sent;
         bar.m_pRefreshBtn->click();
-        QVERIFY(g_writes.isEmpty());
+        QVERIFY(sent.isEmpty());
     }
 
     // --- clock ---
@@ -916,13 +902,13 @@ private slots:
         const QString before = barState(bar);
 
         g_modals.asked.clear();
-        g_commandTap = tap;
+        CommandRecorder sent;
         sim.clearReceived();
         QPushButton* pressed = button == 0 ? bar.m_pRefreshBtn : typeButton(bar, button);
         QVERIFY(pressed->isEnabled());
         pressed->click();
         QCOMPARE(barState(bar), before);
-        QVERIFY(g_writes.isEmpty());
+        QVERIFY(sent.isEmpty());
         QCOMPARE(g_modals.asked.size(), 1);
         QCOMPARE(g_modals.asked[0].text, uiText("/screen_is_locked"));
         QTest::qWait(50);
@@ -933,7 +919,7 @@ private slots:
         QVERIFY(!g_mainWindow->m_bLocked);
         pressed->click();
         if (button == 0)
-            QCOMPARE(g_writes.size(), 1);
+            QCOMPARE(sent.size(), 1);
         else
             QCOMPARE(g_outPutMgr->m_nSwitchType, button);
     }

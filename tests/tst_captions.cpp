@@ -199,6 +199,7 @@ private:
 
 void TestCaptions::initTestCase()
 {
+    useFastPasswordHashes();
     QVERIFY(m_dir.isValid());
     QVERIFY(useAppFolder(m_dir.path()));
     g_dbPath = QDir(g_appDir).filePath(QStringLiteral("project.db"));

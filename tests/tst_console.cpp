@@ -11,6 +11,7 @@
 #include "CSerialClient.h"
 #include "CSerialPort.h"
 #include "CTcpClient.h"
+#include "CViewWiring.h"
 #include "TestSupport.h"
 #include "globals.h"
 
@@ -30,17 +31,6 @@
 namespace {
 
 using Rows = QList<QPair<int, QString>>;
-
-struct Write
-{
-    bool serial;
-    QByteArray bytes;
-};
-QList<Write> g_writes;
-void tap(bool serial, const void*, const char* data, int len)
-{
-    g_writes.append({serial, QByteArray(data, len)});
-}
 
 // Stored rows (csc_ID, csc_SendCode) in id order.
 Rows storedRows()
@@ -130,6 +120,7 @@ class TestConsole : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         loadShippedLanguage();
         registerMacCodes();
     }
@@ -153,8 +144,6 @@ private slots:
     {
         CModalSeam::setHandler(nullptr);
         resetLinks();
-        g_commandTap = nullptr;
-        g_writes.clear();
         g_dlgDebugTool = nullptr;
         for (int o = 1; o <= 288; ++o)
             g_outPutMgr->setInputOfOutput(0, o);
@@ -199,6 +188,7 @@ private slots:
     {
         CDeviceSimulator sim("KORVA-NEX3232");
         QVERIFY(sim.listenTcp());
+        CViewWiring wiring;
         CDlgDebugTool dlg;
         g_dlgDebugTool = &dlg;
         CTcpClient* client = connectTcp(sim);
@@ -254,7 +244,7 @@ private slots:
         QVERIFY(client);
         QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
         sim.clearReceived();
-        g_commandTap = tap;
+        CommandRecorder sent;
         CDlgDebugTool dlg;
         dlg.m_pCodeEdit->setText(command);
         dlg.sl_sendCode();
@@ -263,7 +253,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(sim.received(), bytes);
         QCOMPARE(dlg.m_pCodeEdit->text(), command);  // kept for sending again
-        for (const Write& w : g_writes)
+        for (const SentCommand& w : sent)
             QVERIFY(!w.serial);
     }
 
@@ -290,7 +280,7 @@ private slots:
         QTest::qWait(100);
         serialSim.clearReceived();
 
-        g_commandTap = tap;
+        CommandRecorder sent;
         CDlgDebugTool dlg;
         dlg.m_pCodeEdit->setText(QStringLiteral("Save7."));
         dlg.sl_sendCode();
@@ -298,8 +288,8 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(serialSim.received(), QByteArray("Save7."));
         QCOMPARE(tcpSim.received(), QByteArray());
-        QCOMPARE(g_writes.size(), 1);
-        QVERIFY(g_writes.first().serial);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.first().serial);
     }
 
     // --- saved commands ---

@@ -42,6 +42,11 @@ class TestDatabase : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        useFastPasswordHashes();
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -134,6 +139,7 @@ private slots:
 
     void defaultPasswordRowIsHashed()
     {
+        ShippedPasswordHashes shipped;
         { CDataBaseProject db(g_dbPath); }
         const QStringList all = sqlRows("SELECT cup_ID, cup_pwd FROM CUnlockPassword");
         QCOMPARE(all.size(), 1);
@@ -170,6 +176,7 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("rewrite");
 
+        ShippedPasswordHashes shipped;
         const QString hashed = CUnlockPassword::hash(QStringLiteral("s3cret"));
         const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
         const QByteArray weak = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "s3cret", salt, 1000, 32);
@@ -195,6 +202,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, ok);
         QFETCH(bool, rewrite);
+        ShippedPasswordHashes shipped;
         bool flag = !rewrite;
         QCOMPARE(CUnlockPassword::verify(password, stored, &flag), ok);
         QCOMPARE(flag, rewrite);
@@ -202,6 +210,7 @@ private slots:
 
     void hashesAreSalted()
     {
+        ShippedPasswordHashes shipped;
         const QString a = CUnlockPassword::hash(QStringLiteral("same"));
         const QString b = CUnlockPassword::hash(QStringLiteral("same"));
         QVERIFY(a != b);
@@ -209,6 +218,36 @@ private slots:
         QVERIFY(CUnlockPassword::verify(QStringLiteral("same"), b));
         // A count below the floor is raised to it.
         QVERIFY(CUnlockPassword::hash(QStringLiteral("x"), 10).startsWith(QLatin1String("pbkdf2-sha256$100000$")));
+    }
+
+    // A fresh hash gets the shipped count; the fewer iterations the tests ask
+    // for change only new hashes and the floor, and every stored hash
+    // verifies with its own count either way.
+    void shippedIterationCount()
+    {
+        const QString pw = QStringLiteral("Ic7-pass");
+        const QString fast = CUnlockPassword::hash(pw);
+        QVERIFY2(fast.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kTestHashIterations)), qPrintable(fast));
+        QString full;
+        {
+            ShippedPasswordHashes shipped;
+            QCOMPARE(CUnlockPassword::iterations(), 120000);
+            full = CUnlockPassword::hash(pw);
+            QVERIFY2(full.startsWith(QLatin1String("pbkdf2-sha256$120000$")), qPrintable(full));
+            bool rewrite = true;
+            QVERIFY(CUnlockPassword::verify(pw, full, &rewrite));
+            QVERIFY(!rewrite);
+            // A fast hash is weak for the program.
+            QVERIFY(CUnlockPassword::verify(pw, fast, &rewrite));
+            QVERIFY(rewrite);
+        }
+        QCOMPARE(CUnlockPassword::iterations(), kTestHashIterations);
+        bool rewrite = true;
+        QVERIFY(CUnlockPassword::verify(pw, full, &rewrite));
+        QVERIFY(!rewrite);
+        QVERIFY(CUnlockPassword::verify(pw, fast, &rewrite));
+        QVERIFY(!rewrite);
+        QVERIFY(!CUnlockPassword::verify(QStringLiteral("Ic7-pasS"), full));
     }
 
     // A stored iteration count is trusted only up to a few times the shipped

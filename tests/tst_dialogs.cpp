@@ -112,6 +112,7 @@ class TestDialogs : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         loadShippedLanguage();
         s_previousHandler = qInstallMessageHandler(recordMessage);
     }

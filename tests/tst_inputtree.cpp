@@ -325,6 +325,7 @@ class TestInputTree : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         loadShippedLanguage();
         m_namingTimer.setSingleShot(true);
         m_namingTimer.setInterval(0);

@@ -98,18 +98,6 @@ struct Keypad
     std::unique_ptr<CDlgKeyboard> pad;
 };
 
-struct Write
-{
-    bool serial;
-    const void* client;
-    QByteArray bytes;
-};
-QList<Write> g_writes;
-void tap(bool serial, const void* client, const char* data, int len)
-{
-    g_writes.append({serial, client, QByteArray(data, len)});
-}
-
 // One serial device on a pseudo-terminal and one TCP device, both linked.
 struct Devices
 {
@@ -165,8 +153,6 @@ private slots:
     void cleanup()
     {
         resetLinks();
-        g_commandTap = nullptr;
-        g_writes.clear();
         g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchAudioVideo;
         g_nPorts = 0;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -607,21 +593,21 @@ private slots:
         for (int o : outputs)
             pad.out(o)->click();
         g_outPutMgr->m_nSwitchType = switchType;
-        g_commandTap = tap;
+        CommandRecorder sent;
 
         QVERIFY(pad->m_pEnterBtn->isEnabled());
         pad->m_pEnterBtn->click();
 
         if (expected.isEmpty()) {
-            QVERIFY(g_writes.isEmpty());
+            QVERIFY(sent.isEmpty());
         } else {
-            QCOMPARE(g_writes.size(), 2);
-            QVERIFY(g_writes[0].serial);
-            QCOMPARE(g_writes[0].client, static_cast<const void*>(devices.serial));
-            QVERIFY(!g_writes[1].serial);
-            QCOMPARE(g_writes[1].client, static_cast<const void*>(devices.tcp));
-            QCOMPARE(g_writes[0].bytes, expected);
-            QCOMPARE(g_writes[1].bytes, expected);
+            QCOMPARE(sent.size(), 2);
+            QVERIFY(sent[0].serial);
+            QCOMPARE(sent[0].client, static_cast<const void*>(devices.serial));
+            QVERIFY(!sent[1].serial);
+            QCOMPARE(sent[1].client, static_cast<const void*>(devices.tcp));
+            QCOMPARE(sent[0].bytes, expected);
+            QCOMPARE(sent[1].bytes, expected);
             QVERIFY(devices.serialSim.waitForReceived(expected.size(), 3000));
             QVERIFY(devices.tcpSim.waitForReceived(expected.size(), 3000));
         }
@@ -663,10 +649,10 @@ private slots:
         // A report takes the only output away; Enter stays enabled.
         pad->showRoute(2, 5);
         QVERIFY(pad->m_pEnterBtn->isEnabled());
-        g_commandTap = tap;
+        CommandRecorder sent;
         pad->m_pEnterBtn->click();
         QTest::qWait(50);
-        QVERIFY(g_writes.isEmpty());
+        QVERIFY(sent.isEmpty());
         QVERIFY(devices.serialSim.received().isEmpty());
         QVERIFY(devices.tcpSim.received().isEmpty());
     }
@@ -674,11 +660,11 @@ private slots:
     void enterWithoutDevices()
     {
         Keypad pad(8);
-        g_commandTap = tap;
+        CommandRecorder sent;
         pad.in(1)->click();
         pad.out(8)->click();
         pad->m_pEnterBtn->click();
-        QVERIFY(g_writes.isEmpty());
+        QVERIFY(sent.isEmpty());
         QCOMPARE(pad->outputsOfInput(1), QList<int>({8}));
     }
 

@@ -29,18 +29,6 @@ public:
     void outputCardTypes(const char* t) override { events << "out " + QString::fromLatin1(t, CMacCodeKorvaNex::cardCount()); }
 };
 
-struct Write
-{
-    bool serial;
-    const void* client;
-    QByteArray bytes;
-};
-QList<Write> g_writes;
-void tap(bool serial, const void* client, const char* data, int len)
-{
-    g_writes.append({serial, client, QByteArray(data, len)});
-}
-
 QString title(bool connected)
 {
     return CLinkClient::kTitlePrefix + '(' + uiText(connected ? "/window_connected" : "/window_disconnected") + ')';
@@ -228,8 +216,6 @@ private slots:
     void cleanup()
     {
         resetLinks();
-        g_commandTap = nullptr;
-        g_writes.clear();
         g_outPutMgr->m_nSwitchType = 1;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -454,11 +440,11 @@ private slots:
         QVERIFY(serialSim.waitForReceived(11, 3000));
         serialSim.clearReceived();
         tcpSim.clearReceived();
-        g_commandTap = tap;
+        CommandRecorder sent;
         CLinks::sendRouting(COutPutMgr::SwitchVideo, 5, {1, 2});
-        QCOMPARE(g_writes.size(), 2);
-        QVERIFY(g_writes[0].serial && g_writes[0].client == serial);
-        QVERIFY(!g_writes[1].serial && g_writes[1].client == tcp);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent[0].serial && sent[0].client == serial);
+        QVERIFY(!sent[1].serial && sent[1].client == tcp);
         QVERIFY(serialSim.waitForReceived(6, 3000));
         QVERIFY(tcpSim.waitForReceived(6, 3000));
         QCOMPARE(serialSim.received().left(6), QByteArray("5V1,2."));
@@ -476,11 +462,11 @@ private slots:
         QVERIFY(a && b);
         QVERIFY(linkUp(older, a));
         QVERIFY(linkUp(newer, b));
-        g_commandTap = tap;
+        CommandRecorder sent;
         g_tcpClientMgr->sendSwitchAudio(2, {3});
-        QCOMPARE(g_writes.size(), 2);
-        QCOMPARE(g_writes[0].client, static_cast<const void*>(b));
-        QCOMPARE(g_writes[1].client, static_cast<const void*>(a));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].client, static_cast<const void*>(b));
+        QCOMPARE(sent[1].client, static_cast<const void*>(a));
         QVERIFY(older.waitForReceived(11 + 4, 3000));
         QVERIFY(newer.waitForReceived(11 + 4, 3000));
         QVERIFY(older.received().endsWith("2A3."));

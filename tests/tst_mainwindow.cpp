@@ -75,6 +75,7 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         loadShippedLanguage();
         registerMacCodes();
         QVERIFY(useAppFolder(m_dir.path()));

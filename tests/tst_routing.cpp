@@ -30,17 +30,6 @@
 
 namespace {
 
-struct Write
-{
-    bool serial;
-    QByteArray bytes;
-};
-QList<Write> g_writes;
-void tap(bool serial, const void*, const char* data, int len)
-{
-    g_writes.append({serial, QByteArray(data, len)});
-}
-
 QByteArray routing(int input, const QList<int>& outputs, const char* letter = "V")
 {
     QByteArray b = QByteArray::number(input) + letter;
@@ -59,6 +48,7 @@ class TestRouting : public QObject
     std::unique_ptr<CMainWindow> m_window;
     std::unique_ptr<CDeviceSimulator> m_serialSim;
     std::unique_ptr<CDeviceSimulator> m_tcpSim;
+    std::unique_ptr<CommandRecorder> m_sent;
     QList<CSaveOutputProgramChild*> m_partitions;
 
     CScreenItem* tile(int port) { return g_outPutMgr->screenItem(port); }
@@ -102,16 +92,16 @@ class TestRouting : public QObject
     {
         if (expected.isEmpty()) {
             QTest::qWait(60);
-            QVERIFY(g_writes.isEmpty());
+            QVERIFY(m_sent->isEmpty());
             QVERIFY(m_serialSim->received().isEmpty());
             QVERIFY(m_tcpSim->received().isEmpty());
             return;
         }
-        QCOMPARE(g_writes.size(), 2);
-        QVERIFY(g_writes[0].serial);
-        QVERIFY(!g_writes[1].serial);
-        QCOMPARE(g_writes[0].bytes, expected);
-        QCOMPARE(g_writes[1].bytes, expected);
+        QCOMPARE(m_sent->size(), 2);
+        QVERIFY((*m_sent)[0].serial);
+        QVERIFY(!(*m_sent)[1].serial);
+        QCOMPARE((*m_sent)[0].bytes, expected);
+        QCOMPARE((*m_sent)[1].bytes, expected);
         QVERIFY(m_serialSim->waitForReceived(expected.size(), 3000));
         QVERIFY(m_tcpSim->waitForReceived(expected.size(), 3000));
         QCOMPARE(m_serialSim->received(), expected);
@@ -120,7 +110,7 @@ class TestRouting : public QObject
 
     void clearSent()
     {
-        g_writes.clear();
+        m_sent->clear();
         m_serialSim->clearReceived();
         m_tcpSim->clearReceived();
     }
@@ -136,6 +126,7 @@ class TestRouting : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         loadShippedLanguage();
         registerMacCodes();
         QVERIFY(useAppFolder(m_dir.path()));
@@ -167,12 +158,12 @@ private slots:
             c->m_pTimer->setInterval(3600 * 1000);
         m_serialSim->setSilent(true);
         m_tcpSim->setSilent(true);
-        g_commandTap = tap;
+        m_sent = std::make_unique<CommandRecorder>();
     }
 
     void cleanupTestCase()
     {
-        g_commandTap = nullptr;
+        m_sent.reset();
         resetLinks();
         CModalSeam::setHandler(nullptr);
         m_window->hide();

@@ -2,6 +2,9 @@
 #include "CDeviceSimulator.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -138,6 +141,7 @@ private slots:
     void inject();
     void ptyRoundTrip();
     void ptyChunked();
+    void ptySkipsANumberStillLocked();
     void recordsAllTransportsInOrder();
 };
 
@@ -674,6 +678,43 @@ void TestSimulator::ptyChunked()
     QVERIFY(t.open(path));
     QVERIFY(t.write("SearchBoardType."));
     QCOMPARE(t.readAtLeast(16), QByteArray("#In1111.Out1111."));
+}
+
+// A serial port removes its lock file only after closing the pseudo-terminal,
+// so the number can be free while the file is still there (in another test
+// process, say). A port opened on that number would be refused.
+void TestSimulator::ptySkipsANumberStillLocked()
+{
+    QString lockDir;  // the first of QSerialPort's lock folders that it can write to
+    for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp"}) {
+        const QFileInfo info(QString::fromLatin1(dir));
+        if (info.isDir() && info.isWritable()) {
+            lockDir = info.filePath();
+            break;
+        }
+    }
+    if (lockDir.isEmpty())
+        QSKIP("no lock folder to write to");
+
+    CDeviceSimulator first("KORVA-NEX0808");
+    const QString freed = first.openPty();
+    QVERIFY(freed.startsWith(QLatin1String("/dev/")));
+    // An empty lock file stands for one whose owner is still removing it.
+    const QString lockPath = lockDir + QStringLiteral("/LCK..") + freed.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.close();
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    first.closePty();
+
+    CDeviceSimulator second("KORVA-NEX0808");
+    const QString path = second.openPty();
+    QVERIFY(!path.isEmpty());
+    QVERIFY(path != freed);
+    QSerialPort port(path);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    port.write("GetConnect.");
+    QVERIFY(second.waitForReceived(11, kTimeoutMs));
 }
 
 void TestSimulator::recordsAllTransportsInOrder()

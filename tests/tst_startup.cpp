@@ -118,6 +118,7 @@ class TestStartup : public QObject
 private slots:
     void initTestCase()
     {
+        useFastPasswordHashes();
         loadShippedLanguage();
         registerMacCodes();
         QVERIFY(useAppFolder(m_dir.path()));
@@ -145,6 +146,10 @@ private slots:
         QTest::newRow("144144") << "KORVA-NEX144144" << 144;
         QTest::newRow("288288") << "KORVA-NEX288288" << 288;
         QTest::newRow("unknown 13 characters") << "KORVA-NEX4848" << 0;
+        QTest::newRow("unknown 15 characters") << "KORVA-NEX999999" << 0;
+        QTest::newRow("a known name cut short") << "KORVA-NEX144" << 0;
+        QTest::newRow("a known name in lower case") << "korva-nex0808" << 0;
+        QTest::newRow("a known name and a space") << "KORVA-NEX0808 " << 0;
         QTest::newRow("another maker's text") << "SWITCH-X999999" << 0;
         QTest::newRow("empty") << "" << 0;
     }

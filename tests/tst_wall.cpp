@@ -4,9 +4,12 @@
 #include "CDlgKeyboard.h"
 #include "CInputMgr.h"
 #include "CInputPort.h"
+#include "CLinkEvents.h"
 #include "CLinks.h"
 #include "CMacCodeKorvaNex.h"
 #include "CMainWindow.h"
+#include "CMonitorMgr.h"
+#include "CReplyApplier.h"
 #include "COutPutMgr.h"
 #include "COutPutPort.h"
 #include "CSaveOutputProgramChild.h"
@@ -15,6 +18,8 @@
 #include "CScreenItem.h"
 #include "CScreenScene.h"
 #include "CScreenView.h"
+#include "CTcpClient.h"
+#include "CViewWiring.h"
 #include "TestSupport.h"
 #include "globals.h"
 
@@ -28,9 +33,11 @@
 
 namespace {
 
-// A wall for a port count; the scene goes with it (the view leaves it alone).
+// A wall for a port count, listening to the models; the scene goes with it
+// (the view leaves it alone).
 struct Wall
 {
+    CViewWiring wiring;
     std::unique_ptr<CScreenView> view;
 
     explicit Wall(int ports)
@@ -782,7 +789,7 @@ private slots:
         }
         g_nPorts = 16;
         const char types[] = {'F', '6'};
-        CMacCodeKorvaNex().applyOutputCardTypes(types);
+        CReplyApplier().applyOutputCardTypes(types);
         for (int port = 1; port <= 16; ++port) {
             const bool on = port > 8;
             QCOMPARE(g_outPutMgr->outPort(port)->m_strName,
@@ -807,7 +814,7 @@ private slots:
         QFETCH(int, output);
         Wall wall(16);
         g_outPutMgr->setInputOfOutput(3, 12);
-        CMacCodeKorvaNex().applySwitchReport(input, output);
+        CReplyApplier().applySwitchReport(input, output);
         QCOMPARE(g_outPutMgr->inputOfOutput(12), 3);
         QCOMPARE(g_outPutMgr->inputOfOutput(qBound(1, output, 999)), output == 12 ? 3 : 0);
         g_outPutMgr->clearInputOfOutput(12);
@@ -817,8 +824,41 @@ private slots:
     {
         Wall wall(16);
         g_outPutMgr->setInputOfOutput(3, 7);
-        CMacCodeKorvaNex().applySwitchReport(0, 7);
+        CReplyApplier().applySwitchReport(0, 7);
         QCOMPARE(g_outPutMgr->inputOfOutput(7), 0);
+    }
+
+    // The road back: the chunk is echoed before it is parsed; both routing
+    // tables hold a report before the views hear of it, and the keypad has
+    // it before later listeners run.
+    void reportReachesModelsBeforeViews()
+    {
+        Wall wall(16);
+        CDlgKeyboard keypad;
+        g_dlgKeyboard = &keypad;
+        QStringList seen;
+        QObject context;
+        QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &context, [&](const QByteArray& c) {
+            seen << QStringLiteral("echo %1 out12=%2 pad=%3")
+                        .arg(QString::fromLatin1(c))
+                        .arg(g_outPutMgr->inputOfOutput(12))
+                        .arg(keypad.outputsOfInput(5).contains(12));
+        });
+        QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged, &context, [&](int input, int output) {
+            seen << QStringLiteral("route %1 %2 out=%3 mon=%4 pad=%5")
+                        .arg(input)
+                        .arg(output)
+                        .arg(g_outPutMgr->inputOfOutput(output))
+                        .arg(g_monitorMgr->inputOfOutput(output))
+                        .arg(keypad.outputsOfInput(input).contains(output));
+        });
+        CTcpClient client;  // never connected: only its receive path is used
+        const QByteArray report("  V: 05->012");
+        client.receiveChunk(report.constData(), unsigned(report.size()));
+        g_dlgKeyboard = nullptr;
+        QCOMPARE(seen, QStringList({"echo   V: 05->012 out12=0 pad=0", "route 5 12 out=5 mon=5 pad=1"}));
+        g_outPutMgr->clearInputOfOutput(12);
+        g_monitorMgr->clearPort(12);
     }
 
     void cardListBeforeTheWallExists()
@@ -826,11 +866,11 @@ private slots:
         g_nPorts = 16;
         g_outPutMgr->m_pScene = nullptr;
         const char types[] = {'1', '2'};
-        CMacCodeKorvaNex().applyOutputCardTypes(types);
+        CReplyApplier().applyOutputCardTypes(types);
         QCOMPARE(g_outPutMgr->m_outCardTypes, QList<int>({1, 2}));
         g_outPutMgr->m_outCardTypes.clear();
         g_nPorts = 4;
-        CMacCodeKorvaNex().applyInputCardTypes(types);
+        CReplyApplier().applyInputCardTypes(types);
         QVERIFY(g_inputMgr->m_inCardTypes.isEmpty());
     }
 };

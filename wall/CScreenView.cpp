@@ -345,3 +345,23 @@ void CScreenView::resizeEvent(QResizeEvent* event)
     updateScrollRange(m_dWallWidth, m_dWallHeight);
     event->ignore();
 }
+
+void CScreenView::repaintOutput(int output)
+{
+    if (CScreenItem* tile = g_outPutMgr->screenItem(output))
+        tile->update();
+}
+
+void CScreenView::showOutputCardTypes()
+{
+    const QList<int> codes = g_outPutMgr->m_outCardTypes;
+    for (int k = 0; k < codes.size(); ++k) {
+        for (int port = 8 * k + 1; port <= 8 * k + 8; ++port) {
+            CScreenItem* tile = g_outPutMgr->screenItem(port);
+            if (tile && g_outPutMgr->outPortOfTile(port))
+                tile->setEnabled(codes[k] != 0);
+        }
+    }
+    if (g_outPutMgr->m_pScene)
+        g_outPutMgr->m_pScene->update();
+}

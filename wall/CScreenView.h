@@ -43,6 +43,14 @@ public:
     // True when one partition holds every port of selectedPorts().
     bool selectionInOnePartition() const;
 
+    // Listeners of the output model. The tiles are found through g_outPutMgr
+    // by port, whichever view holds them.
+    // A reported route: repaints the output's tile.
+    static void repaintOutput(int output);
+    // A card list: enables the tiles (with a record) of the cards present,
+    // disables the others, and repaints the wall.
+    static void showOutputCardTypes();
+
     QMenu m_contextMenu;
     CScreenScene* m_pScene = nullptr;
     QList<QGraphicsItem*> m_items;

@@ -6,7 +6,7 @@
 // invariants.
 #include "CMacCodeKorvaNex.h"
 #include "CReceiveRing.h"
-#include "globals.h"
+#include "protocolglobals.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,9 @@
 #include "CDeviceSimulator.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -31,6 +33,28 @@ const KnownModel kModels[] = {
     {"KORVA-NEX0808", 8},     {"KORVA-NEX1616", 16},   {"KORVA-NEX3232", 32},
     {"KORVA-NEX7272", 72},    {"KORVA-NEX144144", 144}, {"KORVA-NEX288288", 288},
 };
+
+// QSerialPort keeps a lock file named after the device (LCK..pts_N) while a
+// port is open and removes it just after closing the port. When that was the
+// last user of the pseudo-terminal, its number is free again before the file
+// is gone, and a port opened on the number's next pseudo-terminal meanwhile
+// (in another process) is refused ("Permission error while locking").
+bool serialLockFileExists(const char* devicePath)
+{
+    QByteArray name(devicePath);
+    if (name.startsWith("/dev/"))
+        name.remove(0, 5);
+    name.replace('/', '_');
+    name.prepend("/LCK..");
+    static const QList<QByteArray> dirs = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                           "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock",
+                                           QFile::encodeName(QDir::tempPath())};
+    for (const QByteArray& dir : dirs) {
+        if (::access((dir + name).constData(), F_OK) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool isBareMemoryCommand(const QByteArray& cmd)
 {
@@ -254,9 +278,31 @@ QString CDeviceSimulator::openPty()
     if (m_ptyMaster >= 0)
         return m_ptyPath;
 
+    // A pseudo-terminal whose number still has a lock file is held aside, so
+    // that the next one gets another number; the held ones are closed after.
+    const int kTries = 16;
     int master = -1;
     int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    char name[128] = {};
+    QList<int> heldAside;
+    for (int attempt = 1;; ++attempt) {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            master = -1;
+            break;
+        }
+        if (::ptsname_r(master, name, sizeof name) != 0) {
+            ::close(master);
+            ::close(slave);
+            master = -1;
+            break;
+        }
+        if (attempt == kTries || !serialLockFileExists(name))
+            break;
+        heldAside << master << slave;
+    }
+    for (int fd : qAsConst(heldAside))
+        ::close(fd);
+    if (master < 0)
         return QString();
 
     termios tio;
@@ -267,13 +313,6 @@ QString CDeviceSimulator::openPty()
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-
-    char name[128] = {};
-    if (::ptsname_r(master, name, sizeof name) != 0) {
-        ::close(master);
-        ::close(slave);
-        return QString();
-    }
 
     m_ptyMaster = master;
     // Held open so the master never reads EIO when the program closes its end.

@@ -1,0 +1,7 @@
+#include "CLinkEvents.h"
+
+CLinkEvents* CLinkEvents::instance()
+{
+    static CLinkEvents events;
+    return &events;
+}

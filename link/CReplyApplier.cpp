@@ -1,0 +1,99 @@
+#include "CReplyApplier.h"
+
+#include "CInputMgr.h"
+#include "CMacCodeKorvaNex.h"
+#include "CMonitorMgr.h"
+#include "COutPutMgr.h"
+#include "COutPutPort.h"
+#include "globals.h"
+
+#include <QColor>
+#include <QString>
+
+namespace {
+
+struct OutputCard
+{
+    const char* label;
+    int code;
+};
+
+OutputCard outputCardOf(char c)
+{
+    switch (c) {
+    case '1': return {"HDMI", 1};
+    case '2': return {"DVI", 2};
+    case '4': return {"VGA", 4};
+    case '5': return {"DVI85", 5};
+    case '6': return {"SDI", 6};
+    case '7': return {"SF", 7};
+    case '8': return {"CAT5", 8};
+    case '9': return {"PJ", 9};
+    default: return {"OFF", 0};
+    }
+}
+
+// Input card codes; any other character is no card (0).
+int inputCardOf(char c)
+{
+    switch (c) {
+    case '1': return 1;
+    case '2': return 2;
+    case '3': return 3;
+    case '6': return 6;
+    case '7': return 7;
+    case '8': return 8;
+    default: return 0;
+    }
+}
+
+const QColor kCardOnColor(0, 100, 180);
+const QColor kCardOffColor(120, 120, 120);
+
+} // namespace
+
+void CReplyApplier::applySwitchReport(int input, int output)
+{
+    if (input < 0 || input > 288 || output < 1 || output > 288)
+        return;
+    g_outPutMgr->setInputOfOutput(input, output);
+    g_monitorMgr->setInputOfOutput(input, output);
+    // The wall repaints the tile, then the keypad shows the route.
+    g_outPutMgr->announceRouteChanged(input, output);
+}
+
+void CReplyApplier::applyOutputCardTypes(const char* types)
+{
+    g_outPutMgr->m_outCardTypes.clear();
+    if (!types)
+        return;
+    const int cards = CMacCodeKorvaNex::cardCount();
+    for (int k = 0; k < cards; ++k) {
+        const OutputCard card = outputCardOf(types[k]);
+        const QString label = QString::fromLatin1(card.label);
+        for (int i = 0; i < 8; ++i) {
+            // Each output's tile is found by its port, whatever order the
+            // scene holds it in; outputs without a tile are passed over.
+            COutPutPort* rec = g_outPutMgr->outPortOfTile(8 * k + i + 1);
+            if (!rec)
+                continue;
+            rec->m_strName = CMacCodeKorvaNex::cardTypeLabelParts(rec->m_strName, label).join(QString());
+            rec->m_color = card.code != 0 ? kCardOnColor : kCardOffColor;
+        }
+        g_outPutMgr->m_outCardTypes.append(card.code);
+    }
+    // The wall enables the tiles of the cards present and repaints.
+    g_outPutMgr->announceOutCardTypesChanged();
+}
+
+void CReplyApplier::applyInputCardTypes(const char* types)
+{
+    g_inputMgr->m_inCardTypes.clear();
+    if (!types)
+        return;
+    const int cards = CMacCodeKorvaNex::cardCount();
+    for (int k = 0; k < cards; ++k)
+        g_inputMgr->m_inCardTypes.append(inputCardOf(types[k]));
+    // The input tree sets its items' icons and enabled flags.
+    g_inputMgr->announceInCardTypesChanged();
+}

@@ -1,0 +1,4 @@
+#include "protocolglobals.h"
+
+int g_nPorts = 0;
+QList<CMacCode*> g_macCodes;

@@ -1,0 +1,112 @@
+#include "CModelProbe.h"
+
+#include "CConnectFields.h"
+#include "CModalSeam.h"
+#include "CProjectFile.h"
+#include "CReceiveRing.h"
+#include "globals.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+CModelProbe::CModelProbe(QDialog* dialog, const CConnectFields& fields, CReceiveRing& ring, QString& probedModel,
+                         EDeviceType& deviceType, std::function<void()> setModel, std::function<QString()> where)
+    : m_pDialog(dialog),
+      m_pModelEdit(fields.modelEdit),
+      m_pProjectEdit(fields.projectEdit),
+      m_pTestButton(fields.testButton),
+      m_ring(ring),
+      m_strProbedModel(probedModel),
+      m_eDeviceType(deviceType),
+      m_setModel(std::move(setModel)),
+      m_where(std::move(where))
+{
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { timedOut(); });
+}
+
+void CModelProbe::started(int timeoutMs)
+{
+    m_bRefusedThisProbe = false;
+    m_nTimeoutMs = timeoutMs;
+    m_timer.start(timeoutMs);
+}
+
+void CModelProbe::stop()
+{
+    m_timer.stop();
+}
+
+void CModelProbe::parse(const QVector<CDeviceModels::ModelCheck>& checks)
+{
+    QVector<CDeviceModels::Recognition> recognised;
+    QStringList refused;
+    CDeviceModels::runModelChecks(m_ring, checks, recognised, refused);
+    for (const CDeviceModels::Recognition& recognition : qAsConst(recognised))
+        apply(recognition);
+
+    if (refused.isEmpty())
+        return;
+    if (m_bRefusedThisProbe) {
+        qDebug() << "model refused again in this test:" << refused;
+        return;
+    }
+    // Set before the box, whose event loop may bring more receptions.
+    m_bRefusedThisProbe = true;
+    m_timer.stop();
+    reportRefused(refused);
+}
+
+void CModelProbe::apply(const CDeviceModels::Recognition& recognition)
+{
+    const QString name = CDeviceModels::cutModelName(recognition.model);
+    m_strProbedModel = name;
+    m_pModelEdit->setText(name);
+    m_pProjectEdit->setText(name);
+    m_eDeviceType = recognition.type;
+    m_pTestButton->setEnabled(false);
+    m_timer.stop();
+    m_setModel();
+}
+
+void CModelProbe::reportRefused(const QStringList& refused)
+{
+    QStringList names = refused;
+    names.removeDuplicates();
+    QStringList quoted;
+    for (const QString& model : qAsConst(names))
+        quoted << CDeviceModels::quoted(model);
+    CModalSeam::warning(m_pDialog, tr("Unknown Model"),
+                        tr("The device reported the model %1, which this program does not support. "
+                           "Supported models: %2.")
+                            .arg(quoted.join(QStringLiteral(", ")), CDeviceModels::names().join(QStringLiteral(", "))));
+}
+
+void CModelProbe::timedOut()
+{
+    if (!m_strProbedModel.isEmpty() || m_bRefusedThisProbe)
+        return;
+    const QString where = m_where();
+    if (where.isEmpty())
+        return;
+    CModalSeam::warning(m_pDialog, uiText(QStringLiteral("/connect_test")),
+                        tr("No recognised model arrived from %1 within %2 seconds.")
+                            .arg(where, QString::number(m_nTimeoutMs / 1000.0, 'g', 3)));
+}
+
+bool CModelProbe::acceptAtOk()
+{
+    if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
+        CModalSeam::notice(CModalSeam::Information, m_pDialog, uiText(QStringLiteral("/project_file_win_title")),
+                           uiText(QStringLiteral("/project_file_win_text")),
+                           uiText(QStringLiteral("/project_file_win_sure_button")));
+        return false;
+    }
+    if (!CProjectFile::confirmName(m_pDialog, m_pProjectEdit->text(),
+                                   CProjectFile::modelFolder(m_pModelEdit->text())))
+        return false;
+    m_timer.stop();
+    return true;
+}

@@ -1,0 +1,76 @@
+#ifndef CMODELPROBE_H
+#define CMODELPROBE_H
+
+#include "CDeviceModels.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+struct CConnectFields;
+class CReceiveRing;
+class QDialog;
+class QLineEdit;
+class QPushButton;
+
+// The model probe of a connection dialog: the parse pass over its ring, a
+// recognised model into its fields, the refusal of other models (once per
+// test), the probe time, and the model-mismatch and project-name rules at OK.
+// The state it works on stays the dialog's.
+class CModelProbe
+{
+    Q_DECLARE_TR_FUNCTIONS(CModelProbe)
+
+public:
+    // setModel is the dialog's sl_setModel; where tells the operator where
+    // the test asked (empty when there is nothing to report).
+    CModelProbe(QDialog* dialog, const CConnectFields& fields, CReceiveRing& ring, QString& probedModel,
+                EDeviceType& deviceType, std::function<void()> setModel, std::function<QString()> where);
+
+    // A test wrote the probe: refusals count anew and the probe time runs.
+    void started(int timeoutMs);
+    // No more waiting for a model.
+    void stop();
+    // One parse pass with the dialog's six checks.
+    void parse(const QVector<CDeviceModels::ModelCheck>& checks);
+    // A connection dialog's six checks, in the order they run.
+    template <class Dialog>
+    static QVector<CDeviceModels::ModelCheck> checksOf(Dialog* dialog)
+    {
+        using namespace std::placeholders;
+        return {std::bind(&Dialog::checkKorvaNex08, dialog, _1, _2, _3, _4, _5),
+                std::bind(&Dialog::checkKorvaNex16, dialog, _1, _2, _3, _4, _5),
+                std::bind(&Dialog::checkKorvaNex32, dialog, _1, _2, _3, _4, _5),
+                std::bind(&Dialog::checkKorvaNex72, dialog, _1, _2, _3, _4, _5),
+                std::bind(&Dialog::checkKorvaNex144, dialog, _1, _2, _3, _4, _5),
+                std::bind(&Dialog::checkKorvaNex288, dialog, _1, _2, _3, _4, _5)};
+    }
+    // At OK: the probed model against the model field (an information box on a
+    // mismatch), then the project name; true when OK may go on.
+    bool acceptAtOk();
+
+private:
+    void apply(const CDeviceModels::Recognition& recognition);
+    void reportRefused(const QStringList& refused);
+    void timedOut();
+
+    QDialog* m_pDialog;
+    QLineEdit* m_pModelEdit;
+    QLineEdit* m_pProjectEdit;
+    QPushButton* m_pTestButton;
+    CReceiveRing& m_ring;
+    QString& m_strProbedModel;
+    EDeviceType& m_eDeviceType;
+    std::function<void()> m_setModel;
+    std::function<QString()> m_where;
+    QTimer m_timer;
+    int m_nTimeoutMs = 0;
+    // One refusal per test, however often the device repeats the name.
+    bool m_bRefusedThisProbe = false;
+};
+
+#endif

@@ -1,0 +1,188 @@
+#include "CProjectFile.h"
+
+#include "CDeviceModels.h"
+#include "CModalSeam.h"
+#include "globals.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char kImportConnection[] = "VelmoraImportConnection";
+
+} // namespace
+
+int CProjectFile::fileNameLimit(const QString& folder)
+{
+    int limit = 255;
+#ifdef Q_OS_UNIX
+    // The folder may not exist yet: ask the nearest one that does.
+    QString path = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    const long max = ::pathconf(QFile::encodeName(path).constData(), _PC_NAME_MAX);
+    if (max > 0 && max < 4096)
+        limit = int(max);
+#else
+    Q_UNUSED(folder)
+#endif
+    return limit;
+}
+
+QString CProjectFile::modelFolder(const QString& model)
+{
+    return CDeviceModels::isKnown(model) ? QDir(g_projectDir).filePath(model) : g_projectDir;
+}
+
+QString CProjectFile::filePath(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(name + QStringLiteral(".db"));
+}
+
+bool CProjectFile::staysInside(const QString& path, const QString& folder)
+{
+    const QString canonical = QDir(folder).canonicalPath();
+    const QFileInfo file(path);
+    return file.absolutePath() == canonical || file.absoluteDir().canonicalPath() == canonical;
+}
+
+QString CProjectFile::nameProblem(const QString& name, const QString& folder)
+{
+    if (name.isEmpty())
+        return tr("the name is empty");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return tr("it contains a path separator");
+    if (name == QLatin1String(".."))
+        return tr("it is \"..\"");
+    if (name.contains(QLatin1Char(':')))
+        return tr("it contains \":\"");
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            return tr("it contains a control character");
+    }
+    const QChar first = name.front();
+    const QChar last = name.back();
+    if (first == QLatin1Char('.') || first == QLatin1Char(' ') || last == QLatin1Char('.') ||
+        last == QLatin1Char(' '))
+        return tr("it begins or ends with a dot or a space");
+    const int limit = fileNameLimit(folder.isEmpty() ? g_projectDir : folder);
+    const int bytes = (name + QStringLiteral(".db")).toUtf8().size();
+    if (bytes > limit)
+        return tr("it is too long: with \".db\" it takes %1 bytes, and the file system allows %2").arg(bytes).arg(limit);
+    return QString();
+}
+
+bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QString& folder)
+{
+    const QString problem = nameProblem(name, folder);
+    if (problem.isEmpty())
+        return true;
+    CModalSeam::warning(parent, tr("Project Name"),
+                        tr("The project name cannot be used as a file name: %1. Please enter another name.")
+                            .arg(problem));
+    return false;
+}
+
+bool CProjectFile::readModel(const QString& path, QString* model, QString* problem, bool* recorded)
+{
+    bool ok = false;
+    bool readable = true;
+    QString found;
+    QString why;
+    if (!QFileInfo(path).isFile()) {
+        why = tr("the file does not exist");
+    } else {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kImportConnection));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            qDebug() << "import: cannot open" << path << db.lastError().text();
+            why = tr("it cannot be opened as a database");
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                qDebug() << "import: not a database" << path << query.lastError().text();
+                why = tr("it cannot be read as a database");
+            } else if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
+                // No model table: the model stays as the dialog had it.
+                qDebug() << "import: no model table in" << path << query.lastError().text();
+                readable = false;
+                ok = true;
+            } else {
+                while (query.next())
+                    found = query.value(0).toString();
+                if (!found.isEmpty() && !CDeviceModels::isKnown(found))
+                    why = tr("it is for the model %1, which this program does not support").arg(CDeviceModels::quoted(found));
+                else
+                    ok = true;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(kImportConnection));
+    if (model)
+        *model = ok ? found : QString();
+    if (problem)
+        *problem = why;
+    if (recorded)
+        *recorded = ok && readable;
+    return ok;
+}
+
+bool CProjectFile::pick(QWidget* parent, Imported* project)
+{
+    const QString path = CModalSeam::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
+                                                     QStringLiteral("."),
+                                                     uiText(QStringLiteral("/database_file")) + QStringLiteral("(*.db)"));
+    if (path.isEmpty())
+        return false;
+
+    const QFileInfo info(path);
+    const QString baseName = info.completeBaseName();
+    const QString badName = nameProblem(baseName);
+    if (!badName.isEmpty()) {
+        CModalSeam::warning(parent, tr("Import Project"),
+                            tr("The file's name cannot be used as a project name: %1. Nothing was imported.")
+                                .arg(badName));
+        return false;
+    }
+
+    QString model;
+    QString problem;
+    bool recorded = true;
+    if (!readModel(path, &model, &problem, &recorded)) {
+        CModalSeam::warning(parent, tr("Import Project"),
+                            tr("The file cannot be imported as a project: %1. Nothing was imported.").arg(problem));
+        return false;
+    }
+
+    if (project) {
+        project->path = info.absoluteFilePath();
+        project->folder = info.absolutePath() + QLatin1Char('/');
+        project->baseName = baseName;
+        project->model = model;
+        project->recorded = recorded;
+    }
+    return true;
+}
+
+QString CProjectFile::Imported::fileWhileNamed(const QString& projectName) const
+{
+    if (baseName.isEmpty() || projectName != baseName)
+        return QString();
+    return path;
+}

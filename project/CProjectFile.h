@@ -1,0 +1,55 @@
+#ifndef CPROJECTFILE_H
+#define CPROJECTFILE_H
+
+#include <QCoreApplication>
+#include <QString>
+
+class QWidget;
+
+// Project names and project files: a name is one file-name component of a
+// "<name>.db" file that stays inside its model's folder; a file picked for
+// import is read read-only, for its model alone.
+class CProjectFile
+{
+    Q_DECLARE_TR_FUNCTIONS(CProjectFile)
+
+public:
+    // The longest file name, in bytes, that the file system of folder (or of
+    // its nearest existing parent) takes; 255 when it cannot be asked.
+    static int fileNameLimit(const QString& folder);
+    // Why a project name cannot be one file-name component of a "<name>.db"
+    // file in folder (the project root when empty); empty when it can.
+    static QString nameProblem(const QString& name, const QString& folder = QString());
+    // Shows the problem of an unusable project name; true when the name is usable.
+    static bool confirmName(QWidget* parent, const QString& name, const QString& folder = QString());
+    // The folder a project of the model lives in, without making it; the
+    // project root for a model that is not one of the six.
+    static QString modelFolder(const QString& model);
+    // "<name>.db" in folder.
+    static QString filePath(const QString& folder, const QString& name);
+    // True when path names a file directly inside folder.
+    static bool staysInside(const QString& path, const QString& folder);
+
+    // Reads the model a project file records, opening it read-only on a
+    // connection of its own. False, with the reason, when the file is no
+    // readable project file. A file without a model row gives an empty model;
+    // one whose model table cannot be read gives *recorded false.
+    static bool readModel(const QString& path, QString* model, QString* problem, bool* recorded = nullptr);
+
+    struct Imported
+    {
+        QString path;      // the picked file
+        QString folder;    // its folder with "/" at the end
+        QString baseName;  // the project name
+        QString model;     // one of the six, or empty when the file records none
+        bool recorded = true;  // false: the file has no readable model table
+
+        // The file, while the project field still names it; else empty.
+        QString fileWhileNamed(const QString& projectName) const;
+    };
+    // Asks for a project file and checks it; false when cancelled or refused
+    // (the operator has been told why).
+    static bool pick(QWidget* parent, Imported* project);
+};
+
+#endif
