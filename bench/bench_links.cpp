@@ -1,7 +1,7 @@
 // Drop-to-wire: from the send call to the last byte at loopback simulators.
 #include "CDeviceSimulator.h"
-#include "CLinks.h"
-#include "globals.h"
+#include "link/CLinks.h"
+#include "project/globals.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // Parse pass throughput beside a memchr scan of the same bytes.
-#include "CMacCodeKorvaNex.h"
-#include "CReceiveRing.h"
-#include "protocolglobals.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "link/CReceiveRing.h"
+#include "link/protocolglobals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,17 +1,18 @@
 // Start-up: from process start to the start dialog shown (the program run as
 // a process, offscreen), and from accepting the start dialog to the main
 // window shown with a 288-port project.
-#include "CDlgAbout.h"
-#include "CMacCode.h"
-#include "CDlgChangePassword.h"
-#include "CDlgCorrespondenceTable.h"
-#include "CDlgDebugTool.h"
-#include "CDlgFeedBack.h"
-#include "CDlgStartSet.h"
-#include "CMainWindow.h"
-#include "COutPutMgr.h"
-#include "CScreenScene.h"
-#include "globals.h"
+#include "mainwindow/CDlgAbout.h"
+#include "link/CMacCode.h"
+#include "mainwindow/CDlgChangePassword.h"
+#include "panels/CDlgCorrespondenceTable.h"
+#include "panels/CDlgDebugTool.h"
+#include "mainwindow/CDlgFeedBack.h"
+#include "project/CDlgStartSet.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/COutPutMgr.h"
+#include "wall/CScreenScene.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

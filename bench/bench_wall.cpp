@@ -1,11 +1,12 @@
 // A full status of a 288-port device applied (models, tiles, keypad), and the
 // paint of the whole 288-tile wall offscreen.
-#include "CDlgKeyboard.h"
-#include "CScreenScene.h"
-#include "CScreenView.h"
-#include "CTcpClient.h"
-#include "CViewWiring.h"
-#include "globals.h"
+#include "panels/CDlgKeyboard.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+#include "link/CTcpClient.h"
+#include "mainwindow/CViewWiring.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "CCommandWriter.h"
+#include "link/CCommandWriter.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #ifndef CCOMMANDWRITER_H
 #define CCOMMANDWRITER_H
 
-#include "CMacCode.h"
+#include "link/CMacCode.h"
 
 #include <QList>
 

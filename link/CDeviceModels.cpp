@@ -1,7 +1,7 @@
-#include "CDeviceModels.h"
+#include "link/CDeviceModels.h"
 
-#include "CReceiveRing.h"
-#include "globals.h"
+#include "link/CReceiveRing.h"
+#include "project/globals.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #ifndef CDEVICEMODELS_H
 #define CDEVICEMODELS_H
 
-#include "CMacCode.h"
+#include "link/CMacCode.h"
 
 #include <QMessageLogger>
 #include <QString>

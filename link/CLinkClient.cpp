@@ -1,9 +1,9 @@
-#include "CLinkClient.h"
+#include "link/CLinkClient.h"
 
-#include "CLinkEvents.h"
-#include "CMacCode.h"
-#include "CReplyApplier.h"
-#include "globals.h"
+#include "link/CLinkEvents.h"
+#include "link/CMacCode.h"
+#include "link/CReplyApplier.h"
+#include "project/globals.h"
 
 #include <QIODevice>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #ifndef CLINKCLIENT_H
 #define CLINKCLIENT_H
 
-#include "CReceiveRing.h"
+#include "link/CReceiveRing.h"
 
 #include <QString>
 

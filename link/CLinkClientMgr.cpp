@@ -1,7 +1,7 @@
-#include "CLinkClientMgr.h"
+#include "link/CLinkClientMgr.h"
 
-#include "COutPutMgr.h"
-#include "globals.h"
+#include "project/COutPutMgr.h"
+#include "project/globals.h"
 
 CommandTap g_commandTap = nullptr;
 

@@ -1,7 +1,7 @@
 #ifndef CLINKCLIENTMGR_H
 #define CLINKCLIENTMGR_H
 
-#include "CMacCode.h"
+#include "link/CMacCode.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "CLinkEvents.h"
+#include "link/CLinkEvents.h"
 
 CLinkEvents* CLinkEvents::instance()
 {

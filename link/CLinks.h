@@ -1,9 +1,9 @@
 #ifndef CLINKS_H
 #define CLINKS_H
 
-#include "CSerialClientMgr.h"
-#include "CTcpClientMgr.h"
-#include "globals.h"
+#include "link/CSerialClientMgr.h"
+#include "link/CTcpClientMgr.h"
+#include "project/globals.h"
 
 // Which link a command takes. Routing goes through both managers, serial
 // first; everything else through one: serial when a serial port was chosen

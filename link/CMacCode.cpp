@@ -1,8 +1,8 @@
-#include "CMacCode.h"
+#include "link/CMacCode.h"
 
-#include "CCommandWriter.h"
-#include "CMacCodeKorvaNex.h"
-#include "protocolglobals.h"
+#include "link/CCommandWriter.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "link/protocolglobals.h"
 
 int CMacCode::makeRouting(unsigned char* buf, int input, const char* kind, const QList<int>& outputs)
 {

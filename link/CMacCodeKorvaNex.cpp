@@ -1,8 +1,8 @@
-#include "CMacCodeKorvaNex.h"
+#include "link/CMacCodeKorvaNex.h"
 
-#include "CCommandWriter.h"
-#include "CReceiveRing.h"
-#include "protocolglobals.h"
+#include "link/CCommandWriter.h"
+#include "link/CReceiveRing.h"
+#include "link/protocolglobals.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #ifndef CMACCODEKORVANEX_H
 #define CMACCODEKORVANEX_H
 
-#include "CMacCode.h"
+#include "link/CMacCode.h"
 
 #include <QStringList>
 

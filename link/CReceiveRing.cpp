@@ -1,6 +1,6 @@
-#include "CReceiveRing.h"
+#include "link/CReceiveRing.h"
 
-#include "CMacCodeKorvaNex.h"
+#include "link/CMacCodeKorvaNex.h"
 
 #include <QIODevice>
 

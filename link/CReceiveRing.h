@@ -1,7 +1,7 @@
 #ifndef CRECEIVERING_H
 #define CRECEIVERING_H
 
-#include "CMacCode.h"
+#include "link/CMacCode.h"
 
 #include <QMutex>
 

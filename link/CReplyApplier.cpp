@@ -1,11 +1,11 @@
-#include "CReplyApplier.h"
+#include "link/CReplyApplier.h"
 
-#include "CInputMgr.h"
-#include "CMacCodeKorvaNex.h"
-#include "CMonitorMgr.h"
-#include "COutPutMgr.h"
-#include "COutPutPort.h"
-#include "globals.h"
+#include "project/CInputMgr.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "project/CMonitorMgr.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/globals.h"
 
 #include <QColor>
 #include <QString>

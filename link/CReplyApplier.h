@@ -1,7 +1,7 @@
 #ifndef CREPLYAPPLIER_H
 #define CREPLYAPPLIER_H
 
-#include "CReceiveRing.h"
+#include "link/CReceiveRing.h"
 
 // Applies the device's decoded replies to the models: the routing tables,
 // the card type lists and the output records' labels and colours. Then the

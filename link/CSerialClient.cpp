@@ -1,8 +1,8 @@
-#include "CSerialClient.h"
+#include "link/CSerialClient.h"
 
-#include "CSerialClientMgr.h"
-#include "CSerialPort.h"
-#include "globals.h"
+#include "link/CSerialClientMgr.h"
+#include "link/CSerialPort.h"
+#include "project/globals.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #ifndef CSERIALCLIENT_H
 #define CSERIALCLIENT_H
 
-#include "CLinkClient.h"
+#include "link/CLinkClient.h"
 
 #include <QObject>
 

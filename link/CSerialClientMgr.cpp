@@ -1,7 +1,7 @@
-#include "CSerialClientMgr.h"
+#include "link/CSerialClientMgr.h"
 
-#include "CSerialPort.h"
-#include "globals.h"
+#include "link/CSerialPort.h"
+#include "project/globals.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #ifndef CSERIALCLIENTMGR_H
 #define CSERIALCLIENTMGR_H
 
-#include "CLinkClientMgr.h"
-#include "CSerialClient.h"
+#include "link/CLinkClientMgr.h"
+#include "link/CSerialClient.h"
 
 // The serial clients, newest first; every command goes through the one
 // shared port g_serialPort, once per client.

@@ -1,4 +1,4 @@
-#include "CSerialPort.h"
+#include "link/CSerialPort.h"
 
 #include <QDebug>
 

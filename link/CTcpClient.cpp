@@ -1,4 +1,4 @@
-#include "CTcpClient.h"
+#include "link/CTcpClient.h"
 
 #include <QDebug>
 #include <QTimer>

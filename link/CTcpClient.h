@@ -1,7 +1,7 @@
 #ifndef CTCPCLIENT_H
 #define CTCPCLIENT_H
 
-#include "CLinkClient.h"
+#include "link/CLinkClient.h"
 
 #include <QTcpSocket>
 

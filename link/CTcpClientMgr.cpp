@@ -1,4 +1,4 @@
-#include "CTcpClientMgr.h"
+#include "link/CTcpClientMgr.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #ifndef CTCPCLIENTMGR_H
 #define CTCPCLIENTMGR_H
 
-#include "CLinkClientMgr.h"
-#include "CTcpClient.h"
+#include "link/CLinkClientMgr.h"
+#include "link/CTcpClient.h"
 
 // The TCP clients, newest first, and every send operation through them.
 class CTcpClientMgr : public CLinkClientMgr<CTcpClientMgr, CTcpClient>

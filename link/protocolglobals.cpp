@@ -1,4 +1,4 @@
-#include "protocolglobals.h"
+#include "link/protocolglobals.h"
 
 int g_nPorts = 0;
 QList<CMacCode*> g_macCodes;

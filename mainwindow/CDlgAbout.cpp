@@ -1,6 +1,6 @@
-#include "CDlgAbout.h"
+#include "mainwindow/CDlgAbout.h"
 
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

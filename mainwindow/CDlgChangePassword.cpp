@@ -1,9 +1,9 @@
-#include "CDlgChangePassword.h"
+#include "mainwindow/CDlgChangePassword.h"
 
-#include "CModalSeam.h"
-#include "CPasswordBackoff.h"
-#include "CUnlockPassword.h"
-#include "globals.h"
+#include "project/CModalSeam.h"
+#include "project/CPasswordBackoff.h"
+#include "project/CUnlockPassword.h"
+#include "project/globals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

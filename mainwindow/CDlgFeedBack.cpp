@@ -1,6 +1,6 @@
-#include "CDlgFeedBack.h"
+#include "mainwindow/CDlgFeedBack.h"
 
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,10 +1,11 @@
-#include "CDlgUnlockPwd.h"
+#include "mainwindow/CDlgUnlockPwd.h"
 
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "CPasswordBackoff.h"
-#include "CUnlockPassword.h"
-#include "globals.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/CPasswordBackoff.h"
+#include "project/CUnlockPassword.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

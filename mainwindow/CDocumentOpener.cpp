@@ -1,4 +1,4 @@
-#include "CDocumentOpener.h"
+#include "mainwindow/CDocumentOpener.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

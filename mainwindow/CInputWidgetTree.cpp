@@ -1,14 +1,15 @@
-#include "CInputWidgetTree.h"
+#include "mainwindow/CInputWidgetTree.h"
 
-#include "CDataBaseProject.h"
-#include "CInputGroup.h"
-#include "CInputMgr.h"
-#include "CInputPort.h"
-#include "CMainWindow.h"
-#include "CMessageBox.h"
-#include "CModalSeam.h"
-#include "CModelTable.h"
-#include "globals.h"
+#include "project/CDataBaseProject.h"
+#include "project/CInputGroup.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CMessageBox.h"
+#include "project/CModalSeam.h"
+#include "project/CModelTable.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -74,6 +75,12 @@ CInputWidgetTree::CInputWidgetTree(QWidget* parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
+    // The project's tree is the one the program holds in g_inputTree.
+    CDataBaseProject::setInputTreeLoader([](QSqlQuery* query) -> std::optional<bool> {
+        if (!g_inputTree)
+            return std::nullopt;
+        return g_inputTree->loadFromDb(query);
+    });
     setAcceptDrops(false);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);

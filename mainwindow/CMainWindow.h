@@ -1,7 +1,7 @@
 #ifndef CMAINWINDOW_H
 #define CMAINWINDOW_H
 
-#include "CViewWiring.h"
+#include "mainwindow/CViewWiring.h"
 
 #include <QMainWindow>
 

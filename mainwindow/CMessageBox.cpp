@@ -1,10 +1,11 @@
-#include "CMessageBox.h"
+#include "mainwindow/CMessageBox.h"
 
-#include "CInputMgr.h"
-#include "CInputPort.h"
-#include "CInputWidgetTree.h"
-#include "CModalSeam.h"
-#include "globals.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "project/CModalSeam.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

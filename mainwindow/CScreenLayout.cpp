@@ -1,8 +1,9 @@
-#include "CScreenLayout.h"
+#include "mainwindow/CScreenLayout.h"
 
-#include "CDlgCutButton.h"
-#include "CScreenView.h"
-#include "globals.h"
+#include "panels/CDlgCutButton.h"
+#include "wall/CScreenView.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QVBoxLayout>
 

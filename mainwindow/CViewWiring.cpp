@@ -1,14 +1,15 @@
-#include "CViewWiring.h"
+#include "mainwindow/CViewWiring.h"
 
-#include "CDlgDebugTool.h"
-#include "CDlgKeyboard.h"
-#include "CInputMgr.h"
-#include "CInputWidgetTree.h"
-#include "CLinkEvents.h"
-#include "CMainWindow.h"
-#include "COutPutMgr.h"
-#include "CScreenView.h"
-#include "globals.h"
+#include "panels/CDlgDebugTool.h"
+#include "panels/CDlgKeyboard.h"
+#include "project/CInputMgr.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "link/CLinkEvents.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/COutPutMgr.h"
+#include "wall/CScreenView.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 int CViewWiring::s_nUsers = 0;
 QList<QMetaObject::Connection> CViewWiring::s_connections;

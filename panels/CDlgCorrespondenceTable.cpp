@@ -1,7 +1,7 @@
-#include "CDlgCorrespondenceTable.h"
+#include "panels/CDlgCorrespondenceTable.h"
 
-#include "COutPutMgr.h"
-#include "globals.h"
+#include "project/COutPutMgr.h"
+#include "project/globals.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,13 +1,14 @@
-#include "CDlgCutButton.h"
+#include "panels/CDlgCutButton.h"
 
-#include "CDataBaseProject.h"
-#include "CLinks.h"
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "COutPutMgr.h"
-#include "CTimerRun.h"
-#include "CUnlockPassword.h"
-#include "globals.h"
+#include "project/CDataBaseProject.h"
+#include "link/CLinks.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "panels/CTimerRun.h"
+#include "project/CUnlockPassword.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QApplication>
 #include <QPalette>

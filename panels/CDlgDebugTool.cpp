@@ -1,10 +1,10 @@
-#include "CDlgDebugTool.h"
+#include "panels/CDlgDebugTool.h"
 
-#include "CDataBaseProject.h"
-#include "CLinks.h"
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "globals.h"
+#include "project/CDataBaseProject.h"
+#include "link/CLinks.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/globals.h"
 
 #include <QCursor>
 #include <QDate>

@@ -1,9 +1,9 @@
-#include "CDlgKeyboard.h"
+#include "panels/CDlgKeyboard.h"
 
-#include "CLinks.h"
-#include "CMainWindow.h"
-#include "COutPutMgr.h"
-#include "globals.h"
+#include "link/CLinks.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/COutPutMgr.h"
+#include "project/globals.h"
 
 #include <QHBoxLayout>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "CLineItemDelegate.h"
+#include "panels/CLineItemDelegate.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "CTimerRun.h"
+#include "panels/CTimerRun.h"
 
 #include <QTimer>
 

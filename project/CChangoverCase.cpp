@@ -1,10 +1,10 @@
-#include "CChangoverCase.h"
+#include "project/CChangoverCase.h"
 
-#include "CInputPort.h"
-#include "CMonitorPort.h"
-#include "COutPutPort.h"
-#include "CRecordMap.h"
-#include "CSaveOutputProgramGroup.h"
+#include "project/CInputPort.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutPort.h"
+#include "project/CRecordMap.h"
+#include "project/CSaveOutputProgramGroup.h"
 
 CChangoverCase::CChangoverCase(QObject* parent)
     : QObject(parent)

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "CModelTable.h"
+#include "project/CModelTable.h"
 
 class CInputPort;
 class CMonitorPort;

@@ -1,7 +1,7 @@
-#include "CChangoverMgr.h"
+#include "project/CChangoverMgr.h"
 
-#include "CChangoverCase.h"
-#include "CRecordMap.h"
+#include "project/CChangoverCase.h"
+#include "project/CRecordMap.h"
 
 CChangoverMgr::CChangoverMgr(QObject* parent)
     : QObject(parent)

@@ -1,11 +1,11 @@
-#include "CCombineCase.h"
+#include "project/CCombineCase.h"
 
-#include "CInputPort.h"
-#include "CModelTable.h"
-#include "CMonitorPort.h"
-#include "COutPutPort.h"
-#include "CRecordMap.h"
-#include "CSaveOutputProgramGroup.h"
+#include "project/CInputPort.h"
+#include "project/CModelTable.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutPort.h"
+#include "project/CRecordMap.h"
+#include "project/CSaveOutputProgramGroup.h"
 
 CCombineCase::CCombineCase(QObject* parent)
     : QObject(parent)

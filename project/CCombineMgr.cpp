@@ -1,7 +1,7 @@
-#include "CCombineMgr.h"
+#include "project/CCombineMgr.h"
 
-#include "CCombineCase.h"
-#include "CRecordMap.h"
+#include "project/CCombineCase.h"
+#include "project/CRecordMap.h"
 
 CCombineMgr::CCombineMgr(QObject* parent)
     : QObject(parent)

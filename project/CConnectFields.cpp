@@ -1,6 +1,6 @@
-#include "CConnectFields.h"
+#include "project/CConnectFields.h"
 
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,8 +1,7 @@
-#include "CDataBaseProject.h"
+#include "project/CDataBaseProject.h"
 
-#include "CInputWidgetTree.h"
-#include "CUnlockPassword.h"
-#include "globals.h"
+#include "project/CUnlockPassword.h"
+#include "project/globals.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -212,14 +211,31 @@ bool CDataBaseProject::recordMachineType(const QString& model)
     return true;
 }
 
+namespace {
+
+CDataBaseProject::InputTreeLoader& inputTreeLoader()
+{
+    static CDataBaseProject::InputTreeLoader loader;
+    return loader;
+}
+
+} // namespace
+
+void CDataBaseProject::setInputTreeLoader(InputTreeLoader loader)
+{
+    inputTreeLoader() = std::move(loader);
+}
+
 bool CDataBaseProject::loadInputTreeFromDb(QSqlQuery* query)
 {
     if (!query)
         return false;
     if (!checkUsable(QStringLiteral("loading the input tree")))
         return false;
-    if (g_inputTree)
-        return g_inputTree->loadFromDb(query);
+    if (const InputTreeLoader& loader = inputTreeLoader()) {
+        if (const std::optional<bool> loaded = loader(query))
+            return *loaded;
+    }
     // Without an input tree, only tell whether the file holds an input group.
     if (!query->exec(QStringLiteral("SELECT cis_ID, cis_RootItem FROM CInputSignal"))) {
         warnFailed(*query, QStringLiteral("loading the input tree"));

@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // One use of the project database: made on the stack by an operation, it
 // opens the shared connection "PjrDBConnection" on the file, makes sure of
 // the schema and the default unlock-password row, and at its end commits and
@@ -60,6 +63,10 @@ public:
 
     // The start dialog's loads.
     bool loadInputTreeFromDb(QSqlQuery* query);
+    // The input tree hands in how it loads itself, so that the database never
+    // reaches up to the view; no value while there is no tree to load.
+    using InputTreeLoader = std::function<std::optional<bool>(QSqlQuery*)>;
+    static void setInputTreeLoader(InputTreeLoader loader);
     void loadPartitionTreeFromDb();
     void loadChangoverTreeFromDb();
     void loadOutputFramesFromDb();

@@ -1,14 +1,15 @@
-#include "CDlgNetControlSet.h"
+#include "project/CDlgNetControlSet.h"
 
-#include "CDeviceModels.h"
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "CModelProbe.h"
-#include "CTcpClient.h"
-#include "CTcpClientMgr.h"
-#include "MyIpAddrEdit.h"
-#include "CConnectFields.h"
-#include "globals.h"
+#include "link/CDeviceModels.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/CModelProbe.h"
+#include "link/CTcpClient.h"
+#include "link/CTcpClientMgr.h"
+#include "project/MyIpAddrEdit.h"
+#include "project/CConnectFields.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QCloseEvent>
 #include <QDebug>

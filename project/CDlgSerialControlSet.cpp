@@ -1,15 +1,16 @@
-#include "CDlgSerialControlSet.h"
+#include "project/CDlgSerialControlSet.h"
 
-#include "CDeviceModels.h"
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "CModelProbe.h"
-#include "CSerialClient.h"
-#include "CSerialClientMgr.h"
-#include "CSerialPort.h"
-#include "CSerialPortLister.h"
-#include "CConnectFields.h"
-#include "globals.h"
+#include "link/CDeviceModels.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/CModelProbe.h"
+#include "link/CSerialClient.h"
+#include "link/CSerialClientMgr.h"
+#include "link/CSerialPort.h"
+#include "project/CSerialPortLister.h"
+#include "project/CConnectFields.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #ifndef CDLGSERIALCONTROLSET_H
 #define CDLGSERIALCONTROLSET_H
 
-#include "CProjectFile.h"
-#include "CReceiveRing.h"
+#include "project/CProjectFile.h"
+#include "link/CReceiveRing.h"
 
 #include <QDialog>
 #include <QPointer>

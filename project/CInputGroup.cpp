@@ -1,9 +1,9 @@
-#include "CInputGroup.h"
+#include "project/CInputGroup.h"
 
 #include <QSet>
 
-#include "CInputPort.h"
-#include "CRecordMap.h"
+#include "project/CInputPort.h"
+#include "project/CRecordMap.h"
 
 CInputGroup::CInputGroup(QObject* parent)
     : QObject(parent)

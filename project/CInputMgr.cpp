@@ -1,10 +1,10 @@
-#include "CInputMgr.h"
+#include "project/CInputMgr.h"
 
 #include <QDebug>
 
-#include "CInputGroup.h"
-#include "CInputPort.h"
-#include "CRecordMap.h"
+#include "project/CInputGroup.h"
+#include "project/CInputPort.h"
+#include "project/CRecordMap.h"
 
 CInputMgr::CInputMgr(QObject* parent)
     : QObject(parent)

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "CModelTable.h"
+#include "project/CModelTable.h"
 
 class CInputGroup;
 class CInputPort;

@@ -1,4 +1,4 @@
-#include "CInputPort.h"
+#include "project/CInputPort.h"
 
 CInputPort::CInputPort(QObject* parent)
     : QObject(parent)

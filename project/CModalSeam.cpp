@@ -1,4 +1,4 @@
-#include "CModalSeam.h"
+#include "project/CModalSeam.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
-#include "CModelProbe.h"
+#include "project/CModelProbe.h"
 
-#include "CConnectFields.h"
-#include "CModalSeam.h"
-#include "CProjectFile.h"
-#include "CReceiveRing.h"
-#include "globals.h"
+#include "project/CConnectFields.h"
+#include "project/CModalSeam.h"
+#include "project/CProjectFile.h"
+#include "link/CReceiveRing.h"
+#include "project/globals.h"
 
 #include <QDebug>
 #include <QDialog>

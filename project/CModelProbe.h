@@ -1,7 +1,7 @@
 #ifndef CMODELPROBE_H
 #define CMODELPROBE_H
 
-#include "CDeviceModels.h"
+#include "link/CDeviceModels.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "CMonitorMgr.h"
+#include "project/CMonitorMgr.h"
 
-#include "CMonitorPort.h"
-#include "CRecordMap.h"
+#include "project/CMonitorPort.h"
+#include "project/CRecordMap.h"
 
 using ModelTable::isPort;
 

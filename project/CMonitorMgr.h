@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "CModelTable.h"
+#include "project/CModelTable.h"
 
 class CMonitorPort;
 class CMonitorItem;

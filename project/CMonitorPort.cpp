@@ -1,4 +1,4 @@
-#include "CMonitorPort.h"
+#include "project/CMonitorPort.h"
 
 CMonitorPort::CMonitorPort(QObject* parent)
     : COutPutPort(parent)

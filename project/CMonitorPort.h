@@ -1,7 +1,7 @@
 #ifndef CMONITORPORT_H
 #define CMONITORPORT_H
 
-#include "COutPutPort.h"
+#include "project/COutPutPort.h"
 
 // The record of one monitor window of the strip: the eleven fields
 // of COutPutPort (position and size are the window's in the strip's scene;

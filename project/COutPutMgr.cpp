@@ -1,8 +1,7 @@
-#include "COutPutMgr.h"
+#include "project/COutPutMgr.h"
 
-#include "COutPutPort.h"
-#include "CRecordMap.h"
-#include "CScreenItem.h"
+#include "project/COutPutPort.h"
+#include "project/CRecordMap.h"
 
 using ModelTable::isPort;
 
@@ -37,14 +36,6 @@ void COutPutMgr::clearInputOfOutput(int output)
 {
     if (isPort(output))
         m_inputOfOutput[output] = 0;
-}
-
-// COutPutMgr::setScreenItem is defined with CScreenItem (see the header).
-
-void COutPutMgr::setScreenItem(CScreenItem* tile)
-{
-    if (tile && isPort(tile->m_nPort))
-        m_screenItem[tile->m_nPort] = tile;
 }
 
 CScreenItem* COutPutMgr::screenItem(int port) const
@@ -95,12 +86,6 @@ void COutPutMgr::deleteOutPortOfItem(QGraphicsItem* item)
 COutPutPort* COutPutMgr::newOutPortForItem(QGraphicsItem* item)
 {
     return RecordMap::create(m_ports, item);
-}
-
-COutPutPort* COutPutMgr::outPortOfTile(int port) const
-{
-    CScreenItem* tile = screenItem(port);
-    return tile ? outPortOfItem(tile) : nullptr;
 }
 
 void COutPutMgr::clearOutPortMap()

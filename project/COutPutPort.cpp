@@ -1,4 +1,4 @@
-#include "COutPutPort.h"
+#include "project/COutPutPort.h"
 
 #include <QTextCharFormat>
 

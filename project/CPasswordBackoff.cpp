@@ -1,7 +1,7 @@
-#include "CPasswordBackoff.h"
+#include "project/CPasswordBackoff.h"
 
-#include "CModalSeam.h"
-#include "globals.h"
+#include "project/CModalSeam.h"
+#include "project/globals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "CProjectFile.h"
+#include "project/CProjectFile.h"
 
-#include "CDeviceModels.h"
-#include "CModalSeam.h"
-#include "globals.h"
+#include "link/CDeviceModels.h"
+#include "project/CModalSeam.h"
+#include "project/globals.h"
 
 #include <QDebug>
 #include <QDir>

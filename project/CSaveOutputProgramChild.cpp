@@ -1,4 +1,4 @@
-#include "CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramChild.h"
 
 CSaveOutputProgramChild::CSaveOutputProgramChild(QObject* parent)
     : QObject(parent)

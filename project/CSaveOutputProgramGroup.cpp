@@ -1,7 +1,7 @@
-#include "CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramGroup.h"
 
-#include "CRecordMap.h"
-#include "CSaveOutputProgramChild.h"
+#include "project/CRecordMap.h"
+#include "project/CSaveOutputProgramChild.h"
 
 CSaveOutputProgramGroup::CSaveOutputProgramGroup(QObject* parent)
     : QObject(parent)

@@ -1,10 +1,10 @@
-#include "CSaveOutputProgramMgr.h"
+#include "project/CSaveOutputProgramMgr.h"
 
 #include <QTreeWidgetItem>
 
-#include "CRecordMap.h"
-#include "CSaveOutputProgramGroup.h"
-#include "globals.h"
+#include "project/CRecordMap.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/globals.h"
 
 namespace {
 bool isValuePort(int port)

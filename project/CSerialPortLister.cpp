@@ -1,4 +1,4 @@
-#include "CSerialPortLister.h"
+#include "project/CSerialPortLister.h"
 
 #include <QSerialPortInfo>
 

@@ -1,9 +1,9 @@
-#include "CUnlockPassword.h"
+#include "project/CUnlockPassword.h"
 
-#include "CDataBaseProject.h"
-#include "CModalSeam.h"
-#include "CPasswordBackoff.h"
-#include "globals.h"
+#include "project/CDataBaseProject.h"
+#include "project/CModalSeam.h"
+#include "project/CPasswordBackoff.h"
+#include "project/globals.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "MyIpAddrEdit.h"
+#include "project/MyIpAddrEdit.h"
 
-#include "MyIpPartLineEdit.h"
+#include "project/MyIpPartLineEdit.h"
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "MyIpPartLineEdit.h"
+#include "project/MyIpPartLineEdit.h"
 
 #include <QIntValidator>
 #include <QKeyEvent>

@@ -1,18 +1,18 @@
 // Program-wide objects. The managers are made here by static initialisation,
 // in this order, before main runs; none of them needs the application object.
-#include "globals.h"
+#include "project/globals.h"
 
-#include "CChangoverMgr.h"
-#include "CCombineMgr.h"
-#include "CInputMgr.h"
-#include "CModalSeam.h"
-#include "CMonitorMgr.h"
-#include "COutPutMgr.h"
-#include "CSaveOutputProgramChild.h"
-#include "CSaveOutputProgramGroup.h"
-#include "CSaveOutputProgramMgr.h"
-#include "CSerialClientMgr.h"
-#include "CTcpClientMgr.h"
+#include "project/CChangoverMgr.h"
+#include "project/CCombineMgr.h"
+#include "project/CInputMgr.h"
+#include "project/CModalSeam.h"
+#include "project/CMonitorMgr.h"
+#include "project/COutPutMgr.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "link/CSerialClientMgr.h"
+#include "link/CTcpClientMgr.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,20 +44,6 @@ QSettings* g_settings = nullptr;
 
 CSerialPort* g_serialPort = nullptr;
 
-CMainWindow* g_mainWindow = nullptr;
-CDlgStartSet* g_dlgStartSet = nullptr;
-CInputWidgetTree* g_inputTree = nullptr;
-CSaveOutputProgram* g_saveOutputProgram = nullptr;
-CCombineWidgetTree* g_combineTree = nullptr;
-CChangoverTree* g_changoverTree = nullptr;
-CScreenView* g_screenView = nullptr;
-CMonitorView* g_monitorView = nullptr;
-CDlgAbout* g_dlgAbout = nullptr;
-CDlgKeyboard* g_dlgKeyboard = nullptr;
-CDlgDebugTool* g_dlgDebugTool = nullptr;
-CDlgChangePassword* g_dlgChangePassword = nullptr;
-CDlgCorrespondenceTable* g_dlgCorrespondenceTable = nullptr;
-CDlgFeedBack* g_dlgFeedBack = nullptr;
 
 QString appFolder()
 {

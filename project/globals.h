@@ -1,8 +1,8 @@
 #ifndef GLOBALS_H
 #define GLOBALS_H
 
-// g_nPorts and g_macCodes live with the protocol core.
-#include "protocolglobals.h"
+// The link layer's globals (and through them the protocol core's).
+#include "link/linkglobals.h"
 
 #include <QList>
 #include <QString>
@@ -10,8 +10,6 @@
 class QSettings;
 class CMacCode;
 class CInputMgr;
-class CTcpClientMgr;
-class CSerialClientMgr;
 class CCombineMgr;
 class CMonitorMgr;
 class COutPutMgr;
@@ -19,26 +17,10 @@ class CChangoverMgr;
 class CSaveOutputProgramMgr;
 class CSaveOutputProgramGroup;
 class CSaveOutputProgramChild;
-class CSerialPort;
-class CMainWindow;
-class CDlgStartSet;
-class CInputWidgetTree;
-class CSaveOutputProgram;
-class CCombineWidgetTree;
-class CChangoverTree;
-class CScreenView;
-class CMonitorView;
-class CDlgAbout;
-class CDlgKeyboard;
-class CDlgDebugTool;
-class CDlgChangePassword;
-class CDlgCorrespondenceTable;
-class CDlgFeedBack;
 
-// Managers made by static initialisation, in this order; never freed.
+// Managers made by static initialisation, in this order (the link managers
+// second and third, see linkglobals.h); never freed.
 extern CInputMgr* g_inputMgr;
-extern CTcpClientMgr* g_tcpClientMgr;
-extern CSerialClientMgr* g_serialClientMgr;
 extern CCombineMgr* g_combineMgr;
 extern CMonitorMgr* g_monitorMgr;
 extern COutPutMgr* g_outPutMgr;
@@ -57,25 +39,6 @@ extern QString g_machineType;
 extern QString g_language;
 
 extern QSettings* g_settings;
-
-// The one shared serial port; non-null means the serial link was chosen.
-extern CSerialPort* g_serialPort;
-
-// Widgets and application-wide dialogs.
-extern CMainWindow* g_mainWindow;
-extern CDlgStartSet* g_dlgStartSet;
-extern CInputWidgetTree* g_inputTree;
-extern CSaveOutputProgram* g_saveOutputProgram;
-extern CCombineWidgetTree* g_combineTree;
-extern CChangoverTree* g_changoverTree;
-extern CScreenView* g_screenView;
-extern CMonitorView* g_monitorView;
-extern CDlgAbout* g_dlgAbout;
-extern CDlgKeyboard* g_dlgKeyboard;
-extern CDlgDebugTool* g_dlgDebugTool;
-extern CDlgChangePassword* g_dlgChangePassword;
-extern CDlgCorrespondenceTable* g_dlgCorrespondenceTable;
-extern CDlgFeedBack* g_dlgFeedBack;
 
 // Opens "language.ini" beside the program and picks the language section. A
 // file that is missing or cannot be read is reported in one message; the

@@ -1,8 +1,9 @@
-#include "CDlgStartSet.h"
-#include "CMacCode.h"
-#include "CMainWindow.h"
-#include "CUnlockPassword.h"
-#include "globals.h"
+#include "project/CDlgStartSet.h"
+#include "link/CMacCode.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CUnlockPassword.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,13 +1,13 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
-#include "CDataBaseProject.h"
-#include "CLinkClientMgr.h"
-#include "CSerialClientMgr.h"
-#include "CSerialPort.h"
-#include "CTcpClientMgr.h"
-#include "CUnlockPassword.h"
-#include "globals.h"
+#include "project/CDataBaseProject.h"
+#include "link/CLinkClientMgr.h"
+#include "link/CSerialClientMgr.h"
+#include "link/CSerialPort.h"
+#include "link/CTcpClientMgr.h"
+#include "project/CUnlockPassword.h"
+#include "project/globals.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

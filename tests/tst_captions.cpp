@@ -1,15 +1,16 @@
 // Captions of the fixed-size dialogs, the switch-type bar and the console's weekday row: in each
 // language every caption fits the width its widget has and no two captions run into each other;
 // the model names fit the model fields and tree columns; Chinese texts have real glyphs.
-#include "CDlgCutButton.h"
-#include "CDlgDebugTool.h"
-#include "CDlgNetControlSet.h"
-#include "CDlgSerialControlSet.h"
-#include "CDlgStartSet.h"
-#include "CMainWindow.h"
-#include "MyIpAddrEdit.h"
+#include "panels/CDlgCutButton.h"
+#include "panels/CDlgDebugTool.h"
+#include "project/CDlgNetControlSet.h"
+#include "project/CDlgSerialControlSet.h"
+#include "project/CDlgStartSet.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/MyIpAddrEdit.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Every command builder slot, byte for byte.
-#include "CMacCodeKorvaNex.h"
-#include "globals.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "project/globals.h"
 
 #include <QtTest>
 

@@ -2,16 +2,16 @@
 // pseudo-terminal): model probe, import of a project file, project names,
 // the shared serial port; and the IP address entry.
 #include "CDeviceSimulator.h"
-#include "CDlgNetControlSet.h"
-#include "CDlgSerialControlSet.h"
-#include "CLinks.h"
-#include "CModalSeam.h"
-#include "CSerialPort.h"
-#include "CSerialPortLister.h"
-#include "MyIpAddrEdit.h"
-#include "MyIpPartLineEdit.h"
+#include "project/CDlgNetControlSet.h"
+#include "project/CDlgSerialControlSet.h"
+#include "link/CLinks.h"
+#include "project/CModalSeam.h"
+#include "link/CSerialPort.h"
+#include "project/CSerialPortLister.h"
+#include "project/MyIpAddrEdit.h"
+#include "project/MyIpPartLineEdit.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QComboBox>
 #include <QLineEdit>

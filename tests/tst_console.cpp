@@ -1,19 +1,20 @@
 // The command console (received text, saved commands, sending), the
 // saved-command cell editor and the correspondence table.
-#include "CDataBaseProject.h"
+#include "project/CDataBaseProject.h"
 #include "CDeviceSimulator.h"
-#include "CDlgCorrespondenceTable.h"
-#include "CDlgDebugTool.h"
-#include "CLineItemDelegate.h"
-#include "CLinks.h"
-#include "CModalSeam.h"
-#include "COutPutMgr.h"
-#include "CSerialClient.h"
-#include "CSerialPort.h"
-#include "CTcpClient.h"
-#include "CViewWiring.h"
+#include "panels/CDlgCorrespondenceTable.h"
+#include "panels/CDlgDebugTool.h"
+#include "panels/CLineItemDelegate.h"
+#include "link/CLinks.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "link/CSerialClient.h"
+#include "link/CSerialPort.h"
+#include "link/CTcpClient.h"
+#include "mainwindow/CViewWiring.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
 // The project database: schema as stored, the default unlock-password row,
 // bound values, nesting of instances on the shared connection, failures.
-#include "CDataBaseProject.h"
-#include "CModalSeam.h"
-#include "CUnlockPassword.h"
+#include "project/CDataBaseProject.h"
+#include "project/CModalSeam.h"
+#include "project/CUnlockPassword.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -2,16 +2,16 @@
 // one, storing it as a hash in every row, legacy plain values, failures), the
 // unlock dialog's check, the about box and the feedback dialog. No password
 // may reach the debug output or a message box.
-#include "CDataBaseProject.h"
-#include "CDlgAbout.h"
-#include "CDlgChangePassword.h"
-#include "CDlgFeedBack.h"
-#include "CDlgUnlockPwd.h"
-#include "CModalSeam.h"
-#include "CPasswordBackoff.h"
-#include "CUnlockPassword.h"
+#include "project/CDataBaseProject.h"
+#include "mainwindow/CDlgAbout.h"
+#include "mainwindow/CDlgChangePassword.h"
+#include "mainwindow/CDlgFeedBack.h"
+#include "mainwindow/CDlgUnlockPwd.h"
+#include "project/CModalSeam.h"
+#include "project/CPasswordBackoff.h"
+#include "project/CUnlockPassword.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QGroupBox>
 #include <QLabel>

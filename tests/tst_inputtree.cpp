@@ -2,15 +2,16 @@
 // rename and delete against the tree, the model and the stored rows, the
 // dialog's checks, bound names, rollback of failed changes, the screen lock,
 // drag and double-click.
-#include "CDataBaseProject.h"
-#include "CInputGroup.h"
-#include "CInputMgr.h"
-#include "CInputPort.h"
-#include "CInputWidgetTree.h"
-#include "CMessageBox.h"
-#include "CModalSeam.h"
+#include "project/CDataBaseProject.h"
+#include "project/CInputGroup.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMessageBox.h"
+#include "project/CModalSeam.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QAction>
 #include <QApplication>

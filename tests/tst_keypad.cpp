@@ -2,15 +2,16 @@
 // the switch-type keys, Enter against a serial and a TCP simulator, and the
 // routing reports that move outputs between the inputs' lists.
 #include "CDeviceSimulator.h"
-#include "CDlgKeyboard.h"
-#include "CLinks.h"
-#include "CMacCodeKorvaNex.h"
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "COutPutMgr.h"
-#include "CSerialPort.h"
+#include "panels/CDlgKeyboard.h"
+#include "link/CLinks.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "link/CSerialPort.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // The shipped UI text file and the text lookup.
-#include "CModalSeam.h"
-#include "globals.h"
+#include "project/CModalSeam.h"
+#include "project/globals.h"
 
 #include <algorithm>
 

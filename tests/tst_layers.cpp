@@ -1,9 +1,9 @@
 // Layers: the protocol core (builders, matchers, receive ring) stands on Qt
 // Core alone, and nothing in link/ reaches into the views. This executable
 // links the core target only, so it also proves that the core links by itself.
-#include "CMacCodeKorvaNex.h"
-#include "CReceiveRing.h"
-#include "protocolglobals.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "link/CReceiveRing.h"
+#include "link/protocolglobals.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -169,9 +169,11 @@ private slots:
         const QMap<QString, QStringList> facts = coreTargetFacts();
         const QStringList sources = facts.value(QStringLiteral("sources"));
         QVERIFY2(!sources.isEmpty(), "no facts about the core target: " VELMORA_CORE_FACTS);
+        // Own headers are included by their folder: "link/CMacCode.h".
+        const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
         QSet<QString> coreNames;
         for (const QString& s : sources)
-            coreNames.insert(QFileInfo(s).fileName());
+            coreNames.insert(root.relativeFilePath(s));
         QStringList qtCoreDirs;
         for (const QString& dir : facts.value(QStringLiteral("qtcore_includes"))) {
             if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("QMutex"))))

@@ -1,13 +1,13 @@
 // The TCP and serial links against the device simulator (loopback and a
 // pseudo-terminal): heartbeat, watchdog, reconnection, receiving and sending.
 #include "CDeviceSimulator.h"
-#include "CLinks.h"
-#include "CMacCodeKorvaNex.h"
-#include "COutPutMgr.h"
-#include "CReceiveRing.h"
-#include "CSerialPort.h"
+#include "link/CLinks.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "project/COutPutMgr.h"
+#include "link/CReceiveRing.h"
+#include "link/CSerialPort.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
 
 #include <QPointer>
 #include <QSignalSpy>

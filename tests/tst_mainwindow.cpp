@@ -1,19 +1,20 @@
 // The main window: menus, selection modes, the close question, save-as,
 // the help document and the link title.
-#include "CDataBaseProject.h"
-#include "CDocumentOpener.h"
-#include "CMainWindow.h"
-#include "CModalSeam.h"
-#include "COutPutMgr.h"
-#include "CPasswordBackoff.h"
-#include "COutPutPort.h"
-#include "CScreenItem.h"
-#include "CScreenScene.h"
-#include "CScreenView.h"
-#include "CTcpClient.h"
-#include "CUnlockPassword.h"
+#include "project/CDataBaseProject.h"
+#include "mainwindow/CDocumentOpener.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "project/CPasswordBackoff.h"
+#include "project/COutPutPort.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+#include "link/CTcpClient.h"
+#include "project/CUnlockPassword.h"
 #include "TestSupport.h"
-#include "globals.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -12,21 +12,21 @@
 #include <functional>
 #include <memory>
 
-#include "CChangoverCase.h"
-#include "CChangoverMgr.h"
-#include "CCombineCase.h"
-#include "CCombineMgr.h"
-#include "CInputGroup.h"
-#include "CInputMgr.h"
-#include "CInputPort.h"
-#include "CMonitorMgr.h"
-#include "CMonitorPort.h"
-#include "COutPutMgr.h"
-#include "COutPutPort.h"
-#include "CSaveOutputProgramChild.h"
-#include "CSaveOutputProgramGroup.h"
-#include "CSaveOutputProgramMgr.h"
-#include "globals.h"
+#include "project/CChangoverCase.h"
+#include "project/CChangoverMgr.h"
+#include "project/CCombineCase.h"
+#include "project/CCombineMgr.h"
+#include "project/CInputGroup.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/globals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reply decoding: the receive ring and its parse pass.
-#include "CMacCodeKorvaNex.h"
-#include "CReceiveRing.h"
-#include "globals.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "link/CReceiveRing.h"
+#include "project/globals.h"
 
 #include <QtTest>
 

@@ -1,17 +1,19 @@
-#include "CScreenItem.h"
+#include "wall/CScreenItem.h"
 
-#include "CInputMgr.h"
-#include "CInputWidgetTree.h"
-#include "CLinks.h"
-#include "CMainWindow.h"
-#include "CInputPort.h"
-#include "COutPutMgr.h"
-#include "COutPutPort.h"
-#include "CSaveOutputProgramChild.h"
-#include "CSaveOutputProgramGroup.h"
-#include "CScreenScene.h"
-#include "CScreenView.h"
-#include "globals.h"
+#include "project/CInputMgr.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "link/CLinks.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CInputPort.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CModelTable.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QFontMetrics>
 #include <QGraphicsSceneDragDropEvent>
@@ -320,4 +322,18 @@ void CScreenItem::sendSwitchByType(int type, int input, QList<int> outputs)
     if (type < 1 || type > 8)
         return;
     CLinks::sendRouting(type, input, outputs);
+}
+
+// The output manager's two tile lookups that need the tile's type.
+
+void COutPutMgr::setScreenItem(CScreenItem* tile)
+{
+    if (tile && ModelTable::isPort(tile->m_nPort))
+        m_screenItem[tile->m_nPort] = tile;
+}
+
+COutPutPort* COutPutMgr::outPortOfTile(int port) const
+{
+    CScreenItem* tile = screenItem(port);
+    return tile ? outPortOfItem(tile) : nullptr;
 }

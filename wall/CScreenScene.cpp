@@ -1,4 +1,4 @@
-#include "CScreenScene.h"
+#include "wall/CScreenScene.h"
 
 #include <QGraphicsSceneMouseEvent>
 

@@ -1,14 +1,15 @@
-#include "CScreenView.h"
+#include "wall/CScreenView.h"
 
-#include "CMainWindow.h"
-#include "COutPutMgr.h"
-#include "COutPutPort.h"
-#include "CSaveOutputProgramChild.h"
-#include "CSaveOutputProgramGroup.h"
-#include "CSaveOutputProgramMgr.h"
-#include "CScreenItem.h"
-#include "CScreenScene.h"
-#include "globals.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenScene.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
 
 #include <QCursor>
 #include <QKeyEvent>

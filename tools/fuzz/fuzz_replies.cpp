@@ -4,9 +4,9 @@
 // the device's byte stream. The pass under test is checked against a plain
 // reference pass that tries every matcher at every byte, and for its ring
 // invariants.
-#include "CMacCodeKorvaNex.h"
-#include "CReceiveRing.h"
-#include "protocolglobals.h"
+#include "link/CMacCodeKorvaNex.h"
+#include "link/CReceiveRing.h"
+#include "link/protocolglobals.h"
 
 #include <cstdint>
 #include <cstdio>
