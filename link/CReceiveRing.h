@@ -48,7 +48,10 @@ public:
                   const std::function<bool(const char* data, unsigned int len)>& onChunk);
 
     // One pass of the reply matchers from m_readPos: recognised messages go to
-    // the sink, unknown bytes are skipped, an incomplete message waits.
+    // the sink, unknown bytes are skipped, an incomplete message waits. Each
+    // message's first byte picks the matchers that can begin with it (in
+    // their fixed order); a message that lies whole before the write index
+    // and the ring's end is decoded in place, any other by the matchers.
     void parseReplies(CReplySink* sink);
 
     // The heartbeat reply: "V1." and any fourth byte.

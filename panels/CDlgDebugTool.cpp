@@ -3,6 +3,7 @@
 #include "project/CDataBaseProject.h"
 #include "link/CLinks.h"
 #include "mainwindow/CMainWindow.h"
+#include "panels/CReceivedTextView.h"
 #include "project/CModalSeam.h"
 #include "project/globals.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QTableWidget>
@@ -47,7 +47,7 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     m_pCodeTable = new QTableWidget;
     m_pCodeEdit = new QLineEdit;
     m_pCodeEdit->setMaxLength(kMaxCommandLength);
-    m_pRecvBrowser = new QPlainTextEdit;
+    m_pRecvBrowser = new CReceivedTextView;
     m_pRecvBrowser->setReadOnly(true);
     m_pRecvBrowser->setUndoRedoEnabled(false);
     m_pRecvBrowser->setMaximumBlockCount(kMaxReceivedLines);
@@ -273,7 +273,7 @@ void CDlgDebugTool::sendCommand(const QString& text)
 
 void CDlgDebugTool::sl_clearTextBrowser()
 {
-    m_pRecvBrowser->clear();
+    m_pRecvBrowser->clearReceived();
 }
 
 void CDlgDebugTool::showMenu(const QPoint& /*pos*/)
@@ -371,11 +371,12 @@ bool CDlgDebugTool::renumber(CDataBaseProject& db)
 
 void CDlgDebugTool::appendText(const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    QTextCursor cursor(m_pRecvBrowser->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    m_pRecvBrowser->appendChunk(text);
+}
+
+QString CDlgDebugTool::receivedText() const
+{
+    return m_pRecvBrowser->receivedText();
 }
 
 void CDlgDebugTool::appendReceived(const QByteArray& chunk)
@@ -386,6 +387,10 @@ void CDlgDebugTool::appendReceived(const QByteArray& chunk)
 void CDlgDebugTool::sl_setCursor()
 {
     QTextCursor cursor = m_pRecvBrowser->textCursor();
+    // Hidden, the cursor at the end stays there as text comes in; laying
+    // the text out waits until the box is shown and scrolls to its end.
+    if (cursor.atEnd() && !m_pRecvBrowser->isVisible())
+        return;
     cursor.movePosition(QTextCursor::End);
     m_pRecvBrowser->setTextCursor(cursor);
 }

@@ -8,10 +8,10 @@ class QHBoxLayout;
 class QLCDNumber;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPoint;
 class QPushButton;
 class QTableWidget;
+class CReceivedTextView;
 
 // The raw command console: sends any text to the devices of one link, keeps
 // often-used commands in the project table CSavedCode and shows everything
@@ -21,6 +21,8 @@ class CDlgDebugTool : public QDialog
     Q_OBJECT
 public:
     static const int kMaxCommandLength = 2048;
+    // Display blocks kept: a line, or a piece of a longer run without a
+    // line end (CReceivedTextView::kBlockLength characters).
     static const int kMaxReceivedLines = 5000;
 
     explicit CDlgDebugTool(QWidget* parent = nullptr);
@@ -29,6 +31,8 @@ public:
     // Adds a received chunk at the end of the receive box, right after the
     // text already there.
     void appendText(const QString& text);
+    // The kept received text, chunks joined as they arrived.
+    QString receivedText() const;
     // A chunk a link received: its text up to its first zero byte.
     void appendReceived(const QByteArray& chunk);
 
@@ -41,7 +45,7 @@ public:
     QTableWidget* m_pCodeTable = nullptr;
     QLineEdit* m_pCodeEdit = nullptr;
     QMenu* m_pMenu = nullptr;
-    QPlainTextEdit* m_pRecvBrowser = nullptr;
+    CReceivedTextView* m_pRecvBrowser = nullptr;
 
 public slots:
     void sl_ShowTimer();

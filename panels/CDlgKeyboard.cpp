@@ -303,7 +303,7 @@ void CDlgKeyboard::sl_upBtn()
     if (m_pCurInputBtn) {
         setLook(m_pCurInputBtn, normalLook());
         for (int output : outputsOfInput(m_nCurInput))
-            setLook(outputKey(output), normalLook());
+            setOutputLook(output, normalLook());
     }
 
     if (key == m_pCurInputBtn) {
@@ -318,7 +318,7 @@ void CDlgKeyboard::sl_upBtn()
     setLook(key, currentLook());
     const QList<int> outputs = outputsOfInput(input);
     for (int output : outputs)
-        setLook(outputKey(output), shownLook());
+        setOutputLook(output, shownLook());
     setSelectAllState(true);
     setEnterEnabled(!outputs.isEmpty());
 }
@@ -335,10 +335,10 @@ void CDlgKeyboard::sl_downBtn()
     QList<int> outputs = outputsOfInput(m_nCurInput);
     if (outputs.contains(output)) {
         outputs.removeAll(output);
-        setLook(key, normalLook());
+        setOutputLook(output, normalLook());
     } else {
         outputs.append(output);
-        setLook(key, currentLook());
+        setOutputLook(output, currentLook());
     }
     setOutputsOfInput(m_nCurInput, outputs);
     setEnterEnabled(!outputs.isEmpty() && m_pCurInputBtn);
@@ -351,8 +351,8 @@ void CDlgKeyboard::sl_OutPutSigBtn()
     QList<int> outputs = outputsOfInput(m_nCurInput);
     if (outputs.isEmpty()) {
         for (int n = 1; n <= portLimit(); ++n) {
-            if (QPushButton* key = outputKey(n)) {
-                setLook(key, currentLook());
+            if (outputKey(n)) {
+                setOutputLook(n, currentLook());
                 outputs.append(n);
             }
         }
@@ -360,7 +360,7 @@ void CDlgKeyboard::sl_OutPutSigBtn()
         setEnterEnabled(!outputs.isEmpty());
     } else {
         for (int output : outputs)
-            setLook(outputKey(output), normalLook());
+            setOutputLook(output, normalLook());
         setOutputsOfInput(m_nCurInput, {});
         setEnterEnabled(false);
     }
@@ -385,25 +385,23 @@ void CDlgKeyboard::showRoute(int input, int output)
     if (input < 0 || input > ports || output < 1 || output > ports)
         return;
 
-    QList<int> outputs = outputsOfInput(input);
-    if (outputs.contains(output)) {
+    QVarLengthArray<int, 2>& listing = m_inputsListing[output];
+    if (listing.contains(input)) {
         if (input != 0)
             return;
     } else {
-        outputs.append(output);
-        setOutputsOfInput(input, outputs);
+        m_outputsOfInput[input].append(output);
+        listing.append(input);
     }
 
-    for (int i = 1; i <= ports; ++i) {
-        if (i == input)
+    // Out of every other input's list (inputs 1 to the port count).
+    for (int k = listing.size() - 1; k >= 0; --k) {
+        const int i = listing[k];
+        if (i == input || i < 1 || i > ports)
             continue;
-        auto it = m_outputsOfInput.find(i);
-        if (it == m_outputsOfInput.end() || !it->contains(output))
-            continue;
-        QList<int> others = *it;
-        others.removeAll(output);
-        setOutputsOfInput(i, others);
-        setLook(outputKey(output), normalLook());
+        m_outputsOfInput[i].removeAll(output);
+        listing.remove(k);
+        setOutputLook(output, normalLook());
     }
 }
 
@@ -415,6 +413,38 @@ QList<int> CDlgKeyboard::outputsOfInput(int input) const
 QList<int> CDlgKeyboard::setOutputsOfInput(int input, const QList<int>& outputs)
 {
     const QList<int> previous = m_outputsOfInput.value(input);
+    for (int output : previous)
+        unlistOutput(input, output);
+    for (int output : outputs)
+        listOutput(input, output);
     m_outputsOfInput.insert(input, outputs);
     return previous;
+}
+
+void CDlgKeyboard::listOutput(int input, int output)
+{
+    if (output < 1 || output > kMaxPorts)
+        return;
+    QVarLengthArray<int, 2>& listing = m_inputsListing[output];
+    if (!listing.contains(input))
+        listing.append(input);
+}
+
+void CDlgKeyboard::unlistOutput(int input, int output)
+{
+    if (output < 1 || output > kMaxPorts)
+        return;
+    QVarLengthArray<int, 2>& listing = m_inputsListing[output];
+    for (int k = listing.size() - 1; k >= 0; --k)
+        if (listing[k] == input)
+            listing.remove(k);
+}
+
+void CDlgKeyboard::setOutputLook(int output, const QPalette& look)
+{
+    QPushButton* key = outputKey(output);
+    if (!key || m_outputLook[output] == &look)
+        return;
+    key->setPalette(look);
+    m_outputLook[output] = &look;
 }

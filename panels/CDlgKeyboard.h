@@ -3,8 +3,12 @@
 
 #include <QList>
 #include <QMap>
+#include <QVarLengthArray>
 #include <QWidget>
 
+#include <array>
+
+class QPalette;
 class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -67,9 +71,21 @@ public:
     QVBoxLayout* m_pOutputLayout = nullptr;
     QPushButton* m_pCurInputBtn = nullptr;
     int m_nCurInput = 0;
+    // Written only through setOutputsOfInput and the keypad's own edits,
+    // which keep m_inputsListing in step.
     QMap<int, QList<int>> m_outputsOfInput;
 
 private:
+    // For each output 1 to kMaxPorts, the inputs whose list holds it, so a
+    // report touches only the lists it changes.
+    std::array<QVarLengthArray<int, 2>, kMaxPorts + 1> m_inputsListing;
+    // The look last given to each output key (null: the style's default).
+    std::array<const QPalette*, kMaxPorts + 1> m_outputLook {};
+
+    void listOutput(int input, int output);
+    void unlistOutput(int input, int output);
+    void setOutputLook(int output, const QPalette& look);
+
     void buildKeys();
     void initState();
     void initTypeKeys();

@@ -5,6 +5,7 @@
 #include "panels/CDlgCorrespondenceTable.h"
 #include "panels/CDlgDebugTool.h"
 #include "panels/CLineItemDelegate.h"
+#include "panels/CReceivedTextView.h"
 #include "link/CLinks.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
@@ -16,6 +17,8 @@
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -178,10 +181,15 @@ private slots:
         CDlgDebugTool dlg;
         for (const QString& c : chunks)
             dlg.appendText(c);
+        QCOMPARE(dlg.receivedText(), shown);
+        dlg.m_pRecvBrowser->flushPending();
         QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), shown);
         // The newest text is in view: the cursor stands at the end.
         QCOMPARE(dlg.m_pRecvBrowser->textCursor().position(), dlg.m_pRecvBrowser->document()->characterCount() - 1);
+        dlg.appendText(QStringLiteral("held"));
         dlg.sl_clearTextBrowser();
+        QCOMPARE(dlg.receivedText(), QString());
+        dlg.m_pRecvBrowser->flushPending();
         QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString());
     }
 
@@ -197,7 +205,7 @@ private slots:
         QVERIFY(linkUp(sim, client));
         const QString html = QStringLiteral("<b>x</b>&amp;");
         sim.inject(html.toLatin1());
-        QTRY_VERIFY_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText().endsWith(html), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.receivedText().endsWith(html), 3000);
     }
 
     void receivedLinesAreCapped()
@@ -205,11 +213,135 @@ private slots:
         CDlgDebugTool dlg;
         for (int i = 1; i <= 6000; ++i)
             dlg.appendText(QStringLiteral("line %1\n").arg(i));
+        dlg.m_pRecvBrowser->flushPending();
         QTextDocument* doc = dlg.m_pRecvBrowser->document();
         QCOMPARE(doc->blockCount(), 5000);
         QCOMPARE(doc->lastBlock().previous().text(), QStringLiteral("line 6000"));
         // The oldest lines went first.
         QCOMPARE(doc->firstBlock().text(), QStringLiteral("line 1002"));
+    }
+
+    // A device that never sends a line end: the history stays within the
+    // block cap, holds the newest text as received, and each display block
+    // stays short.
+    void longRunWithoutLineEndStaysBounded_data()
+    {
+        QTest::addColumn<int>("chunkLength");
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<int>("blockCap");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("large chunks, default cap") << 1000 << 2000 << int(CDlgDebugTool::kMaxReceivedLines) << false;
+        QTest::newRow("12-byte chunks, small cap") << 12 << 20000 << 40 << false;
+        QTest::newRow("12-byte chunks, shown") << 12 << 20000 << 40 << true;
+    }
+
+    void longRunWithoutLineEndStaysBounded()
+    {
+        QFETCH(int, chunkLength);
+        QFETCH(int, chunks);
+        QFETCH(int, blockCap);
+        QFETCH(bool, shown);
+        CDlgDebugTool dlg;
+        if (blockCap != CDlgDebugTool::kMaxReceivedLines)
+            dlg.m_pRecvBrowser->setMaximumBlockCount(blockCap);
+        if (shown) {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        }
+        QString stream;
+        stream.reserve(chunkLength * chunks);
+        for (int i = 0; i < chunks; ++i) {
+            QString chunk = QStringLiteral("%1V%2.").arg(i % 288 + 1).arg(i % 97 + 1);
+            chunk = chunk.leftJustified(chunkLength, QLatin1Char('x'), true);
+            stream += chunk;
+            dlg.appendText(chunk);
+            if (shown && i % 1000 == 0)
+                QCoreApplication::processEvents();
+        }
+        const int blockLength = CReceivedTextView::kBlockLength;
+        QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= CReceivedTextView::kMaxPending);
+        dlg.m_pRecvBrowser->flushPending();
+        QTextDocument* doc = dlg.m_pRecvBrowser->document();
+        QVERIFY2(doc->characterCount() <= blockCap * (blockLength + 1), qPrintable(QString::number(doc->characterCount())));
+        QVERIFY(doc->blockCount() <= blockCap);
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+            QVERIFY(b.length() - 1 <= blockLength);
+        const QString kept = dlg.receivedText();
+        QVERIFY(!kept.contains(QLatin1Char('\n')));
+        QVERIFY(kept.size() >= (blockCap - 1) * blockLength);
+        QVERIFY(stream.endsWith(kept));
+    }
+
+    // Display blocks are wraps only: the received text and what the operator
+    // copies have no break where a long run was split, and a line end stays.
+    void displayBreaksAreNotCopied()
+    {
+        CDlgDebugTool dlg;
+        QString run;
+        for (int i = 0; run.size() < 600; ++i)
+            run += QStringLiteral(" AV:%1->%2").arg(i % 288 + 1, 3, 10, QLatin1Char('0')).arg(i % 288 + 1, 3, 10, QLatin1Char('0'));
+        run.truncate(600);
+        const QString received = run + QStringLiteral("\nabc");
+        for (int i = 0; i < received.size(); i += 12)
+            dlg.appendText(received.mid(i, 12));
+        dlg.m_pRecvBrowser->flushPending();
+        QCOMPARE(dlg.m_pRecvBrowser->document()->blockCount(), 4);  // 256, 256, 88 | abc
+        QCOMPARE(dlg.receivedText(), received);
+
+        CReceivedTextView* view = dlg.m_pRecvBrowser;
+        view->selectAll();
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), received);
+        // A selection across a display break.
+        QTextCursor across(view->document());
+        across.setPosition(250);
+        across.setPosition(263, QTextCursor::KeepAnchor);
+        view->setTextCursor(across);
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), run.mid(250, 12));
+        // Across the line end.
+        QTextCursor tail(view->document());
+        tail.setPosition(598 + 2);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        view->setTextCursor(tail);
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), run.right(2) + QStringLiteral("\nabc"));
+    }
+
+    void surrogatePairIsNotSplit()
+    {
+        CDlgDebugTool dlg;
+        const QString text = QString(CReceivedTextView::kBlockLength - 1, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("b");
+        dlg.appendText(text);
+        dlg.m_pRecvBrowser->flushPending();
+        QTextDocument* doc = dlg.m_pRecvBrowser->document();
+        QCOMPARE(doc->blockCount(), 2);
+        QCOMPARE(doc->firstBlock().length() - 1, CReceivedTextView::kBlockLength - 1);
+        QCOMPARE(dlg.receivedText(), text);
+    }
+
+    // Shown, text reaches the box within a display frame; clearing drops
+    // text that is still held back.
+    void shownTextArrivesWithinAFrame()
+    {
+        CDlgDebugTool dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.appendText(QStringLiteral("V1."));
+        dlg.appendText(QStringLiteral("3"));
+        QCOMPARE(dlg.receivedText(), QStringLiteral("V1.3"));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("V1.3"), 1000);
+        QCOMPARE(dlg.m_pRecvBrowser->textCursor().position(), 4);
+        dlg.appendText(QStringLiteral("held"));
+        QPushButton* clear = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == uiText(QStringLiteral("/clear")))
+                clear = b;
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(dlg.receivedText(), QString());
+        QTest::qWait(3 * CReceivedTextView::kFrameMs);
+        QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString());
     }
 
     // --- sending ---

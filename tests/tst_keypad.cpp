@@ -16,9 +16,11 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,6 +86,100 @@ QList<int> range(int first, int last)
         l << i;
     return l;
 }
+
+// The keypad's lists and looks as the routing rules give them, kept the
+// plain way: every report walks every input. The keypad must show the same.
+struct ReferencePad
+{
+    explicit ReferencePad(int ports) : ports(ports), inLook(ports + 1, DefaultLook), outLook(ports + 1, DefaultLook) {}
+
+    void setOutLook(int output, Look look)
+    {
+        if (output >= 1 && output <= ports)
+            outLook[output] = look;
+    }
+
+    void pressInput(int n)
+    {
+        enter = false;
+        if (cur) {
+            inLook[cur] = NormalLook;
+            for (int o : lists.value(cur))
+                setOutLook(o, NormalLook);
+        }
+        if (n == cur) {
+            cur = 0;
+            able = false;
+            return;
+        }
+        cur = n;
+        inLook[n] = CurrentLook;
+        for (int o : lists.value(n))
+            setOutLook(o, ShownLook);
+        able = true;
+        enter = !lists.value(n).isEmpty();
+    }
+
+    void pressOutput(int o)
+    {
+        if (!able)
+            return;
+        QList<int>& l = lists[cur];
+        if (l.contains(o)) {
+            l.removeAll(o);
+            setOutLook(o, NormalLook);
+        } else {
+            l.append(o);
+            setOutLook(o, CurrentLook);
+        }
+        enter = !l.isEmpty();
+    }
+
+    void pressSelectAll()
+    {
+        if (!able)
+            return;
+        QList<int>& l = lists[cur];
+        if (l.isEmpty()) {
+            for (int o = 1; o <= ports; ++o) {
+                l.append(o);
+                setOutLook(o, CurrentLook);
+            }
+            enter = true;
+        } else {
+            for (int o : l)
+                setOutLook(o, NormalLook);
+            l.clear();
+            enter = false;
+        }
+    }
+
+    void report(int input, int output)
+    {
+        if (input < 0 || input > ports || output < 1 || output > ports)
+            return;
+        if (lists.value(input).contains(output)) {
+            if (input != 0)
+                return;
+        } else {
+            lists[input].append(output);
+        }
+        for (int i = 1; i <= ports; ++i) {
+            if (i != input && lists.value(i).contains(output)) {
+                lists[i].removeAll(output);
+                setOutLook(output, NormalLook);
+            }
+        }
+    }
+
+    int ports;
+    QVector<Look> inLook;
+    QVector<Look> outLook;
+    Lists lists;
+    int cur = 0;
+    bool able = false;
+    bool enter = false;
+};
 
 // One keypad built for a port count; g_nPorts stays set while it lives.
 struct Keypad
@@ -718,6 +814,90 @@ private slots:
         for (int n = 1; n <= ports; ++n)
             if (n != output)
                 QCOMPARE(lookOf(pad.out(n)), DefaultLook);
+    }
+
+    // Random sequences of reports, now and then with the operator's keys in
+    // between, on every model: the keypad shows what the reference shows.
+    void showRouteMatchesReference_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<bool>("withKeys");
+        for (int ports : {8, 16, 32, 72, 144, 288}) {
+            QTest::addRow("%d, reports only", ports) << ports << false;
+            QTest::addRow("%d, reports and keys", ports) << ports << true;
+        }
+    }
+
+    void showRouteMatchesReference()
+    {
+        QFETCH(int, ports);
+        QFETCH(bool, withKeys);
+        Keypad pad(ports);
+        ReferencePad ref(ports);
+        // Each output's last reported input, for the reports-only rows.
+        QVector<int> table(ports + 1, -1);
+        QRandomGenerator rng(quint32(ports * 2 + withKeys));
+
+        auto compare = [&](int step) {
+            const QByteArray where = QByteArray("step ") + QByteArray::number(step);
+            QVERIFY2(listsText(pad->m_outputsOfInput) == listsText(ref.lists), where);
+            for (int n = 1; n <= ports; ++n) {
+                QVERIFY2(lookOf(pad.out(n)) == ref.outLook[n], where + " output " + QByteArray::number(n));
+                QVERIFY2(lookOf(pad.in(n)) == ref.inLook[n], where + " input " + QByteArray::number(n));
+            }
+            QVERIFY2(pad->m_pEnterBtn->isEnabled() == ref.enter, where);
+            QVERIFY2(pad->m_pSelectAllBtn->isEnabled() == ref.able, where);
+            QVERIFY2(pad->m_nCurInput == ref.cur, where);
+        };
+
+        const int steps = 600;
+        for (int step = 0; step < steps; ++step) {
+            const int what = withKeys ? int(rng.bounded(100)) : 0;
+            if (what < 80) {
+                // Mostly a few busy inputs, so that lists grow long; now and
+                // then off, or a port beyond the model.
+                int input = rng.bounded(10) < 7 ? 1 + int(rng.bounded(qMin(ports, 4))) : int(rng.bounded(ports + 1));
+                int output = 1 + int(rng.bounded(ports));
+                if (rng.bounded(50) == 0)
+                    input = ports + 1;
+                if (rng.bounded(50) == 0)
+                    output = ports + 1;
+                pad->showRoute(input, output);
+                ref.report(input, output);
+                if (input >= 0 && input <= ports && output >= 1 && output <= ports)
+                    table[output] = input;
+            } else if (what < 88) {
+                const int n = 1 + int(rng.bounded(ports));
+                pad.in(n)->click();
+                ref.pressInput(n);
+            } else if (what < 98) {
+                const int n = 1 + int(rng.bounded(ports));
+                pad.out(n)->click();
+                ref.pressOutput(n);
+            } else {
+                pad->m_pSelectAllBtn->click();
+                ref.pressSelectAll();
+            }
+            if (step % 10 == 9 || step == steps - 1) {
+                compare(step);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+
+        if (withKeys)
+            return;
+        // Reports alone: input i (1 to the port count) lists exactly the
+        // outputs last reported from it.
+        for (int i = 1; i <= ports; ++i) {
+            QList<int> expected;
+            for (int o = 1; o <= ports; ++o)
+                if (table[o] == i)
+                    expected << o;
+            QList<int> listed = pad->outputsOfInput(i);
+            std::sort(listed.begin(), listed.end());
+            QCOMPARE(listed, expected);
+        }
     }
 
     void showRouteKeepsState()

@@ -2,10 +2,12 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 #include "project/globals.h"
+#include "tools/fuzz/replyreference.h"
 
 #include <QtTest>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -245,6 +247,32 @@ private slots:
         feed(*ring, sink, burst);
         QCOMPARE(sink.events.size(), expected.size());
         QCOMPARE(sink.events, expected);
+    }
+
+    // The pass decodes exactly what the matchers in their fixed order decode:
+    // seeded random streams of reply pieces and of raw bytes, in chunks of
+    // every size, starting at many places near the end of the ring.
+    void sameAsMatcherOrder()
+    {
+        static const int ports[] = {0, 4, 8, 16, 32, 72, 144, 288};
+        for (unsigned int seed = 1; seed <= 400; ++seed) {
+            std::mt19937 gen(seed);
+            g_nPorts = ports[seed % 8];
+            std::vector<uint8_t> data(gen() % 600);
+            for (uint8_t& b : data)
+                b = uint8_t(gen());
+            const std::string bytes = seed % 4 == 0 ? std::string(data.begin(), data.end())
+                                                    : replyref::piecesStream(data.data(), data.size());
+            const size_t chunk = 1 + gen() % 64;
+            const unsigned int start = kRingSize - 1 - gen() % 48;
+            const std::string failure = replyref::compareWithReference(bytes, chunk, start);
+            QVERIFY2(failure.empty(), qPrintable(QStringLiteral("seed %1, %2 ports, chunk %3, start %4: %5")
+                                                     .arg(seed)
+                                                     .arg(g_nPorts)
+                                                     .arg(chunk)
+                                                     .arg(start)
+                                                     .arg(QString::fromStdString(failure))));
+        }
     }
 
     void nullRingIsNoMatch()

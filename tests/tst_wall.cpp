@@ -163,6 +163,66 @@ QColor pixelOf(CScreenItem* tile, QPoint at)
     return image.pixelColor(at);
 }
 
+// A tile drawn the way its paint is described, text layout and all, for
+// comparing the real paint with it pixel for pixel.
+QImage referenceTile(const COutPutPort& rec, const QString& input, bool selected)
+{
+    QImage image(int(rec.m_dWidth) + 4, int(rec.m_dHeight) + 4, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QColor fill = selected ? rec.m_color.lighter(150) : rec.m_color;
+    const QRect r = QRectF(0, 0, rec.m_dWidth, rec.m_dHeight).toRect();
+    const int w = r.width();
+    const int h = r.height();
+    const QFontMetrics metrics(rec.m_font);
+    const int fh = metrics.height();
+    painter.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setBrush(QBrush(fill, Qt::SolidPattern));
+    painter.drawRect(r);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 100));
+    painter.drawRect(QRect(0, h - fh - 4, w, fh + 4));
+    painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setFont(rec.m_font);
+    painter.drawText(QRect(0, h - fh - 4, w, fh + 4), Qt::AlignCenter, rec.m_strName);
+    painter.drawText(QRect(QPoint(2, 2), QPoint(w + 1, fh + 7)), Qt::AlignLeft | Qt::AlignTop,
+                     rec.m_nPort ? QString::number(rec.m_nPort) : QString());
+    const int tw = metrics.horizontalAdvance(input);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 80));
+    painter.drawRect(QRect(w / 2 - tw / 2, h / 2 - fh / 2 - 10, tw, fh));
+    painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawText(QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5)), Qt::AlignCenter, input);
+    return image;
+}
+
+QImage paintedTile(CScreenItem* tile, const COutPutPort& rec)
+{
+    QImage image(int(rec.m_dWidth) + 4, int(rec.m_dHeight) + 4, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    if (tile->isSelected())
+        option.state |= QStyle::State_Selected;
+    tile->paint(&painter, &option, nullptr);
+    return image;
+}
+
+// Records the regions the viewport paints.
+struct PaintRecorder : QObject
+{
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestWall : public QObject
@@ -645,6 +705,126 @@ private slots:
         QCOMPARE(pixelOf(tile, QPoint(0, 50)), QColor(Qt::black));
         QVERIFY(pixelOf(tile, QPoint(180, 95)).value() < colour.lighter(150).value());
         QCOMPARE(tile->boundingRect(), QRectF(0, 0, 200, 100));
+    }
+
+    // The tile draws what its description draws, also after its texts, its
+    // font, its size or its routing changed since the last paint.
+    void paintMatchesTheDescription_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QString>("inputName");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("plain") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << false;
+        QTest::newRow("selected") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << true;
+        QTest::newRow("nothing routed") << "Output 12" << 0 << "" << 12 << QSize(200, 100) << false;
+        QTest::newRow("card label") << "Output 12(OFF)" << 3 << "Camera hall" << 12 << QSize(200, 100) << false;
+        QTest::newRow("texts wider than the tile") << "A very long output name beyond the tile" << 3
+                                                    << "An input name far too long for the box" << 12
+                                                    << QSize(120, 60) << false;
+        QTest::newRow("large font") << "Big" << 3 << "In" << 28 << QSize(300, 150) << false;
+        for (int points : {7, 9, 11, 17, 23, 40})
+            QTest::addRow("%d points", points) << "Output 12" << 3 << "Camera 3 hall" << points << QSize(260, 140)
+                                               << false;
+        QTest::newRow("Chinese") << "输出 12" << 3 << "输入 3" << 12 << QSize(200, 100) << false;
+        QTest::newRow("odd size") << "Output 12" << 3 << "In 3" << 12 << QSize(151, 77) << false;
+        QTest::newRow("two lines") << "Up\nDown" << 3 << "In\n3" << 12 << QSize(200, 100) << false;
+    }
+
+    void paintMatchesTheDescription()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, input);
+        QFETCH(QString, inputName);
+        QFETCH(int, pointSize);
+        QFETCH(QSize, size);
+        QFETCH(bool, selected);
+        Wall wall(16);
+        Inputs inputs(8);
+        CScreenItem* tile = wall.tile(12);
+        COutPutPort* rec = g_outPutMgr->outPort(12);
+        // A first paint with other texts, so that anything kept from it shows.
+        g_outPutMgr->setInputOfOutput(5, 12);
+        QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, QStringLiteral("In 5"), false));
+
+        rec->m_strName = name;
+        rec->m_font.setPointSize(pointSize);
+        rec->m_dWidth = size.width();
+        rec->m_dHeight = size.height();
+        rec->m_color = QColor(30, 90, 160);
+        if (CInputPort* in = g_inputMgr->inputPort(3))
+            in->m_strName = inputName;
+        g_outPutMgr->setInputOfOutput(input, 12);
+        tile->setSelected(selected);
+        QCOMPARE(tile->routedInputName(), inputName);
+        QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, inputName, selected));
+
+        // An input renamed in place shows at the next paint.
+        if (CInputPort* in = g_inputMgr->inputPort(input)) {
+            in->m_strName = QStringLiteral("Renamed");
+            QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, QStringLiteral("Renamed"), selected));
+        }
+        g_outPutMgr->clearInputOfOutput(12);
+    }
+
+    // A routing report repaints the tiles whose text it changed, and only those.
+    void reportRepaintsOnlyItsTiles_data()
+    {
+        QTest::addColumn<QList<int>>("reports");  // input, output pairs
+        QTest::addColumn<QList<int>>("repainted");
+        QTest::newRow("one output") << QList<int>{3, 6} << QList<int>{6};
+        QTest::newRow("two outputs") << QList<int>{3, 6, 4, 11} << QList<int>{6, 11};
+        QTest::newRow("same input again") << QList<int>{1, 6} << QList<int>{};
+        QTest::newRow("off") << QList<int>{0, 6} << QList<int>{6};
+        QTest::newRow("there and back") << QList<int>{3, 6, 1, 6} << QList<int>{6};
+        QTest::newRow("input without a record") << QList<int>{30, 6} << QList<int>{6};
+        QTest::newRow("another input, same name shown") << QList<int>{2, 6} << QList<int>{};
+        QTest::newRow("output without a tile") << QList<int>{3, 20} << QList<int>{};
+    }
+
+    void reportRepaintsOnlyItsTiles()
+    {
+        QFETCH(QList<int>, reports);
+        QFETCH(QList<int>, repainted);
+        Wall wall(16);
+        Inputs inputs(8);
+        g_inputMgr->inputPort(2)->m_strName = QStringLiteral("In 1");
+        for (int out = 1; out <= 16; ++out)
+            g_outPutMgr->setInputOfOutput(1, out);
+        wall.view->resize(1000, 600);
+        wall.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
+        PaintRecorder recorder;
+        wall.view->viewport()->installEventFilter(&recorder);
+        wall.view->viewport()->update();
+        QTRY_VERIFY(recorder.paints > 0);
+        QTest::qWait(20);
+        recorder.painted = QRegion();
+        recorder.paints = 0;
+
+        for (int k = 0; k + 1 < reports.size(); k += 2)
+            CReplyApplier().applySwitchReport(reports[k], reports[k + 1]);
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+
+        if (repainted.isEmpty()) {
+            QCOMPARE(recorder.paints, 0);
+            return;
+        }
+        // Each changed tile is painted; no other tile's inside is.
+        for (int out = 1; out <= 16; ++out) {
+            const QRect tile = wall.view->mapFromScene(wall.tile(out)->sceneBoundingRect()).boundingRect();
+            const QRect inside = tile.adjusted(4, 4, -4, -4);
+            if (repainted.contains(out))
+                QVERIFY2(recorder.painted.contains(inside), qPrintable(QString::number(out)));
+            else
+                QVERIFY2(!recorder.painted.intersects(inside), qPrintable(QString::number(out)));
+        }
+        wall.view->viewport()->removeEventFilter(&recorder);
+        for (int out = 1; out <= 16; ++out)
+            g_outPutMgr->clearInputOfOutput(out);
     }
 
     void rightPressKeepsOtherSelections()

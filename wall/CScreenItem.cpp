@@ -66,6 +66,12 @@ QString CScreenItem::routedInputName() const
     return QString();
 }
 
+void CScreenItem::updateRoutedInput()
+{
+    if (!m_inputText.valid || m_inputText.text != routedInputName())
+        update();
+}
+
 int CScreenItem::routedInputByType(int port) const
 {
     switch (g_outPutMgr->m_nSwitchType) {
@@ -94,6 +100,82 @@ int CScreenItem::gridSideFor(int n) const
     return r * r == n ? r : r + 1;
 }
 
+namespace {
+
+const QPen& framePen()
+{
+    static const QPen pen(Qt::black, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return pen;
+}
+
+const QPen& textPen()
+{
+    static const QPen pen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    return pen;
+}
+
+const QBrush& bandBrush()
+{
+    static const QBrush brush(QColor(0, 0, 0, 100));
+    return brush;
+}
+
+const QBrush& inputBoxBrush()
+{
+    static const QBrush brush(QColor(0, 0, 0, 80));
+    return brush;
+}
+
+} // namespace
+
+const CScreenItem::LaidOutText& CScreenItem::laidOut(LaidOutText& cache, const QString& text)
+{
+    if (cache.valid && cache.text == text)
+        return cache;
+    cache.valid = true;
+    cache.text = text;
+    // Line breaks and tabs take the painter's own text layout.
+    cache.simple = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\t'))
+        && !text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator);
+    cache.advance = text.isEmpty() ? 0 : QFontMetrics(m_paintFont).horizontalAdvance(text);
+    cache.staticText = QStaticText();
+    if (cache.simple && !text.isEmpty()) {
+        cache.staticText.setTextFormat(Qt::PlainText);
+        cache.staticText.setText(text);
+        cache.staticText.prepare(QTransform(), m_paintFont);
+        cache.width = cache.staticText.size().width();
+    }
+    return cache;
+}
+
+void CScreenItem::drawLaidOut(QPainter* painter, const QRect& rect, int flags, const LaidOutText& text) const
+{
+    if (text.text.isEmpty())
+        return;
+    if (!text.simple) {
+        painter->drawText(rect, flags, text.text);
+        return;
+    }
+    // One line, as the painter lays it out: no leading.
+    const qreal width = text.width;
+    const qreal height = m_dLineHeight;
+    qreal x = rect.x();
+    qreal y = rect.y();
+    if (flags & Qt::AlignHCenter)
+        x += (rect.width() - width) / 2;
+    if (flags & Qt::AlignVCenter)
+        y += (rect.height() - height) / 2;
+    const QRectF bounds(x, y, width, height);
+    const bool clip = !QRectF(rect).contains(bounds);
+    if (clip) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    painter->drawStaticText(QPointF(x, y), text.staticText);
+    if (clip)
+        painter->restore();
+}
+
 void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     const COutPutPort* rec = g_outPutMgr->outPort(m_nPort);
@@ -107,41 +189,56 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         return;
     }
 
-    const QString name = rec->m_strName;
-    const QString number = rec->m_nPort != 0 ? QString::number(rec->m_nPort) : QString();
+    // Layouts and metrics are kept until the record's font changes.
+    if (!m_bFontValid || m_paintFont != rec->m_font) {
+        m_paintFont = rec->m_font;
+        const QFontMetrics metrics(m_paintFont);
+        m_nFontHeight = metrics.height();
+        const QFontMetricsF exact(m_paintFont);
+        m_dLineHeight = exact.height();
+        m_bFontValid = true;
+        m_nameText.valid = m_numberText.valid = m_inputText.valid = false;
+    }
+    const LaidOutText& name = laidOut(m_nameText, rec->m_strName);
+    if (!m_numberText.valid || m_nPaintedNumber != rec->m_nPort) {
+        m_nPaintedNumber = rec->m_nPort;
+        laidOut(m_numberText, rec->m_nPort != 0 ? QString::number(rec->m_nPort) : QString());
+    }
+    const LaidOutText& input = laidOut(m_inputText, routedInputName());
+
     m_color = rec->m_color;
     const QColor fill = (option->state & QStyle::State_Selected) ? m_color.lighter(150) : m_color;
 
-    painter->save();
+    const QPen oldPen = painter->pen();
+    const QBrush oldBrush = painter->brush();
+    const QFont oldFont = painter->font();
     const QRect r = boundingRect().toRect();
     const int w = r.width();
     const int h = r.height();
-    const QFontMetrics metrics(rec->m_font);
-    const int fh = metrics.height();
+    const int fh = m_nFontHeight;
 
-    painter->setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(QBrush(fill, Qt::SolidPattern));
+    if (m_fillBrush.style() != Qt::SolidPattern || m_fillBrush.color() != fill)
+        m_fillBrush = QBrush(fill, Qt::SolidPattern);
+    painter->setPen(framePen());
+    painter->setBrush(m_fillBrush);
     painter->drawRect(r);
 
     const QRect band(0, h - fh - 4, w, fh + 4);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 100));
-    painter->drawRect(band);
+    painter->fillRect(band, bandBrush());
 
-    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setFont(rec->m_font);
-    painter->drawText(band, Qt::AlignCenter, name);
-    painter->drawText(QRect(QPoint(2, 2), QPoint(w + 1, fh + 7)), Qt::AlignLeft | Qt::AlignTop, number);
+    painter->setPen(textPen());
+    painter->setFont(m_paintFont);
+    drawLaidOut(painter, band, Qt::AlignCenter, name);
+    drawLaidOut(painter, QRect(QPoint(2, 2), QPoint(w + 1, fh + 7)), Qt::AlignLeft | Qt::AlignTop, m_numberText);
 
-    const QString input = routedInputName();
-    const int tw = metrics.horizontalAdvance(input);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 80));
-    painter->drawRect(QRect(w / 2 - tw / 2, h / 2 - fh / 2 - 10, tw, fh));
+    const int tw = input.advance;
+    painter->fillRect(QRect(w / 2 - tw / 2, h / 2 - fh / 2 - 10, tw, fh), inputBoxBrush());
 
-    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->drawText(QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5)), Qt::AlignCenter, input);
-    painter->restore();
+    drawLaidOut(painter, QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5)), Qt::AlignCenter, input);
+
+    painter->setPen(oldPen);
+    painter->setBrush(oldBrush);
+    painter->setFont(oldFont);
 }
 
 void CScreenItem::mousePressEvent(QGraphicsSceneMouseEvent* event)

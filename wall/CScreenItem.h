@@ -1,9 +1,12 @@
 #ifndef CSCREENITEM_H
 #define CSCREENITEM_H
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QGraphicsItem>
 #include <QObject>
+#include <QStaticText>
 
 class CSaveOutputProgramChild;
 
@@ -25,6 +28,9 @@ public:
 
     // Name of the input routed to this output; empty when none or its card is absent.
     QString routedInputName() const;
+    // Asks for a repaint when the routed input's name differs from the one
+    // last painted (or nothing was painted yet).
+    void updateRoutedInput();
     // Input on an output for the current switch type.
     int routedInputByType(int port) const;
     // Side of the smallest square grid holding n tiles.
@@ -45,6 +51,31 @@ public:
 
 private slots:
     void sl_inputDoubleClicked();
+
+private:
+    // A text laid out once and drawn until the text or the font changes.
+    struct LaidOutText
+    {
+        QString text;
+        QStaticText staticText;
+        bool valid = false;
+        bool simple = true;  // one line, no tabs: drawn from staticText
+        int advance = 0;     // horizontal advance in the font
+        qreal width = 0;     // laid-out width
+    };
+    const LaidOutText& laidOut(LaidOutText& cache, const QString& text);
+    // Draws the text aligned in rect, as QPainter::drawText(rect, flags) does.
+    void drawLaidOut(QPainter* painter, const QRect& rect, int flags, const LaidOutText& text) const;
+
+    QFont m_paintFont;
+    int m_nFontHeight = 0;
+    qreal m_dLineHeight = 0;
+    bool m_bFontValid = false;
+    LaidOutText m_nameText;
+    LaidOutText m_numberText;
+    LaidOutText m_inputText;
+    int m_nPaintedNumber = -1;
+    QBrush m_fillBrush {Qt::NoBrush};
 
 protected:
     void dropEvent(QGraphicsSceneDragDropEvent* event) override;

@@ -350,7 +350,7 @@ void CScreenView::resizeEvent(QResizeEvent* event)
 void CScreenView::repaintOutput(int output)
 {
     if (CScreenItem* tile = g_outPutMgr->screenItem(output))
-        tile->update();
+        tile->updateRoutedInput();
 }
 
 void CScreenView::showOutputCardTypes()

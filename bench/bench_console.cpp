@@ -1,0 +1,213 @@
+// The command console's echo of one received 12-byte chunk without a line
+// end, after a short and after a long session, shown and hidden, with the
+// event-loop turn that lays it out and paints it; one display frame of the
+// shown console; and the console's size after a long no-newline session.
+#include "panels/CDlgDebugTool.h"
+#include "panels/CDlgKeyboard.h"
+#include "panels/CReceivedTextView.h"
+#include "link/CTcpClient.h"
+#include "mainwindow/CViewWiring.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// One routing report of a 288-port status, as the device sends it: no line end.
+QByteArray chunk(long i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, " AV:%03ld->%03ld", (i * 7) % 288 + 1, i % 288 + 1);
+    return QByteArray(text, 12);
+}
+
+long residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+struct Console
+{
+    std::unique_ptr<CDlgDebugTool> dlg;
+    long fed = 0;
+    long rssBeforeKiB = 0;
+
+    explicit Console(bool shown)
+    {
+        rssBeforeKiB = residentKiB();
+        dlg = std::make_unique<CDlgDebugTool>();
+        dlg->resize(900, 500);
+        if (shown) {
+            dlg->show();
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+        }
+    }
+
+    void feed(long chunks)
+    {
+        for (long i = 0; i < chunks; ++i) {
+            dlg->appendReceived(chunk(fed++));
+            if (i % 1000 == 999)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void restart(long chunks)
+    {
+        dlg->sl_clearTextBrowser();
+        fed = 0;
+        feed(chunks);
+    }
+};
+
+// One console per (shown, prior chunks), built once and kept for the
+// repetitions: a million chunks take a while to feed.
+Console& console(bool shown, long prior)
+{
+    static std::map<std::pair<bool, long>, std::unique_ptr<Console>> consoles;
+    std::unique_ptr<Console>& c = consoles[{shown, prior}];
+    if (!c) {
+        c = std::make_unique<Console>(shown);
+        c->feed(prior);
+    }
+    return *c;
+}
+
+void counters(benchmark::State& state, Console& c)
+{
+    QTextDocument* doc = c.dlg->m_pRecvBrowser->document();
+    state.counters["chars"] = doc->characterCount();
+    state.counters["blocks"] = doc->blockCount();
+    state.counters["fed"] = double(c.fed);
+}
+
+// Arguments: chunks received before, shown (1) or hidden (0).
+void BM_ConsoleEcho(benchmark::State& state)
+{
+    const long prior = long(state.range(0));
+    const bool shown = state.range(1) != 0;
+    Console& c = console(shown, prior);
+    long sinceRestart = 0;
+    for (auto _ : state) {
+        c.dlg->appendReceived(chunk(c.fed++));
+        QCoreApplication::processEvents();
+        // A short session stays short however many iterations run.
+        if (prior < 100000 && ++sinceRestart == 1000) {
+            state.PauseTiming();
+            c.restart(prior);
+            sinceRestart = 0;
+            state.ResumeTiming();
+        }
+    }
+    counters(state, c);
+}
+
+// One display frame of the shown console: a chunk, the frame's flush into
+// the document, its layout and paint. At most one such frame runs per
+// CReceivedTextView::kFrameMs however many chunks arrive.
+void BM_ConsoleFrame(benchmark::State& state)
+{
+    const long prior = long(state.range(0));
+    Console& c = console(true, prior);
+    long sinceRestart = 0;
+    for (auto _ : state) {
+        c.dlg->appendReceived(chunk(c.fed++));
+        c.dlg->m_pRecvBrowser->flushPending();
+        QCoreApplication::processEvents();
+        if (prior < 100000 && ++sinceRestart == 1000) {
+            state.PauseTiming();
+            c.restart(prior);
+            sinceRestart = 0;
+            state.ResumeTiming();
+        }
+    }
+    counters(state, c);
+}
+
+// The same echo as the link makes it, with the wiring, the keypad and a
+// 288-port model live: the chunk goes to the console, then is parsed.
+void BM_ConsoleEchoThroughLink(benchmark::State& state)
+{
+    const long prior = long(state.range(0));
+    const bool shown = state.range(1) != 0;
+    g_nPorts = 288;
+    CViewWiring wiring;
+    CDlgKeyboard keypad;
+    g_dlgKeyboard = &keypad;
+    Console& c = console(shown, prior);
+    g_dlgDebugTool = c.dlg.get();
+    CTcpClient client;  // never connected: only its receive path is used
+    for (auto _ : state) {
+        const QByteArray bytes = chunk(c.fed++);
+        client.receiveChunk(bytes.constData(), unsigned(bytes.size()));
+        QCoreApplication::processEvents();
+    }
+    g_dlgDebugTool = nullptr;
+    g_dlgKeyboard = nullptr;
+    counters(state, c);
+}
+
+// The console's size after a million chunks: the document's characters and
+// the resident growth of the process while it was fed.
+void BM_ConsoleSizeAfterLongSession(benchmark::State& state)
+{
+    static std::unique_ptr<Console> c;
+    if (!c) {
+        c = std::make_unique<Console>(true);
+        c->feed(1000000);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->dlg->m_pRecvBrowser->document()->characterCount());
+    counters(state, *c);
+    state.counters["rss_growth_KiB"] = double(residentKiB() - c->rssBeforeKiB);
+}
+
+} // namespace
+
+BENCHMARK(BM_ConsoleEcho)
+    ->ArgNames({"prior", "shown"})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleFrame)
+    ->ArgNames({"prior"})
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleEchoThroughLink)
+    ->ArgNames({"prior", "shown"})
+    ->Args({1000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleSizeAfterLongSession)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerMacCodes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

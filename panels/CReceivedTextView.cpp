@@ -1,0 +1,145 @@
+#include "panels/CReceivedTextView.h"
+
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// The characters that QTextCursor::insertText turns into a block break.
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator
+        || c == QChar(0xfdd0) || c == QChar(0xfdd1);
+}
+
+} // namespace
+
+CReceivedTextView::CReceivedTextView(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &CReceivedTextView::flushPending);
+}
+
+void CReceivedTextView::appendChunk(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // Held back, bounded: a shown box puts it in at its next frame, a hidden
+    // one when shown; a long burst goes in in short edits, so that no edit
+    // stalls the loop.
+    m_pending += text;
+    if (m_pending.size() >= kMaxPending)
+        flushPending();
+    else if (isVisible() && !m_frame.isActive())
+        m_frame.start();
+}
+
+void CReceivedTextView::flushPending()
+{
+    m_frame.stop();
+    if (m_pending.isEmpty())
+        return;
+    const QString text = m_pending;
+    m_pending.clear();
+    insert(text);
+}
+
+void CReceivedTextView::clearReceived()
+{
+    m_frame.stop();
+    m_pending.clear();
+    clear();
+}
+
+void CReceivedTextView::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    flushPending();
+    if (textCursor().atEnd())
+        ensureCursorVisible();
+}
+
+void CReceivedTextView::insert(const QString& text)
+{
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    // One edit: one layout and one textChanged per flush.
+    cursor.beginEditBlock();
+    int used = doc->lastBlock().length() - 1;
+    const int size = text.size();
+    int pos = 0;
+    int end = 0;  // end of the run without a line end that pos is in
+    while (pos < size) {
+        const QChar c = text.at(pos);
+        if (isLineEnd(c)) {
+            // "\r\n" is one line end, as insertText makes it.
+            const int len = (c == QLatin1Char('\r') && pos + 1 < size && text.at(pos + 1) == QLatin1Char('\n')) ? 2 : 1;
+            breakBlock(cursor, false);
+            pos += len;
+            used = 0;
+            continue;
+        }
+        if (end <= pos) {
+            end = pos;
+            while (end < size && !isLineEnd(text.at(end)))
+                ++end;
+        }
+        int take = qMin(end - pos, kBlockLength - used);
+        // Never part a surrogate pair.
+        if (take > 0 && pos + take < end && text.at(pos + take - 1).isHighSurrogate())
+            --take;
+        if (take <= 0) {
+            breakBlock(cursor, true);
+            used = 0;
+            continue;
+        }
+        cursor.insertText(text.mid(pos, take));
+        pos += take;
+        used += take;
+    }
+    cursor.endEditBlock();
+}
+
+void CReceivedTextView::breakBlock(QTextCursor& cursor, bool soft)
+{
+    cursor.insertBlock();
+    cursor.block().previous().setUserState(soft ? kSoftEnd : 0);
+    cursor.block().setUserState(0);
+}
+
+QString CReceivedTextView::receivedText() const
+{
+    return receivedText(0, document()->characterCount() - 1) + m_pending;
+}
+
+QString CReceivedTextView::receivedText(int from, int to) const
+{
+    QString out;
+    if (from >= to)
+        return out;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const int start = block.position();
+        const int breakAt = start + block.length() - 1;
+        const int a = qMax(from, start);
+        const int b = qMin(to, breakAt);
+        if (b > a)
+            out += block.text().mid(a - start, b - a);
+        if (breakAt >= from && breakAt < to && block.userState() != kSoftEnd)
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QMimeData* CReceivedTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(receivedText(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
