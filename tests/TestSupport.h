@@ -2,6 +2,8 @@
 #define TESTSUPPORT_H
 
 #include "project/CDataBaseProject.h"
+#include "project/CModalSeam.h"
+#include "link/CMacCode.h"
 #include "link/CLinkClientMgr.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CSerialPort.h"
@@ -40,6 +42,21 @@ inline bool useAppFolder(const QString& dir)
     const QString settings = g_appDir + QStringLiteral("velmora.ini");
     QFile::remove(settings);
     return QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/velmora.ini"), settings);
+}
+
+// A program folder as the start dialog finds it: the shipped texts, the
+// command builders, the settings file and an empty "Project" folder; every
+// modal question answered with nothing.
+inline bool useProgramFolder(const QTemporaryDir& dir)
+{
+    loadShippedLanguage();
+    registerMacCodes();
+    if (!useAppFolder(dir.path()))
+        return false;
+    g_projectDir = dir.filePath(QStringLiteral("Project")) + QLatin1Char('/');
+    QDir().mkpath(g_projectDir);
+    CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+    return true;
 }
 
 // The rows of a statement, columns joined with "|", NULL as "NULL"; an

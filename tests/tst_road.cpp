@@ -223,12 +223,7 @@ class TestRoad : public QObject
 private slots:
     void initTestCase()
     {
-        loadShippedLanguage();
-        registerMacCodes();
-        QVERIFY(useAppFolder(m_dir.path()));
-        g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
-        QDir().mkpath(g_projectDir);
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QVERIFY(useProgramFolder(m_dir));
     }
 
     void cleanupTestCase() { CModalSeam::setHandler(nullptr); }

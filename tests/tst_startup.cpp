@@ -120,12 +120,7 @@ private slots:
     void initTestCase()
     {
         useFastPasswordHashes();
-        loadShippedLanguage();
-        registerMacCodes();
-        QVERIFY(useAppFolder(m_dir.path()));
-        g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
-        QDir().mkpath(g_projectDir);
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QVERIFY(useProgramFolder(m_dir));
     }
 
     void cleanupTestCase() { CModalSeam::setHandler(nullptr); }
