@@ -3,6 +3,7 @@
 // event-loop turn that lays it out and paints it; one display frame of the
 // shown console; and the console's size after a long no-newline session.
 #include "panels/CDlgDebugTool.h"
+#include "WidgetBenchMain.h"
 #include "panels/CDlgKeyboard.h"
 #include "panels/CReceivedTextView.h"
 #include "link/CTcpClient.h"
@@ -200,14 +201,4 @@ BENCHMARK(BM_ConsoleEchoThroughLink)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsoleSizeAfterLongSession)->Iterations(1);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerMacCodes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORA_WIDGET_BENCHMARK_MAIN()

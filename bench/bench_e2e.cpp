@@ -4,6 +4,7 @@
 // the device's write to the last output updated, after a long session; the
 // longest single turn of the event loop is the longest GUI stall.
 #include "CDeviceSimulator.h"
+#include "WidgetBenchMain.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CViewWiring.h"
@@ -167,14 +168,4 @@ BENCHMARK(statusEndToEnd)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerMacCodes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORA_WIDGET_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // tile showing its routed input's name. Each goal is measured beside its
 // reference in the same run.
 #include "panels/CDlgDebugTool.h"
+#include "WidgetBenchMain.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -210,14 +211,4 @@ BENCHMARK(BM_PaintWall288)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_NoNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTexts288_Reference)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerMacCodes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORA_WIDGET_BENCHMARK_MAIN()

@@ -21,6 +21,7 @@
 #include "wall/CScreenView.h"
 #include "link/CTcpClientMgr.h"
 #include "project/MyIpAddrEdit.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -83,37 +84,7 @@ public:
         return QTest::qWaitFor([] { return g_outPutMgr->inputOfOutput(1) == 1; }, 5000);
     }
 
-    void close()
-    {
-        while (!g_tcpClientMgr->m_clients.isEmpty())
-            g_tcpClientMgr->eraseClient(0);
-        CScreenScene* scene = g_outPutMgr->m_pScene;
-        for (QWidget* w : std::initializer_list<QWidget*>{g_dlgAbout, g_dlgDebugTool, g_dlgChangePassword,
-                                                          g_dlgCorrespondenceTable, g_dlgFeedBack})
-            delete w;
-        g_dlgAbout = nullptr;
-        g_dlgDebugTool = nullptr;
-        g_dlgChangePassword = nullptr;
-        g_dlgCorrespondenceTable = nullptr;
-        g_dlgFeedBack = nullptr;
-        if (window) {
-            window->hide();
-            if (g_screenView)
-                g_screenView->sl_DelAllScr();
-            g_mainWindow = nullptr;
-            window.reset();
-        }
-        if (scene) {
-            delete scene;
-            g_outPutMgr->m_pScene = nullptr;
-        }
-        g_outPutMgr->m_outCardTypes.clear();
-        g_tcpClientMgr->m_bAddOk = false;
-        g_machineType.clear();
-        g_nPorts = 0;
-        g_projectName.clear();
-        g_importDir.clear();
-    }
+    void close() { teardownProgram(window); }
 
     CScreenItem* tile(int port) const { return g_outPutMgr->screenItem(port); }
 

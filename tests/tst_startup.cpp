@@ -17,6 +17,7 @@
 #include "wall/CScreenScene.h"
 #include "link/CTcpClientMgr.h"
 #include "project/MyIpAddrEdit.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -51,42 +52,6 @@ QStringList treeDump()
         }
     }
     return lines;
-}
-
-void teardownProgram(std::unique_ptr<CMainWindow>& window)
-{
-    while (!g_tcpClientMgr->m_clients.isEmpty())
-        g_tcpClientMgr->eraseClient(0);
-    CScreenScene* scene = g_outPutMgr->m_pScene;
-    for (QWidget* w : std::initializer_list<QWidget*>{g_dlgAbout, g_dlgDebugTool, g_dlgChangePassword,
-                                                      g_dlgCorrespondenceTable, g_dlgFeedBack})
-        delete w;
-    g_dlgAbout = nullptr;
-    g_dlgDebugTool = nullptr;
-    g_dlgChangePassword = nullptr;
-    g_dlgCorrespondenceTable = nullptr;
-    g_dlgFeedBack = nullptr;
-    if (window) {
-        window->hide();
-        g_mainWindow = nullptr;
-        window.reset();
-    }
-    if (scene) {
-        const QList<QGraphicsItem*> items = scene->items();
-        for (QGraphicsItem* item : items)
-            g_outPutMgr->deleteOutPortOfItem(item);
-        g_outPutMgr->clearOutPortMap();
-        g_outPutMgr->clearRoutingAndScreens();
-        delete scene;
-        g_outPutMgr->m_pScene = nullptr;
-    }
-    while (!g_tcpClientMgr->m_clients.isEmpty())
-        g_tcpClientMgr->eraseClient(0);
-    g_tcpClientMgr->m_bAddOk = false;
-    g_machineType.clear();
-    g_nPorts = 0;
-    g_projectName.clear();
-    g_importDir.clear();
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#ifndef WIDGETBENCHMAIN_H
+#define WIDGETBENCHMAIN_H
+
+#include "link/CMacCode.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+// The main of a benchmark that needs widgets: offscreen unless a platform is
+// given, the command builders registered.
+#define VELMORA_WIDGET_BENCHMARK_MAIN()                                        \
+    int main(int argc, char** argv)                                            \
+    {                                                                          \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                    \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                           \
+        QApplication app(argc, argv);                                          \
+        registerMacCodes();                                                    \
+        benchmark::Initialize(&argc, argv);                                    \
+        benchmark::RunSpecifiedBenchmarks();                                   \
+        benchmark::Shutdown();                                                 \
+        return 0;                                                              \
+    }
+
+#endif
