@@ -624,6 +624,21 @@ private slots:
         expectSent(QByteArray());
     }
 
+    // The main window's save-all empties the tables and stores the changeovers again.
+    void saveAllStoresTheChangeovers()
+    {
+        QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
+        tree()->setCurrentItem(a);
+        tree()->sl_curUpdate();
+        QVERIFY(tree()->saveToDb());
+        const QStringList attributes = storedAttributes();
+        a->setText(0, QStringLiteral("Renamed"));
+        m_window->clearProject();
+        QCOMPARE(storedChangovers(), QStringList{"1|Renamed|2"});
+        QCOMPARE(storedAttributes().size(), attributes.size());
+        QVERIFY(storedAttributes().first().startsWith("1|Renamed|"));
+    }
+
     void sendByType_data()
     {
         QTest::addColumn<int>("type");
