@@ -1,6 +1,7 @@
 #include "mainwindow/CMainWindow.h"
 
 #include "project/CDataBaseProject.h"
+#include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -110,11 +111,15 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pInputDock->setWindowFlags(Qt::FramelessWindowHint);
     m_pInputDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
 
+    // The changeover tree exists without a dock and is never shown.
+    g_changoverTree = new CChangoverTree;
+
     setAcceptDrops(true);
 }
 
 CMainWindow::~CMainWindow()
 {
+    delete g_changoverTree;  // clears g_changoverTree
     if (g_dlgKeyboard) {
         delete g_dlgKeyboard;
         g_dlgKeyboard = nullptr;
@@ -522,6 +527,7 @@ void CMainWindow::clearProject()
     clearProjectTables();
     if (g_inputTree)
         g_inputTree->saveToDb();
-    // The partition and changeover trees and the wall's frames are saved here
-    // once they can be.
+    // The partition tree and the wall's frames are saved here once they can be.
+    if (g_changoverTree)
+        g_changoverTree->saveToDb();
 }

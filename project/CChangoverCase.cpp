@@ -12,7 +12,13 @@ CChangoverCase::CChangoverCase(QObject* parent)
     m_inputOfOutput.fill(0);
 }
 
-CChangoverCase::~CChangoverCase() = default;
+CChangoverCase::~CChangoverCase()
+{
+    RecordMap::destroyAll(m_outPorts);
+    RecordMap::destroyAll(m_monitorPorts);
+    RecordMap::destroyAll(m_programGroups);
+    RecordMap::destroyAll(m_inputPorts);
+}
 
 void CChangoverCase::setInputOfOutput(int input, int output)
 {

@@ -19,9 +19,9 @@ class QTreeWidgetItem;
 
 // One changeover: a snapshot of the wall's output records with
 // the routing of their outputs (an output-to-input table) and the switch type.
-// The case owns every record stored in its four maps, but its destructor
-// releases the containers only (it never runs in the program):
-// delete the records through the delete operations first.
+// The case owns every record stored in its four maps: the delete operations
+// and the destructor free them, each record once. A record that new or set
+// replaces leaves the map without being deleted; whoever replaced it owns it.
 class CChangoverCase : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ class CChangoverCase : public QObject
 public:
     // Fields as below; all 1000 routing entries 0.
     explicit CChangoverCase(QObject* parent = nullptr);
+    // Deletes every record of the four maps (one stored under several keys once).
     ~CChangoverCase() override;
 
     // Routing entry of the output = the input, when both are 1 to 999;

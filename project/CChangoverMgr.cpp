@@ -8,7 +8,10 @@ CChangoverMgr::CChangoverMgr(QObject* parent)
 {
 }
 
-CChangoverMgr::~CChangoverMgr() = default;
+CChangoverMgr::~CChangoverMgr()
+{
+    RecordMap::destroyAll(m_cases);
+}
 
 CChangoverCase* CChangoverMgr::caseFor(QTreeWidgetItem* item) const { return RecordMap::get(m_cases, item); }
 CChangoverCase* CChangoverMgr::setCase(QTreeWidgetItem* item, CChangoverCase* changeover) { return RecordMap::set(m_cases, item, changeover); }

@@ -10,8 +10,9 @@ class QTreeWidgetItem;
 
 // The changeover manager, one instance g_changoverMgr: the case
 // of each changeover tree item and the items in creation order (kept by the
-// changeover tree). Owns its cases; its destructor deletes none (it never
-// runs in the program).
+// changeover tree). Owns its cases: deleteCase and the destructor free them,
+// each once. A case that newCase or setCase replaces leaves the map without
+// being deleted; whoever replaced it owns it.
 class CChangoverMgr : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ class CChangoverMgr : public QObject
 public:
     // Map and list empty.
     explicit CChangoverMgr(QObject* parent = nullptr);
+    // Deletes every case of m_cases.
     ~CChangoverMgr() override;
 
     // The case stored under the item; null when none (adds nothing).

@@ -4,6 +4,7 @@
 #include "project/globals.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QVariant>
 
 const char* const CDataBaseProject::kConnectionName = "PjrDBConnection";
@@ -252,12 +253,6 @@ void CDataBaseProject::loadPartitionTreeFromDb()
     // an instance of its own; the call comes with the partition tree.
 }
 
-void CDataBaseProject::loadChangoverTreeFromDb()
-{
-    // Calls CChangoverTree::loadFromDb on g_changoverTree; the call comes with
-    // the changeover tree. Nothing calls this.
-}
-
 void CDataBaseProject::loadOutputFramesFromDb()
 {
     // Calls CScreenView::loadOutputFrames on g_screenView; the call comes with
@@ -276,6 +271,126 @@ bool CDataBaseProject::loadModelGroups()
         return false;
     }
     return true;
+}
+
+// --- changeovers ---
+
+namespace {
+
+std::function<void()>& changoverTreeLoader()
+{
+    static std::function<void()> loader;
+    return loader;
+}
+
+const char* const kChangoverSchema[] = {
+    "CREATE TABLE IF NOT EXISTS CChangOver (cco_ID INTERGER PRIMARY KEY,cco_Item VCHAR,cco_Type VCHAR)",
+    "CREATE TABLE IF NOT EXISTS CChangOverAttribute (ccoa_ID INTERGER PRIMARY KEY,ccoa_Item VCHAR,"
+    "ccoa_Row INTERGER,ccoa_Column INTERGER,ccoa_Width INTERGER,ccoa_Height INTERGER,ccoa_Port INTERGER,"
+    "ccoa_Name VCHAR,ccoa_Color VCHAR,ccoa_Rx REAL,ccoa_Ry REAL,ccoa_In INTERGER)",
+};
+
+// A row is stored only with every column and a changeover name.
+bool rowFits(const QVariantList& row, int columns)
+{
+    return row.size() == columns && !row.at(1).toString().isEmpty();
+}
+
+} // namespace
+
+void CDataBaseProject::setChangoverTreeLoader(std::function<void()> loader)
+{
+    changoverTreeLoader() = std::move(loader);
+}
+
+void CDataBaseProject::loadChangoverTreeFromDb()
+{
+    if (const std::function<void()>& loader = changoverTreeLoader())
+        loader();
+}
+
+bool CDataBaseProject::storeChangovers(const QList<QVariantList>& changovers, const QList<QVariantList>& attributes)
+{
+    for (const QVariantList& row : changovers) {
+        if (!rowFits(row, 3)) {
+            qWarning("Project database %s: a changeover row without a name or of %d values; nothing stored",
+                     qUtf8Printable(m_strPath), int(row.size()));
+            return false;
+        }
+    }
+    for (const QVariantList& row : attributes) {
+        if (!rowFits(row, 12)) {
+            qWarning("Project database %s: a changeover output row without a name or of %d values; nothing stored",
+                     qUtf8Printable(m_strPath), int(row.size()));
+            return false;
+        }
+    }
+    if (!m_pQuery || !transaction())
+        return false;
+    bool ok = true;
+    for (const char* statement : kChangoverSchema)
+        ok = ok && runBound(QString::fromLatin1(statement), {});
+    ok = ok && runBound(QStringLiteral("DELETE FROM CChangOverAttribute"), {});
+    ok = ok && runBound(QStringLiteral("DELETE FROM CChangOver"), {});
+    for (const QVariantList& row : attributes) {
+        ok = ok
+            && runBound(QStringLiteral("INSERT INTO CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column, "
+                                       "ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, "
+                                       "ccoa_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        row);
+    }
+    for (const QVariantList& row : changovers) {
+        ok = ok
+            && runBound(QStringLiteral("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (?, ?, ?)"), row);
+    }
+    if (ok && commit())
+        return true;
+    rollback();
+    return false;
+}
+
+std::optional<QList<QVariantList>> CDataBaseProject::changoverRows()
+{
+    return selectRows(QStringLiteral("SELECT cco_ID, cco_Item, cco_Type FROM CChangOver"), {});
+}
+
+std::optional<QList<QVariantList>> CDataBaseProject::changoverAttributeRows(const QString& name)
+{
+    return selectRows(QStringLiteral("SELECT ccoa_Item, ccoa_Row, ccoa_Column, ccoa_Width, ccoa_Height, ccoa_Port, "
+                                     "ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, ccoa_In FROM CChangOverAttribute "
+                                     "WHERE ccoa_Item = ? ORDER BY ccoa_ID"),
+                      {name});
+}
+
+bool CDataBaseProject::runBound(const QString& statement, const QVariantList& values)
+{
+    if (!m_pQuery || !m_pQuery->prepare(statement)) {
+        if (m_pQuery)
+            warnFailed(*m_pQuery, statement);
+        return false;
+    }
+    for (const QVariant& value : values)
+        m_pQuery->addBindValue(value);
+    if (m_pQuery->exec())
+        return true;
+    warnFailed(*m_pQuery, statement);
+    return false;
+}
+
+std::optional<QList<QVariantList>> CDataBaseProject::selectRows(const QString& statement, const QVariantList& values)
+{
+    if (!runBound(statement, values))
+        return std::nullopt;
+    QList<QVariantList> rows;
+    const int columns = m_pQuery->record().count();
+    while (m_pQuery->next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row << m_pQuery->value(i);
+        rows << row;
+    }
+    m_pQuery->finish();
+    return rows;
 }
 
 bool CDataBaseProject::transaction()

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
@@ -71,6 +72,23 @@ public:
     void loadChangoverTreeFromDb();
     void loadOutputFramesFromDb();
     bool loadModelGroups();
+    // The changeover tree hands in how it loads itself (see the input tree's).
+    static void setChangoverTreeLoader(std::function<void()> loader);
+
+    // Changeovers: CChangOver (cco_ID, cco_Item, cco_Type) and
+    // CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column,
+    // ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx,
+    // ccoa_Ry, ccoa_In). The schema above does not list the two tables; the
+    // store makes them when they are missing. A row holds the values in column order.
+    // Replaces every stored changeover by the rows, in one transaction. A row
+    // of the wrong length or with an empty name stores nothing. False, with
+    // the database unchanged, when anything fails.
+    bool storeChangovers(const QList<QVariantList>& changovers, const QList<QVariantList>& attributes);
+    // Every CChangOver row; no value when the statement fails.
+    std::optional<QList<QVariantList>> changoverRows();
+    // The CChangOverAttribute rows of one changeover, ccoa_Item to ccoa_In, in
+    // ccoa_ID order; no value when the statement fails.
+    std::optional<QList<QVariantList>> changoverAttributeRows(const QString& name);
 
     // A transaction of the instance's user on the connection. False, with a
     // warning, when it fails or the instance no longer owns the connection.
@@ -94,6 +112,8 @@ private:
     bool runSchemaStatement(const char* statement);
     void insertDefaultPassword();
     bool checkUsable(const QString& what);
+    bool runBound(const QString& statement, const QVariantList& values);
+    std::optional<QList<QVariantList>> selectRows(const QString& statement, const QVariantList& values);
     void warnFailed(const QSqlQuery& query, const QString& what) const;
 
     QString m_strPath;

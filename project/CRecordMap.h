@@ -1,7 +1,9 @@
 #ifndef CRECORDMAP_H
 #define CRECORDMAP_H
 
+#include <QList>
 #include <QMap>
+#include <QSet>
 
 // The record-map operations that the models share: get, set, new and delete
 // on a QMap from an identity key (a tree item, a graphics item, ...) to a
@@ -88,6 +90,16 @@ bool destroy(QMap<K, R*>& map, const NoDeduce<K>& key)
     R* record = take(map, key);
     delete record;
     return record != nullptr;
+}
+
+// Empties the map and deletes every record it held, each once (a record
+// stored under several keys is deleted a single time).
+template <typename K, typename R>
+void destroyAll(QMap<K, R*>& map)
+{
+    const QList<R*> records = map.values();
+    map.clear();
+    qDeleteAll(QSet<R*>(records.begin(), records.end()));
 }
 
 } // namespace RecordMap

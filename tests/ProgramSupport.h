@@ -1,6 +1,10 @@
 #ifndef PROGRAMSUPPORT_H
 #define PROGRAMSUPPORT_H
 
+#include "CDeviceSimulator.h"
+#include "TestSupport.h"
+#include "link/CSerialClient.h"
+#include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
@@ -15,6 +19,7 @@
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
+#include <QtTest>
 
 #include <initializer_list>
 #include <memory>
@@ -60,5 +65,84 @@ inline void teardownProgram(std::unique_ptr<CMainWindow>& window)
     g_projectName.clear();
     g_importDir.clear();
 }
+
+// A routing command as the device receives it: "2V3,4,5.".
+inline QByteArray routingBytes(int input, const QList<int>& outputs, const char* letter = "V")
+{
+    QByteArray b = QByteArray::number(input) + letter;
+    for (int i = 0; i < outputs.size(); ++i)
+        b += (i ? "," : "") + QByteArray::number(outputs[i]);
+    return b + '.';
+}
+
+// One simulated device on a pseudo-terminal (the serial link) and one on
+// loopback TCP, both connected, then silent, their watchdogs slowed down, and
+// every command the managers send recorded.
+struct TwoLinkDevices
+{
+    std::unique_ptr<CDeviceSimulator> serialSim;
+    std::unique_ptr<CDeviceSimulator> tcpSim;
+    std::unique_ptr<CommandRecorder> sent;
+
+    // Call from initTestCase with the main window that makes TCP clients.
+    void connect(CMainWindow& window, const char* model)
+    {
+        serialSim = std::make_unique<CDeviceSimulator>(model);
+        tcpSim = std::make_unique<CDeviceSimulator>(model);
+        QVERIFY(tcpSim->listenTcp());
+        auto* serial = new CSerialClient;
+        serial->m_strPortName = serialSim->openPty();
+        serial->m_strBaudRate = QStringLiteral("9600");
+        QVERIFY(serial->openPort());
+        g_serialClientMgr->addSerial(serial);
+        CTcpClient* tcp = window.createTcpClient();
+        tcp->m_strHost = QStringLiteral("127.0.0.1");
+        tcp->m_nPort = tcpSim->tcpPort();
+        g_tcpClientMgr->addClient(tcp);
+        tcp->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen && serial->m_bReplySeen; }, 5000));
+        for (CLinkClient* c : {static_cast<CLinkClient*>(tcp), static_cast<CLinkClient*>(serial)})
+            c->m_pTimer->setInterval(3600 * 1000);
+        serialSim->setSilent(true);
+        tcpSim->setSilent(true);
+        sent = std::make_unique<CommandRecorder>();
+    }
+
+    // Call from cleanupTestCase, before the main window goes.
+    void disconnect()
+    {
+        sent.reset();
+        resetLinks();
+    }
+
+    void clear()
+    {
+        sent->clear();
+        serialSim->clearReceived();
+        tcpSim->clearReceived();
+    }
+
+    // What both devices received since the last clear, serial first; an
+    // empty text: nothing at all.
+    void expectSent(const QByteArray& expected)
+    {
+        if (expected.isEmpty()) {
+            QTest::qWait(60);
+            QVERIFY(sent->isEmpty());
+            QVERIFY(serialSim->received().isEmpty());
+            QVERIFY(tcpSim->received().isEmpty());
+            return;
+        }
+        QCOMPARE(sent->size(), 2);
+        QVERIFY((*sent)[0].serial);
+        QVERIFY(!(*sent)[1].serial);
+        QCOMPARE((*sent)[0].bytes, expected);
+        QCOMPARE((*sent)[1].bytes, expected);
+        QVERIFY(serialSim->waitForReceived(expected.size(), 3000));
+        QVERIFY(tcpSim->waitForReceived(expected.size(), 3000));
+        QCOMPARE(serialSim->received(), expected);
+        QCOMPARE(tcpSim->received(), expected);
+    }
+};
 
 #endif

@@ -1,7 +1,7 @@
 // Routing from the wall end to end: the targets of a drop or a double-click
 // (selection, select modes, partitions), the bytes both simulators receive
 // (serial first), the reports coming back, and the screen lock.
-#include "CDeviceSimulator.h"
+#include "ProgramSupport.h"
 #include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"
 #include "panels/CDlgKeyboard.h"
@@ -29,27 +29,13 @@
 
 #include <memory>
 
-namespace {
-
-QByteArray routing(int input, const QList<int>& outputs, const char* letter = "V")
-{
-    QByteArray b = QByteArray::number(input) + letter;
-    for (int i = 0; i < outputs.size(); ++i)
-        b += (i ? "," : "") + QByteArray::number(outputs[i]);
-    return b + '.';
-}
-
-} // namespace
-
 class TestRouting : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMainWindow> m_window;
-    std::unique_ptr<CDeviceSimulator> m_serialSim;
-    std::unique_ptr<CDeviceSimulator> m_tcpSim;
-    std::unique_ptr<CommandRecorder> m_sent;
+    TwoLinkDevices m_devices;
     QList<CSaveOutputProgramChild*> m_partitions;
 
     CScreenItem* tile(int port) { return g_outPutMgr->screenItem(port); }
@@ -88,33 +74,8 @@ class TestRouting : public QObject
         g_saveOutputProgramGroup->m_children << p;
     }
 
-    // What both devices received since the last clear, checked serial first.
-    void expectSent(const QByteArray& expected)
-    {
-        if (expected.isEmpty()) {
-            QTest::qWait(60);
-            QVERIFY(m_sent->isEmpty());
-            QVERIFY(m_serialSim->received().isEmpty());
-            QVERIFY(m_tcpSim->received().isEmpty());
-            return;
-        }
-        QCOMPARE(m_sent->size(), 2);
-        QVERIFY((*m_sent)[0].serial);
-        QVERIFY(!(*m_sent)[1].serial);
-        QCOMPARE((*m_sent)[0].bytes, expected);
-        QCOMPARE((*m_sent)[1].bytes, expected);
-        QVERIFY(m_serialSim->waitForReceived(expected.size(), 3000));
-        QVERIFY(m_tcpSim->waitForReceived(expected.size(), 3000));
-        QCOMPARE(m_serialSim->received(), expected);
-        QCOMPARE(m_tcpSim->received(), expected);
-    }
-
-    void clearSent()
-    {
-        m_sent->clear();
-        m_serialSim->clearReceived();
-        m_tcpSim->clearReceived();
-    }
+    void expectSent(const QByteArray& expected) { m_devices.expectSent(expected); }
+    void clearSent() { m_devices.clear(); }
 
     QList<int> scenesSelectedOrder()
     {
@@ -141,31 +102,12 @@ private slots:
         m_window->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
-        m_serialSim = std::make_unique<CDeviceSimulator>("KORVA-NEX1616");
-        m_tcpSim = std::make_unique<CDeviceSimulator>("KORVA-NEX1616");
-        QVERIFY(m_tcpSim->listenTcp());
-        auto* serial = new CSerialClient;
-        serial->m_strPortName = m_serialSim->openPty();
-        serial->m_strBaudRate = QStringLiteral("9600");
-        QVERIFY(serial->openPort());
-        g_serialClientMgr->addSerial(serial);
-        CTcpClient* tcp = m_window->createTcpClient();
-        tcp->m_strHost = QStringLiteral("127.0.0.1");
-        tcp->m_nPort = m_tcpSim->tcpPort();
-        g_tcpClientMgr->addClient(tcp);
-        tcp->reconnect();
-        QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen && serial->m_bReplySeen; }, 5000));
-        for (CLinkClient* c : {static_cast<CLinkClient*>(tcp), static_cast<CLinkClient*>(serial)})
-            c->m_pTimer->setInterval(3600 * 1000);
-        m_serialSim->setSilent(true);
-        m_tcpSim->setSilent(true);
-        m_sent = std::make_unique<CommandRecorder>();
+        m_devices.connect(*m_window, "KORVA-NEX1616");
     }
 
     void cleanupTestCase()
     {
-        m_sent.reset();
-        resetLinks();
+        m_devices.disconnect();
         CModalSeam::setHandler(nullptr);
         m_window->hide();
         g_mainWindow = nullptr;
@@ -258,7 +200,7 @@ private slots:
             drop(dropOn);
         else
             doubleClick(3);
-        expectSent(outputs.isEmpty() ? QByteArray() : routing(3, outputs));
+        expectSent(outputs.isEmpty() ? QByteArray() : routingBytes(3, outputs));
         QVERIFY(!g_inputTree->m_bDragSource);
         if (dropOn)
             QCOMPARE(g_screenView->m_nDropPort, dropOn);
@@ -286,7 +228,7 @@ private slots:
         tile(6)->setSelected(true);
         selectInput(2);
         drop(6);
-        expectSent(letter.isEmpty() ? QByteArray() : routing(2, {6}, letter.constData()));
+        expectSent(letter.isEmpty() ? QByteArray() : routingBytes(2, {6}, letter.constData()));
     }
 
     void dropFromOutsideDoesNothing()
@@ -312,13 +254,13 @@ private slots:
             tile(port)->setSelected(port == 11);
         selectInput(4);
         doubleClick(4);
-        expectSent(routing(4, {11}));
+        expectSent(routingBytes(4, {11}));
     }
 
     // The device's reports redraw the target tiles with the input's name.
     void roundTrip()
     {
-        m_tcpSim->setSilent(false);
+        m_devices.tcpSim->setSilent(false);
         tile(7)->setSelected(true);
         tile(8)->setSelected(true);
         selectInput(9);
@@ -327,8 +269,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tile(7)->routedInputName(), name, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(tile(8)->routedInputName(), name, 3000);
         QCOMPARE(g_outPutMgr->inputOfOutput(7), 9);
-        QCOMPARE(m_tcpSim->inputOf(8), 9);
-        m_tcpSim->setSilent(true);
+        QCOMPARE(m_devices.tcpSim->inputOf(8), 9);
+        m_devices.tcpSim->setSilent(true);
         QTest::qWait(50);
         clearSent();
     }
@@ -363,7 +305,7 @@ private slots:
         // Unlocked, the same keypad Enter goes out.
         m_window->m_bLocked = false;
         keypad.sl_EnterBtn();
-        expectSent(routing(3, {5}));
+        expectSent(routingBytes(3, {5}));
         CModalSeam::setHandler(nullptr);
     }
 };

@@ -1,0 +1,518 @@
+#include "mainwindow/CChangoverTree.h"
+
+#include "link/CLinks.h"
+#include "mainwindow/CDlgChangoverRname.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/viewglobals.h"
+#include "project/CChangoverCase.h"
+#include "project/CChangoverMgr.h"
+#include "project/CDataBaseProject.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "project/CModalSeam.h"
+#include "project/CModelTable.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CRecordMap.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/globals.h"
+#include "wall/CScreenScene.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDebug>
+#include <QGraphicsItem>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSet>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+const QString kRootIcon = QStringLiteral(":/image/32.png");
+const QString kChangoverIcon = QStringLiteral(":/image/50.png");
+
+// "r,g,b" in decimal, without alpha.
+QString colorText(const QColor& color)
+{
+    return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// The first three numbers of "r,g,b" (empty parts dropped); a missing one is 0.
+QColor colorFromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int rgb[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && i < parts.size(); ++i)
+        rgb[i] = qBound(0, parts.at(i).trimmed().toInt(), 255);
+    return QColor(rgb[0], rgb[1], rgb[2], 255);
+}
+
+// A position as stored: single precision, at most six significant digits.
+double storedPosition(double value)
+{
+    return QString::number(static_cast<float>(value), 'g', 6).toDouble();
+}
+
+int whole(double value)
+{
+    return static_cast<int>(std::trunc(value));
+}
+
+// What a capture takes of an output tile's or a monitor window's record:
+// grid columns, size in whole numbers, port, name and position.
+void copyCommonFields(COutPutPort* record, const COutPutPort* live)
+{
+    record->m_nGridCols = live->m_nGridCols;
+    record->m_dWidth = whole(live->m_dWidth);
+    record->m_dHeight = whole(live->m_dHeight);
+    record->m_nPort = live->m_nPort;
+    record->m_strName = live->m_strName;
+    record->m_dX = live->m_dX;
+    record->m_dY = live->m_dY;
+}
+
+QList<QGraphicsItem*> itemsOf(QGraphicsScene* scene)
+{
+    return scene ? scene->items(Qt::DescendingOrder) : QList<QGraphicsItem*>();
+}
+
+// A stored output row fits the project: a port 1 to 999 and a grid no larger
+// than the model.
+bool rowFits(int port, int rows, int columns)
+{
+    if (!ModelTable::isPort(port))
+        return false;
+    const int limit = g_nPorts > 0 ? g_nPorts : ModelTable::kLastPort;
+    return rows >= 0 && columns >= 0 && rows <= limit && columns <= limit;
+}
+
+} // namespace
+
+CChangoverTree::CChangoverTree(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    m_pRootItem = new QTreeWidgetItem;
+    m_pRootItem->setText(0, tr("切换关系"));
+    m_pRootItem->setSizeHint(0, QSize(20, 30));
+    m_pRootItem->setIcon(0, QIcon(kRootIcon));
+    addTopLevelItem(m_pRootItem);
+    setCurrentItem(m_pRootItem);
+    expandAll();
+
+    // The project's tree is the one the program holds in g_changoverTree.
+    CDataBaseProject::setChangoverTreeLoader([] {
+        if (g_changoverTree)
+            g_changoverTree->loadFromDb();
+    });
+}
+
+CChangoverTree::~CChangoverTree()
+{
+    if (g_changoverTree == this)
+        g_changoverTree = nullptr;
+    // The items die with the tree; the model must keep neither them nor their cases.
+    QList<QTreeWidgetItem*> mine = m_takenItems;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        mine << topLevelItem(i);
+    for (QTreeWidgetItem* item : mine) {
+        g_changoverMgr->deleteCase(item);
+        g_changoverMgr->m_items.removeAll(item);
+    }
+    qDeleteAll(m_takenItems);
+}
+
+// --- context menu and drag ---
+
+void CChangoverTree::fillContextMenu(QMenu& menu)
+{
+    QAction* add = menu.addAction(tr("新建切换关系"), this, SLOT(sl_add()));
+    QAction* del = menu.addAction(tr("删除"), this, SLOT(sl_del()));
+    QAction* rename = menu.addAction(tr("修改名字"), this, SLOT(sl_reName()));
+    QAction* update = menu.addAction(tr("保存当前切换关系"), this, SLOT(sl_curUpdate()));
+    Q_UNUSED(add)
+    const bool onRoot = currentItem() && currentItem() == topLevelItem(0);
+    for (QAction* action : {del, rename, update})
+        action->setEnabled(!onRoot);
+}
+
+void CChangoverTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    Q_UNUSED(event)
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    QMenu menu(this);
+    fillContextMenu(menu);
+    menu.exec(QCursor::pos());
+}
+
+void CChangoverTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CChangoverTree::mouseMoveEvent(QMouseEvent* event)
+{
+    if (selectedItems().size() != 1)
+        return;
+    m_bDragSource = true;
+    if (g_inputTree)
+        g_inputTree->m_bDragSource = false;
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CChangoverTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bDragSource = false;
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CChangoverTree::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions)
+    // Copy only: a move would take the item out of the tree when the drop ends.
+    m_bDragSource = true;
+    QTreeWidget::startDrag(Qt::CopyAction);
+    m_bDragSource = false;
+}
+
+// --- new, delete, rename, update ---
+
+QString CChangoverTree::askName(const QString& title)
+{
+    CDlgChangoverRname dialog;
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.m_strName;
+}
+
+QTreeWidgetItem* CChangoverTree::newChangoverItem(const QString& name)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, name);
+    item->setIcon(0, QIcon(kChangoverIcon));
+    addTopLevelItem(item);
+    g_changoverMgr->m_items.append(item);
+    return item;
+}
+
+CChangoverCase* CChangoverTree::currentCase() const
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !g_changoverMgr->m_items.contains(item))
+        return nullptr;
+    return g_changoverMgr->caseFor(item);
+}
+
+void CChangoverTree::sl_add()
+{
+    const QString name = askName(QString());
+    if (name.isEmpty())
+        return;
+    QTreeWidgetItem* item = newChangoverItem(name);
+    g_changoverMgr->newCase(item);
+}
+
+void CChangoverTree::sl_del()
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    for (QTreeWidgetItem* item : selected) {
+        const int index = indexOfTopLevelItem(item);
+        if (index <= 0)
+            continue;  // the heading item, or not a changeover item
+        takeTopLevelItem(index);
+        g_changoverMgr->m_items.removeOne(item);
+        m_takenItems.append(item);
+    }
+}
+
+void CChangoverTree::sl_reName()
+{
+    // The changeover dialog, not the mode one: changeover names key the
+    // stored rows, so two changeovers must never share one.
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !g_changoverMgr->m_items.contains(item))
+        return;
+    const QString name = askName(tr("修改名字"));
+    if (!name.isEmpty())
+        item->setText(0, name);
+}
+
+void CChangoverTree::sl_curUpdate()
+{
+    if (CModalSeam::question(nullptr, QString(), tr("是否确认更新当前数据!"), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    CChangoverCase* changeover = currentCase();
+    if (!changeover)
+        return;
+    clearCase(changeover);
+    captureOutputs(changeover);
+}
+
+// --- capture and restore ---
+
+void CChangoverTree::clearCase(CChangoverCase* changeover)
+{
+    RecordMap::destroyAll(changeover->m_outPorts);
+    RecordMap::destroyAll(changeover->m_monitorPorts);
+    RecordMap::destroyAll(changeover->m_programGroups);
+    RecordMap::destroyAll(changeover->m_inputPorts);
+    changeover->m_outputItems.clear();
+    changeover->m_monitorItems.clear();
+    changeover->m_partitionItems.clear();
+    changeover->m_inputItems.clear();
+    changeover->m_outputPorts.clear();
+}
+
+bool CChangoverTree::captureOutputs(CChangoverCase* changeover)
+{
+    const QList<QGraphicsItem*> items = itemsOf(g_outPutMgr->m_pScene);
+    if (items.isEmpty())
+        return false;
+    changeover->m_outputItems = items;
+    QList<int> ports;
+    for (QGraphicsItem* item : items) {
+        COutPutPort* record = changeover->newOutPort(item);
+        const COutPutPort* live = g_outPutMgr->outPortOfItem(item);
+        if (!live)
+            continue;
+        copyCommonFields(record, live);
+        record->m_nGridRows = live->m_nGridRows;
+        record->m_color = live->m_color;
+        ports.append(live->m_nPort);
+        copyRouting(changeover, live->m_nPort);
+    }
+    changeover->m_nType = g_outPutMgr->m_nSwitchType;
+    changeover->m_outputPorts = ports;
+    return true;
+}
+
+void CChangoverTree::copyRouting(CChangoverCase* changeover, int port)
+{
+    int input = 0;
+    switch (g_outPutMgr->m_nSwitchType) {
+    case COutPutMgr::SwitchAudioVideo:
+    case COutPutMgr::SwitchVideo: input = g_outPutMgr->inputOfOutput(port); break;
+    case COutPutMgr::SwitchAudio: input = g_outPutMgr->inputOfOutputAudio(port); break;
+    default: break;
+    }
+    if (input != 0)
+        changeover->setInputOfOutput(input, port);
+}
+
+void CChangoverTree::captureMonitors(CChangoverCase* changeover)
+{
+    const QList<QGraphicsItem*> items = itemsOf(g_monitorMgr->m_pScene);
+    if (items.isEmpty())
+        return;
+    changeover->m_monitorItems = items;
+    for (QGraphicsItem* item : items) {
+        CMonitorPort* record = changeover->newMonitorPort(item);
+        const CMonitorPort* live = g_monitorMgr->port(item);
+        if (!live)
+            continue;
+        copyCommonFields(record, live);
+    }
+}
+
+void CChangoverTree::restoreMonitors(CChangoverCase* changeover)
+{
+    if (!changeover->m_monitorItems.isEmpty() && m_restoreMonitors)
+        m_restoreMonitors(changeover->m_monitorItems, changeover);
+}
+
+void CChangoverTree::captureInputs(CChangoverCase* changeover)
+{
+    changeover->m_inputItems = g_inputMgr->m_items;
+    for (QTreeWidgetItem* item : qAsConst(changeover->m_inputItems)) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            const CInputPort* live = g_inputMgr->port(item, child);
+            if (!live)
+                break;
+            CInputPort* record = changeover->newInputPort(child);
+            record->m_strName = live->m_strName;
+            record->m_nPort = live->m_nPort;
+        }
+    }
+}
+
+void CChangoverTree::capturePrograms(CChangoverCase* changeover)
+{
+    changeover->m_partitionItems = g_saveOutputProgramMgr->m_items;
+    for (QTreeWidgetItem* item : qAsConst(changeover->m_partitionItems)) {
+        const CSaveOutputProgramGroup* group = g_saveOutputProgramMgr->groupOf(item);
+        if (!group)
+            break;
+        changeover->newProgramGroup(item)->m_strName = group->m_strName;
+    }
+}
+
+QList<int> CChangoverTree::inputNumbers(const CChangoverCase* changeover)
+{
+    // Only items the input tree still holds are walked: a captured item may
+    // have been deleted since.
+    const QSet<QTreeWidgetItem*> live(g_inputMgr->m_items.begin(), g_inputMgr->m_items.end());
+    QList<int> numbers;
+    for (QTreeWidgetItem* item : changeover->m_inputItems) {
+        if (!live.contains(item))
+            continue;
+        for (int i = 0; i < item->childCount(); ++i) {
+            const CInputPort* record = changeover->inputPort(item->child(i));
+            if (!record)
+                break;
+            numbers.append(record->m_nPort);
+        }
+    }
+    return numbers;
+}
+
+// --- recall ---
+
+void CChangoverTree::sendChangoverCase(const CChangoverCase* changeover)
+{
+    if (changeover->m_outputPorts.isEmpty())
+        return;
+    const int input = changeover->inputOfOutput(changeover->m_outputPorts.first());
+    if (input == 0)
+        return;
+    switch (changeover->m_nType) {
+    case COutPutMgr::SwitchAudioVideo:
+    case COutPutMgr::SwitchVideo:
+    case COutPutMgr::SwitchAudio: CLinks::sendRouting(changeover->m_nType, input, changeover->m_outputPorts); break;
+    default: break;
+    }
+}
+
+void CChangoverTree::recallCase()
+{
+    if (CMainWindow::isScreenLocked())
+        return;  // the lock holds back everything that sends
+    CChangoverCase* changeover = currentCase();
+    if (!changeover)
+        return;
+    if (!changeover->m_outputItems.isEmpty() && m_restoreScreens)
+        m_restoreScreens(changeover->m_outputItems, changeover);
+    sendChangoverCase(changeover);
+}
+
+// --- storage ---
+
+bool CChangoverTree::saveToDb()
+{
+    if (g_dbPath.isEmpty())
+        return false;  // no project to store into
+    QList<QVariantList> changovers;
+    QList<QVariantList> attributes;
+    for (QTreeWidgetItem* item : qAsConst(g_changoverMgr->m_items)) {
+        const QString name = item->text(0);
+        const CChangoverCase* changeover = g_changoverMgr->caseFor(item);
+        if (changeover) {
+            for (QGraphicsItem* key : changeover->m_outputItems) {
+                const COutPutPort* record = changeover->outPort(key);
+                if (!record)
+                    continue;
+                if (!ModelTable::isPort(record->m_nPort))
+                    continue;  // a scene item that is no tile: nothing to store
+                attributes.append({attributes.size() + 1, name, record->m_nGridRows, record->m_nGridCols,
+                                   whole(record->m_dWidth), whole(record->m_dHeight), record->m_nPort,
+                                   record->m_strName, colorText(record->m_color), storedPosition(record->m_dX),
+                                   storedPosition(record->m_dY), changeover->inputOfOutput(record->m_nPort)});
+            }
+        }
+        const int type = changeover ? changeover->m_nType : g_outPutMgr->m_nSwitchType;
+        changovers.append({changovers.size() + 1, name, QString::number(type)});
+    }
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = db.storeChangovers(changovers, attributes);
+    }
+    if (!ok)
+        CModalSeam::warning(this, tr("Project Database"),
+                            tr("The changeovers could not be stored in the project database; "
+                               "the database is unchanged."),
+                            QMessageBox::Ok);
+    return ok;
+}
+
+bool CChangoverTree::loadFromDb()
+{
+    if (g_dbPath.isEmpty())
+        return false;
+    CDataBaseProject db(g_dbPath);
+    const std::optional<QList<QVariantList>> heads = db.changoverRows();
+    if (!heads)
+        return false;
+
+    QMap<QString, int> typeOfName;
+    for (const QVariantList& row : *heads) {
+        const QString name = row.value(1).toString();
+        if (name.isEmpty()) {
+            qWarning("Changeovers: a stored changeover without a name; skipped");
+            continue;
+        }
+        const int type = row.value(2).toInt();
+        newChangoverItem(name);
+        typeOfName.insert(name, type >= 0 && type <= 5 ? type : 0);
+    }
+
+    const QList<QGraphicsItem*> sceneItems = itemsOf(g_outPutMgr->m_pScene);
+    const QList<QTreeWidgetItem*> items = g_changoverMgr->m_items;
+    for (QTreeWidgetItem* item : items) {
+        const QString name = item->text(0);
+        const std::optional<QList<QVariantList>> rows = db.changoverAttributeRows(name);
+        if (!rows)
+            return false;  // this item and the following ones get no case
+        auto* changeover = new CChangoverCase;
+        changeover->m_nType = typeOfName.take(name);
+        QList<int> ports;
+        int next = 0;
+        for (const QVariantList& row : *rows) {
+            if (next >= sceneItems.size())
+                break;  // more rows than the wall has items
+            const int gridRows = row.value(1).toInt();
+            const int gridColumns = row.value(2).toInt();
+            const int port = row.value(5).toInt();
+            if (!rowFits(port, gridRows, gridColumns)) {
+                qWarning("Changeovers: \"%s\" has an output row with port %d and a %d x %d grid; skipped",
+                         qUtf8Printable(name), port, gridRows, gridColumns);
+                continue;
+            }
+            auto* record = new COutPutPort;
+            record->m_strName = row.value(6).toString();
+            record->m_color = colorFromText(row.value(7).toString());
+            record->m_dX = row.value(8).toFloat();
+            record->m_dY = row.value(9).toFloat();
+            record->m_nGridRows = gridRows;
+            record->m_nGridCols = gridColumns;
+            record->m_dWidth = row.value(3).toInt();
+            record->m_dHeight = row.value(4).toInt();
+            record->m_nPort = port;
+            changeover->setOutPort(sceneItems.at(next++), record);
+            ports.append(port);
+            changeover->setInputOfOutput(static_cast<int>(row.value(10).toFloat()), port);
+        }
+        changeover->m_outputPorts = ports;
+        changeover->m_outputItems = sceneItems;
+        CChangoverCase* previous = g_changoverMgr->setCase(item, changeover);
+        if (previous != changeover)
+            delete previous;  // replaced: nothing else holds it
+    }
+    return true;
+}
