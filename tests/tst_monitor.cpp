@@ -466,6 +466,7 @@ private slots:
             QCOMPARE(strip.record(port)->m_strName, uiText("/monitoring_video") + QString::number(port));
             QVERIFY(strip.record(port)->m_pTextFormat->fontItalic());
             QVERIFY(strip.record(port)->m_font.italic());
+            QCOMPARE(strip.record(port)->m_font.weight(), int(QFont::Normal));
         }
         QVERIFY(strip.record(19)->m_pTextFormat != strip.record(20)->m_pTextFormat);
 

@@ -129,8 +129,10 @@ void CDlgSetText::loadFormat(const QTextCharFormat* format, const QString& text)
     const QTextCharFormat source = format ? *format : QTextCharFormat();
     m_pFormat->setFontFamily(source.font().family());
     m_pFormat->setFontPointSize(source.hasProperty(QTextFormat::FontPointSize) ? source.fontPointSize() : 0);
+    // Not bold is the normal weight: a weight of 0 would make every font
+    // built from the format the thinnest one.
     const int weight = source.fontWeight();
-    m_pFormat->setFontWeight(weight == QFont::Normal ? 0 : weight);
+    m_pFormat->setFontWeight(weight == 0 ? int(QFont::Normal) : weight);
     m_pFormat->setFontItalic(source.fontItalic());
     m_pFormat->setFontUnderline(source.fontUnderline());
 
@@ -150,7 +152,7 @@ void CDlgSetText::sl_setCurrentFormat()
 {
     m_pFormat->setFontFamily(m_pFontBox->currentFont().family());
     m_pFormat->setFontPointSize(m_pSizeBox->currentIndex() < 0 ? 0 : m_pSizeBox->currentText().toInt());
-    m_pFormat->setFontWeight(m_pBoldButton->isChecked() ? kBold : 0);
+    m_pFormat->setFontWeight(m_pBoldButton->isChecked() ? kBold : int(QFont::Normal));
     m_pFormat->setFontItalic(m_pItalicButton->isChecked());
     m_pFormat->setFontUnderline(m_pUnderlineButton->isChecked());
     m_pTextEdit->mergeCurrentCharFormat(*m_pFormat);
