@@ -28,6 +28,7 @@
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -51,58 +52,6 @@
 
 namespace {
 
-// A wall for a port count and the strip below it, both listening to the
-// models; everything goes with it.
-struct Strip
-{
-    CViewWiring wiring;
-    std::unique_ptr<CScreenView> wall;
-    std::unique_ptr<CMonitorView> view;
-
-    explicit Strip(int ports)
-    {
-        g_nPorts = ports;
-        wall = std::make_unique<CScreenView>();
-        g_screenView = wall.get();
-        view = std::make_unique<CMonitorView>();
-        g_monitorView = view.get();
-    }
-    ~Strip()
-    {
-        view.reset();
-        CScreenScene* scene = wall->m_pScene;
-        wall->sl_DelAllScr();
-        g_screenView = nullptr;
-        wall.reset();
-        delete scene;
-        g_outPutMgr->m_pScene = nullptr;
-        g_monitorMgr->m_linkage.clear();
-        g_monitorMgr->clearTables();
-    }
-
-    CMonitorItem* window(int port) const { return g_monitorMgr->portItem(port); }
-    CMonitorPort* record(int port) const { return g_monitorMgr->portRecord(port); }
-    // The windows' numbers from left to right.
-    QList<int> row() const
-    {
-        QList<CMonitorItem*> windows;
-        for (QGraphicsItem* item : view->m_pScene->items())
-            windows << static_cast<CMonitorItem*>(item);
-        std::sort(windows.begin(), windows.end(),
-                  [](CMonitorItem* a, CMonitorItem* b) { return a->pos().x() < b->pos().x(); });
-        QList<int> ports;
-        for (CMonitorItem* w : windows)
-            ports << w->m_nPort;
-        return ports;
-    }
-    void select(const QList<int>& ports) const
-    {
-        view->m_pScene->clearSelection();
-        for (int port : ports)
-            window(port)->setSelected(true);
-    }
-};
-
 // Partitions in the registry while it lives.
 struct Partitions
 {
@@ -121,23 +70,6 @@ struct Partitions
         g_saveOutputProgramGroup->m_children.clear();
         qDeleteAll(list);
     }
-};
-
-// A group of inputs 1 to n named "In <n>".
-struct Inputs
-{
-    QTreeWidgetItem group;
-    QList<QTreeWidgetItem*> items;
-    explicit Inputs(int n)
-    {
-        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
-        for (int i = 1; i <= n; ++i) {
-            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
-            items << item;
-            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
-        }
-    }
-    ~Inputs() { g_inputMgr->removeGroup(&group, items); }
 };
 
 // Runs `act` on the next modal dialog of type D; a dialog of another type is
@@ -643,7 +575,7 @@ private slots:
         QFETCH(bool, partitions);
         QFETCH(QString, shown);
         Strip strip(8);
-        Inputs inputs(8);
+        TestInputs inputs(8);
         Partitions registry;
         if (partitions)
             registry.add("P", {1});
@@ -786,7 +718,7 @@ private slots:
         // A wall of 8 outputs on a 16-output device: windows 9 to 16 stand
         // for the device's outputs beyond the wall.
         Strip strip(8);
-        Inputs inputs(16);
+        TestInputs inputs(16);
         Partitions registry;
         registry.add("Stage", {2, 3});
         CDeviceSimulator sim("KORVA-NEX1616");

@@ -14,6 +14,7 @@
 #include "wall/CMonitorView.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -31,31 +32,6 @@
 #include <memory>
 
 namespace {
-
-// A wall of 4 x 4 and a strip with windows 17 to 24.
-struct Views
-{
-    std::unique_ptr<CScreenView> wall;
-    std::unique_ptr<CMonitorView> strip;
-    Views()
-    {
-        g_nPorts = 16;
-        wall = std::make_unique<CScreenView>();
-        g_screenView = wall.get();
-        strip = std::make_unique<CMonitorView>();
-        g_monitorView = strip.get();
-    }
-    ~Views()
-    {
-        strip.reset();
-        CScreenScene* scene = wall->m_pScene;
-        wall->sl_DelAllScr();
-        g_screenView = nullptr;
-        wall.reset();
-        delete scene;
-        g_outPutMgr->m_pScene = nullptr;
-    }
-};
 
 // Types a text into a field one character at a time, as the keyboard would.
 void typeInto(QLineEdit* edit, const QString& text)
@@ -101,7 +77,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, resultRows);
         QFETCH(int, resultColumns);
-        Views views;
+        Strip views(16);
         g_outPutMgr->m_nToolBoxMode = 2;
         CDlgScrToolBox dialog(nullptr);
         QCOMPARE(dialog.m_pRowEdit->text(), QStringLiteral("4"));
@@ -126,7 +102,7 @@ private slots:
 
     void rowsHandlerDoesNotRecheckTheProduct()
     {
-        Views views;
+        Strip views(16);
         g_outPutMgr->m_nToolBoxMode = 2;
         CDlgScrToolBox dialog(nullptr);
         dialog.m_pRowEdit->setText("2");
@@ -139,7 +115,7 @@ private slots:
 
     void cancelAndClose()
     {
-        Views views;
+        Strip views(16);
         g_outPutMgr->m_nToolBoxMode = 2;
         {
             CDlgScrToolBox dialog(nullptr);
@@ -159,7 +135,7 @@ private slots:
 
     void nameMode()
     {
-        Views views;
+        Strip views(16);
         g_outPutMgr->m_nToolBoxMode = 1;
         CDlgScrToolBox dialog(nullptr);
         QCOMPARE(dialog.height(), 100);
@@ -195,7 +171,7 @@ private slots:
     {
         QFETCH(QString, port);
         QFETCH(QString, message);
-        Views views;
+        Strip views(16);
         g_outPutMgr->m_nToolBoxMode = 3;
         QList<CModalSeam::Request> shown;
         CModalSeam::setHandler([&](const CModalSeam::Request& r) {
@@ -223,7 +199,7 @@ private slots:
 
     void portFieldTakesDigitsOnly()
     {
-        Views views;
+        Strip views(16);
         g_outPutMgr->m_nToolBoxMode = 3;
         CDlgScrToolBox dialog(nullptr);
         typeInto(dialog.m_pNameEdit, "4a5");
