@@ -4,7 +4,10 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "project/CMonitorMgr.h"
 #include "project/COutPutMgr.h"
+#include "project/CMonitorPort.h"
 #include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
 
 #include <QColor>
@@ -58,8 +61,21 @@ void CReplyApplier::applySwitchReport(int input, int output)
         return;
     g_outPutMgr->setInputOfOutput(input, output);
     g_monitorMgr->setInputOfOutput(input, output);
-    // The wall repaints the tile, then the keypad shows the route.
+    // The wall repaints the tile, the strip the output's window, then the
+    // keypad shows the route.
     g_outPutMgr->announceRouteChanged(input, output);
+
+    // The windows linked to partitions holding the output show the input.
+    for (const CSaveOutputProgramChild* partition : qAsConst(g_saveOutputProgramGroup->m_children)) {
+        if (!partition || !partition->m_outputs.contains(output))
+            continue;
+        const int port = g_monitorMgr->linkageOf(partition);
+        CMonitorPort* record = g_monitorMgr->portRecord(port);
+        if (!record)
+            continue;
+        record->m_nLinkage = input;
+        g_monitorMgr->announceWindowChanged(port);
+    }
 }
 
 void CReplyApplier::applyOutputCardTypes(const char* types)

@@ -7,6 +7,8 @@
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/COutPutMgr.h"
+#include "project/CMonitorMgr.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenView.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -28,13 +30,19 @@ CViewWiring::CViewWiring()
             g_mainWindow->setWindowTitle(title);
     });
 
-    // A reported route: the wall first, then the keypad.
+    // A reported route: the wall first, the strip's window of the output,
+    // then the keypad.
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged,
                                       [](int, int output) { CScreenView::repaintOutput(output); });
+    s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged,
+                                      [](int, int output) { CMonitorView::repaintWindow(output); });
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged, [](int input, int output) {
         if (g_dlgKeyboard)
             g_dlgKeyboard->showRoute(input, output);
     });
+
+    // A window's linked input changed.
+    s_connections << QObject::connect(g_monitorMgr, &CMonitorMgr::windowChanged, &CMonitorView::repaintWindow);
 
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);

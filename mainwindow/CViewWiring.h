@@ -6,13 +6,13 @@
 
 // Connects what the link layer and the models announce to the views that
 // show it: each received chunk to the console, the link state to the main
-// window's title, each reported route to the wall's tile and then the
-// keypad, the card lists to the wall and the input tree. The views are
-// reached through their globals at each announcement and act only while they
-// exist, so a view made later needs no connection of its own. Direct
-// connections, made once and in that order (the monitor strip and its
-// partition linkage follow the keypad once they exist). The main window
-// holds one; the connections stand while any instance lives.
+// window's title, each reported route to the wall's tile, the strip's
+// window and then the keypad, a changed window (its linked partition's
+// input) to the strip, the card lists to the wall and the input tree. The
+// views are reached through their globals at each announcement and act only
+// while they exist, so a view made later needs no connection of its own.
+// Direct connections, made once and in that order. The main window holds
+// one; the connections stand while any instance lives.
 class CViewWiring
 {
 public:

@@ -46,6 +46,42 @@ void CMonitorMgr::clearPort(int port)
     m_portItem[port] = nullptr;
 }
 
+void CMonitorMgr::forgetPort(int port)
+{
+    if (!isPort(port))
+        return;
+    if (CMonitorPort* record = m_portRecord[port]) {
+        record->m_nLinkage = 0;
+        record->m_nLinkageFlag = false;
+    }
+    m_inputOfOutput[port] = 0;
+    m_portItem[port] = nullptr;
+    m_portRecord[port] = nullptr;
+    for (auto it = m_linkage.begin(); it != m_linkage.end();) {
+        if (it.value() == port)
+            it = m_linkage.erase(it);
+        else
+            ++it;
+    }
+}
+
+int CMonitorMgr::linkageOf(const CSaveOutputProgramChild* partition) const
+{
+    return m_linkage.value(partition, 0);
+}
+
+int CMonitorMgr::setLinkage(const CSaveOutputProgramChild* partition, int port)
+{
+    const int old = m_linkage.value(partition, 0);
+    m_linkage.insert(partition, port);
+    return old;
+}
+
+void CMonitorMgr::forgetPartition(const CSaveOutputProgramChild* partition)
+{
+    m_linkage.remove(partition);
+}
+
 void CMonitorMgr::setInputOfOutput(int input, int output)
 {
     if (isPort(input) && isPort(output))

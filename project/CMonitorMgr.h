@@ -10,6 +10,7 @@
 
 class CMonitorPort;
 class CMonitorItem;
+class CSaveOutputProgramChild;
 class CScreenScene;
 class QGraphicsItem;
 
@@ -70,6 +71,23 @@ public:
     // Empties m_ports without deleting records.
     void clearPorts();
 
+    // Everything kept under a window number, for a window that is deleted or
+    // renumbered: its routing, window and record entries and every partition
+    // linkage naming it; the record that was registered under it (if any) is
+    // unlinked. Nothing for numbers outside 1 to 999.
+    void forgetPort(int port);
+
+    // Partition linkage: the monitor number linked to each partition (0 or no
+    // entry: none). A lookup adds no entry.
+    int linkageOf(const CSaveOutputProgramChild* partition) const;
+    // Links the partition to the number and returns the number it had before.
+    int setLinkage(const CSaveOutputProgramChild* partition, int port);
+    // Drops the partition's entry (a partition that is deleted).
+    void forgetPartition(const CSaveOutputProgramChild* partition);
+
+    // Whoever changed what a window shows tells the views.
+    void announceWindowChanged(int port) { emit windowChanged(port); }
+
     // The second map's lookup and replace; nothing fills or reads it.
     CMonitorPort* sparePort(QGraphicsItem* item) const;
     CMonitorPort* replaceSparePort(QGraphicsItem* item, CMonitorPort* record);
@@ -82,6 +100,12 @@ public:
     std::array<int, ModelTable::kPortTableSize> m_inputOfOutput {};
     std::array<CMonitorPort*, ModelTable::kPortTableSize> m_portRecord {};
     std::array<CMonitorItem*, ModelTable::kPortTableSize> m_portItem {};
+    // Partition (identity only, never dereferenced) to linked monitor number.
+    QMap<const CSaveOutputProgramChild*, int> m_linkage;
+
+signals:
+    // What window `port` shows changed (its record or the linked input).
+    void windowChanged(int port);
 };
 
 #endif

@@ -16,10 +16,16 @@
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 #include "wall/CScreenScene.h"
+#include "mainwindow/CViewWiring.h"
+#include "project/CMonitorMgr.h"
+#include "wall/CMonitorItem.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <initializer_list>
 #include <memory>
@@ -142,6 +148,56 @@ struct TwoLinkDevices
         QVERIFY(tcpSim->waitForReceived(expected.size(), 3000));
         QCOMPARE(serialSim->received(), expected);
         QCOMPARE(tcpSim->received(), expected);
+
+// A wall for a port count (g_screenView) and the monitor strip below it
+// (g_monitorView), both listening to the models; everything goes with it.
+struct Strip
+{
+    CViewWiring wiring;
+    std::unique_ptr<CScreenView> wall;
+    std::unique_ptr<CMonitorView> view;
+
+    explicit Strip(int ports)
+    {
+        g_nPorts = ports;
+        wall = std::make_unique<CScreenView>();
+        g_screenView = wall.get();
+        view = std::make_unique<CMonitorView>();
+        g_monitorView = view.get();
+    }
+    ~Strip()
+    {
+        view.reset();
+        CScreenScene* scene = wall->m_pScene;
+        wall->sl_DelAllScr();
+        g_screenView = nullptr;
+        wall.reset();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+        g_monitorMgr->m_linkage.clear();
+        g_monitorMgr->clearTables();
+    }
+
+    CMonitorItem* window(int port) const { return g_monitorMgr->portItem(port); }
+    CMonitorPort* record(int port) const { return g_monitorMgr->portRecord(port); }
+    // The windows' numbers from left to right.
+    QList<int> row() const
+    {
+        QList<CMonitorItem*> windows;
+        for (QGraphicsItem* item : view->m_pScene->items())
+            windows << static_cast<CMonitorItem*>(item);
+        std::sort(windows.begin(), windows.end(),
+                  [](CMonitorItem* a, CMonitorItem* b) { return a->pos().x() < b->pos().x(); });
+        QList<int> ports;
+        for (CMonitorItem* w : windows)
+            ports << w->m_nPort;
+        return ports;
+    }
+    void select(const QList<int>& ports) const
+    {
+        view->m_pScene->clearSelection();
+        for (int port : ports)
+            window(port)->setSelected(true);
     }
 };
 

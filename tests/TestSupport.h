@@ -2,6 +2,7 @@
 #define TESTSUPPORT_H
 
 #include "project/CDataBaseProject.h"
+#include "project/CInputMgr.h"
 #include "project/CModalSeam.h"
 #include "link/CMacCode.h"
 #include "link/CLinkClientMgr.h"
@@ -18,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +85,32 @@ inline QStringList sqlRows(const QString& sql)
     CDataBaseProject db(g_dbPath);
     return sqlRows(db, sql);
 }
+
+// A small input model: one group with inputs 1 to n named "In <n>", in the
+// input model's tables while it lives.
+struct TestInputs
+{
+    QTreeWidgetItem group;
+    QList<QTreeWidgetItem*> items;
+    explicit TestInputs(int n)
+    {
+        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
+        for (int i = 1; i <= n; ++i) {
+            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
+            items << item;
+            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
+            g_inputMgr->m_itemOfPort.insert(i, item);
+            g_inputMgr->m_portOfItem.insert(item, i);
+        }
+    }
+    ~TestInputs()
+    {
+        g_inputMgr->removeGroup(&group, items);
+        g_inputMgr->m_itemOfPort.clear();
+        g_inputMgr->m_portOfItem.clear();
+        g_inputMgr->m_inCardTypes.clear();
+    }
+};
 
 // Erases every link client and the shared serial port, as between tests.
 inline void resetLinks()

@@ -67,31 +67,6 @@ void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(target, &event);
 }
 
-// A small input model: one group with inputs 1 to n named "In <n>".
-struct Inputs
-{
-    QTreeWidgetItem group;
-    QList<QTreeWidgetItem*> items;
-    explicit Inputs(int n)
-    {
-        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
-        for (int i = 1; i <= n; ++i) {
-            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
-            items << item;
-            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
-            g_inputMgr->m_itemOfPort.insert(i, item);
-            g_inputMgr->m_portOfItem.insert(item, i);
-        }
-    }
-    ~Inputs()
-    {
-        g_inputMgr->removeGroup(&group, items);
-        g_inputMgr->m_itemOfPort.clear();
-        g_inputMgr->m_portOfItem.clear();
-        g_inputMgr->m_inCardTypes.clear();
-    }
-};
-
 // A shown wall of 32 tiles (1600 x 400) in a view wider and taller than it,
 // with a main window for the select-all and select-none modes.
 struct PressWall
@@ -654,7 +629,7 @@ private slots:
         QFETCH(int, input);
         QFETCH(QString, name);
         Wall wall(32);
-        Inputs inputs(8);
+        TestInputs inputs(8);
         g_outPutMgr->m_outCardTypes = cards;
         g_outPutMgr->setInputOfOutput(input, output);
         QCOMPARE(wall.tile(output)->routedInputName(), name);
@@ -742,7 +717,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, selected);
         Wall wall(16);
-        Inputs inputs(8);
+        TestInputs inputs(8);
         CScreenItem* tile = wall.tile(12);
         COutPutPort* rec = g_outPutMgr->outPort(12);
         // A first paint with other texts, so that anything kept from it shows.
@@ -789,7 +764,7 @@ private slots:
         QFETCH(QList<int>, reports);
         QFETCH(QList<int>, repainted);
         Wall wall(16);
-        Inputs inputs(8);
+        TestInputs inputs(8);
         g_inputMgr->inputPort(2)->m_strName = QStringLiteral("In 1");
         for (int out = 1; out <= 16; ++out)
             g_outPutMgr->setInputOfOutput(1, out);
@@ -877,7 +852,7 @@ private slots:
     void reportsEndToEnd()
     {
         Wall wall(16);
-        Inputs inputs(16);
+        TestInputs inputs(16);
         CDeviceSimulator sim("KORVA-NEX1616");
         QVERIFY(sim.listenTcp());
         auto* client = new CTcpClient;

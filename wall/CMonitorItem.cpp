@@ -1,0 +1,155 @@
+#include "wall/CMonitorItem.h"
+
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/viewglobals.h"
+#include "project/CInputGroup.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "project/CModelTable.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/globals.h"
+#include "wall/CScreenItem.h"
+
+#include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTreeWidget>
+
+void CMonitorMgr::setPortItem(CMonitorItem* item)
+{
+    if (item && ModelTable::isPort(item->m_nPort))
+        m_portItem[item->m_nPort] = item;
+}
+
+namespace {
+
+const QRectF kWindowRect(0, 0, 150, 100);
+
+// What a window without a record is drawn with.
+const CMonitorPort& defaultRecord()
+{
+    static const CMonitorPort record(nullptr);
+    return record;
+}
+
+} // namespace
+
+CMonitorItem::CMonitorItem()
+{
+    setAcceptDrops(true);
+    setFlags(ItemIsMovable | ItemIsSelectable);
+    setAcceptHoverEvents(true);
+}
+
+CMonitorItem::~CMonitorItem() = default;
+
+QRectF CMonitorItem::boundingRect() const
+{
+    return kWindowRect;
+}
+
+QString CMonitorItem::linkedInputName() const
+{
+    if (g_saveOutputProgramGroup->m_children.isEmpty())
+        return QString();
+    const CMonitorPort* rec = g_monitorMgr->port(const_cast<CMonitorItem*>(this));
+    if (!rec || !rec->m_nLinkageFlag || rec->m_nLinkage == 0 || !ModelTable::isInputIndex(rec->m_nLinkage))
+        return QString();
+    const CInputPort* input = g_inputMgr->inputPort(rec->m_nLinkage);
+    return input ? input->m_strName : QString();
+}
+
+void CMonitorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const CMonitorPort* found = g_monitorMgr->port(this);
+    const CMonitorPort& rec = found ? *found : defaultRecord();
+    QColor fill = rec.m_color;
+    if (option->state & QStyle::State_Selected)
+        fill = fill.lighter(150);
+
+    painter->save();
+    const QRect r = boundingRect().toRect();
+    const int w = r.width();
+    const int h = r.height();
+
+    painter->setBrush(QBrush(fill, Qt::SolidPattern));
+    painter->setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->drawRect(r);
+
+    const int fh = QFontMetrics(rec.m_font).height();
+    const QRect band(QPoint(0, h - fh - 4), QPoint(w - 1, h - 1));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(QColor(0, 0, 0, 100), Qt::SolidPattern));
+    painter->drawRect(band);
+
+    QString name;
+    QString number;
+    if (const CMonitorPort* r1 = g_monitorMgr->portRecord(m_nPort)) {
+        name = r1->m_strName;
+        if (r1->m_nPort != 0)
+            number = QString::number(r1->m_nPort);
+    }
+    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setFont(rec.m_font);
+    painter->drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, name);
+    painter->drawText(QRect(QPoint(1, 1), QPoint(w, fh + 6)), Qt::AlignLeft | Qt::AlignTop, number);
+
+    QFont inputFont;
+    inputFont.setFamily(QStringLiteral("宋体"));
+    inputFont.setPointSize(12);
+    painter->setFont(inputFont);
+    painter->drawText(QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5)), Qt::AlignHCenter | Qt::AlignVCenter,
+                      linkedInputName());
+    painter->restore();
+}
+
+void CMonitorItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsItem::mousePressEvent(event);
+    if (event->button() == Qt::RightButton && scene() && !scene()->selectedItems().isEmpty())
+        setSelected(true);
+}
+
+void CMonitorItem::mouseMoveEvent(QGraphicsSceneMouseEvent*)
+{
+}
+
+void CMonitorItem::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
+{
+    QGraphicsItem::dragEnterEvent(event);
+    event->accept();
+}
+
+void CMonitorItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
+{
+    QGraphicsItem::dragMoveEvent(event);
+    event->accept();
+}
+
+void CMonitorItem::dropEvent(QGraphicsSceneDragDropEvent* event)
+{
+    QGraphicsItem::dropEvent(event);
+    event->accept();
+    // Only drags started in one of the program's own trees count.
+    if (!qobject_cast<QTreeWidget*>(event->source()) || CMainWindow::isScreenLocked() || !g_inputTree)
+        return;
+    QTreeWidgetItem* cur = g_inputTree->currentItem();
+    // An input or a group below the top item: nothing is routed from here.
+    if (!cur || cur->parent())
+        return;
+    const CInputGroup* group = g_inputMgr->group(cur);
+    if (!group || group->m_strName != QLatin1String("shutInput"))
+        return;
+    g_outPutMgr->clearInputOfOutput(m_nPort);
+    if (CScreenItem* tile = g_outPutMgr->screenItem(m_nPort))
+        tile->update();
+    if (CMonitorItem* window = g_monitorMgr->portItem(m_nPort))
+        window->update();
+}

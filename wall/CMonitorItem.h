@@ -1,0 +1,35 @@
+#ifndef CMONITORITEM_H
+#define CMONITORITEM_H
+
+#include <QGraphicsItem>
+#include <QString>
+
+// One window of the monitor strip: draws its monitor record's colour, name
+// and number and, when the window is linked to a partition, the name of the
+// input that partition carries. A drop with the input tree's top item current
+// clears the routing of the window's output in the model.
+class CMonitorItem : public QGraphicsItem
+{
+public:
+    CMonitorItem();
+    ~CMonitorItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Name of the input the linked partition carries; empty when none.
+    QString linkedInputName() const;
+
+    // The window's number, also the output it stands for; set by the strip.
+    int m_nPort = 0;
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    // Windows never move with the mouse.
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+};
+
+#endif

@@ -1,0 +1,521 @@
+#include "wall/CMonitorView.h"
+
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/viewglobals.h"
+#include "project/CChangoverCase.h"
+#include "project/CCombineCase.h"
+#include "project/CDataBaseProject.h"
+#include "project/CModelTable.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/globals.h"
+#include "wall/CDlgLinkage.h"
+#include "wall/CDlgScrToolBox.h"
+#include "wall/CDlgSetColor.h"
+#include "wall/CDlgSetText.h"
+#include "wall/CMonitorItem.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDebug>
+#include <QFont>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextCharFormat>
+
+#include <algorithm>
+
+CMonitorView::CMonitorView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr)
+{
+    setDragMode(QGraphicsView::RubberBandDrag);
+    // The row starts at the left edge, whatever the view's width.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    init();
+}
+
+CMonitorView::~CMonitorView()
+{
+    // The program ends: the windows, their records and the scene go with it.
+    removeAllWindows();
+    if (g_monitorMgr->m_pScene == m_pScene)
+        g_monitorMgr->m_pScene = nullptr;
+    delete m_pScene;
+    if (g_monitorView == this)
+        g_monitorView = nullptr;
+}
+
+void CMonitorView::init()
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    m_pScene = new CScreenScene;
+    g_monitorMgr->m_pScene = m_pScene;
+    m_dWindowWidth = 150;
+    m_dWindowHeight = 100;
+    m_dNextX = 0;
+    m_dGap = 3;
+    setScene(m_pScene);
+    for (int i = 0; i < 8; ++i)
+        addMonitor();
+}
+
+void CMonitorView::setScrollRange(bool toEnd)
+{
+    const int page = m_viewRect.width();
+    // The scene reaches to the row's end, so that the view's own
+    // recalculation of its bars keeps every window in reach.
+    if (m_pScene && page > 0) {
+        const QRectF rect = m_pScene->sceneRect();
+        const double width = std::max(double(page) - 2 * m_dGap, m_dGap + m_dNextX);
+        if (rect.width() != width)
+            m_pScene->setSceneRect(0, 0, width, rect.height());
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, int(m_dGap + m_dNextX - page)));
+    bar->setValue(toEnd ? bar->maximum() : bar->minimum());
+}
+
+void CMonitorView::updateScrollRange()
+{
+    setScrollRange(false);
+}
+
+CMonitorItem* CMonitorView::placeWindow(double x, double y, int port, bool atFront)
+{
+    auto* window = new CMonitorItem;
+    window->setPos(x, y);
+    m_pScene->addItem(window);
+    if (atFront)
+        m_windows.prepend(window);
+    else
+        m_windows.append(window);
+    window->m_nPort = port;
+    g_monitorMgr->setPortItem(window);
+    return window;
+}
+
+CMonitorItem* CMonitorView::addMonitor()
+{
+    const int base = g_screenView ? g_screenView->m_nRows * g_screenView->m_nColumns : 0;
+    const int end = base + m_pScene->items().size() + 1;
+    int number = end;
+    for (int i = base + 1; i < end && i <= ModelTable::kLastPort; ++i) {
+        if (!g_monitorMgr->portItem(i)) {
+            number = i;
+            break;
+        }
+    }
+    if (!ModelTable::isPort(number)) {
+        qDebug() << "no free monitor number up to" << ModelTable::kLastPort << "- no window added";
+        return nullptr;
+    }
+
+    CMonitorItem* window = placeWindow(m_dNextX, 3, number, false);
+    m_dNextX += m_dWindowWidth + m_dGap;
+    const QString name = uiText(QStringLiteral("/monitoring_video")) + QString::number(number);
+
+    CMonitorPort* record = g_monitorMgr->addPort(window);
+    record->m_nPort = number;
+    g_monitorMgr->setPortRecord(record);
+    record->m_nGridCols = end;
+    record->m_dWidth = int(m_dWindowWidth);
+    record->m_dHeight = int(m_dWindowHeight);
+    record->m_strName = name;
+    record->m_dX = window->pos().x();
+    record->m_dY = window->pos().y();
+    return window;
+}
+
+void CMonitorView::sl_InsertMonitor()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    addMonitor();
+    updateScrollRange();
+}
+
+void CMonitorView::sl_DelMonitor()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
+    if (selected.isEmpty() || m_pScene->items().isEmpty())
+        return;
+    for (QGraphicsItem* item : selected) {
+        auto* window = dynamic_cast<CMonitorItem*>(item);
+        if (!window)
+            continue;
+        // Nothing kept under the number outlives the window.
+        g_monitorMgr->forgetPort(window->m_nPort);
+        g_monitorMgr->removePort(window);
+        m_windows.removeAll(window);
+        delete window;
+        m_dNextX -= m_dWindowWidth + m_dGap;
+    }
+    // The rest close up from the left in their creation order (the scene
+    // lists the newest first).
+    const QList<QGraphicsItem*> rest = m_pScene->items();
+    for (int k = 0; k < rest.size(); ++k) {
+        QGraphicsItem* item = rest[k];
+        item->setPos(m_dNextX - (m_dWindowWidth + m_dGap) * (k + 1), 3);
+        if (CMonitorPort* record = g_monitorMgr->port(item)) {
+            record->m_dX = item->pos().x();
+            record->m_dY = item->pos().y();
+        }
+    }
+    updateScrollRange();
+}
+
+void CMonitorView::removeAllWindows()
+{
+    if (!m_pScene)
+        return;
+    const QList<QGraphicsItem*> items = m_pScene->items();
+    for (QGraphicsItem* item : items) {
+        if (auto* window = dynamic_cast<CMonitorItem*>(item))
+            g_monitorMgr->forgetPort(window->m_nPort);
+        g_monitorMgr->removePort(item);
+    }
+    g_monitorMgr->clearPorts();
+    g_monitorMgr->clearTables();
+    qDeleteAll(items);
+    m_windows.clear();
+    m_dNextX = 0;
+}
+
+void CMonitorView::sl_DelAllMonitor()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    if (m_pScene->items().isEmpty())
+        return;
+    removeAllWindows();
+    updateScrollRange();
+}
+
+void CMonitorView::loadMode(CCombineCase* mode)
+{
+    removeAllWindows();
+    updateScrollRange();
+    if (!mode)
+        return;
+
+    struct Row
+    {
+        int width, height, port;
+        QString name;
+        QColor color;
+        double x, y;
+        QFont font;
+        bool underline;
+        int linkage;
+        bool linked;
+        QString zone;
+    };
+    QList<Row> rows;
+    {
+        CDataBaseProject db(g_dbPath);
+        db.m_pQuery->prepare(QStringLiteral(
+            "SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, "
+            "cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData WHERE cmd_ModeName = ?"));
+        db.m_pQuery->addBindValue(mode->m_strName);
+        if (db.m_pQuery->exec()) {
+            while (db.m_pQuery->next()) {
+                const QSqlQuery& q = *db.m_pQuery;
+                Row r;
+                r.width = q.value(0).toInt();
+                r.height = q.value(1).toInt();
+                r.port = q.value(2).toInt();
+                r.name = q.value(3).toString();
+                r.color = q.value(4).value<QColor>();
+                r.x = q.value(5).toDouble();
+                r.y = q.value(6).toDouble();
+                QVariant font = q.value(7);
+                r.font = font.convert(QMetaType::QFont) ? font.value<QFont>() : QFont();
+                r.underline = q.value(8).toBool();
+                r.linkage = q.value(9).toInt();
+                r.linked = q.value(10).toBool();
+                r.zone = q.value(11).toString();
+                rows << r;
+            }
+        }
+    }
+
+    int made = 0;
+    int firstWidth = 0;
+    for (const Row& r : qAsConst(rows)) {
+        if (!ModelTable::isPort(r.port) || g_monitorMgr->portItem(r.port)) {
+            qDebug() << "monitor window" << r.port << "of mode" << mode->m_strName
+                     << "skipped: number outside 1 to 999 or given twice";
+            continue;
+        }
+        QTextCharFormat format;
+        format.setFont(r.font);
+        format.setFontUnderline(r.underline);
+
+        CMonitorItem* window = placeWindow(r.x, r.y, r.port, false);
+        CMonitorPort* record = g_monitorMgr->addPort(window);
+        record->m_nPort = r.port;
+        record->m_strName = r.name;
+        record->m_dWidth = r.width;
+        record->m_dHeight = r.height;
+        record->m_dX = r.x;
+        record->m_dY = r.y;
+        record->m_color = r.color;
+        record->setTextFormat(new QTextCharFormat(format));
+        record->m_font = r.font;
+        record->m_nLinkage = r.linkage;
+        record->m_nLinkageFlag = r.linked;
+        g_monitorMgr->setPortRecord(record);
+
+        if (r.linked) {
+            const auto& partitions = g_saveOutputProgramGroup->m_children;
+            const auto it = std::find_if(partitions.cbegin(), partitions.cend(), [&](const CSaveOutputProgramChild* p) {
+                return p && p->m_strName == r.zone;
+            });
+            if (it != partitions.cend())
+                linkPartition(*it, r.port);
+        }
+        if (made++ == 0)
+            firstWidth = r.width;
+    }
+    m_dNextX = (firstWidth + m_dGap) * made;
+    setScrollRange(true);
+}
+
+void CMonitorView::loadChangoverCase(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover)
+{
+    removeAllWindows();
+    updateScrollRange();
+    if (!changeover)
+        return;
+    double end = 0;
+    for (QGraphicsItem* key : keys) {
+        const CMonitorPort* r0 = changeover->monitorPort(key);
+        if (!r0)
+            return;
+        if (!ModelTable::isPort(r0->m_nPort) || g_monitorMgr->portItem(r0->m_nPort)) {
+            qDebug() << "monitor window" << r0->m_nPort << "of the changeover skipped: number outside 1 to 999 or given twice";
+            continue;
+        }
+        CMonitorItem* window = placeWindow(r0->m_dX, r0->m_dY, r0->m_nPort, true);
+        CMonitorPort* record = g_monitorMgr->addPort(window);
+        record->m_nPort = r0->m_nPort;
+        record->m_strName = r0->m_strName;
+        record->m_dWidth = int(r0->m_dWidth);
+        record->m_dHeight = int(r0->m_dHeight);
+        record->m_dX = r0->m_dX;
+        record->m_dY = r0->m_dY;
+        record->m_nGridCols = r0->m_nGridCols;
+        g_monitorMgr->setPortRecord(record);
+        end = std::max(end, r0->m_dX + m_dWindowWidth + m_dGap);
+    }
+    // New windows follow the last restored one.
+    m_dNextX = end;
+    setScrollRange(true);
+}
+
+QList<CMonitorItem*> CMonitorView::selectedWindows() const
+{
+    QList<CMonitorItem*> windows;
+    const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
+    for (QGraphicsItem* item : selected) {
+        auto* window = dynamic_cast<CMonitorItem*>(item);
+        if (window && g_monitorMgr->port(window))
+            windows << window;
+    }
+    return windows;
+}
+
+QList<int> CMonitorView::selectedPorts() const
+{
+    QList<int> ports;
+    for (CMonitorItem* window : selectedWindows())
+        ports << g_monitorMgr->port(window)->m_nPort;
+    return ports;
+}
+
+int CMonitorView::linkageOf(const CSaveOutputProgramChild* partition) const
+{
+    return g_monitorMgr->linkageOf(partition);
+}
+
+bool CMonitorView::isLinked(const CSaveOutputProgramChild* partition) const
+{
+    return linkageOf(partition) != 0;
+}
+
+int CMonitorView::linkPartition(const CSaveOutputProgramChild* partition, int port)
+{
+    if (CMonitorPort* record = g_monitorMgr->portRecord(port)) {
+        // A partition without outputs carries no input.
+        const bool hasOutput = partition && !partition->m_outputs.isEmpty();
+        record->m_nLinkage = hasOutput ? g_outPutMgr->inputOfOutputAudio(partition->m_outputs.first()) : 0;
+    }
+    return g_monitorMgr->setLinkage(partition, port);
+}
+
+void CMonitorView::repaintWindow(int port)
+{
+    if (CMonitorItem* window = g_monitorMgr->portItem(port))
+        window->update();
+}
+
+void CMonitorView::mousePressEvent(QMouseEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::mousePressEvent(event);
+        m_pScene->clearSelection();
+    }
+    if (QGraphicsItem* item = itemAt(event->pos()))
+        item->setSelected(true);
+}
+
+void CMonitorView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    m_viewRect = geometry();
+    m_pScene->setSceneRect(0, 0, width() - 2 * m_dGap, height());
+    m_pScene->setBackgroundBrush(QBrush(QColor(239, 248, 254), Qt::SolidPattern));
+    updateScrollRange();
+}
+
+void CMonitorView::buildContextMenu()
+{
+    m_contextMenu.clear();
+    const auto add = [this](const char* key, void (CMonitorView::*slot)()) {
+        QAction* action = m_contextMenu.addAction(uiText(QLatin1String(key)));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add("/add_video", &CMonitorView::sl_InsertMonitor);
+    add("/delete_video", &CMonitorView::sl_DelMonitor);
+    add("/delete_all_video", &CMonitorView::sl_DelAllMonitor);
+    add("/change_color", &CMonitorView::sl_ReColor);
+    QAction* font = add("/change_font", &CMonitorView::sl_ReFont);
+    QAction* port = add("/port_set", &CMonitorView::sl_ReOutPort);
+    QAction* link = add("/partition_joint", &CMonitorView::sl_Linkage);
+    if (m_pScene->selectedItems().size() >= 2) {
+        font->setText(uiText(QStringLiteral("/change_name")));
+        port->setEnabled(false);
+        link->setEnabled(false);
+    }
+}
+
+void CMonitorView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QGraphicsView::contextMenuEvent(event);
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    buildContextMenu();
+    m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
+}
+
+void CMonitorView::sl_ReName()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<CMonitorItem*> windows = selectedWindows();
+    if (windows.isEmpty())
+        return;
+    g_outPutMgr->m_nToolBoxMode = 1;
+    CDlgScrToolBox dialog(nullptr);
+    if (dialog.exec() == 0 || dialog.m_strName.isEmpty())
+        return;
+    for (CMonitorItem* window : windows)
+        g_monitorMgr->port(window)->m_strName = dialog.m_strName;
+    m_pScene->update();
+}
+
+void CMonitorView::sl_ReColor()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<CMonitorItem*> windows = selectedWindows();
+    if (windows.isEmpty())
+        return;
+    // The dialog opens at the colour of the last window in selection order.
+    const QColor current = g_monitorMgr->port(windows.last())->m_color;
+    CDlgSetColor dialog(nullptr);
+    dialog.setColor(current.red(), current.green(), current.blue());
+    QColor chosen;
+    if (dialog.exec() != 0)
+        chosen = dialog.color();
+    if (!chosen.isValid())
+        return;
+    for (CMonitorItem* window : windows)
+        g_monitorMgr->port(window)->m_color = chosen;
+    m_pScene->update();
+}
+
+void CMonitorView::sl_ReFont()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
+    CMonitorPort* first = selected.isEmpty() ? nullptr : g_monitorMgr->port(selected.first());
+    if (!first)
+        return;
+    CDlgSetText dialog(first->m_pTextFormat, first->m_strName);
+    dialog.exec();
+    if (dialog.m_strText.isEmpty())
+        return;
+    const QList<CMonitorItem*> windows = selectedWindows();
+    for (CMonitorItem* window : windows) {
+        CMonitorPort* record = g_monitorMgr->port(window);
+        // Each record keeps a copy of its own.
+        record->setTextFormat(new QTextCharFormat(*dialog.m_pFormat));
+        record->m_font = dialog.m_pFormat->font();
+        if (selected.size() == 1)
+            record->m_strName = dialog.m_strText;
+    }
+    m_pScene->update();
+}
+
+void CMonitorView::sl_ReOutPort()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<CMonitorItem*> windows = selectedWindows();
+    // One number belongs to one window.
+    if (windows.size() != 1)
+        return;
+    g_outPutMgr->m_nToolBoxMode = 3;
+    CDlgScrToolBox dialog(nullptr);
+    if (dialog.exec() == 0)
+        return;
+    const int port = dialog.m_strName.toInt();
+    if (!ModelTable::isPort(port))
+        return;
+    CMonitorItem* window = windows.first();
+    CMonitorPort* record = g_monitorMgr->port(window);
+    // The old number keeps nothing: no table entry and no partition linkage.
+    g_monitorMgr->forgetPort(window->m_nPort);
+    record->m_nLinkage = 0;
+    record->m_nLinkageFlag = false;
+    window->m_nPort = port;
+    record->m_nPort = port;
+    g_monitorMgr->setPortRecord(record);
+    g_monitorMgr->setPortItem(window);
+    m_pScene->update();
+}
+
+void CMonitorView::sl_Linkage()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    CDlgLinkage dialog(nullptr);
+    dialog.exec();
+}
+
+void CMonitorView::sl_SetText()
+{
+}
