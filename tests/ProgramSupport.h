@@ -148,6 +148,8 @@ struct TwoLinkDevices
         QVERIFY(tcpSim->waitForReceived(expected.size(), 3000));
         QCOMPARE(serialSim->received(), expected);
         QCOMPARE(tcpSim->received(), expected);
+    }
+};
 
 // A wall for a port count (g_screenView) and the monitor strip below it
 // (g_monitorView), both listening to the models; everything goes with it.

@@ -881,7 +881,6 @@ private slots:
         // A key without record stops the load.
         strip.view->loadChangoverCase({&k1, &k3, &k2}, &changeover);
         QCOMPARE(strip.row(), QList<int>({40}));
-        qDeleteAll(changeover.m_monitorPorts);
     }
 
     // --- the strip in the program ---
