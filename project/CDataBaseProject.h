@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
@@ -67,10 +68,17 @@ public:
     // reaches up to the view; no value while there is no tree to load.
     using InputTreeLoader = std::function<std::optional<bool>(QSqlQuery*)>;
     static void setInputTreeLoader(InputTreeLoader loader);
+    // Loads the partition tree, which opens an instance of its own; the tree
+    // hands in how, as the input tree does.
     void loadPartitionTreeFromDb();
+    static void setPartitionTreeLoader(std::function<void()> loader);
     void loadChangoverTreeFromDb();
     void loadOutputFramesFromDb();
     bool loadModelGroups();
+
+    // Prepares the statement, binds the values in order and runs it. False,
+    // with a warning naming who asked, when either step fails.
+    bool execBound(const QString& statement, const QVariantList& values, const char* who);
 
     // A transaction of the instance's user on the connection. False, with a
     // warning, when it fails or the instance no longer owns the connection.

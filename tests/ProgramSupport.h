@@ -1,6 +1,10 @@
 #ifndef PROGRAMSUPPORT_H
 #define PROGRAMSUPPORT_H
 
+#include "CDeviceSimulator.h"
+#include "TestSupport.h"
+#include "link/CSerialClient.h"
+#include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
@@ -15,6 +19,7 @@
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
+#include <QtTest>
 
 #include <initializer_list>
 #include <memory>
@@ -60,5 +65,65 @@ inline void teardownProgram(std::unique_ptr<CMainWindow>& window)
     g_projectName.clear();
     g_importDir.clear();
 }
+
+// A simulated device on each link, as the routing tests use them: one on a
+// pseudo-terminal behind a serial client, one on loopback TCP behind a TCP
+// client of the window; both silent and without watchdog once linked.
+struct TwoLinkDevices
+{
+    std::unique_ptr<CDeviceSimulator> serial;
+    std::unique_ptr<CDeviceSimulator> tcp;
+
+    // Check QTest::currentTestFailed() afterwards.
+    void open(CMainWindow& window, const QString& model)
+    {
+        serial = std::make_unique<CDeviceSimulator>(model);
+        tcp = std::make_unique<CDeviceSimulator>(model);
+        QVERIFY(tcp->listenTcp());
+        auto* serialClient = new CSerialClient;
+        serialClient->m_strPortName = serial->openPty();
+        serialClient->m_strBaudRate = QStringLiteral("9600");
+        QVERIFY(serialClient->openPort());
+        g_serialClientMgr->addSerial(serialClient);
+        CTcpClient* tcpClient = window.createTcpClient();
+        tcpClient->m_strHost = QStringLiteral("127.0.0.1");
+        tcpClient->m_nPort = tcp->tcpPort();
+        g_tcpClientMgr->addClient(tcpClient);
+        tcpClient->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return tcpClient->m_bReplySeen && serialClient->m_bReplySeen; }, 5000));
+        for (CLinkClient* c : {static_cast<CLinkClient*>(tcpClient), static_cast<CLinkClient*>(serialClient)})
+            c->m_pTimer->setInterval(3600 * 1000);
+        serial->setSilent(true);
+        tcp->setSilent(true);
+    }
+
+    void clearReceived()
+    {
+        serial->clearReceived();
+        tcp->clearReceived();
+    }
+
+    // What the managers sent since the last clear and both devices received:
+    // the one command, serial first; an empty one: nothing at all.
+    void expectSent(const CommandRecorder& sent, const QByteArray& expected)
+    {
+        if (expected.isEmpty()) {
+            QTest::qWait(60);
+            QVERIFY(sent.isEmpty());
+            QVERIFY(serial->received().isEmpty());
+            QVERIFY(tcp->received().isEmpty());
+            return;
+        }
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent[0].serial);
+        QVERIFY(!sent[1].serial);
+        QCOMPARE(sent[0].bytes, expected);
+        QCOMPARE(sent[1].bytes, expected);
+        QVERIFY(serial->waitForReceived(expected.size(), 3000));
+        QVERIFY(tcp->waitForReceived(expected.size(), 3000));
+        QCOMPARE(serial->received(), expected);
+        QCOMPARE(tcp->received(), expected);
+    }
+};
 
 #endif

@@ -18,6 +18,7 @@
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 #include "link/CSerialPort.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -47,8 +48,7 @@ class TestRouting : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMainWindow> m_window;
-    std::unique_ptr<CDeviceSimulator> m_serialSim;
-    std::unique_ptr<CDeviceSimulator> m_tcpSim;
+    TwoLinkDevices m_devices;
     std::unique_ptr<CommandRecorder> m_sent;
     QList<CSaveOutputProgramChild*> m_partitions;
 
@@ -89,31 +89,12 @@ class TestRouting : public QObject
     }
 
     // What both devices received since the last clear, checked serial first.
-    void expectSent(const QByteArray& expected)
-    {
-        if (expected.isEmpty()) {
-            QTest::qWait(60);
-            QVERIFY(m_sent->isEmpty());
-            QVERIFY(m_serialSim->received().isEmpty());
-            QVERIFY(m_tcpSim->received().isEmpty());
-            return;
-        }
-        QCOMPARE(m_sent->size(), 2);
-        QVERIFY((*m_sent)[0].serial);
-        QVERIFY(!(*m_sent)[1].serial);
-        QCOMPARE((*m_sent)[0].bytes, expected);
-        QCOMPARE((*m_sent)[1].bytes, expected);
-        QVERIFY(m_serialSim->waitForReceived(expected.size(), 3000));
-        QVERIFY(m_tcpSim->waitForReceived(expected.size(), 3000));
-        QCOMPARE(m_serialSim->received(), expected);
-        QCOMPARE(m_tcpSim->received(), expected);
-    }
+    void expectSent(const QByteArray& expected) { m_devices.expectSent(*m_sent, expected); }
 
     void clearSent()
     {
         m_sent->clear();
-        m_serialSim->clearReceived();
-        m_tcpSim->clearReceived();
+        m_devices.clearReceived();
     }
 
     QList<int> scenesSelectedOrder()
@@ -141,24 +122,8 @@ private slots:
         m_window->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
-        m_serialSim = std::make_unique<CDeviceSimulator>("KORVA-NEX1616");
-        m_tcpSim = std::make_unique<CDeviceSimulator>("KORVA-NEX1616");
-        QVERIFY(m_tcpSim->listenTcp());
-        auto* serial = new CSerialClient;
-        serial->m_strPortName = m_serialSim->openPty();
-        serial->m_strBaudRate = QStringLiteral("9600");
-        QVERIFY(serial->openPort());
-        g_serialClientMgr->addSerial(serial);
-        CTcpClient* tcp = m_window->createTcpClient();
-        tcp->m_strHost = QStringLiteral("127.0.0.1");
-        tcp->m_nPort = m_tcpSim->tcpPort();
-        g_tcpClientMgr->addClient(tcp);
-        tcp->reconnect();
-        QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen && serial->m_bReplySeen; }, 5000));
-        for (CLinkClient* c : {static_cast<CLinkClient*>(tcp), static_cast<CLinkClient*>(serial)})
-            c->m_pTimer->setInterval(3600 * 1000);
-        m_serialSim->setSilent(true);
-        m_tcpSim->setSilent(true);
+        m_devices.open(*m_window, QStringLiteral("KORVA-NEX1616"));
+        QVERIFY(!QTest::currentTestFailed());
         m_sent = std::make_unique<CommandRecorder>();
     }
 
@@ -318,7 +283,7 @@ private slots:
     // The device's reports redraw the target tiles with the input's name.
     void roundTrip()
     {
-        m_tcpSim->setSilent(false);
+        m_devices.tcp->setSilent(false);
         tile(7)->setSelected(true);
         tile(8)->setSelected(true);
         selectInput(9);
@@ -327,8 +292,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tile(7)->routedInputName(), name, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(tile(8)->routedInputName(), name, 3000);
         QCOMPARE(g_outPutMgr->inputOfOutput(7), 9);
-        QCOMPARE(m_tcpSim->inputOf(8), 9);
-        m_tcpSim->setSilent(true);
+        QCOMPARE(m_devices.tcp->inputOf(8), 9);
+        m_devices.tcp->setSilent(true);
         QTest::qWait(50);
         clearSent();
     }
