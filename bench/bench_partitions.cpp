@@ -18,6 +18,7 @@
 #include "wall/CScreenView.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsItem>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,10 @@ struct Project288
     Project288()
     {
         g_appDir = dir.path() + QLatin1Char('/');
+        QFile settings(dir.filePath(QStringLiteral("velmora.ini")));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[security]\ndefault_unlock_password=bench-project\n");
+        settings.close();
         g_dbPath = dir.filePath(QStringLiteral("bench.db"));
         g_nPorts = 288;
         g_machineType = QStringLiteral("KORVA-NEX288288");

@@ -437,19 +437,25 @@ void CSaveOutputProgram::startDrag(Qt::DropActions supportedActions)
     m_bDragSource = false;
 }
 
-void CSaveOutputProgram::contextMenuEvent(QContextMenuEvent* event)
+void CSaveOutputProgram::fillContextMenu(QMenu* menu)
 {
-    Q_UNUSED(event)
-    QMenu menu;
-    QAction* del = menu.addAction(uiText(QStringLiteral("/delete_partition")), this, SLOT(sl_DelSaveChild()));
-    QAction* rename = menu.addAction(uiText(QStringLiteral("/rename_partition")), this, SLOT(sl_RelSaveChild()));
-    QAction* delAll = menu.addAction(uiText(QStringLiteral("/delete_line")), this, SLOT(sl_DelAllProgram()));
-    QAction* background = menu.addAction(uiText(QStringLiteral("/set_background")), this, SLOT(sl_SetDefaultColor()));
-    QAction* save = menu.addAction(uiText(QStringLiteral("/save_partition_data")), this, SLOT(sl_SaveRelationship()));
+    QAction* del = menu->addAction(uiText(QStringLiteral("/delete_partition")), this, SLOT(sl_DelSaveChild()));
+    QAction* rename = menu->addAction(uiText(QStringLiteral("/rename_partition")), this, SLOT(sl_RelSaveChild()));
+    QAction* delAll = menu->addAction(uiText(QStringLiteral("/delete_line")), this, SLOT(sl_DelAllProgram()));
+    QAction* background =
+        menu->addAction(uiText(QStringLiteral("/set_background")), this, SLOT(sl_SetDefaultColor()));
+    QAction* save = menu->addAction(uiText(QStringLiteral("/save_partition_data")), this, SLOT(sl_SaveRelationship()));
     QTreeWidgetItem* item = currentItem();
     const bool onRoot = !item || !item->parent();
     for (QAction* action : {del, rename, delAll, save})
         action->setEnabled(!onRoot);
     background->setVisible(onRoot);
+}
+
+void CSaveOutputProgram::contextMenuEvent(QContextMenuEvent* event)
+{
+    Q_UNUSED(event)
+    QMenu menu;
+    fillContextMenu(&menu);
     menu.exec(QCursor::pos());
 }

@@ -8,6 +8,7 @@
 
 class CCombineCase;
 class CSaveOutputProgramChild;
+class QMenu;
 class QTreeWidgetItem;
 
 // The partition tree: one root item with the registered partitions
@@ -51,6 +52,9 @@ public:
     // kept until the tree goes, so that their addresses never come back as
     // the key of another partition.
     void retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
+    // The context menu's five actions for the current item: on the root only
+    // the background colour, on a partition everything else.
+    void fillContextMenu(QMenu* menu);
     // Gives every output of the partitions whose name does not end in "(OFF)"
     // the default colour.
     void paintDefault(const QList<CSaveOutputProgramChild*>& children) const;

@@ -8,11 +8,13 @@
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
+#include "project/CCombineCase.h"
 #include "project/CDlgStartSet.h"
 #include "project/CInputMgr.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/CPartitionStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
@@ -28,6 +30,7 @@
 #include <QCheckBox>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -693,6 +696,71 @@ private slots:
         QVERIFY(!CScreenView::recolourPartition(a, QColor(4, 5, 6)));
         QCOMPARE(a->m_color, QColor(1, 2, 3));
         QCOMPARE(colorOf(2), QColor(1, 2, 3));
+    }
+
+    // On the root only the background colour; on a partition all but it.
+    void contextMenu()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        for (bool onRoot : {true, false}) {
+            g_saveOutputProgram->setCurrentItem(onRoot ? g_saveOutputProgram->m_pRoot
+                                                       : g_saveOutputProgram->m_pRoot->child(0));
+            QMenu menu;
+            g_saveOutputProgram->fillContextMenu(&menu);
+            const QList<QAction*> actions = menu.actions();
+            QCOMPARE(actions.size(), 5);
+            QCOMPARE(actions[3]->text(), uiText(QStringLiteral("/set_background")));
+            QCOMPARE(actions[3]->isVisible(), onRoot);
+            for (int i : {0, 1, 2, 4})
+                QCOMPARE(actions[i]->isEnabled(), !onRoot);
+        }
+    }
+
+    // Applying a mode replaces the partitions by the mode's rows, texts as
+    // saved; a mode without rows leaves the root alone. Saving all writes
+    // the stored forms.
+    void modeReplacesThePartitions()
+    {
+        makePartition(QStringLiteral("Old"), {1, 2});
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.execBound(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+                                                "cpd_ListID, cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
+                                 {"Show", "Left", "12", "3,4,7,", "255,0,0", "6"}, "test"));
+            QVERIFY(db.execBound(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+                                                "cpd_ListID, cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
+                                 {"Show", "Right", "", "9,", "1,2", ""}, "test"));
+        }
+        const QColor oldColor = colorOf(1);
+        QVERIFY(oldColor != CScreenView::defaultOutputColor());
+        CCombineCase show;
+        show.m_strName = QStringLiteral("Show");
+        g_saveOutputProgram->loadMode(&show);
+        expectConsistent({"Left:3,4,7,", "Right:9,"});
+        QCOMPARE(colorOf(1), CScreenView::defaultOutputColor());
+        const CSaveOutputProgramChild* left = g_saveOutputProgramGroup->childNamed("Left");
+        QCOMPARE(left->m_color, QColor(255, 0, 0));
+        QCOMPARE(left->m_nInput, 12);
+        QCOMPARE(left->m_nType, 6);
+        const CSaveOutputProgramChild* right = g_saveOutputProgramGroup->childNamed("Right");
+        QCOMPARE(right->m_color, QColor(1, 2, 0));
+        QCOMPARE(right->m_nInput, 0);
+
+        QVERIFY(g_saveOutputProgram->clearAll());
+        makePartition(QStringLiteral("Three"), {3, 4});
+        CSaveOutputProgramChild* three = g_saveOutputProgramGroup->childNamed("Three");
+        three->m_outputs = {3, 4, 7};
+        three->m_color = QColor(0, 100, 180);
+        QVERIFY(CPartitionStore::clear());
+        QVERIFY(g_saveOutputProgram->saveToDb());
+        QCOMPARE(sqlRows("SELECT csp_Item, csp_ListID, csp_Color FROM CSaveProject"),
+                 QStringList("Three|3,4,7,|0,100,180"));
+
+        CCombineCase empty;
+        empty.m_strName = QStringLiteral("Nothing");
+        g_saveOutputProgram->loadMode(&empty);
+        expectConsistent({});
+        QCOMPARE(g_saveOutputProgram->currentItem(), g_saveOutputProgram->m_pRoot);
     }
 
     // The naming dialog: OK waits for a typed name; an emptied field keeps
