@@ -9,6 +9,7 @@
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "mainwindow/CDlgFeedBack.h"
+#include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -19,6 +20,7 @@
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <initializer_list>
@@ -123,6 +125,39 @@ struct TwoLinkDevices
         QVERIFY(tcp->waitForReceived(expected.size(), 3000));
         QCOMPARE(serial->received(), expected);
         QCOMPARE(tcp->received(), expected);
+    }
+};
+
+// A shown main window on a 16-port project file in the folder, with the
+// default input tree and a simulated device on each link, as the routing and
+// partition tests drive it. Check QTest::currentTestFailed() after open().
+struct RoutingProgram
+{
+    std::unique_ptr<CMainWindow> window;
+    TwoLinkDevices devices;
+
+    void open(const QTemporaryDir& dir, const QString& fileName)
+    {
+        useFastPasswordHashes();
+        loadShippedLanguage();
+        registerMacCodes();
+        QVERIFY(useAppFolder(dir.path()));
+        g_dbPath = dir.filePath(fileName);
+        g_nPorts = 16;
+        g_machineType = QStringLiteral("KORVA-NEX1616");
+        window = std::make_unique<CMainWindow>();
+        g_mainWindow = window.get();
+        g_inputTree->f_initTree();
+        window->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        devices.open(*window, QStringLiteral("KORVA-NEX1616"));
+    }
+
+    void close()
+    {
+        resetLinks();
+        CModalSeam::setHandler(nullptr);
+        teardownProgram(window);
     }
 };
 

@@ -192,8 +192,9 @@ class TestPartitions : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainWindow> m_window;
-    TwoLinkDevices m_devices;
+    RoutingProgram m_program;
+    std::unique_ptr<CMainWindow>& m_window = m_program.window;
+    TwoLinkDevices& m_devices = m_program.devices;
     std::unique_ptr<CommandRecorder> m_sent;
 
     // A partition of the tiles, made on the wall as the operator does.
@@ -220,23 +221,8 @@ class TestPartitions : public QObject
 private slots:
     void initTestCase()
     {
-        useFastPasswordHashes();
-        loadShippedLanguage();
-        registerMacCodes();
-        QVERIFY(useAppFolder(m_dir.path()));
-        g_dbPath = m_dir.filePath("partitions.db");
-        g_nPorts = 16;
-        g_machineType = QStringLiteral("KORVA-NEX1616");
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
-
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
-        QVERIFY(g_saveOutputProgram);
-        g_inputTree->f_initTree();
-        m_window->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-
-        m_devices.open(*m_window, QStringLiteral("KORVA-NEX1616"));
+        m_program.open(m_dir, QStringLiteral("partitions.db"));
         QVERIFY(!QTest::currentTestFailed());
         m_sent = std::make_unique<CommandRecorder>();
     }
@@ -244,9 +230,7 @@ private slots:
     void cleanupTestCase()
     {
         m_sent.reset();
-        resetLinks();
-        CModalSeam::setHandler(nullptr);
-        teardownProgram(m_window);
+        m_program.close();
     }
 
     void init()

@@ -47,8 +47,9 @@ class TestRouting : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainWindow> m_window;
-    TwoLinkDevices m_devices;
+    RoutingProgram m_program;
+    std::unique_ptr<CMainWindow>& m_window = m_program.window;
+    TwoLinkDevices& m_devices = m_program.devices;
     std::unique_ptr<CommandRecorder> m_sent;
     QList<CSaveOutputProgramChild*> m_partitions;
 
@@ -108,21 +109,7 @@ class TestRouting : public QObject
 private slots:
     void initTestCase()
     {
-        useFastPasswordHashes();
-        loadShippedLanguage();
-        registerMacCodes();
-        QVERIFY(useAppFolder(m_dir.path()));
-        g_dbPath = m_dir.filePath("routing.db");
-        g_nPorts = 16;
-        g_machineType = QStringLiteral("KORVA-NEX1616");
-
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
-        g_inputTree->f_initTree();
-        m_window->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-
-        m_devices.open(*m_window, QStringLiteral("KORVA-NEX1616"));
+        m_program.open(m_dir, QStringLiteral("routing.db"));
         QVERIFY(!QTest::currentTestFailed());
         m_sent = std::make_unique<CommandRecorder>();
     }
@@ -130,11 +117,7 @@ private slots:
     void cleanupTestCase()
     {
         m_sent.reset();
-        resetLinks();
-        CModalSeam::setHandler(nullptr);
-        m_window->hide();
-        g_mainWindow = nullptr;
-        m_window.reset();
+        m_program.close();
     }
 
     void init()
