@@ -394,6 +394,7 @@ void CSaveOutputProgram::highlight(const QList<CSaveOutputProgramChild*>& childr
 
 void CSaveOutputProgram::mousePressEvent(QMouseEvent* event)
 {
+    m_bLockNoticeShown = false;
     QTreeWidget::mousePressEvent(event);
     QTreeWidgetItem* item = currentItem();
     if (!item || !g_outPutMgr->m_pScene)
@@ -413,8 +414,10 @@ void CSaveOutputProgram::mouseMoveEvent(QMouseEvent* event)
     if (!currentChild() || selectedItems().size() != 1)
         return;  // no drag from the root or a multiple selection
     if (CMainWindow::isScreenLocked()) {
-        if (!m_bDragSource && (event->buttons() & Qt::LeftButton))
+        if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
+            m_bLockNoticeShown = true;  // once per press
             CMainWindow::refuseWhenLocked(this);
+        }
         return;
     }
     if (g_inputTree)

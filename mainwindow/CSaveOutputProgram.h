@@ -87,6 +87,7 @@ private:
     void reportStoreFailure(const QString& text);
     void highlight(const QList<CSaveOutputProgramChild*>& children);
 
+    bool m_bLockNoticeShown = false;  // the locked notice, once per press
     QList<QTreeWidgetItem*> m_retiredItems;
     QList<CSaveOutputProgramChild*> m_retiredChildren;
 };

@@ -589,6 +589,26 @@ private slots:
         QVERIFY(!g_saveOutputProgram->m_bDragSource);
     }
 
+    // While locked, a partition is not dragged: one notice per press, and
+    // the flag stays clear.
+    void lockedTreeStartsNoDrag()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        QTreeWidgetItem* item = g_saveOutputProgram->m_pRoot->child(0);
+        const QPoint at = g_saveOutputProgram->visualItemRect(item).center();
+        Answers answers;
+        m_window->m_bLocked = true;
+        QTest::mousePress(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int dx = 5; dx <= 40; dx += 5) {
+            QMouseEvent move(QEvent::MouseMove, at + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(g_saveOutputProgram->viewport(), &move);
+        }
+        QTest::mouseRelease(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        m_window->m_bLocked = false;
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY(!g_saveOutputProgram->m_bDragSource);
+    }
+
     // A dropped input still goes to the whole partition of the target tile;
     // a double-click to the selected outputs of it.
     void inputRoutingWithRealPartitions()
