@@ -28,6 +28,7 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -214,6 +215,30 @@ class TestPartitions : public QObject
         event.setMimeData(&mime);
         event.setScenePos(tile(port)->sceneBoundingRect().center());
         g_screenView->m_pScene->sendEvent(tile(port), &event);
+    }
+
+    // The partition item pressed in the tree and dragged onto a tile, as the
+    // wall's viewport gets the drag; the tree's flag as its drag sets it.
+    void dragPartition(QTreeWidgetItem* item, int port)
+    {
+        QTest::mousePress(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_saveOutputProgram->visualItemRect(item).center());
+        QCOMPARE(g_saveOutputProgram->currentItem(), item);
+        std::unique_ptr<QMimeData> mime(
+            g_saveOutputProgram->model()->mimeData(g_saveOutputProgram->selectionModel()->selectedIndexes()));
+        QVERIFY(mime);
+        g_saveOutputProgram->m_bDragSource = true;
+        QWidget* viewport = g_screenView->viewport();
+        g_screenView->centerOn(tile(port));  // the docks leave the offscreen wall narrow
+        const QPoint at = g_screenView->mapFromScene(tile(port)->sceneBoundingRect().center());
+        QVERIFY(viewport->rect().contains(at));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(!g_saveOutputProgram->m_bDragSource);
     }
 
     void expectSent(const QByteArray& expected) { m_devices.expectSent(*m_sent, expected); }
@@ -577,9 +602,8 @@ private slots:
         g_saveOutputProgram->m_bDragSource = true;
         dropOn(1);
         expectSent(QByteArray());
-        g_saveOutputProgram->setCurrentItem(item);
-        g_saveOutputProgram->m_bDragSource = true;
-        dropOn(1);
+        m_sent->clear();
+        dragPartition(item, 1);
         expectSent(routing(7, outputs, "R"));
 
         // A button released without a drag clears the flag too.
