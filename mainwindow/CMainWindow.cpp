@@ -17,6 +17,7 @@
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "wall/CScreenItem.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CScreenLayout.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -100,7 +101,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     menuBar()->addMenu(m_pAboutMenu);
     menuBar()->setStyleSheet(QStringLiteral("border-image: url(:image/18.png)"));
 
-    // The partition and mode docks on the right join when their trees exist.
+    // The mode dock joins the partition dock on the right when its tree exists.
     m_pInputDock = new QDockWidget;
     g_inputTree = new CInputWidgetTree;
     m_pInputDock->setWidget(g_inputTree);
@@ -113,6 +114,15 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
 
     // The changeover tree exists without a dock and is never shown.
     g_changoverTree = new CChangoverTree;
+
+    // The partition tree in the right dock.
+    m_pPartitionDock = new QDockWidget;
+    g_saveOutputProgram = new CSaveOutputProgram;
+    m_pPartitionDock->setWidget(g_saveOutputProgram);
+    addDockWidget(Qt::RightDockWidgetArea, m_pPartitionDock);
+    m_pPartitionDock->setWindowTitle(uiText("/partition_manage"));
+    m_pPartitionDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
+    m_pPartitionDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
 
     setAcceptDrops(true);
 }
@@ -414,7 +424,8 @@ void CMainWindow::selectEveryTile(bool selected)
         scene->update();
     for (QGraphicsItem* item : items)
         item->setSelected(selected);
-    // The partition tree loses its current item here once it exists.
+    if (g_saveOutputProgram)
+        g_saveOutputProgram->setCurrentItem(nullptr);
 }
 
 void CMainWindow::sl_selectAllItems()
@@ -527,7 +538,9 @@ void CMainWindow::clearProject()
     clearProjectTables();
     if (g_inputTree)
         g_inputTree->saveToDb();
-    // The partition tree and the wall's frames are saved here once they can be.
+    if (g_saveOutputProgram)
+        g_saveOutputProgram->saveToDb();
     if (g_changoverTree)
         g_changoverTree->saveToDb();
+    // The wall's frames are saved here once they can be.
 }

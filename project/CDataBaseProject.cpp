@@ -247,10 +247,23 @@ bool CDataBaseProject::loadInputTreeFromDb(QSqlQuery* query)
     return any;
 }
 
+namespace {
+std::function<void()>& partitionTreeLoader()
+{
+    static std::function<void()> loader;
+    return loader;
+}
+} // namespace
+
+void CDataBaseProject::setPartitionTreeLoader(std::function<void()> loader)
+{
+    partitionTreeLoader() = std::move(loader);
+}
+
 void CDataBaseProject::loadPartitionTreeFromDb()
 {
-    // Calls CSaveOutputProgram::loadFromDb on g_saveOutputProgram, which opens
-    // an instance of its own; the call comes with the partition tree.
+    if (const std::function<void()>& loader = partitionTreeLoader())
+        loader();
 }
 
 void CDataBaseProject::loadOutputFramesFromDb()
@@ -391,6 +404,23 @@ std::optional<QList<QVariantList>> CDataBaseProject::selectRows(const QString& s
     }
     m_pQuery->finish();
     return rows;
+}
+
+
+bool CDataBaseProject::execBound(const QString& statement, const QVariantList& values, const char* who)
+{
+    if (!m_pQuery || !m_pQuery->prepare(statement)) {
+        if (m_pQuery)
+            qWarning("%s: cannot prepare %s: %s", who, qUtf8Printable(statement),
+                     qUtf8Printable(m_pQuery->lastError().text()));
+        return false;
+    }
+    for (const QVariant& v : values)
+        m_pQuery->addBindValue(v);
+    if (m_pQuery->exec())
+        return true;
+    qWarning("%s: %s failed: %s", who, qUtf8Printable(statement), qUtf8Printable(m_pQuery->lastError().text()));
+    return false;
 }
 
 bool CDataBaseProject::transaction()

@@ -68,7 +68,10 @@ public:
     // reaches up to the view; no value while there is no tree to load.
     using InputTreeLoader = std::function<std::optional<bool>(QSqlQuery*)>;
     static void setInputTreeLoader(InputTreeLoader loader);
+    // Loads the partition tree, which opens an instance of its own; the tree
+    // hands in how, as the input tree does.
     void loadPartitionTreeFromDb();
+    static void setPartitionTreeLoader(std::function<void()> loader);
     void loadChangoverTreeFromDb();
     void loadOutputFramesFromDb();
     bool loadModelGroups();
@@ -89,6 +92,10 @@ public:
     // The CChangOverAttribute rows of one changeover, ccoa_Item to ccoa_In, in
     // ccoa_ID order; no value when the statement fails.
     std::optional<QList<QVariantList>> changoverAttributeRows(const QString& name);
+
+    // Prepares the statement, binds the values in order and runs it. False,
+    // with a warning naming who asked, when either step fails.
+    bool execBound(const QString& statement, const QVariantList& values, const char* who);
 
     // A transaction of the instance's user on the connection. False, with a
     // warning, when it fails or the instance no longer owns the connection.

@@ -338,9 +338,12 @@ void CDlgStartSet::sl_accept()
     if (db.getMachineType().isEmpty())
         db.recordMachineType(model.isEmpty() ? defaultModel() : model);
 
-    // 6. The input tree. The partition tree and the modes load here too once
-    // those trees exist.
+    // 6. The input tree. The modes load here too once their tree exists.
     const bool haveInputs = db.loadInputTreeFromDb(db.m_pQuery);
+
+    // 7. The partition tree, with an instance of its own: this one runs no
+    // statement after it.
+    db.loadPartitionTreeFromDb();
 
     // 8. The application-wide dialogs, which read the model and port count.
     g_dlgAbout = new CDlgAbout;

@@ -2,6 +2,8 @@
 
 #include "project/CRecordMap.h"
 #include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/globals.h"
 
 CSaveOutputProgramGroup::CSaveOutputProgramGroup(QObject* parent)
     : QObject(parent)
@@ -38,4 +40,26 @@ int CSaveOutputProgramGroup::removeItem(QTreeWidgetItem* item)
 CSaveOutputProgramChild* CSaveOutputProgramGroup::newChild(QTreeWidgetItem* item)
 {
     return RecordMap::create(m_childOfItem, item);
+}
+
+void CSaveOutputProgramGroup::registerChild(QTreeWidgetItem* item, CSaveOutputProgramChild* child)
+{
+    m_children.append(child);
+    insert(item, child);
+    if (g_saveOutputProgramMgr)
+        g_saveOutputProgramMgr->insertGroup(item, this);
+}
+
+void CSaveOutputProgramGroup::unregisterChild(QTreeWidgetItem* item, CSaveOutputProgramChild* child)
+{
+    removeItem(item);
+    m_children.removeOne(child);
+}
+
+CSaveOutputProgramChild* CSaveOutputProgramGroup::childNamed(const QString& name) const
+{
+    for (CSaveOutputProgramChild* child : m_children)
+        if (child && child->m_strName == name)
+            return child;
+    return nullptr;
 }

@@ -37,6 +37,16 @@ public:
     // Nothing calls it.
     CSaveOutputProgramChild* newChild(QTreeWidgetItem* item);
 
+    // Registers a partition shown by the item: appended to m_children, stored
+    // under the item here and this group under the item in
+    // g_saveOutputProgramMgr.
+    void registerChild(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
+    // The reverse: the item's entries and the partition's first occurrence in
+    // m_children go; the manager keeps the item.
+    void unregisterChild(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
+    // The first partition with exactly this name (case-sensitive); null when none.
+    CSaveOutputProgramChild* childNamed(const QString& name) const;
+
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
     QMap<QTreeWidgetItem*, CSaveOutputProgramChild*> m_childOfItem; // tree item to partition

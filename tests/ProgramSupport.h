@@ -9,6 +9,7 @@
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "mainwindow/CDlgFeedBack.h"
+#include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -23,10 +24,10 @@
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
-
 #include <initializer_list>
 #include <memory>
 
@@ -81,73 +82,96 @@ inline QByteArray routingBytes(int input, const QList<int>& outputs, const char*
     return b + '.';
 }
 
-// One simulated device on a pseudo-terminal (the serial link) and one on
-// loopback TCP, both connected, then silent, their watchdogs slowed down, and
-// every command the managers send recorded.
+// A simulated device on each link, as the routing tests use them: one on a
+// pseudo-terminal behind a serial client, one on loopback TCP behind a TCP
+// client of the window; both silent and without watchdog once linked.
 struct TwoLinkDevices
 {
-    std::unique_ptr<CDeviceSimulator> serialSim;
-    std::unique_ptr<CDeviceSimulator> tcpSim;
-    std::unique_ptr<CommandRecorder> sent;
+    std::unique_ptr<CDeviceSimulator> serial;
+    std::unique_ptr<CDeviceSimulator> tcp;
 
-    // Call from initTestCase with the main window that makes TCP clients.
-    void connect(CMainWindow& window, const char* model)
+    // Check QTest::currentTestFailed() afterwards.
+    void open(CMainWindow& window, const QString& model)
     {
-        serialSim = std::make_unique<CDeviceSimulator>(model);
-        tcpSim = std::make_unique<CDeviceSimulator>(model);
-        QVERIFY(tcpSim->listenTcp());
-        auto* serial = new CSerialClient;
-        serial->m_strPortName = serialSim->openPty();
-        serial->m_strBaudRate = QStringLiteral("9600");
-        QVERIFY(serial->openPort());
-        g_serialClientMgr->addSerial(serial);
-        CTcpClient* tcp = window.createTcpClient();
-        tcp->m_strHost = QStringLiteral("127.0.0.1");
-        tcp->m_nPort = tcpSim->tcpPort();
-        g_tcpClientMgr->addClient(tcp);
-        tcp->reconnect();
-        QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen && serial->m_bReplySeen; }, 5000));
-        for (CLinkClient* c : {static_cast<CLinkClient*>(tcp), static_cast<CLinkClient*>(serial)})
+        serial = std::make_unique<CDeviceSimulator>(model);
+        tcp = std::make_unique<CDeviceSimulator>(model);
+        QVERIFY(tcp->listenTcp());
+        auto* serialClient = new CSerialClient;
+        serialClient->m_strPortName = serial->openPty();
+        serialClient->m_strBaudRate = QStringLiteral("9600");
+        QVERIFY(serialClient->openPort());
+        g_serialClientMgr->addSerial(serialClient);
+        CTcpClient* tcpClient = window.createTcpClient();
+        tcpClient->m_strHost = QStringLiteral("127.0.0.1");
+        tcpClient->m_nPort = tcp->tcpPort();
+        g_tcpClientMgr->addClient(tcpClient);
+        tcpClient->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return tcpClient->m_bReplySeen && serialClient->m_bReplySeen; }, 5000));
+        for (CLinkClient* c : {static_cast<CLinkClient*>(tcpClient), static_cast<CLinkClient*>(serialClient)})
             c->m_pTimer->setInterval(3600 * 1000);
-        serialSim->setSilent(true);
-        tcpSim->setSilent(true);
-        sent = std::make_unique<CommandRecorder>();
+        serial->setSilent(true);
+        tcp->setSilent(true);
     }
 
-    // Call from cleanupTestCase, before the main window goes.
-    void disconnect()
+    void clearReceived()
     {
-        sent.reset();
-        resetLinks();
+        serial->clearReceived();
+        tcp->clearReceived();
     }
 
-    void clear()
-    {
-        sent->clear();
-        serialSim->clearReceived();
-        tcpSim->clearReceived();
-    }
-
-    // What both devices received since the last clear, serial first; an
-    // empty text: nothing at all.
-    void expectSent(const QByteArray& expected)
+    // What the managers sent since the last clear and both devices received:
+    // the one command, serial first; an empty one: nothing at all.
+    void expectSent(const CommandRecorder& sent, const QByteArray& expected)
     {
         if (expected.isEmpty()) {
             QTest::qWait(60);
-            QVERIFY(sent->isEmpty());
-            QVERIFY(serialSim->received().isEmpty());
-            QVERIFY(tcpSim->received().isEmpty());
+            QVERIFY(sent.isEmpty());
+            QVERIFY(serial->received().isEmpty());
+            QVERIFY(tcp->received().isEmpty());
             return;
         }
-        QCOMPARE(sent->size(), 2);
-        QVERIFY((*sent)[0].serial);
-        QVERIFY(!(*sent)[1].serial);
-        QCOMPARE((*sent)[0].bytes, expected);
-        QCOMPARE((*sent)[1].bytes, expected);
-        QVERIFY(serialSim->waitForReceived(expected.size(), 3000));
-        QVERIFY(tcpSim->waitForReceived(expected.size(), 3000));
-        QCOMPARE(serialSim->received(), expected);
-        QCOMPARE(tcpSim->received(), expected);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent[0].serial);
+        QVERIFY(!sent[1].serial);
+        QCOMPARE(sent[0].bytes, expected);
+        QCOMPARE(sent[1].bytes, expected);
+        QVERIFY(serial->waitForReceived(expected.size(), 3000));
+        QVERIFY(tcp->waitForReceived(expected.size(), 3000));
+        QCOMPARE(serial->received(), expected);
+        QCOMPARE(tcp->received(), expected);
+    }
+};
+
+// A shown main window on a 16-port project file in the folder, with the
+// default input tree and a simulated device on each link, as the routing and
+// partition tests drive it. Check QTest::currentTestFailed() after open().
+struct RoutingProgram
+{
+    std::unique_ptr<CMainWindow> window;
+    TwoLinkDevices devices;
+
+    void open(const QTemporaryDir& dir, const QString& fileName)
+    {
+        useFastPasswordHashes();
+        loadShippedLanguage();
+        registerMacCodes();
+        QVERIFY(useAppFolder(dir.path()));
+        g_dbPath = dir.filePath(fileName);
+        g_nPorts = 16;
+        g_machineType = QStringLiteral("KORVA-NEX1616");
+        window = std::make_unique<CMainWindow>();
+        g_mainWindow = window.get();
+        g_inputTree->f_initTree();
+        window->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        devices.open(*window, QStringLiteral("KORVA-NEX1616"));
+    }
+
+    void close()
+    {
+        resetLinks();
+        CModalSeam::setHandler(nullptr);
+        teardownProgram(window);
     }
 };
 

@@ -57,6 +57,7 @@ class TestChangeover : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<CMainWindow> m_window;
     TwoLinkDevices m_devices;
+    std::unique_ptr<CommandRecorder> m_sent;
     QList<CModalSeam::Request> m_questions;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
 
@@ -116,8 +117,12 @@ class TestChangeover : public QObject
         }
     }
 
-    void clearSent() { m_devices.clear(); }
-    void expectSent(const QByteArray& expected) { m_devices.expectSent(expected); }
+    void clearSent()
+    {
+        m_sent->clear();
+        m_devices.clearReceived();
+    }
+    void expectSent(const QByteArray& expected) { m_devices.expectSent(*m_sent, expected); }
 
     QStringList storedAttributes()
     {
@@ -144,7 +149,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QVERIFY(!g_changoverTree->isVisible());
 
-        m_devices.connect(*m_window, "KORVA-NEX1616");
+        m_devices.open(*m_window, QStringLiteral("KORVA-NEX1616"));
+        QVERIFY(!QTest::currentTestFailed());
+        m_sent = std::make_unique<CommandRecorder>();
 
         CModalSeam::setHandler([this](const CModalSeam::Request& request) {
             m_questions << request;
@@ -156,7 +163,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_devices.disconnect();
+        m_sent.reset();
+        resetLinks();
         CModalSeam::setHandler(nullptr);
         m_window->hide();
         g_mainWindow = nullptr;

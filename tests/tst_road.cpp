@@ -27,6 +27,7 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -55,6 +56,9 @@ public:
             return false;
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
+        // The offscreen screen is 800 x 600: the wall keeps the room that the
+        // partition dock would take, as on the desktop the road is written for.
+        window->m_pPartitionDock->hide();
         CDlgStartSet start;
         bool answered = false;
         // The connection dialog: the address becomes the simulator's before

@@ -1,7 +1,7 @@
 // Routing from the wall end to end: the targets of a drop or a double-click
 // (selection, select modes, partitions), the bytes both simulators receive
 // (serial first), the reports coming back, and the screen lock.
-#include "ProgramSupport.h"
+#include "CDeviceSimulator.h"
 #include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"
 #include "panels/CDlgKeyboard.h"
@@ -18,6 +18,7 @@
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 #include "link/CSerialPort.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -29,13 +30,27 @@
 
 #include <memory>
 
+namespace {
+
+QByteArray routing(int input, const QList<int>& outputs, const char* letter = "V")
+{
+    QByteArray b = QByteArray::number(input) + letter;
+    for (int i = 0; i < outputs.size(); ++i)
+        b += (i ? "," : "") + QByteArray::number(outputs[i]);
+    return b + '.';
+}
+
+} // namespace
+
 class TestRouting : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<CMainWindow> m_window;
-    TwoLinkDevices m_devices;
+    RoutingProgram m_program;
+    std::unique_ptr<CMainWindow>& m_window = m_program.window;
+    TwoLinkDevices& m_devices = m_program.devices;
+    std::unique_ptr<CommandRecorder> m_sent;
     QList<CSaveOutputProgramChild*> m_partitions;
 
     CScreenItem* tile(int port) { return g_outPutMgr->screenItem(port); }
@@ -74,8 +89,14 @@ class TestRouting : public QObject
         g_saveOutputProgramGroup->m_children << p;
     }
 
-    void expectSent(const QByteArray& expected) { m_devices.expectSent(expected); }
-    void clearSent() { m_devices.clear(); }
+    // What both devices received since the last clear, checked serial first.
+    void expectSent(const QByteArray& expected) { m_devices.expectSent(*m_sent, expected); }
+
+    void clearSent()
+    {
+        m_sent->clear();
+        m_devices.clearReceived();
+    }
 
     QList<int> scenesSelectedOrder()
     {
@@ -88,30 +109,15 @@ class TestRouting : public QObject
 private slots:
     void initTestCase()
     {
-        useFastPasswordHashes();
-        loadShippedLanguage();
-        registerMacCodes();
-        QVERIFY(useAppFolder(m_dir.path()));
-        g_dbPath = m_dir.filePath("routing.db");
-        g_nPorts = 16;
-        g_machineType = QStringLiteral("KORVA-NEX1616");
-
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
-        g_inputTree->f_initTree();
-        m_window->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-
-        m_devices.connect(*m_window, "KORVA-NEX1616");
+        m_program.open(m_dir, QStringLiteral("routing.db"));
+        QVERIFY(!QTest::currentTestFailed());
+        m_sent = std::make_unique<CommandRecorder>();
     }
 
     void cleanupTestCase()
     {
-        m_devices.disconnect();
-        CModalSeam::setHandler(nullptr);
-        m_window->hide();
-        g_mainWindow = nullptr;
-        m_window.reset();
+        m_sent.reset();
+        m_program.close();
     }
 
     void init()
@@ -200,7 +206,7 @@ private slots:
             drop(dropOn);
         else
             doubleClick(3);
-        expectSent(outputs.isEmpty() ? QByteArray() : routingBytes(3, outputs));
+        expectSent(outputs.isEmpty() ? QByteArray() : routing(3, outputs));
         QVERIFY(!g_inputTree->m_bDragSource);
         if (dropOn)
             QCOMPARE(g_screenView->m_nDropPort, dropOn);
@@ -228,7 +234,7 @@ private slots:
         tile(6)->setSelected(true);
         selectInput(2);
         drop(6);
-        expectSent(letter.isEmpty() ? QByteArray() : routingBytes(2, {6}, letter.constData()));
+        expectSent(letter.isEmpty() ? QByteArray() : routing(2, {6}, letter.constData()));
     }
 
     void dropFromOutsideDoesNothing()
@@ -254,13 +260,13 @@ private slots:
             tile(port)->setSelected(port == 11);
         selectInput(4);
         doubleClick(4);
-        expectSent(routingBytes(4, {11}));
+        expectSent(routing(4, {11}));
     }
 
     // The device's reports redraw the target tiles with the input's name.
     void roundTrip()
     {
-        m_devices.tcpSim->setSilent(false);
+        m_devices.tcp->setSilent(false);
         tile(7)->setSelected(true);
         tile(8)->setSelected(true);
         selectInput(9);
@@ -269,8 +275,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tile(7)->routedInputName(), name, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(tile(8)->routedInputName(), name, 3000);
         QCOMPARE(g_outPutMgr->inputOfOutput(7), 9);
-        QCOMPARE(m_devices.tcpSim->inputOf(8), 9);
-        m_devices.tcpSim->setSilent(true);
+        QCOMPARE(m_devices.tcp->inputOf(8), 9);
+        m_devices.tcp->setSilent(true);
         QTest::qWait(50);
         clearSent();
     }
@@ -305,7 +311,7 @@ private slots:
         // Unlocked, the same keypad Enter goes out.
         m_window->m_bLocked = false;
         keypad.sl_EnterBtn();
-        expectSent(routingBytes(3, {5}));
+        expectSent(routing(3, {5}));
         CModalSeam::setHandler(nullptr);
     }
 };

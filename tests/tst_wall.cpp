@@ -510,6 +510,45 @@ private slots:
             QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
     }
 
+    // The same rules with a partition {3, 4, 11}: pressing its tiles,
+    // with and without Control, selects tiles, not the partition.
+    void pressPartitionTiles_data()
+    {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("on");
+        QTest::addColumn<int>("disabled");
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<bool>("modesLeft");
+
+        const int L = Qt::LeftButton, R = Qt::RightButton;
+        const int plain = Qt::NoModifier, ctrl = Qt::ControlModifier;
+        const QList<int> none;
+        const QList<int> partition{3, 4, 11};
+        QTest::newRow("left on a partition's tile") << none << L << plain << 4 << 0 << QList<int>{4} << true;
+        QTest::newRow("left on a tile of the selected partition")
+            << partition << L << plain << 11 << 0 << QList<int>{11} << false;
+        QTest::newRow("control and left on a partition's tile adds")
+            << QList<int>{1, 2} << L << ctrl << 4 << 0 << QList<int>{1, 2, 4} << false;
+        QTest::newRow("control and left on a tile of the selected partition")
+            << partition << L << ctrl << 4 << 0 << QList<int>{3, 11} << false;
+        QTest::newRow("right on a tile of the selected partition")
+            << partition << R << plain << 11 << 0 << partition << false;
+        QTest::newRow("right on a partition's tile beside a selection")
+            << QList<int>{1, 2} << R << plain << 3 << 0 << QList<int>{3} << false;
+        QTest::newRow("left on a disabled tile of a partition") << partition << L << plain << 3 << 3 << none << false;
+    }
+
+    void pressPartitionTiles()
+    {
+        CSaveOutputProgramChild partition;
+        partition.m_outputs = {3, 4, 11};
+        g_saveOutputProgramGroup->m_children << &partition;
+        pressRules();
+        g_saveOutputProgramGroup->m_children.removeOne(&partition);
+    }
+
     // A left press on a tile starts a rubber band there; a press on the
     // background starts none.
     void rubberBand()

@@ -271,8 +271,9 @@ void CScreenItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     QGraphicsItem::dropEvent(event);
     event->accept();
-    // Modes and partitions dropped from their trees are handled here once
-    // those trees exist; until then every drop is an input's.
+    // A mode dropped from its tree is handled here once that tree exists.
+    if (CScreenView::dropPartition())
+        return;
     switchInputToScreens();
 }
 

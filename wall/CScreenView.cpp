@@ -1,6 +1,9 @@
 #include "wall/CScreenView.h"
 
 #include "mainwindow/CMainWindow.h"
+#include "mainwindow/CSaveOutputProgram.h"
+#include "project/CModalSeam.h"
+#include "project/CPartitionStore.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -12,12 +15,16 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QCursor>
+#include <QRandomGenerator>
+#include <QTime>
+#include <QTreeWidgetItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr), m_zoomPopup(nullptr)
@@ -117,8 +124,7 @@ QColor CScreenView::colorOfPort(int) const
 
 QColor CScreenView::defaultOutputColor()
 {
-    // The partition tree's default colour, once that tree exists.
-    return QColor(0, 100, 180);
+    return g_saveOutputProgram ? g_saveOutputProgram->m_defaultColor : QColor(0, 100, 180);
 }
 
 void CScreenView::updateScrollRange(double width, double height)
@@ -365,4 +371,148 @@ void CScreenView::showOutputCardTypes()
     }
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
+}
+
+// --- partitions ---
+
+namespace {
+
+// The item sl_AddSaveChild just added, when the partition could not be stored.
+void dropNewItem(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    g_saveOutputProgram->removeItem(item);
+    delete item;
+    g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
+}
+
+void reportPartitionFailure(const QString& text)
+{
+    CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
+}
+
+void paintPorts(const QList<int>& ports, const QColor& color)
+{
+    for (int port : ports)
+        if (COutPutPort* rec = g_outPutMgr->outPort(port))
+            rec->m_color = color;
+}
+
+} // namespace
+
+void CScreenView::sl_NewScr()
+{
+    if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
+        return;
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    QRandomGenerator random(quint32(QTime::currentTime().msec()));
+    const int r = int(random.generate() % 100);
+    const int g = int(random.generate() % 100);
+    const int b = int(random.generate() % 100);
+    const QColor color(r, g, b, 255);
+
+    const QString name = g_saveOutputProgram->sl_AddSaveChild();
+    if (name.isEmpty())
+        return;
+    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
+    auto* child = new CSaveOutputProgramChild(nullptr);
+    child->m_outputs = selectedPorts();
+    child->m_strName = name;
+    child->m_color = color;
+    if (!CPartitionStore::insert(*child)) {
+        delete child;
+        dropNewItem(item);
+        reportPartitionFailure(tr("The partition \"%1\" could not be stored in the project database; "
+                                  "no partition was made.").arg(name));
+        return;
+    }
+    paintPorts(child->m_outputs, color);
+    g_saveOutputProgramMgr->m_items.append(item);
+    g_saveOutputProgramGroup->registerChild(item, child);
+    m_pScene->update();
+}
+
+void CScreenView::sl_SaveOutPort()
+{
+    if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
+        return;
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    QList<int> ports = selectedPorts();
+    if (CModalSeam::question(nullptr, uiText(QStringLiteral("/merge_partitions")),
+                             uiText(QStringLiteral("/merge_partitions_text")), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes) == QMessageBox::No)
+        return;
+    const QString name = g_saveOutputProgram->sl_AddSaveChild();
+    if (name.isEmpty())
+        return;
+    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
+
+    // Every partition the growing list touches is merged in.
+    QList<CSaveOutputProgramChild*> merged;
+    QStringList mergedNames;
+    const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
+    for (CSaveOutputProgramChild* p : partitions) {
+        if (!p)
+            continue;
+        bool touches = false;
+        for (int port : qAsConst(ports))
+            touches = touches || p->m_outputs.contains(port);
+        if (!touches)
+            continue;
+        for (int out : qAsConst(p->m_outputs))
+            if (!ports.contains(out))
+                ports << out;
+        merged << p;
+        mergedNames << p->m_strName;
+    }
+    const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
+    const QColor color = smallest ? smallest->m_color : defaultOutputColor();
+
+    auto* child = new CSaveOutputProgramChild(nullptr);
+    child->m_outputs = ports;
+    child->m_strName = name;
+    child->m_color = color;
+    if (!CPartitionStore::merge(mergedNames, *child)) {
+        delete child;
+        dropNewItem(item);
+        reportPartitionFailure(tr("The partitions could not be merged in the project database; "
+                                  "every partition is as it was."));
+        return;
+    }
+    for (CSaveOutputProgramChild* p : qAsConst(merged)) {
+        QTreeWidgetItem* old = g_saveOutputProgramGroup->itemsOf(p);
+        g_saveOutputProgramGroup->unregisterChild(old, p);
+        g_saveOutputProgram->retire(old, p);
+    }
+    paintPorts(ports, color);
+    g_saveOutputProgramGroup->registerChild(item, child);
+    g_saveOutputProgram->setCurrentItem(item);
+    m_pScene->update();
+}
+
+bool CScreenView::dropPartition()
+{
+    if (!g_saveOutputProgram || !g_saveOutputProgram->m_bDragSource)
+        return false;
+    g_saveOutputProgram->sendCurrentChild();
+    g_saveOutputProgram->m_bDragSource = false;
+    return true;
+}
+
+bool CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
+{
+    if (!child || !CPartitionStore::setColor(child->m_strName, color))
+        return false;
+    child->m_color = color;
+    for (int port : qAsConst(child->m_outputs)) {
+        const CScreenItem* tile = g_outPutMgr->screenItem(port);
+        if (tile && tile->isEnabled())
+            paintPorts({port}, color);
+    }
+    if (g_outPutMgr->m_pScene)
+        g_outPutMgr->m_pScene->update();
+    return true;
 }

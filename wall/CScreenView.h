@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMenu>
 
+class CSaveOutputProgramChild;
 class CScreenScene;
 class QTimer;
 
@@ -43,6 +44,13 @@ public:
     // True when one partition holds every port of selectedPorts().
     bool selectionInOnePartition() const;
 
+    // A drop that the partition tree started: recalls its current partition
+    // and clears the tree's flag. False when the drop is no partition's.
+    static bool dropPartition();
+    // Gives the partition and its enabled tiles' records the colour, and
+    // stores it. False, with nothing changed, when the database refused it.
+    static bool recolourPartition(CSaveOutputProgramChild* child, const QColor& color);
+
     // Listeners of the output model. The tiles are found through g_outPutMgr
     // by port, whichever view holds them.
     // A reported route: repaints the output's tile.
@@ -72,6 +80,11 @@ public:
 
 public slots:
     void sl_DelAllScr();
+    // A new partition of the selected tiles (two or more), named by the
+    // operator, in a dark random colour.
+    void sl_NewScr();
+    // One new partition of the selected tiles and every partition they touch.
+    void sl_SaveOutPort();
     void sl_showTime();
 
 protected:

@@ -1,0 +1,165 @@
+// Partitions on a 288-port project: selecting every tile, making one
+// partition of them (name dialog answered, row stored) and recalling it
+// onto a loopback device until the device holds the whole command.
+#include "CDeviceSimulator.h"
+#include "WidgetBenchMain.h"
+#include "link/CTcpClient.h"
+#include "link/CTcpClientMgr.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CSaveOutputProgram.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct Project288
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CMainWindow> window;
+    CDeviceSimulator sim{QStringLiteral("KORVA-NEX288288")};
+
+    Project288()
+    {
+        g_appDir = dir.path() + QLatin1Char('/');
+        QFile settings(dir.filePath(QStringLiteral("velmora.ini")));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[security]\ndefault_unlock_password=bench-project\n");
+        settings.close();
+        g_dbPath = dir.filePath(QStringLiteral("bench.db"));
+        g_nPorts = 288;
+        g_machineType = QStringLiteral("KORVA-NEX288288");
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        window = std::make_unique<CMainWindow>();
+        g_mainWindow = window.get();
+        window->showMainWindow();
+        sim.listenTcp();
+        sim.setSilent(true);
+        auto* client = window->createTcpClient();
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = sim.tcpPort();
+        g_tcpClientMgr->addClient(client);
+        client->reconnect();
+        client->waitForConnected(3000);
+        client->m_pTimer->stop();
+        QElapsedTimer wait;
+        wait.start();
+        while (sim.connectionCount() == 0 && wait.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ~Project288()
+    {
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        CScreenScene* scene = g_outPutMgr->m_pScene;
+        window->hide();
+        g_screenView->sl_DelAllScr();
+        g_mainWindow = nullptr;
+        window.reset();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+        CModalSeam::setHandler(nullptr);
+    }
+
+    static void selectAll() { g_mainWindow->sl_selectAllItems(); }
+
+    // sl_NewScr with the name typed into the dialog as soon as it is up.
+    static void newPartition(const QString& name)
+    {
+        QTimer::singleShot(0, [name] {
+            if (auto* dialog = qobject_cast<CDlgSavePortMessageBox*>(QApplication::activeModalWidget())) {
+                dialog->m_pNameEdit->setText(name);
+                dialog->m_pOkButton->click();
+            }
+        });
+        g_screenView->sl_NewScr();
+    }
+};
+
+Project288& project()
+{
+    static Project288* p = new Project288;  // lives to the end of the run
+    return *p;
+}
+
+void BM_SelectAll288(benchmark::State& state)
+{
+    project();
+    for (auto _ : state) {
+        Project288::selectAll();
+        state.PauseTiming();
+        g_outPutMgr->m_pScene->clearSelection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SelectAll288)->Unit(benchmark::kMicrosecond);
+
+void BM_NewPartition288(benchmark::State& state)
+{
+    project();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Project288::selectAll();
+        const QString name = QStringLiteral("All %1").arg(++n);
+        state.ResumeTiming();
+        Project288::newPartition(name);
+        state.PauseTiming();
+        if (g_saveOutputProgramGroup->m_children.size() != 1)
+            state.SkipWithError("no partition made");
+        g_saveOutputProgram->clearAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NewPartition288)->Unit(benchmark::kMillisecond);
+
+void BM_Recall288(benchmark::State& state)
+{
+    Project288& p = project();
+    g_saveOutputProgram->clearAll();
+    Project288::selectAll();
+    Project288::newPartition(QStringLiteral("Everything"));
+    CSaveOutputProgramChild* child = g_saveOutputProgramGroup->m_children.value(0);
+    if (!child) {
+        state.SkipWithError("no partition made");
+        return;
+    }
+    child->m_nInput = 17;
+    child->m_nType = 1;
+    g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(child));
+    QByteArray command = "17B";
+    for (int i = 0; i < child->m_outputs.size(); ++i)
+        command += (i ? "," : "") + QByteArray::number(child->m_outputs[i]);
+    command += '.';
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.sim.clearReceived();
+        state.ResumeTiming();
+        g_saveOutputProgram->m_bDragSource = true;
+        CScreenView::dropPartition();
+        if (!p.sim.waitForReceived(command.size(), 3000))
+            state.SkipWithError("the device did not get the command");
+    }
+    state.counters["bytes"] = command.size();
+}
+BENCHMARK(BM_Recall288)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+VELMORA_WIDGET_BENCHMARK_MAIN();

@@ -1,0 +1,464 @@
+#include "mainwindow/CSaveOutputProgram.h"
+
+#include "link/CLinks.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CCombineCase.h"
+#include "project/CDataBaseProject.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CPartitionStore.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenScene.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGraphicsScene>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSet>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+const QString kRootIcon = QStringLiteral(":/image/32.png");
+const QString kPartitionIcon = QStringLiteral(":/image/50.png");
+
+bool isClosed(const COutPutPort* rec)
+{
+    return rec->m_strName.endsWith(QLatin1String("(OFF)"));
+}
+} // namespace
+
+CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
+    : QTreeWidget(parent)
+    , m_defaultColor(0, 100, 180, 255)
+{
+    setHeaderHidden(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_bDragSource = false;
+    m_pRoot = new QTreeWidgetItem(this);
+    m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
+    m_pRoot->setIcon(0, QIcon(kRootIcon));
+    setCurrentItem(m_pRoot);
+    CDataBaseProject::setPartitionTreeLoader([] {
+        if (g_saveOutputProgram)
+            g_saveOutputProgram->loadFromDb();
+    });
+}
+
+CSaveOutputProgram::~CSaveOutputProgram()
+{
+    if (g_saveOutputProgram == this)
+        g_saveOutputProgram = nullptr;
+    QSet<QTreeWidgetItem*> mine(m_retiredItems.cbegin(), m_retiredItems.cend());
+    for (int i = 0; i < m_pRoot->childCount(); ++i) {
+        QTreeWidgetItem* item = m_pRoot->child(i);
+        mine.insert(item);
+        if (CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(item)) {
+            g_saveOutputProgramGroup->unregisterChild(item, child);
+            delete child;
+        }
+    }
+    QList<QTreeWidgetItem*>& items = g_saveOutputProgramMgr->m_items;
+    items.erase(std::remove_if(items.begin(), items.end(), [&](QTreeWidgetItem* i) { return mine.contains(i); }),
+                items.end());
+    for (QTreeWidgetItem* item : qAsConst(mine))
+        g_saveOutputProgramMgr->m_groupOfItem.remove(item);
+    qDeleteAll(m_retiredChildren);
+    qDeleteAll(m_retiredItems);
+}
+
+QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name)
+{
+    auto* item = new QTreeWidgetItem(m_pRoot);
+    item->setText(0, name);
+    item->setIcon(0, QIcon(kPartitionIcon));
+    return item;
+}
+
+void CSaveOutputProgram::reportStoreFailure(const QString& text)
+{
+    CModalSeam::warning(this, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
+}
+
+// --- loading and storing ---
+
+void CSaveOutputProgram::loadFromDb()
+{
+    QList<CPartitionStore::Row> rows;
+    if (!CPartitionStore::load(&rows))
+        return;
+    for (const CPartitionStore::Row& row : qAsConst(rows)) {
+        QTreeWidgetItem* item = newPartitionItem(row.name);
+        g_saveOutputProgramMgr->m_items.append(item);
+        auto* child = new CSaveOutputProgramChild(nullptr);
+        child->m_strName = row.name;
+        child->m_outputs = row.outputs;
+        child->m_color = row.color;
+        child->m_nInput = row.input;
+        child->m_nType = row.type;
+        g_saveOutputProgramGroup->registerChild(item, child);
+    }
+    expandItem(m_pRoot);
+}
+
+bool CSaveOutputProgram::saveToDb()
+{
+    if (CPartitionStore::insertAll(g_saveOutputProgramGroup->m_children))
+        return true;
+    reportStoreFailure(tr("The partitions could not be stored in the project database; the database is unchanged."));
+    return false;
+}
+
+void CSaveOutputProgram::paintDefault(const QList<CSaveOutputProgramChild*>& children) const
+{
+    for (const CSaveOutputProgramChild* child : children)
+        for (int port : child->m_outputs)
+            if (COutPutPort* rec = g_outPutMgr->outPort(port))
+                if (!isClosed(rec))
+                    rec->m_color = m_defaultColor;
+}
+
+void CSaveOutputProgram::retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child)
+{
+    if (item) {
+        removeItem(item);
+        m_retiredItems.append(item);
+    }
+    if (child)
+        m_retiredChildren.append(child);
+}
+
+void CSaveOutputProgram::dropPartitions(const QList<CSaveOutputProgramChild*>& children)
+{
+    for (CSaveOutputProgramChild* child : children) {
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(child);
+        g_saveOutputProgramGroup->unregisterChild(item, child);
+        retire(item, child);
+    }
+    setCurrentItem(m_pRoot);
+    if (g_outPutMgr->m_pScene)
+        g_outPutMgr->m_pScene->update();
+}
+
+bool CSaveOutputProgram::clearAll()
+{
+    const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
+    if (children.isEmpty()) {
+        setCurrentItem(m_pRoot);
+        return true;
+    }
+    if (!CPartitionStore::clear())
+        return false;
+    paintDefault(children);
+    dropPartitions(children);
+    return true;
+}
+
+void CSaveOutputProgram::loadMode(CCombineCase* mode)
+{
+    if (!mode)
+        return;
+    // The table takes the mode's rows in one go; the registry follows it.
+    if (!CPartitionStore::replaceByMode(mode->m_strName)) {
+        reportStoreFailure(tr("The partitions of the mode could not be loaded; the partitions are unchanged."));
+        return;
+    }
+    const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
+    paintDefault(children);
+    dropPartitions(children);
+    loadFromDb();
+}
+
+// --- recall ---
+
+void CSaveOutputProgram::sendCurrentChild()
+{
+    if (CMainWindow::isScreenLocked())
+        return;
+    CSaveOutputProgramChild* child = currentChild();
+    if (!child || child->m_nInput == 0)
+        return;
+    sendProgramChild(child);
+}
+
+void CSaveOutputProgram::sendProgramChild(CSaveOutputProgramChild* child)
+{
+    if (!child || child->m_outputs.isEmpty() || child->m_nInput == 0 || child->m_nType < 1 || child->m_nType > 8)
+        return;
+    CLinks::sendRouting(child->m_nType, child->m_nInput, child->m_outputs);
+}
+
+// --- the registry's tree ---
+
+void CSaveOutputProgram::removeItem(QTreeWidgetItem* item)
+{
+    if (item && item->parent())
+        item->parent()->removeChild(item);
+}
+
+bool CSaveOutputProgram::isPartitionNameUsed(const QString& name) const
+{
+    return g_saveOutputProgramGroup->childNamed(name) != nullptr;
+}
+
+CSaveOutputProgramChild* CSaveOutputProgram::currentChild() const
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !item->parent())
+        return nullptr;
+    return g_saveOutputProgramGroup->childOfItem(item);
+}
+
+// --- slots ---
+
+void CSaveOutputProgram::sl_EditSaveChild()
+{
+    if (const CSaveOutputProgramChild* child = currentChild())
+        CModalSeam::question(this, child->m_strName, QStringLiteral("编辑子项!!"));
+}
+
+QString CSaveOutputProgram::sl_AddSaveChild()
+{
+    g_saveOutputProgramMgr->m_nDialogMode = 1;
+    QString name;
+    {
+        CDlgSavePortMessageBox dialog;
+        if (dialog.exec() != 1)
+            return QString();
+        name = dialog.m_strName;
+    }
+    if (name.isEmpty())
+        return name;
+    QTreeWidgetItem* item = newPartitionItem(name);
+    setCurrentItem(item);
+    item->setSelected(true);
+    m_pRoot->setSelected(false);
+    expandItem(m_pRoot);
+    return name;
+}
+
+void CSaveOutputProgram::sl_DelSaveChild()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (CModalSeam::question(this, QString(), uiText(QStringLiteral("/sure_delete")),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QList<CSaveOutputProgramChild*> children;
+    QStringList names;
+    for (QTreeWidgetItem* item : selected) {
+        CSaveOutputProgramChild* child = item->parent() ? g_saveOutputProgramGroup->childOfItem(item) : nullptr;
+        if (!child)
+            continue;  // the root stays
+        children << child;
+        names << item->text(0);
+    }
+    if (children.isEmpty())
+        return;
+    if (!CPartitionStore::remove(names)) {
+        reportStoreFailure(tr("The partitions could not be deleted from the project database; nothing was deleted."));
+        return;
+    }
+    paintDefault(children);
+    dropPartitions(children);
+}
+
+void CSaveOutputProgram::sl_RelSaveChild()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    CSaveOutputProgramChild* child = currentChild();
+    if (!child)
+        return;
+    QTreeWidgetItem* item = currentItem();
+    const QString present = child->m_strName;
+    g_saveOutputProgramMgr->m_nDialogMode = 1;
+    QString name;
+    {
+        CDlgSavePortMessageBox dialog;
+        if (dialog.exec() != 1)
+            return;
+        name = dialog.m_strName;
+    }
+    if (name.isEmpty())
+        return;
+    if (!CPartitionStore::rename(present, name)) {
+        reportStoreFailure(tr("The partition could not be renamed in the project database; its name is unchanged."));
+        return;
+    }
+    item->setText(0, name);
+    child->m_strName = name;
+}
+
+void CSaveOutputProgram::sl_DelAllProgram()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    if (CModalSeam::question(this, QString(), uiText(QStringLiteral("/sure_delete_all_item")),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!currentChild())
+        return;
+    const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
+    QStringList names;
+    for (CSaveOutputProgramChild* child : children)
+        if (QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(child))
+            names << item->text(0);
+    if (!CPartitionStore::remove(names)) {
+        reportStoreFailure(tr("The partitions could not be deleted from the project database; nothing was deleted."));
+        return;
+    }
+    paintDefault(children);
+    dropPartitions(children);
+}
+
+void CSaveOutputProgram::sl_SetDefaultColor()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QColor chosen = CModalSeam::getColor(Qt::white, nullptr, QString());
+    if (!chosen.isValid())
+        return;
+    m_defaultColor = chosen;
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    if (!scene)
+        return;
+    const QList<QGraphicsItem*> items = scene->items();
+    for (QGraphicsItem* item : items) {
+        const auto* tile = dynamic_cast<const CScreenItem*>(item);
+        if (!tile || !tile->isEnabled())
+            continue;  // a closed output keeps its colour; the walk goes on
+        if (COutPutPort* rec = g_outPutMgr->outPort(tile->m_nPort))
+            rec->m_color = chosen;
+    }
+    scene->update();
+}
+
+void CSaveOutputProgram::sl_SaveRelationship()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    if (CModalSeam::question(this, QString(), uiText(QStringLiteral("/sure_update_data")),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::No)
+        return;
+    CSaveOutputProgramChild* child = currentChild();
+    if (!child || child->m_outputs.isEmpty())
+        return;
+    const int input = g_outPutMgr->inputOfOutput(child->m_outputs.first());
+    const int type = g_outPutMgr->m_nSwitchType;
+    if (input == 0)
+        return;
+    if (!CPartitionStore::setRouting(currentItem()->text(0), input, type)) {
+        reportStoreFailure(tr("The routing could not be stored in the project database; the partition is unchanged."));
+        return;
+    }
+    child->m_nInput = input;
+    child->m_nType = type;
+}
+
+// --- mouse ---
+
+void CSaveOutputProgram::highlight(const QList<CSaveOutputProgramChild*>& children)
+{
+    QGraphicsScene* scene = g_outPutMgr->m_pScene;
+    scene->clearSelection();
+    for (const CSaveOutputProgramChild* child : children) {
+        for (int port : child->m_outputs) {
+            CScreenItem* tile = g_outPutMgr->screenItem(port);
+            if (!tile || !tile->isEnabled())
+                continue;
+            tile->setSelected(true);
+            if (COutPutPort* rec = g_outPutMgr->outPort(port))
+                rec->m_color = child->m_color;
+        }
+    }
+    scene->update();
+}
+
+void CSaveOutputProgram::mousePressEvent(QMouseEvent* event)
+{
+    m_bLockNoticeShown = false;
+    QTreeWidget::mousePressEvent(event);
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !g_outPutMgr->m_pScene)
+        return;
+    if (item->text(0) == uiText(QStringLiteral("/all_partition"))) {
+        highlight(g_saveOutputProgramGroup->m_children);
+        if (g_mainWindow)
+            g_mainWindow->uncheckSelectActions();
+    }
+    if (item->parent())
+        if (CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(item))
+            highlight({child});
+}
+
+void CSaveOutputProgram::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!currentChild() || selectedItems().size() != 1)
+        return;  // no drag from the root or a multiple selection
+    if (CMainWindow::isScreenLocked()) {
+        if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
+            m_bLockNoticeShown = true;  // once per press
+            CMainWindow::refuseWhenLocked(this);
+        }
+        return;
+    }
+    if (g_inputTree)
+        g_inputTree->m_bDragSource = false;
+    m_bDragSource = true;
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CSaveOutputProgram::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bDragSource = false;
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CSaveOutputProgram::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions)
+    m_bDragSource = true;
+    QTreeWidget::startDrag(Qt::CopyAction);
+    m_bDragSource = false;
+}
+
+void CSaveOutputProgram::fillContextMenu(QMenu* menu)
+{
+    QAction* del = menu->addAction(uiText(QStringLiteral("/delete_partition")), this, SLOT(sl_DelSaveChild()));
+    QAction* rename = menu->addAction(uiText(QStringLiteral("/rename_partition")), this, SLOT(sl_RelSaveChild()));
+    QAction* delAll = menu->addAction(uiText(QStringLiteral("/delete_line")), this, SLOT(sl_DelAllProgram()));
+    QAction* background =
+        menu->addAction(uiText(QStringLiteral("/set_background")), this, SLOT(sl_SetDefaultColor()));
+    QAction* save = menu->addAction(uiText(QStringLiteral("/save_partition_data")), this, SLOT(sl_SaveRelationship()));
+    QTreeWidgetItem* item = currentItem();
+    const bool onRoot = !item || !item->parent();
+    for (QAction* action : {del, rename, delAll, save})
+        action->setEnabled(!onRoot);
+    background->setVisible(onRoot);
+}
+
+void CSaveOutputProgram::contextMenuEvent(QContextMenuEvent* event)
+{
+    Q_UNUSED(event)
+    QMenu menu;
+    fillContextMenu(&menu);
+    menu.exec(QCursor::pos());
+}

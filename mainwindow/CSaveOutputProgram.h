@@ -1,0 +1,95 @@
+#ifndef CSAVEOUTPUTPROGRAM_H
+#define CSAVEOUTPUTPROGRAM_H
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QTreeWidget>
+
+class CCombineCase;
+class CSaveOutputProgramChild;
+class QMenu;
+class QTreeWidgetItem;
+
+// The partition tree: one root item with the registered partitions
+// (g_saveOutputProgramGroup) as its children, in registry order. Pressing a
+// partition (or the root) highlights its outputs on the wall; dragging one
+// onto the wall recalls it; the context menu deletes, renames, deletes all,
+// sets the wall's background colour and stores the present routing. Every
+// change goes to CSaveProject first; the registry and the tree follow only
+// when the database took it. New partitions come from the wall, which asks
+// for the name through sl_AddSaveChild.
+class CSaveOutputProgram : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CSaveOutputProgram(QWidget* parent = nullptr);
+    // Takes its partitions out of the registry and frees them and their items.
+    ~CSaveOutputProgram() override;
+
+    // Adds an item and a registered partition per CSaveProject row.
+    void loadFromDb();
+    // Replaces the partitions by those saved with the mode.
+    void loadMode(CCombineCase* mode);
+    // Every registered partition as a new CSaveProject row.
+    bool saveToDb();
+    // Empties the registry, the root and CSaveProject. False, with nothing
+    // changed, when the table could not be emptied.
+    bool clearAll();
+
+    // Recalls the current item's partition.
+    void sendCurrentChild();
+    // Its saved input to all its outputs by its saved type, serial link first.
+    void sendProgramChild(CSaveOutputProgramChild* child);
+    // Takes the item out of its parent; nothing when it has none.
+    void removeItem(QTreeWidgetItem* item);
+    // True when a registered partition has exactly this name.
+    bool isPartitionNameUsed(const QString& name) const;
+    // The partition of the current item; null for the root or no item.
+    CSaveOutputProgramChild* currentChild() const;
+    // A partition that left the registry: its item leaves the tree; both are
+    // kept until the tree goes, so that their addresses never come back as
+    // the key of another partition.
+    void retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
+    // The context menu's five actions for the current item: on the root only
+    // the background colour, on a partition everything else.
+    void fillContextMenu(QMenu* menu);
+    // Gives every output of the partitions whose name does not end in "(OFF)"
+    // the default colour.
+    void paintDefault(const QList<CSaveOutputProgramChild*>& children) const;
+
+    QColor m_defaultColor;
+    QTreeWidgetItem* m_pRoot = nullptr;
+    // This tree started the current drag; cleared when the drag ends.
+    bool m_bDragSource = false;
+
+public slots:
+    void sl_EditSaveChild();
+    QString sl_AddSaveChild();
+    void sl_DelSaveChild();
+    void sl_RelSaveChild();
+    void sl_DelAllProgram();
+    void sl_SetDefaultColor();
+    void sl_SaveRelationship();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    QTreeWidgetItem* newPartitionItem(const QString& name);
+    // Takes the partitions out of the registry and the tree.
+    void dropPartitions(const QList<CSaveOutputProgramChild*>& children);
+    void reportStoreFailure(const QString& text);
+    void highlight(const QList<CSaveOutputProgramChild*>& children);
+
+    bool m_bLockNoticeShown = false;  // the locked notice, once per press
+    QList<QTreeWidgetItem*> m_retiredItems;
+    QList<CSaveOutputProgramChild*> m_retiredChildren;
+};
+
+#endif

@@ -1,0 +1,908 @@
+// Partitions: made and merged from the wall's selection, renamed and deleted
+// in the partition tree, kept in CSaveProject, recalled onto both links by a
+// drop, highlighted by a press in the tree, and found again after a restart.
+#include "CDeviceSimulator.h"
+#include "link/CSerialClient.h"
+#include "link/CTcpClient.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CSaveOutputProgram.h"
+#include "project/CCombineCase.h"
+#include "project/CDlgStartSet.h"
+#include "project/CInputMgr.h"
+#include "project/CModalSeam.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CPartitionStore.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/CStoredText.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+#include "ProgramSupport.h"
+#include "TestSupport.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QGraphicsSceneDragDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Answers the naming dialogs that open from now on, one name per answer: the
+// name is typed and OK clicked; an empty name cancels. A dialog that stays
+// open (a refused name) gets the next answer.
+int s_nAnswerChain = 0;
+
+void answerNames(const QStringList& names)
+{
+    const int chain = ++s_nAnswerChain;  // a newer answer ends this one
+    auto left = std::make_shared<QStringList>(names);
+    auto tries = std::make_shared<int>(0);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [left, step, tries, chain] {
+        if (chain != s_nAnswerChain)
+            return;
+        auto* dialog = qobject_cast<CDlgSavePortMessageBox*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (!left->isEmpty() && ++*tries < 400)
+                QTimer::singleShot(5, *step);
+            return;
+        }
+        const QString name = left->isEmpty() ? QString() : left->takeFirst();
+        if (name.isEmpty()) {
+            dialog->m_pCancelButton->click();
+            return;
+        }
+        dialog->m_pNameEdit->setText(name);
+        dialog->m_pOkButton->click();
+        if (QApplication::activeModalWidget() == dialog)
+            QTimer::singleShot(0, *step);
+    };
+    QTimer::singleShot(0, *step);
+}
+
+// Every modal question answered with the button; what was asked is kept.
+struct Answers
+{
+    QMessageBox::StandardButton button = QMessageBox::Yes;
+    QList<CModalSeam::Request> asked;
+    Answers()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            a.button = button;
+            return a;
+        });
+    }
+    ~Answers() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
+    int warnings() const
+    {
+        int n = 0;
+        for (const CModalSeam::Request& r : asked)
+            n += r.kind == CModalSeam::Warning;
+        return n;
+    }
+};
+
+QByteArray routing(int input, const QList<int>& outputs, const char* letter)
+{
+    QByteArray b = QByteArray::number(input) + letter;
+    for (int i = 0; i < outputs.size(); ++i)
+        b += (i ? "," : "") + QByteArray::number(outputs[i]);
+    return b + '.';
+}
+
+CScreenItem* tile(int port)
+{
+    return g_outPutMgr->screenItem(port);
+}
+
+void select(const QList<int>& ports)
+{
+    g_outPutMgr->m_pScene->clearSelection();
+    for (int port : ports)
+        tile(port)->setSelected(true);
+}
+
+QColor colorOf(int port)
+{
+    return g_outPutMgr->outPort(port)->m_color;
+}
+
+// The registry, the tree and the table side by side: "name:outputs" each.
+QStringList registry()
+{
+    QStringList out;
+    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+        out << p->m_strName + QLatin1Char(':') + CStoredText::portListText(p->m_outputs);
+    return out;
+}
+
+// "name:outputs" of a registered partition.
+QString entry(const char* name)
+{
+    const CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(QString::fromUtf8(name));
+    return p ? QString::fromUtf8(name) + QLatin1Char(':') + CStoredText::portListText(p->m_outputs) : QString();
+}
+
+QStringList treeNames()
+{
+    QStringList out;
+    for (int i = 0; i < g_saveOutputProgram->m_pRoot->childCount(); ++i)
+        out << g_saveOutputProgram->m_pRoot->child(i)->text(0);
+    return out;
+}
+
+QStringList tableRows()
+{
+    return sqlRows(QStringLiteral("SELECT csp_Item, csp_ListID FROM CSaveProject"));
+}
+
+// Registry, tree and table hold the same partitions in the same order.
+void expectConsistent(const QStringList& expected)
+{
+    QCOMPARE(registry(), expected);
+    QStringList names, rows;
+    for (const QString& e : expected) {
+        names << e.section(QLatin1Char(':'), 0, 0);
+        rows << e.section(QLatin1Char(':'), 0, 0) + QLatin1Char('|') + e.section(QLatin1Char(':'), 1);
+    }
+    QCOMPARE(treeNames(), names);
+    QCOMPARE(tableRows(), rows);
+    for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(p);
+        QVERIFY(item && item->parent() == g_saveOutputProgram->m_pRoot);
+        QCOMPARE(g_saveOutputProgramMgr->groupOf(item), g_saveOutputProgramGroup);
+    }
+}
+
+// A failure the database raises for one kind of statement on CSaveProject.
+void injectFailure(const char* event)
+{
+    CDataBaseProject db(g_dbPath);
+    QVERIFY(db.m_pQuery->exec(QStringLiteral("CREATE TRIGGER injected BEFORE %1 ON CSaveProject "
+                                             "BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                                  .arg(QLatin1String(event))));
+}
+
+void removeFailure()
+{
+    CDataBaseProject db(g_dbPath);
+    db.m_pQuery->exec(QStringLiteral("DROP TRIGGER IF EXISTS injected"));
+}
+
+} // namespace
+
+class TestPartitions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    RoutingProgram m_program;
+    std::unique_ptr<CMainWindow>& m_window = m_program.window;
+    TwoLinkDevices& m_devices = m_program.devices;
+    std::unique_ptr<CommandRecorder> m_sent;
+
+    // A partition of the tiles, made on the wall as the operator does.
+    void makePartition(const QString& name, const QList<int>& ports)
+    {
+        select(ports);
+        answerNames({name});
+        g_screenView->sl_NewScr();
+        QVERIFY(g_saveOutputProgramGroup->childNamed(name));
+    }
+
+    // A drop of the partition tree's drag on a tile.
+    void dropOn(int port)
+    {
+        QMimeData mime;
+        QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
+        event.setMimeData(&mime);
+        event.setScenePos(tile(port)->sceneBoundingRect().center());
+        g_screenView->m_pScene->sendEvent(tile(port), &event);
+    }
+
+    // The partition item pressed in the tree and dragged onto a tile, as the
+    // wall's viewport gets the drag; the tree's flag as its drag sets it.
+    void dragPartition(QTreeWidgetItem* item, int port)
+    {
+        QTest::mousePress(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_saveOutputProgram->visualItemRect(item).center());
+        QCOMPARE(g_saveOutputProgram->currentItem(), item);
+        std::unique_ptr<QMimeData> mime(
+            g_saveOutputProgram->model()->mimeData(g_saveOutputProgram->selectionModel()->selectedIndexes()));
+        QVERIFY(mime);
+        g_saveOutputProgram->m_bDragSource = true;
+        QWidget* viewport = g_screenView->viewport();
+        g_screenView->centerOn(tile(port));  // the docks leave the offscreen wall narrow
+        const QPoint at = g_screenView->mapFromScene(tile(port)->sceneBoundingRect().center());
+        QVERIFY(viewport->rect().contains(at));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(!g_saveOutputProgram->m_bDragSource);
+    }
+
+    void expectSent(const QByteArray& expected) { m_devices.expectSent(*m_sent, expected); }
+
+private slots:
+    void initTestCase()
+    {
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        m_program.open(m_dir, QStringLiteral("partitions.db"));
+        QVERIFY(!QTest::currentTestFailed());
+        m_sent = std::make_unique<CommandRecorder>();
+    }
+
+    void cleanupTestCase()
+    {
+        m_sent.reset();
+        m_program.close();
+    }
+
+    void init()
+    {
+        removeFailure();
+        QVERIFY(g_saveOutputProgram->clearAll());
+        g_outPutMgr->m_pScene->clearSelection();
+        for (int port = 1; port <= 16; ++port) {
+            tile(port)->setEnabled(true);
+            g_outPutMgr->outPort(port)->m_color = CScreenView::defaultOutputColor();
+        }
+        m_window->uncheckSelectActions();
+        m_window->m_bLocked = false;
+        g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchVideo;
+        m_sent->clear();
+        m_devices.clearReceived();
+    }
+
+    // Stored texts read tolerantly: empty parts dropped, a part that is no
+    // number reads 0, missing colour parts 0.
+    void storedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("list") << "3,4,7," << QList<int>{3, 4, 7} << QColor(3, 4, 7);
+        QTest::newRow("empty parts") << ",,5" << QList<int>{5} << QColor(5, 0, 0);
+        QTest::newRow("nothing") << "" << QList<int>{} << QColor(0, 0, 0);
+        QTest::newRow("no number") << "2,x,4," << QList<int>{2, 0, 4} << QColor(2, 0, 4);
+        QTest::newRow("red") << "255,0,0" << QList<int>{255, 0, 0} << QColor(255, 0, 0);
+        QTest::newRow("two parts") << "12,200" << QList<int>{12, 200} << QColor(12, 200, 0);
+        QTest::newRow("one part") << "90" << QList<int>{90} << QColor(90, 0, 0);
+        QTest::newRow("out of range") << "300,-4,9" << QList<int>{300, -4, 9} << QColor(255, 0, 9);
+    }
+
+    void storedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QColor, color);
+        QCOMPARE(CStoredText::numbers(text), numbers);
+        QCOMPARE(CStoredText::color(text), color);
+        QCOMPARE(CStoredText::color(text).alpha(), 255);
+        QCOMPARE(CStoredText::portListText({3, 4, 11}), QStringLiteral("3,4,11,"));
+        QCOMPARE(CStoredText::colorText(QColor(0, 100, 180)), QStringLiteral("0,100,180"));
+    }
+
+    // A new partition from the selection: its row in the stored forms, its
+    // registration, its item, and its colour on the records.
+    void newPartition()
+    {
+        select({5, 6, 7});
+        const QList<int> order = g_screenView->selectedPorts();
+        answerNames({QStringLiteral("Stage")});
+        g_screenView->sl_NewScr();
+        const CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+        QVERIFY(p);
+        QCOMPARE(p->m_outputs, order);
+        QVERIFY(p->m_color.red() < 100 && p->m_color.green() < 100 && p->m_color.blue() < 100);
+        QCOMPARE(sqlRows("SELECT csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type FROM CSaveProject"),
+                 QStringList(QStringLiteral("Stage|%1|%2|NULL|NULL")
+                                 .arg(CStoredText::portListText(order), CStoredText::colorText(p->m_color))));
+        expectConsistent({QStringLiteral("Stage:") + CStoredText::portListText(order)});
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(const_cast<CSaveOutputProgramChild*>(p));
+        QCOMPARE(g_saveOutputProgram->currentItem(), item);
+        QVERIFY(g_saveOutputProgramMgr->m_items.contains(item));
+        for (int port : {5, 6, 7})
+            QCOMPARE(colorOf(port), p->m_color);
+        QCOMPARE(colorOf(8), CScreenView::defaultOutputColor());
+
+        // One tile, or a cancelled name: nothing.
+        select({9});
+        answerNames({QString()});
+        g_screenView->sl_NewScr();
+        select({9, 10});
+        answerNames({QString()});
+        g_screenView->sl_NewScr();
+        expectConsistent({QStringLiteral("Stage:") + CStoredText::portListText(order)});
+        QCOMPARE(colorOf(9), CScreenView::defaultOutputColor());
+    }
+
+    // A merge takes in every partition the growing list touches; the others
+    // stay. The colour is that of the smallest output's record.
+    void merge_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("partitions");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("mergedAway");  // indexes into partitions
+        QTest::addColumn<QList<int>>("added");       // outputs after the selection, in order
+        QTest::newRow("one touched, one not")
+            << QList<QList<int>>{{1, 7}, {2, 3}} << QList<int>{7, 9} << QList<int>{0} << QList<int>{1};
+        QTest::newRow("a chain through a brought-in output")
+            << QList<QList<int>>{{9, 12}, {12, 14}} << QList<int>{9, 10} << QList<int>{0, 1} << QList<int>{12, 14};
+        QTest::newRow("no partition touched") << QList<QList<int>>{{1, 2}} << QList<int>{5, 6} << QList<int>{}
+                                              << QList<int>{};
+    }
+
+    void merge()
+    {
+        QFETCH(QList<QList<int>>, partitions);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, mergedAway);
+        QFETCH(QList<int>, added);
+        for (int i = 0; i < partitions.size(); ++i)
+            makePartition(QStringLiteral("P%1").arg(i), partitions[i]);
+        QList<CSaveOutputProgramChild*> made = g_saveOutputProgramGroup->m_children;
+        QList<QTreeWidgetItem*> oldItems;
+        for (CSaveOutputProgramChild* p : made)
+            oldItems << g_saveOutputProgramGroup->itemsOf(p);
+
+        select(selected);
+        const QList<int> expected = g_screenView->selectedPorts() + added;
+        Answers answers;
+        answerNames({QStringLiteral("Merged")});
+        g_screenView->sl_SaveOutPort();
+        QCOMPARE(answers.asked.first().kind, CModalSeam::Question);
+
+        QStringList remaining;
+        for (int i = 0; i < made.size(); ++i)
+            if (!mergedAway.contains(i))
+                remaining << made[i]->m_strName + QLatin1Char(':') + CStoredText::portListText(made[i]->m_outputs);
+        remaining << QStringLiteral("Merged:") + CStoredText::portListText(expected);
+        expectConsistent(remaining);
+        const CSaveOutputProgramChild* merged = g_saveOutputProgramGroup->childNamed(QStringLiteral("Merged"));
+        const int smallest = *std::min_element(expected.cbegin(), expected.cend());
+        for (int port : expected)
+            QCOMPARE(colorOf(port), merged->m_color);
+        // The smallest output's record gave the colour: a partition's colour
+        // when it came from one, the default colour otherwise.
+        QColor source = CScreenView::defaultOutputColor();
+        for (const QList<int>& outputs : partitions)
+            if (outputs.contains(smallest)) {
+                source = made[partitions.indexOf(outputs)]->m_color;
+                break;
+            }
+        QCOMPARE(merged->m_color, source);
+        // Merged-away items left the tree and the registry; the manager keeps them.
+        for (int i : mergedAway) {
+            QVERIFY(!oldItems[i]->parent());
+            QVERIFY(!g_saveOutputProgramGroup->childOfItem(oldItems[i]));
+            QVERIFY(g_saveOutputProgramMgr->m_items.contains(oldItems[i]));
+        }
+        QVERIFY(!g_saveOutputProgramMgr->m_items.contains(g_saveOutputProgramGroup->itemsOf(
+            const_cast<CSaveOutputProgramChild*>(merged))));
+    }
+
+    // Answered No, the merge changes nothing; decided by the standard button.
+    void mergeAnsweredNo()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        const QStringList before = registry();
+        select({2, 3});
+        Answers answers;
+        answers.button = QMessageBox::No;
+        g_screenView->sl_SaveOutPort();
+        expectConsistent(before);
+    }
+
+    void renameAndDelete()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        makePartition(QStringLiteral("B"), {3, 4});
+        makePartition(QStringLiteral("C"), {5, 6});
+        const QString a12 = entry("A").mid(1), b34 = entry("B"), c56 = entry("C");
+        QTreeWidgetItem* a = g_saveOutputProgramGroup->itemsOf(g_saveOutputProgramGroup->childNamed("A"));
+        g_saveOutputProgram->setCurrentItem(a);
+        {
+            // A name in use is refused with the warning; the dialog stays open
+            // until a free name comes.
+            Answers answers;
+            answerNames({QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("Front")});
+            g_saveOutputProgram->sl_RelSaveChild();
+            QCOMPARE(answers.warnings(), 2);
+            QCOMPARE(answers.asked.first().title, QStringLiteral("Velmora"));
+        }
+        expectConsistent({"Front" + a12, b34, c56});
+        QCOMPARE(a->text(0), QStringLiteral("Front"));
+
+        // Delete, answered No then Yes: the selected partitions go, the root stays.
+        const QColor bColor = colorOf(3);
+        g_saveOutputProgram->clearSelection();
+        g_saveOutputProgram->m_pRoot->setSelected(true);
+        g_saveOutputProgramGroup->itemsOf(g_saveOutputProgramGroup->childNamed("B"))->setSelected(true);
+        {
+            Answers answers;
+            answers.button = QMessageBox::No;
+            g_saveOutputProgram->sl_DelSaveChild();
+        }
+        expectConsistent({"Front" + a12, b34, c56});
+        QCOMPARE(colorOf(3), bColor);
+        {
+            Answers answers;
+            g_saveOutputProgram->sl_DelSaveChild();
+        }
+        expectConsistent({"Front" + a12, c56});
+        QCOMPARE(colorOf(3), CScreenView::defaultOutputColor());
+        QCOMPARE(g_saveOutputProgram->currentItem(), g_saveOutputProgram->m_pRoot);
+
+        // Delete all needs a partition as the current item.
+        {
+            Answers answers;
+            g_saveOutputProgram->sl_DelAllProgram();
+        }
+        expectConsistent({"Front" + a12, c56});
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot->child(1));
+        {
+            Answers answers;
+            g_saveOutputProgram->sl_DelAllProgram();
+        }
+        expectConsistent({});
+        QCOMPARE(colorOf(1), CScreenView::defaultOutputColor());
+        QCOMPARE(colorOf(6), CScreenView::defaultOutputColor());
+    }
+
+    // A name in use and a statement the database refuses leave the
+    // database, the registry and the tree as they were, and say so.
+    void failuresChangeNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("event");  // injected failure; empty: a name in use
+        QTest::newRow("new partition, name in use") << "new" << "";
+        QTest::newRow("new partition, insert refused") << "new" << "INSERT";
+        QTest::newRow("merge, insert refused") << "merge" << "INSERT";
+        QTest::newRow("merge, delete refused") << "merge" << "DELETE";
+        QTest::newRow("delete refused") << "delete" << "DELETE";
+        QTest::newRow("delete all refused") << "deleteAll" << "DELETE";
+        QTest::newRow("rename refused") << "rename" << "UPDATE";
+        QTest::newRow("save routing refused") << "saveRouting" << "UPDATE";
+    }
+
+    void failuresChangeNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, event);
+        makePartition(QStringLiteral("A"), {1, 2});
+        makePartition(QStringLiteral("B"), {3, 4});
+        const QStringList before = registry();
+        const QColor aColor = colorOf(1);
+        CSaveOutputProgramChild* b = g_saveOutputProgramGroup->childNamed("B");
+        QTreeWidgetItem* bItem = g_saveOutputProgramGroup->itemsOf(b);
+        if (!event.isEmpty())
+            injectFailure(event.toLatin1().constData());
+        const int bFirst = b->m_outputs.first();
+        g_outPutMgr->setInputOfOutput(9, bFirst);
+
+        Answers answers;
+        const int itemCount = g_saveOutputProgramMgr->m_items.size();
+        if (operation == "new") {
+            select({7, 8});
+            answerNames({event.isEmpty() ? QStringLiteral("A") : QStringLiteral("New"), QString()});
+            g_screenView->sl_NewScr();
+        } else if (operation == "merge") {
+            select({2, 7});
+            answerNames({QStringLiteral("New")});
+            g_screenView->sl_SaveOutPort();
+        } else if (operation == "delete") {
+            g_saveOutputProgram->clearSelection();
+            bItem->setSelected(true);
+            g_saveOutputProgram->sl_DelSaveChild();
+        } else if (operation == "deleteAll" || operation == "rename" || operation == "saveRouting") {
+            g_saveOutputProgram->setCurrentItem(bItem);
+            if (operation == "deleteAll") {
+                g_saveOutputProgram->sl_DelAllProgram();
+            } else if (operation == "rename") {
+                answerNames({QStringLiteral("Renamed")});
+                g_saveOutputProgram->sl_RelSaveChild();
+            } else {
+                g_saveOutputProgram->sl_SaveRelationship();
+            }
+        }
+        removeFailure();
+        g_outPutMgr->setInputOfOutput(0, bFirst);
+        expectConsistent(before);
+        QCOMPARE(answers.warnings(), 1);
+        QCOMPARE(g_saveOutputProgramMgr->m_items.size(), itemCount);
+        QCOMPARE(colorOf(1), aColor);
+        QCOMPARE(colorOf(7), CScreenView::defaultOutputColor());
+        QCOMPARE(b->m_nInput, 0);
+        QCOMPARE(sqlRows("SELECT csp_NumIn FROM CSaveProject WHERE csp_Item = 'B'"), QStringList("NULL"));
+    }
+
+    // A partition dragged onto the wall sends its saved input by its saved
+    // type to all its outputs, serial first, whatever the tile or selection.
+    void recall_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("expected");  // empty: nothing sent
+        QTest::newRow("audio and video") << 12 << 1 << routing(12, {5, 6, 11}, "B");
+        QTest::newRow("reverse RS-232") << 12 << 6 << routing(12, {5, 6, 11}, "~R");
+        QTest::newRow("all") << 3 << 8 << routing(3, {5, 6, 11}, "W");
+        QTest::newRow("no input") << 0 << 1 << QByteArray();
+        QTest::newRow("no type") << 4 << 0 << QByteArray();
+        QTest::newRow("type out of range") << 4 << 9 << QByteArray();
+    }
+
+    void recall()
+    {
+        QFETCH(int, input);
+        QFETCH(int, type);
+        QFETCH(QByteArray, expected);
+        makePartition(QStringLiteral("Wall"), {5, 6, 11});
+        CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed("Wall");
+        p->m_outputs = {5, 6, 11};
+        p->m_nInput = input;
+        p->m_nType = type;
+        select({2});
+        m_sent->clear();
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(p));
+        g_saveOutputProgram->m_bDragSource = true;
+        dropOn(14);
+        QVERIFY(!g_saveOutputProgram->m_bDragSource);
+        expectSent(expected);
+    }
+
+    // The routing stored by the tree is what a later drop recalls; a drop
+    // that no tree started, a locked screen and the root send nothing.
+    void saveRoutingThenRecall()
+    {
+        makePartition(QStringLiteral("Wall"), {4, 9});
+        CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed("Wall");
+        const QList<int> outputs = p->m_outputs;
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(p);
+        g_saveOutputProgram->setCurrentItem(item);
+        g_outPutMgr->m_nSwitchType = 4;
+        g_outPutMgr->setInputOfOutput(7, outputs.first());
+        {
+            Answers answers;
+            g_saveOutputProgram->sl_SaveRelationship();
+        }
+        g_outPutMgr->setInputOfOutput(0, outputs.first());
+        QCOMPARE(sqlRows("SELECT csp_NumIn, csp_Type FROM CSaveProject"), QStringList("7|4"));
+        QCOMPARE(p->m_nInput, 7);
+
+        m_sent->clear();
+        dropOn(1);  // no tree started it
+        expectSent(QByteArray());
+        m_window->m_bLocked = true;
+        g_saveOutputProgram->m_bDragSource = true;
+        dropOn(1);
+        expectSent(QByteArray());
+        m_window->m_bLocked = false;
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
+        g_saveOutputProgram->m_bDragSource = true;
+        dropOn(1);
+        expectSent(QByteArray());
+        m_sent->clear();
+        dragPartition(item, 1);
+        expectSent(routing(7, outputs, "R"));
+
+        // A button released without a drag clears the flag too.
+        g_saveOutputProgram->m_bDragSource = true;
+        QTest::mouseRelease(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            g_saveOutputProgram->visualItemRect(item).center());
+        QVERIFY(!g_saveOutputProgram->m_bDragSource);
+    }
+
+    // While locked, a partition is not dragged: one notice per press, and
+    // the flag stays clear.
+    void lockedTreeStartsNoDrag()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        QTreeWidgetItem* item = g_saveOutputProgram->m_pRoot->child(0);
+        const QPoint at = g_saveOutputProgram->visualItemRect(item).center();
+        Answers answers;
+        m_window->m_bLocked = true;
+        QTest::mousePress(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int dx = 5; dx <= 40; dx += 5) {
+            QMouseEvent move(QEvent::MouseMove, at + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(g_saveOutputProgram->viewport(), &move);
+        }
+        QTest::mouseRelease(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        m_window->m_bLocked = false;
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY(!g_saveOutputProgram->m_bDragSource);
+    }
+
+    // A dropped input still goes to the whole partition of the target tile;
+    // a double-click to the selected outputs of it.
+    void inputRoutingWithRealPartitions()
+    {
+        makePartition(QStringLiteral("Wall"), {4, 5, 6});
+        const QList<int> outputs = g_saveOutputProgramGroup->childNamed("Wall")->m_outputs;
+        select({5});
+        QTreeWidgetItem* in3 = g_inputMgr->m_itemOfPort.value(3);
+        g_inputTree->setCurrentItem(in3);
+        m_sent->clear();
+        g_inputTree->m_bDragSource = true;
+        dropOn(5);
+        expectSent(routing(3, outputs, "V"));
+        m_sent->clear();
+        m_devices.clearReceived();
+        QTest::mouseDClick(g_inputTree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           g_inputTree->visualItemRect(in3).center());
+        expectSent(routing(3, {5}, "V"));
+    }
+
+    // Pressing the root selects every enabled tile of every partition and
+    // leaves the select modes; pressing a partition selects only its tiles.
+    void pressInTheTree()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        makePartition(QStringLiteral("B"), {7, 8, 9});
+        const CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
+        const CSaveOutputProgramChild* b = g_saveOutputProgramGroup->childNamed("B");
+        tile(8)->setEnabled(false);
+        for (int port : {1, 2, 7, 9})
+            g_outPutMgr->outPort(port)->m_color = Qt::white;
+        m_window->m_pSelectNone->setCheckable(true);
+        m_window->m_pSelectNone->setChecked(true);
+        select({12});
+
+        auto press = [](QTreeWidgetItem* item) {
+            QTest::mouseClick(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              g_saveOutputProgram->visualItemRect(item).center());
+        };
+        press(g_saveOutputProgram->m_pRoot);
+        QList<int> selected;
+        for (QGraphicsItem* i : g_outPutMgr->m_pScene->selectedItems())
+            selected << static_cast<CScreenItem*>(i)->m_nPort;
+        std::sort(selected.begin(), selected.end());
+        QCOMPARE(selected, QList<int>({1, 2, 7, 9}));
+        QVERIFY(!m_window->isSelectNoneChecked() && !m_window->isSelectAllChecked());
+        QCOMPARE(colorOf(1), a->m_color);
+        QCOMPARE(colorOf(9), b->m_color);
+
+        press(g_saveOutputProgramGroup->itemsOf(const_cast<CSaveOutputProgramChild*>(a)));
+        selected.clear();
+        for (QGraphicsItem* i : g_outPutMgr->m_pScene->selectedItems())
+            selected << static_cast<CScreenItem*>(i)->m_nPort;
+        std::sort(selected.begin(), selected.end());
+        QCOMPARE(selected, QList<int>({1, 2}));
+    }
+
+    // The background colour goes to every enabled tile; a disabled one keeps
+    // its colour and the walk goes on past it.
+    void backgroundColourSkipsDisabledTiles()
+    {
+        tile(3)->setEnabled(false);
+        tile(10)->setEnabled(false);
+        const QColor closed(10, 10, 10);
+        g_outPutMgr->outPort(3)->m_color = closed;
+        CModalSeam::setHandler([](const CModalSeam::Request& r) {
+            CModalSeam::Answer a;
+            a.ok = r.kind == CModalSeam::Color;
+            a.color = QColor(200, 50, 50);
+            return a;
+        });
+        g_saveOutputProgram->sl_SetDefaultColor();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(g_saveOutputProgram->m_defaultColor, QColor(200, 50, 50));
+        for (int port = 1; port <= 16; ++port)
+            QCOMPARE(colorOf(port), port == 3 ? closed : port == 10 ? QColor(0, 100, 180) : QColor(200, 50, 50));
+        g_saveOutputProgram->m_defaultColor = QColor(0, 100, 180);
+    }
+
+    // A partition recoloured from the wall keeps the colour in the table.
+    void recolourKeepsTheColour()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
+        QVERIFY(CScreenView::recolourPartition(a, QColor(1, 2, 3)));
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject"), QStringList("1,2,3"));
+        QCOMPARE(colorOf(2), QColor(1, 2, 3));
+        injectFailure("UPDATE");
+        QVERIFY(!CScreenView::recolourPartition(a, QColor(4, 5, 6)));
+        QCOMPARE(a->m_color, QColor(1, 2, 3));
+        QCOMPARE(colorOf(2), QColor(1, 2, 3));
+    }
+
+    // On the root only the background colour; on a partition all but it.
+    void contextMenu()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        for (bool onRoot : {true, false}) {
+            g_saveOutputProgram->setCurrentItem(onRoot ? g_saveOutputProgram->m_pRoot
+                                                       : g_saveOutputProgram->m_pRoot->child(0));
+            QMenu menu;
+            g_saveOutputProgram->fillContextMenu(&menu);
+            const QList<QAction*> actions = menu.actions();
+            QCOMPARE(actions.size(), 5);
+            QCOMPARE(actions[3]->text(), uiText(QStringLiteral("/set_background")));
+            QCOMPARE(actions[3]->isVisible(), onRoot);
+            for (int i : {0, 1, 2, 4})
+                QCOMPARE(actions[i]->isEnabled(), !onRoot);
+        }
+    }
+
+    // Applying a mode replaces the partitions by the mode's rows, texts as
+    // saved; a mode without rows leaves the root alone. Saving all writes
+    // the stored forms.
+    void modeReplacesThePartitions()
+    {
+        makePartition(QStringLiteral("Old"), {1, 2});
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.execBound(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+                                                "cpd_ListID, cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
+                                 {"Show", "Left", "12", "3,4,7,", "255,0,0", "6"}, "test"));
+            QVERIFY(db.execBound(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+                                                "cpd_ListID, cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
+                                 {"Show", "Right", "", "9,", "1,2", ""}, "test"));
+        }
+        const QColor oldColor = colorOf(1);
+        QVERIFY(oldColor != CScreenView::defaultOutputColor());
+        CCombineCase show;
+        show.m_strName = QStringLiteral("Show");
+        g_saveOutputProgram->loadMode(&show);
+        expectConsistent({"Left:3,4,7,", "Right:9,"});
+        QCOMPARE(colorOf(1), CScreenView::defaultOutputColor());
+        const CSaveOutputProgramChild* left = g_saveOutputProgramGroup->childNamed("Left");
+        QCOMPARE(left->m_color, QColor(255, 0, 0));
+        QCOMPARE(left->m_nInput, 12);
+        QCOMPARE(left->m_nType, 6);
+        const CSaveOutputProgramChild* right = g_saveOutputProgramGroup->childNamed("Right");
+        QCOMPARE(right->m_color, QColor(1, 2, 0));
+        QCOMPARE(right->m_nInput, 0);
+
+        QVERIFY(g_saveOutputProgram->clearAll());
+        makePartition(QStringLiteral("Three"), {3, 4});
+        CSaveOutputProgramChild* three = g_saveOutputProgramGroup->childNamed("Three");
+        three->m_outputs = {3, 4, 7};
+        three->m_color = QColor(0, 100, 180);
+        QVERIFY(CPartitionStore::clear());
+        QVERIFY(g_saveOutputProgram->saveToDb());
+        QCOMPARE(sqlRows("SELECT csp_Item, csp_ListID, csp_Color FROM CSaveProject"),
+                 QStringList("Three|3,4,7,|0,100,180"));
+
+        CCombineCase empty;
+        empty.m_strName = QStringLiteral("Nothing");
+        g_saveOutputProgram->loadMode(&empty);
+        expectConsistent({});
+        QCOMPARE(g_saveOutputProgram->currentItem(), g_saveOutputProgram->m_pRoot);
+    }
+
+    // The naming dialog: OK waits for a typed name; an emptied field keeps
+    // the last one; the port layout takes 1 to 1000.
+    void namingDialog()
+    {
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
+        g_saveOutputProgramMgr->m_nDialogMode = 1;
+        {
+            CDlgSavePortMessageBox dialog;
+            QVERIFY(dialog.m_pNameEdit->text().isEmpty());
+            QVERIFY(!dialog.m_pOkButton->isEnabled());
+            QTest::keyClick(dialog.m_pNameEdit, Qt::Key_X);
+            QVERIFY(dialog.m_pOkButton->isEnabled());
+            QVERIFY(dialog.m_pNameCheck->isChecked());
+            dialog.m_pNameEdit->clear();
+            QVERIFY(dialog.m_pOkButton->isEnabled());
+            QCOMPARE(dialog.m_strName, QStringLiteral("x"));
+            QCOMPARE(dialog.size(), QSize(250, 120));
+        }
+        makePartition(QStringLiteral("Stage"), {1, 2});
+        {
+            CDlgSavePortMessageBox dialog;  // opened for a rename
+            QCOMPARE(dialog.m_pNameEdit->text(), QStringLiteral("Stage"));
+            QVERIFY(!dialog.m_pOkButton->isEnabled());
+        }
+        g_saveOutputProgramMgr->m_nDialogMode = 3;
+        {
+            CDlgSavePortMessageBox dialog;
+            QCOMPARE(dialog.size(), QSize(250, 142));
+            dialog.m_pPortEdit->setText(QStringLiteral("1000"));
+            QVERIFY(dialog.m_pOkButton->isEnabled());
+            QCOMPARE(dialog.m_nPort, 1000);
+            dialog.m_pPortEdit->setText(QStringLiteral("0"));
+            QVERIFY(!dialog.m_pOkButton->isEnabled());
+            dialog.m_pPortEdit->setText(QStringLiteral("1001"));
+            QVERIFY(!dialog.m_pOkButton->isEnabled());
+            QCOMPARE(dialog.m_nPort, 1000);
+        }
+        g_saveOutputProgramMgr->m_nDialogMode = 1;
+    }
+};
+
+// Partitions made in one run are there when the program opens the project again.
+class TestPartitionRestart : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainWindow> m_window;
+
+    void start()
+    {
+        g_projectDir = m_dir.filePath(QStringLiteral("Project")) + QLatin1Char('/');
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        start.m_pOkButton->click();  // no connection: the default project
+        QCOMPARE(start.result(), 1);
+        QVERIFY(g_screenView);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useFastPasswordHashes();
+        QVERIFY(useProgramFolder(m_dir));
+    }
+
+    void cleanupTestCase()
+    {
+        teardownProgram(m_window);
+        CModalSeam::setHandler(nullptr);
+    }
+
+    void partitionsSurviveARestart()
+    {
+        start();
+        select({3, 4, 11});
+        answerNames({QStringLiteral("Left")});
+        g_screenView->sl_NewScr();
+        select({20, 21});
+        answerNames({QStringLiteral("Right")});
+        g_screenView->sl_NewScr();
+        QStringList first = registry();
+        QCOMPARE(first.size(), 2);
+        QList<QColor> colours;
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+            colours << p->m_color;
+        teardownProgram(m_window);
+        QVERIFY(g_saveOutputProgramGroup->m_children.isEmpty());
+        QVERIFY(!g_saveOutputProgram);
+
+        start();
+        QCOMPARE(registry(), first);
+        QCOMPARE(treeNames(), QStringList({"Left", "Right"}));
+        for (int i = 0; i < colours.size(); ++i)
+            QCOMPARE(g_saveOutputProgramGroup->m_children[i]->m_color, colours[i]);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        TestPartitions partitions;
+        failed |= QTest::qExec(&partitions, argc, argv);
+    }
+    {
+        TestPartitionRestart restart;
+        failed |= QTest::qExec(&restart, argc, argv);
+    }
+    return failed;
+}
+
+#include "tst_partitions.moc"
