@@ -31,31 +31,14 @@ namespace {
 const QString kGroupIcon = QStringLiteral(":/image/32.png");
 const QString kInputIcon = QStringLiteral(":/image/50.png");
 
-// Runs one prepared statement with its values bound in order.
 bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values)
 {
-    if (!db.m_pQuery || !db.m_pQuery->prepare(statement)) {
-        if (db.m_pQuery)
-            qWarning("Input tree: cannot prepare %s: %s", qUtf8Printable(statement),
-                     qUtf8Printable(db.m_pQuery->lastError().text()));
-        return false;
-    }
-    for (const QVariant& v : values)
-        db.m_pQuery->addBindValue(v);
-    if (db.m_pQuery->exec())
-        return true;
-    qWarning("Input tree: %s failed: %s", qUtf8Printable(statement),
-             qUtf8Printable(db.m_pQuery->lastError().text()));
-    return false;
+    return db.run(statement, values);
 }
 
-// Ends the transaction: commits when everything ran, else rolls back.
 bool finish(CDataBaseProject& db, bool ok)
 {
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    return db.finish(ok);
 }
 
 QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)

@@ -1,6 +1,7 @@
 #include "mainwindow/CMainWindow.h"
 
 #include "project/CDataBaseProject.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -99,7 +100,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     menuBar()->addMenu(m_pAboutMenu);
     menuBar()->setStyleSheet(QStringLiteral("border-image: url(:image/18.png)"));
 
-    // The partition and mode docks on the right join when their trees exist.
+    // The partition dock on the right joins when its tree exists.
     m_pInputDock = new QDockWidget;
     g_inputTree = new CInputWidgetTree;
     m_pInputDock->setWidget(g_inputTree);
@@ -110,11 +111,21 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pInputDock->setWindowFlags(Qt::FramelessWindowHint);
     m_pInputDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
 
+    // The mode tree, below the partition dock on the right.
+    m_pModeDock = new QDockWidget(this);
+    g_combineTree = new CCombineWidgetTree;
+    m_pModeDock->setWidget(g_combineTree);
+    m_pModeDock->setWindowTitle(uiText("/save_project"));
+    m_pModeDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
+    addDockWidget(Qt::RightDockWidgetArea, m_pModeDock);
+    m_pModeDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+
     setAcceptDrops(true);
 }
 
 CMainWindow::~CMainWindow()
 {
+    g_combineTree = nullptr;  // deleted with its dock
     if (g_dlgKeyboard) {
         delete g_dlgKeyboard;
         g_dlgKeyboard = nullptr;
@@ -522,6 +533,7 @@ void CMainWindow::clearProject()
     clearProjectTables();
     if (g_inputTree)
         g_inputTree->saveToDb();
-    // The partition and changeover trees and the wall's frames are saved here
-    // once they can be.
+    // The partition and changeover trees are saved here once they exist.
+    if (g_screenView)
+        g_screenView->saveOutputFrames();
 }

@@ -278,6 +278,29 @@ bool CDataBaseProject::loadModelGroups()
     return true;
 }
 
+bool CDataBaseProject::run(const QString& statement, const QVariantList& values)
+{
+    if (!m_pQuery || !m_pQuery->prepare(statement)) {
+        if (m_pQuery)
+            warnFailed(*m_pQuery, QStringLiteral("preparing ") + statement);
+        return false;
+    }
+    for (const QVariant& v : values)
+        m_pQuery->addBindValue(v);
+    if (m_pQuery->exec())
+        return true;
+    warnFailed(*m_pQuery, statement);
+    return false;
+}
+
+bool CDataBaseProject::finish(bool ok)
+{
+    if (ok && commit())
+        return true;
+    rollback();
+    return false;
+}
+
 bool CDataBaseProject::transaction()
 {
     if (!checkUsable(QStringLiteral("BEGIN")))

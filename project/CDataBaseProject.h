@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
@@ -71,6 +72,13 @@ public:
     void loadChangoverTreeFromDb();
     void loadOutputFramesFromDb();
     bool loadModelGroups();
+
+    // Runs one statement with its values bound in order; false, with a
+    // warning that names the statement, when it fails.
+    bool run(const QString& statement, const QVariantList& values = {});
+    // Ends the user's transaction: commits when ok, else rolls back. True
+    // when committed.
+    bool finish(bool ok);
 
     // A transaction of the instance's user on the connection. False, with a
     // warning, when it fails or the instance no longer owns the connection.

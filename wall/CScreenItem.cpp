@@ -271,8 +271,8 @@ void CScreenItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     QGraphicsItem::dropEvent(event);
     event->accept();
-    // Modes and partitions dropped from their trees are handled here once
-    // those trees exist; until then every drop is an input's.
+    if (CScreenView::dropMode())
+        return;
     switchInputToScreens();
 }
 
