@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,6 +34,8 @@ struct Program
     Program()
     {
         g_appDir = dir.path() + QLatin1Char('/');
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora.ini"),
+                    dir.filePath(QStringLiteral("velmora.ini")));
         g_dbPath = dir.filePath(QStringLiteral("modes.db"));
         g_nPorts = 288;
         g_machineType = QStringLiteral("KORVA-NEX288288");
@@ -40,16 +44,18 @@ struct Program
         window->showMainWindow();
         sim = std::make_unique<CDeviceSimulator>(QStringLiteral("KORVA-NEX288288"));
         sim->listenTcp();
+        sim->setRecordOnly(true);
         CTcpClient* tcp = window->createTcpClient();
         tcp->m_strHost = QStringLiteral("127.0.0.1");
         tcp->m_nPort = sim->tcpPort();
         g_tcpClientMgr->addClient(tcp);
+        tcp->m_pTimer->stop();
         tcp->reconnect();
+        tcp->waitForConnected(3000);
         QElapsedTimer t;
         t.start();
-        while (!tcp->m_bReplySeen && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        sim->setSilent(true);
+        while (sim->connectionCount() == 0 && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         for (int out = 1; out <= 288; ++out) {
             g_outPutMgr->setInputOfOutput((out * 7) % 288 + 1, out);
             g_outPutMgr->outPort(out)->m_strName = QStringLiteral("Screen %1 hall").arg(out);

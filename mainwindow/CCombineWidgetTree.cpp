@@ -476,8 +476,17 @@ void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
     QTreeWidget::mouseMoveEvent(event);
 }
 
+void CCombineWidgetTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bDragSource = false;  // the button went up without a drag
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
 void CCombineWidgetTree::startDrag(Qt::DropActions supportedActions)
 {
-    QTreeWidget::startDrag(supportedActions);
+    Q_UNUSED(supportedActions)
+    // Copy only: a move would take the mode's item out of the tree.
+    m_bDragSource = true;
+    QTreeWidget::startDrag(Qt::CopyAction);
     m_bDragSource = false;
 }

@@ -85,7 +85,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The item drag; clears m_bDragSource when it ends without a drop.
+    // Clears m_bDragSource when the button goes up without a drag.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The item drag with the copy action; m_bDragSource is set while it runs.
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:

@@ -47,28 +47,41 @@ QTreeWidgetItem* modeItem(const QString& name)
     return g_combineTree ? g_combineTree->itemOf(name) : nullptr;
 }
 
-// Drops the current mode of the mode tree on a tile, as a drag from the tree ends.
-void dropModeOn(int port)
+// Presses the mode's item in the tree, moves the mouse a little with the
+// button held (the tree marks itself the drag's source) and delivers the
+// drag to the wall's viewport over the tile; then the button goes up.
+void dragModeOnto(QTreeWidgetItem* item, int port)
 {
-    g_combineTree->m_bDragSource = true;
+    QVERIFY(item);
     CScreenItem* tile = g_outPutMgr->screenItem(port);
     QVERIFY(tile);
-    QMimeData mime;
-    QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
-    event.setMimeData(&mime);
-    event.setScenePos(tile->sceneBoundingRect().center());
-    g_screenView->m_pScene->sendEvent(tile, &event);
-    QVERIFY(!g_combineTree->m_bDragSource);
+    QWidget* tree = g_combineTree->viewport();
+    const QPoint inTree = g_combineTree->visualItemRect(item).center();
+    QTest::mousePress(tree, Qt::LeftButton, Qt::NoModifier, inTree);
+    QCOMPARE(g_combineTree->currentItem(), item);
+    QMouseEvent nudge(QEvent::MouseMove, inTree + QPoint(1, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &nudge);
+    QVERIFY(g_combineTree->m_bDragSource);
+    std::unique_ptr<QMimeData> mime(
+        g_combineTree->model()->mimeData(g_combineTree->selectionModel()->selectedIndexes()));
+
+    QWidget* wall = g_screenView->viewport();
+    const QPoint at = g_screenView->mapFromScene(tile->sceneBoundingRect().center());
+    QVERIFY2(wall->rect().contains(at), "the tile is out of sight");
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &drop);
+    QVERIFY(!g_combineTree->m_bDragSource);  // the drop used it
+    QTest::mouseRelease(tree, Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
 }
 
 void applyMode(const QString& name)
 {
-    QTreeWidgetItem* item = modeItem(name);
-    QVERIFY(item);
-    g_combineTree->setCurrentItem(item);
-    dropModeOn(g_outPutMgr->m_pScene->items(Qt::AscendingOrder).isEmpty()
-                   ? 0
-                   : static_cast<CScreenItem*>(g_outPutMgr->m_pScene->items(Qt::AscendingOrder).first())->m_nPort);
+    g_combineTree->clearSelection();
+    dragModeOnto(modeItem(name), 1);
 }
 
 // A new grid in place of the wall's tiles.
@@ -574,8 +587,7 @@ private slots:
     // The header item is no mode: dropping it applies nothing.
     void headerDropAppliesNothing()
     {
-        g_combineTree->setCurrentItem(g_combineTree->headerItem());
-        dropModeOn(1);
+        dragModeOnto(g_combineTree->headerItem(), 1);
         QCOMPARE(g_outPutMgr->m_pScene->items().size(), 16);
     }
 };
