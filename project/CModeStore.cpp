@@ -439,9 +439,12 @@ bool CModeStore::restorePartitions(const QString& mode)
         CDataBaseProject db(g_dbPath);
         ok = db.transaction();
         int skipped = 0;
-        ok = ok && partitionRows(db, mode, &rows, &skipped);
-        ok = ok && run(db, QStringLiteral("DELETE FROM CSaveProject"));
-        for (int i = 0; ok && i < rows.size(); ++i) {
+        QList<PartitionRow> current;
+        ok = ok && partitionRows(db, mode, &rows, &skipped) && livePartitionRows(db, &current);
+        // A table that already holds them is left alone: no write, no sync.
+        const bool same = ok && current == rows;
+        ok = ok && (same || run(db, QStringLiteral("DELETE FROM CSaveProject")));
+        for (int i = 0; ok && !same && i < rows.size(); ++i) {
             const PartitionRow& r = rows.at(i);
             ok = run(db,
                      QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "

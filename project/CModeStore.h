@@ -58,6 +58,10 @@ public:
         QString listId;
         QString color;
         QString type;
+        bool operator==(const PartitionRow& o) const
+        {
+            return item == o.item && numIn == o.numIn && listId == o.listId && color == o.color && type == o.type;
+        }
     };
 
     // What the monitor strip lends the modes: the window linked to a
