@@ -246,7 +246,6 @@ bool CCombineWidgetTree::addMode(const QString& name)
         delete mode;
         return false;
     }
-    g_combineMgr->m_items.removeAll(m_pHeaderItem);
     g_combineMgr->m_items.append(item);
     return true;
 }
