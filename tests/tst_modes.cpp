@@ -223,6 +223,7 @@ private slots:
         m_sim.reset();
         g_saveOutputProgramGroup->m_children.clear();
         CModeStore::setRowWrittenHook(nullptr);
+        CModeStore::setStripLinks({});
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
     }
 
@@ -431,6 +432,50 @@ private slots:
             monitors += rec ? 1 : 0;
         QCOMPARE(monitors, 1);
         QCOMPARE(registryNames(), QStringList{"fine:2"});
+    }
+
+    // A mode without rows empties the wall, the windows and the partitions.
+    void modeWithoutRows()
+    {
+        sqlRows("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('bare', 150)");
+        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
+        addMonitor(17, QStringLiteral("Mon"), 0);
+        g_combineTree->loadModes();
+        applyMode(QStringLiteral("bare"));
+        QVERIFY(g_outPutMgr->m_pScene->items().isEmpty());
+        QVERIFY(g_saveOutputProgramGroup->m_children.isEmpty());
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSaveProject").first(), QStringLiteral("0"));
+        QVERIFY(!g_monitorMgr->portRecord(17));
+    }
+
+    // With a strip, the window linked to a partition is saved under the
+    // partition's name and linked again when the mode comes back.
+    void stripLinksCarryZones()
+    {
+        setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}});
+        CModeStore::fillRegistry({{"Stage", "4", "1,2,", "10,20,30", "1"}});
+        addMonitor(17, QStringLiteral("Mon"), 0)->m_nLinkageFlag = true;
+        QList<QPair<QString, int>> linked;
+        CModeStore::StripLinks links;
+        links.linkageOf = [](CSaveOutputProgramChild* p) { return p->m_strName == QLatin1String("Stage") ? 17 : 0; };
+        links.linkPartition = [&](CSaveOutputProgramChild* p, int port) { linked.append({p->m_strName, port}); };
+        CModeStore::setStripLinks(links);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Z")));
+        QCOMPARE(sqlRows("SELECT cmd_nPort, cmd_ZoneName, cmd_LinkageFlag FROM CMonitorData"),
+                 QStringList{"17|Stage|1"});
+        applyMode(QStringLiteral("Z"));
+        QCOMPARE(linked, (QList<QPair<QString, int>>{{QStringLiteral("Stage"), 17}}));
+
+        // A strip that rebuilds itself gets the rows instead of the model.
+        QList<int> rebuilt;
+        links.rebuild = [&](const QList<CModeStore::MonitorRow>& rows) {
+            for (const CModeStore::MonitorRow& r : rows)
+                rebuilt << r.port;
+        };
+        CModeStore::setStripLinks(links);
+        applyMode(QStringLiteral("Z"));
+        CModeStore::setStripLinks({});
+        QCOMPARE(rebuilt, QList<int>{17});
     }
 
     // A save killed inside its transaction leaves the file sound and the
