@@ -27,7 +27,6 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTextCharFormat>
 #include <QTreeWidgetItem>
 
 #include <algorithm>

@@ -111,7 +111,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pInputDock->setWindowFlags(Qt::FramelessWindowHint);
     m_pInputDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
 
-    // The mode tree, below the partition dock on the right.
+    // The mode tree on the right; added after the partition dock, it sits below it.
     m_pModeDock = new QDockWidget(this);
     g_combineTree = new CCombineWidgetTree;
     m_pModeDock->setWidget(g_combineTree);
