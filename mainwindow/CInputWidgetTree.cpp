@@ -31,19 +31,14 @@ namespace {
 const QString kGroupIcon = QStringLiteral(":/image/32.png");
 const QString kInputIcon = QStringLiteral(":/image/50.png");
 
-// Runs one prepared statement with its values bound in order.
 bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values)
 {
-    return db.execBound(statement, values, "Input tree");
+    return db.run(statement, values);
 }
 
-// Ends the transaction: commits when everything ran, else rolls back.
 bool finish(CDataBaseProject& db, bool ok)
 {
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    return db.finish(ok);
 }
 
 QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)

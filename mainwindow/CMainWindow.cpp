@@ -2,6 +2,7 @@
 
 #include "project/CDataBaseProject.h"
 #include "mainwindow/CChangoverTree.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -101,7 +102,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     menuBar()->addMenu(m_pAboutMenu);
     menuBar()->setStyleSheet(QStringLiteral("border-image: url(:image/18.png)"));
 
-    // The mode dock joins the partition dock on the right when its tree exists.
+    // The partition dock and the mode dock below it on the right.
     m_pInputDock = new QDockWidget;
     g_inputTree = new CInputWidgetTree;
     m_pInputDock->setWidget(g_inputTree);
@@ -124,11 +125,21 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pPartitionDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
     m_pPartitionDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
 
+    // The mode tree on the right; added after the partition dock, it sits below it.
+    m_pModeDock = new QDockWidget(this);
+    g_combineTree = new CCombineWidgetTree;
+    m_pModeDock->setWidget(g_combineTree);
+    m_pModeDock->setWindowTitle(uiText("/save_project"));
+    m_pModeDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
+    addDockWidget(Qt::RightDockWidgetArea, m_pModeDock);
+    m_pModeDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+
     setAcceptDrops(true);
 }
 
 CMainWindow::~CMainWindow()
 {
+    g_combineTree = nullptr;  // deleted with its dock
     delete g_changoverTree;  // clears g_changoverTree
     if (g_dlgKeyboard) {
         delete g_dlgKeyboard;
@@ -542,5 +553,6 @@ void CMainWindow::clearProject()
         g_saveOutputProgram->saveToDb();
     if (g_changoverTree)
         g_changoverTree->saveToDb();
-    // The wall's frames are saved here once they can be.
+    if (g_screenView)
+        g_screenView->saveOutputFrames();
 }

@@ -7,32 +7,77 @@
 #include "project/CRecordMap.h"
 #include "project/CSaveOutputProgramGroup.h"
 
+#include <QSet>
+
 CCombineCase::CCombineCase(QObject* parent)
     : QObject(parent)
 {
 }
 
-CCombineCase::~CCombineCase() = default;
+CCombineCase::~CCombineCase()
+{
+    for (const QPointer<QObject>& record : qAsConst(m_owned))
+        delete record.data();
+}
+
+template <typename R>
+R* CCombineCase::adopt(R* record)
+{
+    m_owned.append(record);
+    return record;
+}
+
+namespace {
+
+// Removes the entries of the records the mode owns.
+template <typename K, typename R>
+void dropOwned(QMap<K, R*>& map, const QSet<const QObject*>& owned)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        if (owned.contains(it.value()))
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+void CCombineCase::dropOwnedRecords()
+{
+    QSet<const QObject*> owned;
+    for (const QPointer<QObject>& record : qAsConst(m_owned))
+        if (record)
+            owned.insert(record.data());
+    dropOwned(m_outPorts, owned);
+    dropOwned(m_monitorPorts, owned);
+    dropOwned(m_programGroups, owned);
+    dropOwned(m_inputPorts, owned);
+    // Also the records that were replaced in a map and kept.
+    for (const QPointer<QObject>& record : qAsConst(m_owned))
+        delete record.data();
+    m_owned.clear();
+}
 
 COutPutPort* CCombineCase::outPort(QGraphicsItem* item) const { return RecordMap::get(m_outPorts, item); }
 COutPutPort* CCombineCase::setOutPort(QGraphicsItem* item, COutPutPort* record) { return RecordMap::set(m_outPorts, item, record); }
 void CCombineCase::deleteOutPort(QGraphicsItem* item) { RecordMap::destroy(m_outPorts, item); }
-COutPutPort* CCombineCase::newOutPort(QGraphicsItem* item) { return RecordMap::create(m_outPorts, item); }
+COutPutPort* CCombineCase::newOutPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_outPorts, item)); }
 
 CMonitorPort* CCombineCase::monitorPort(QGraphicsItem* item) const { return RecordMap::get(m_monitorPorts, item); }
 CMonitorPort* CCombineCase::setMonitorPort(QGraphicsItem* item, CMonitorPort* record) { return RecordMap::set(m_monitorPorts, item, record); }
 void CCombineCase::deleteMonitorPort(QGraphicsItem* item) { RecordMap::destroy(m_monitorPorts, item); }
-CMonitorPort* CCombineCase::newMonitorPort(QGraphicsItem* item) { return RecordMap::create(m_monitorPorts, item); }
+CMonitorPort* CCombineCase::newMonitorPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_monitorPorts, item)); }
 
 CSaveOutputProgramGroup* CCombineCase::programGroup(QTreeWidgetItem* item) const { return RecordMap::get(m_programGroups, item); }
 CSaveOutputProgramGroup* CCombineCase::setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group) { return RecordMap::set(m_programGroups, item, group); }
 void CCombineCase::deleteProgramGroup(QTreeWidgetItem* item) { RecordMap::destroy(m_programGroups, item); }
-CSaveOutputProgramGroup* CCombineCase::newProgramGroup(QTreeWidgetItem* item) { return RecordMap::create(m_programGroups, item); }
+CSaveOutputProgramGroup* CCombineCase::newProgramGroup(QTreeWidgetItem* item) { return adopt(RecordMap::create(m_programGroups, item)); }
 
 CInputPort* CCombineCase::inputPort(QTreeWidgetItem* item) const { return RecordMap::get(m_inputPorts, item); }
 CInputPort* CCombineCase::setInputPort(QTreeWidgetItem* item, CInputPort* record) { return RecordMap::set(m_inputPorts, item, record); }
 void CCombineCase::deleteInputPort(QTreeWidgetItem* item) { RecordMap::destroy(m_inputPorts, item); }
-CInputPort* CCombineCase::newInputPort(QTreeWidgetItem* item) { return RecordMap::create(m_inputPorts, item); }
+CInputPort* CCombineCase::newInputPort(QTreeWidgetItem* item) { return adopt(RecordMap::create(m_inputPorts, item)); }
 
 void CCombineCase::setInputOfOutput(int input, int output)
 {

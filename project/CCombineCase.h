@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class CInputPort;
@@ -18,12 +19,12 @@ class QTreeWidgetItem;
 // partitions, inputs and routing taken when the mode is saved. Items are
 // identities only.
 //
-// Ownership: the records that the new... operations create belong to the mode
-// and are deleted only by the delete... operations; a record replaced in a map
-// is dropped without being deleted, and the destructor releases the containers
-// only. m_outPorts may also hold records that g_outPutMgr owns (the wall's
-// scene load stores them with setOutPort), which is why the destructor deletes
-// nothing.
+// Ownership: the records that the new... operations create (without a
+// parent) are the mode's: the delete... operations and dropOwnedRecords
+// delete them, and so does the mode's end; a record replaced in a map stays
+// the mode's until then.
+// m_outPorts may also hold records that g_outPutMgr owns (the wall's scene
+// load stores them with setOutPort); those are never deleted here.
 class CCombineCase : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,10 @@ public:
     void deleteInputPort(QTreeWidgetItem* item);
     CInputPort* newInputPort(QTreeWidgetItem* item);
 
+    // Deletes every record the mode made (and their entries); the records of
+    // others stay. A save calls it before it takes a new snapshot.
+    void dropOwnedRecords();
+
     // When both numbers are 1 to 999, stores the input under the output in
     // m_routing (replacing any previous value); otherwise nothing.
     void setInputOfOutput(int input, int output);
@@ -80,6 +85,12 @@ public:
     QMap<QTreeWidgetItem*, CSaveOutputProgramGroup*> m_programGroups; // partition group per partition item
     QMap<QTreeWidgetItem*, CInputPort*> m_inputPorts;     // input record per input item
     QMap<int, int> m_routing;                             // output port to input port, both 1 to 999
+
+private:
+    template <typename R>
+    R* adopt(R* record);
+
+    QList<QPointer<QObject>> m_owned;  // the records the new... operations made
 };
 
 #endif

@@ -342,19 +342,19 @@ bool CDataBaseProject::storeChangovers(const QList<QVariantList>& changovers, co
         return false;
     bool ok = true;
     for (const char* statement : kChangoverSchema)
-        ok = ok && runBound(QString::fromLatin1(statement), {});
-    ok = ok && runBound(QStringLiteral("DELETE FROM CChangOverAttribute"), {});
-    ok = ok && runBound(QStringLiteral("DELETE FROM CChangOver"), {});
+        ok = ok && run(QString::fromLatin1(statement), {});
+    ok = ok && run(QStringLiteral("DELETE FROM CChangOverAttribute"), {});
+    ok = ok && run(QStringLiteral("DELETE FROM CChangOver"), {});
     for (const QVariantList& row : attributes) {
         ok = ok
-            && runBound(QStringLiteral("INSERT INTO CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column, "
+            && run(QStringLiteral("INSERT INTO CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column, "
                                        "ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, "
                                        "ccoa_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         row);
     }
     for (const QVariantList& row : changovers) {
         ok = ok
-            && runBound(QStringLiteral("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (?, ?, ?)"), row);
+            && run(QStringLiteral("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (?, ?, ?)"), row);
     }
     if (ok && commit())
         return true;
@@ -375,24 +375,9 @@ std::optional<QList<QVariantList>> CDataBaseProject::changoverAttributeRows(cons
                       {name});
 }
 
-bool CDataBaseProject::runBound(const QString& statement, const QVariantList& values)
-{
-    if (!m_pQuery || !m_pQuery->prepare(statement)) {
-        if (m_pQuery)
-            warnFailed(*m_pQuery, statement);
-        return false;
-    }
-    for (const QVariant& value : values)
-        m_pQuery->addBindValue(value);
-    if (m_pQuery->exec())
-        return true;
-    warnFailed(*m_pQuery, statement);
-    return false;
-}
-
 std::optional<QList<QVariantList>> CDataBaseProject::selectRows(const QString& statement, const QVariantList& values)
 {
-    if (!runBound(statement, values))
+    if (!run(statement, values))
         return std::nullopt;
     QList<QVariantList> rows;
     const int columns = m_pQuery->record().count();
@@ -406,20 +391,26 @@ std::optional<QList<QVariantList>> CDataBaseProject::selectRows(const QString& s
     return rows;
 }
 
-
-bool CDataBaseProject::execBound(const QString& statement, const QVariantList& values, const char* who)
+bool CDataBaseProject::run(const QString& statement, const QVariantList& values)
 {
     if (!m_pQuery || !m_pQuery->prepare(statement)) {
         if (m_pQuery)
-            qWarning("%s: cannot prepare %s: %s", who, qUtf8Printable(statement),
-                     qUtf8Printable(m_pQuery->lastError().text()));
+            warnFailed(*m_pQuery, QStringLiteral("preparing ") + statement);
         return false;
     }
     for (const QVariant& v : values)
         m_pQuery->addBindValue(v);
     if (m_pQuery->exec())
         return true;
-    qWarning("%s: %s failed: %s", who, qUtf8Printable(statement), qUtf8Printable(m_pQuery->lastError().text()));
+    warnFailed(*m_pQuery, statement);
+    return false;
+}
+
+bool CDataBaseProject::finish(bool ok)
+{
+    if (ok && commit())
+        return true;
+    rollback();
     return false;
 }
 

@@ -95,7 +95,13 @@ public:
 
     // Prepares the statement, binds the values in order and runs it. False,
     // with a warning naming who asked, when either step fails.
-    bool execBound(const QString& statement, const QVariantList& values, const char* who);
+
+    // Runs one statement with its values bound in order; false, with a
+    // warning that names the statement, when it fails.
+    bool run(const QString& statement, const QVariantList& values = {});
+    // Ends the user's transaction: commits when ok, else rolls back. True
+    // when committed.
+    bool finish(bool ok);
 
     // A transaction of the instance's user on the connection. False, with a
     // warning, when it fails or the instance no longer owns the connection.
@@ -119,7 +125,6 @@ private:
     bool runSchemaStatement(const char* statement);
     void insertDefaultPassword();
     bool checkUsable(const QString& what);
-    bool runBound(const QString& statement, const QVariantList& values);
     std::optional<QList<QVariantList>> selectRows(const QString& statement, const QVariantList& values);
     void warnFailed(const QSqlQuery& query, const QString& what) const;
 

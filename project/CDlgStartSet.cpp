@@ -1,6 +1,7 @@
 #include "project/CDlgStartSet.h"
 
 #include "project/CDataBaseProject.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -363,4 +364,8 @@ void CDlgStartSet::sl_accept()
     // 11. A new project gets the default input tree.
     if (!haveInputs && g_inputTree)
         g_inputTree->f_initTree();
+
+    // 12. The modes.
+    if (g_combineTree)
+        g_combineTree->loadModes();
 }

@@ -18,7 +18,7 @@ const QString kDelete = QStringLiteral("DELETE FROM CSaveProject WHERE csp_Item 
 
 bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values)
 {
-    return db.execBound(statement, values, "Partitions");
+    return db.run(statement, values);
 }
 
 QVariantList rowValues(const CSaveOutputProgramChild& child)

@@ -752,12 +752,12 @@ private slots:
         makePartition(QStringLiteral("Old"), {1, 2});
         {
             CDataBaseProject db(g_dbPath);
-            QVERIFY(db.execBound(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
                                                 "cpd_ListID, cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
-                                 {"Show", "Left", "12", "3,4,7,", "255,0,0", "6"}, "test"));
-            QVERIFY(db.execBound(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+                                 {"Show", "Left", "12", "3,4,7,", "255,0,0", "6"}));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
                                                 "cpd_ListID, cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
-                                 {"Show", "Right", "", "9,", "1,2", ""}, "test"));
+                                 {"Show", "Right", "", "9,", "1,2", ""}));
         }
         const QColor oldColor = colorOf(1);
         QVERIFY(oldColor != CScreenView::defaultOutputColor());

@@ -3,6 +3,7 @@
 // tile selects it, an input dragged from the tree onto it is routed and the
 // tile shows the input. Also where the wall opens and stays scrolled.
 #include "CDeviceSimulator.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/CDlgFeedBack.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgStartSet.h"
+#include "project/CCombineMgr.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "mainwindow/CInputWidgetTree.h"
@@ -272,6 +274,23 @@ private slots:
         g_mainWindow->m_pSelectAll->trigger();
         QVERIFY(g_mainWindow->isSelectAllChecked());
         QVERIFY(!g_mainWindow->isSelectNoneChecked());
+    }
+
+    // The project's modes are in the mode tree once the start dialog is accepted.
+    void modesLoadAtStart()
+    {
+        const QString projects = g_projectDir;  // an accepted start makes it the model's folder
+        {
+            Program p(QStringLiteral("KORVA-NEX1616"));
+            QVERIFY(p.open(QStringLiteral("Kept modes")));
+            QCOMPARE(g_combineTree->topLevelItemCount(), 1);
+            QVERIFY(g_combineTree->addMode(QStringLiteral("Evening")));
+        }
+        g_projectDir = projects;
+        Program p(QStringLiteral("KORVA-NEX1616"));
+        QVERIFY(p.open(QStringLiteral("Kept modes")));
+        QVERIFY(g_combineTree->itemOf(QStringLiteral("Evening")));
+        QCOMPARE(g_combineMgr->m_items.size(), 1);
     }
 
     void opensAtTopLeft_data()

@@ -271,8 +271,7 @@ void CScreenItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     QGraphicsItem::dropEvent(event);
     event->accept();
-    // A mode dropped from its tree is handled here once that tree exists.
-    if (CScreenView::dropPartition())
+    if (CScreenView::dropMode() || CScreenView::dropPartition())
         return;
     switchInputToScreens();
 }

@@ -1,9 +1,16 @@
 #include "wall/CScreenView.h"
 
+#include "link/CLinks.h"
+#include "link/CMacCode.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "project/CModalSeam.h"
 #include "project/CPartitionStore.h"
+
+#include "project/CCombineCase.h"
+#include "project/CDataBaseProject.h"
+#include "project/CModeStore.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -20,8 +27,13 @@
 #include <QTreeWidgetItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QDebug>
 #include <QScrollBar>
+#include <QSet>
+#include <QSqlError>
+#include <QTextCharFormat>
 #include <QTimer>
+#include <QVariant>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -514,5 +526,155 @@ bool CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor
     }
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
+    return true;
+}
+
+// --- modes and frames ---
+
+void CScreenView::loadScene(CCombineCase* mode)
+{
+    if (!mode || !m_pScene)
+        return;
+    QList<CModeStore::SceneRow> rows;
+    int zoom = m_nZoom;
+    int skipped = 0;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!CModeStore::sceneRows(db, mode->m_strName, &rows, &skipped))
+            return;  // the wall stays as it is when the rows cannot be read
+        CModeStore::zoomOf(db, mode->m_strName, &zoom);
+    }
+    if (skipped)
+        qDebug() << "Wall: mode" << mode->m_strName << "loads without" << skipped << "bad tile rows";
+
+    sl_DelAllScr();
+    m_items.clear();
+    m_outputsOfInput.clear();
+    QList<int> ports;
+    for (const CModeStore::SceneRow& r : qAsConst(rows)) {
+        auto* tile = new CScreenItem;
+        tile->setPos(r.x, r.y);
+        m_pScene->addItem(tile);
+        m_items.prepend(tile);
+        // A switched-off output can be neither selected nor pressed.
+        tile->setEnabled(!r.name.endsWith(QLatin1String("(OFF)")));
+        tile->m_nPort = r.port;
+        tile->m_strName = r.name;
+        g_outPutMgr->setScreenItem(tile);
+        COutPutPort* rec = g_outPutMgr->newOutPortForItem(tile);
+        CModeStore::fillRecord(rec, r);
+        g_outPutMgr->setOutPort(rec);
+        rec->m_nGridRows = r.rows;
+        rec->m_nGridCols = r.columns;
+        mode->setOutPort(tile, rec);
+        m_outputsOfInput[r.input].append(r.port);
+        ports.append(r.port);
+    }
+
+    m_nZoom = zoom;
+    m_dScale = 1;
+    applyZoom();
+    if (!rows.isEmpty()) {
+        const CModeStore::SceneRow& first = rows.first();
+        updateScrollRange(double(first.columns) * first.width, double(first.rows) * first.height);
+    } else {
+        updateScrollRange(0, 0);
+    }
+    g_saveOutputProgramMgr->m_wallPorts = ports;
+    m_pScene->update();
+    sendLoadedRouting();
+}
+
+QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled)
+{
+    const QSet<int> on(enabled.cbegin(), enabled.cend());
+    QStringList commands;
+    for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
+        const int input = it.key();
+        if (input < 0 || input > g_nPorts)
+            continue;
+        const QString head = QString::number(input) + QLatin1Char('A');
+        QSet<int> used;
+        QString text;
+        for (int out : it.value()) {
+            if (!on.contains(out) || used.contains(out))
+                continue;
+            used.insert(out);
+            const QString part = QString::number(out);
+            const int extra = (text.isEmpty() ? head.size() : 1) + part.size();
+            // Room for the full stop; a full command goes out and a new one starts.
+            if (!text.isEmpty() && text.size() + extra + 1 > kCommandBufferSize - 1) {
+                commands << text + QLatin1Char('.');
+                text.clear();
+            }
+            text += text.isEmpty() ? head + part : QLatin1Char(',') + part;
+        }
+        if (!text.isEmpty())
+            commands << text + QLatin1Char('.');
+    }
+    return commands;
+}
+
+void CScreenView::sendLoadedRouting()
+{
+    QList<int> enabled;
+    for (QGraphicsItem* item : m_items) {
+        const auto* tile = dynamic_cast<CScreenItem*>(item);
+        if (tile && tile->isEnabled())
+            enabled << tile->m_nPort;
+    }
+    const QStringList commands = routingResendCommands(m_outputsOfInput, enabled);
+    for (const QString& command : commands)
+        CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
+}
+
+bool CScreenView::saveOutputFrames()
+{
+    CDataBaseProject db(g_dbPath);
+    if (!db.m_pQuery->prepare(QStringLiteral("INSERT INTO COutputFrames (cof_ID, cof_Row, cof_Column) VALUES (?, ?, ?)")))
+        return false;
+    db.m_pQuery->addBindValue(1);
+    db.m_pQuery->addBindValue(m_nRows);
+    db.m_pQuery->addBindValue(m_nColumns);
+    if (db.m_pQuery->exec())
+        return true;
+    qDebug() << "Wall: the output frames could not be saved:" << db.m_pQuery->lastError().text();
+    return false;
+}
+
+bool CScreenView::loadOutputFrames()
+{
+    int rows = 0;
+    int columns = 0;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!db.m_pQuery->exec(QStringLiteral("SELECT cof_ID, cof_Row, cof_Column FROM COutputFrames"))
+            || !db.m_pQuery->next())
+            return false;
+        rows = db.m_pQuery->value(1).toInt();
+        columns = db.m_pQuery->value(2).toInt();
+    }
+    if (rows < 1 || columns < 1 || qint64(rows) * columns > g_nPorts) {
+        qDebug() << "Wall: output frames" << rows << "x" << columns << "do not fit" << g_nPorts << "ports";
+        return false;
+    }
+    // The old grid goes with its records before the new one is made.
+    sl_DelAllScr();
+    CScreenScene* old = m_pScene;
+    if (m_pZoomTimer) {
+        delete m_pZoomTimer;
+        m_pZoomTimer = nullptr;
+    }
+    buildGrid(rows, columns);
+    delete old;
+    return true;
+}
+
+bool CScreenView::dropMode()
+{
+    if (!g_combineTree || !g_combineTree->m_bDragSource)
+        return false;
+    g_combineTree->applyCurrentMode();
+    g_combineTree->m_bDragSource = false;
     return true;
 }

@@ -7,6 +7,8 @@
 #include <QMenu>
 
 class CSaveOutputProgramChild;
+
+class CCombineCase;
 class CScreenScene;
 class QTimer;
 
@@ -58,6 +60,24 @@ public:
     // A card list: enables the tiles (with a record) of the cards present,
     // disables the others, and repaints the wall.
     static void showOutputCardTypes();
+
+    // The wall of a mode: every tile goes, the mode's tiles come in port
+    // order with its zoom (the current one when it has none), and its routing
+    // is resent.
+    void loadScene(CCombineCase* mode);
+    // The routing of m_outputsOfInput to the devices, one link: per input
+    // "<input>A<out>,<out>,...." with the enabled, distinct outputs, split so
+    // that no command exceeds the command buffer.
+    void sendLoadedRouting();
+    static QStringList routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled);
+    // The grid's rows and columns as COutputFrames row 1; false on failure.
+    bool saveOutputFrames();
+    // A new grid from COutputFrames row 1; false when there is none (or it
+    // does not fit the model).
+    bool loadOutputFrames();
+    // The mode branch of a drop on a tile: when the mode tree started the
+    // drag, applies its current mode, clears its flag and returns true.
+    static bool dropMode();
 
     QMenu m_contextMenu;
     CScreenScene* m_pScene = nullptr;

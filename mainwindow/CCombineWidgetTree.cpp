@@ -1,0 +1,490 @@
+#include "mainwindow/CCombineWidgetTree.h"
+
+#include "link/CLinks.h"
+#include "mainwindow/CDlgCombineRname.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/viewglobals.h"
+#include "project/CCombineCase.h"
+#include "project/CCombineMgr.h"
+#include "project/CDataBaseProject.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
+#include "project/CModalSeam.h"
+#include "project/CModelTable.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/globals.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+
+const QString kHeaderIcon = QStringLiteral(":/image/32.png");
+const QString kModeIcon = QStringLiteral(":/image/50.png");
+
+int currentZoom()
+{
+    return g_screenView ? g_screenView->m_nZoom : 150;
+}
+
+} // namespace
+
+CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    m_bDragSource = false;
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+
+    m_pHeaderItem = new QTreeWidgetItem(this);
+    m_pHeaderItem->setText(0, uiText("/exercise_mode"));
+    m_pHeaderItem->setIcon(0, QIcon(kHeaderIcon));
+    m_pHeaderItem->setSizeHint(0, QSize(20, 30));
+    expandAll();
+
+    g_combineMgr->m_items = {m_pHeaderItem};
+}
+
+CCombineWidgetTree::~CCombineWidgetTree()
+{
+    // The mode items go with the tree, and their modes with them.
+    g_combineMgr->m_items.clear();
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        delete g_combineMgr->m_cases.take(topLevelItem(i));
+}
+
+QSize CCombineWidgetTree::sizeHint() const
+{
+    return QSize(140, QTreeWidget::sizeHint().height());
+}
+
+void CCombineWidgetTree::loadModes()
+{
+    QStringList names;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!CModeStore::modeNames(db, &names))
+            return;
+    }
+    QList<QTreeWidgetItem*> items;
+    for (const QString& name : qAsConst(names)) {
+        auto* item = new QTreeWidgetItem(this);
+        item->setText(0, name);
+        item->setIcon(0, QIcon(kModeIcon));
+        g_combineMgr->newCase(item)->m_strName = name;
+        items.append(item);
+    }
+    g_combineMgr->m_items = items;
+}
+
+QTreeWidgetItem* CCombineWidgetTree::itemOf(const QString& name) const
+{
+    for (int i = 1; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->text(0) == name)
+            return topLevelItem(i);
+    return nullptr;
+}
+
+bool CCombineWidgetTree::nameUsable(const QString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    for (const QTreeWidgetItem* item : qAsConst(g_combineMgr->m_items))
+        if (item && item->text(0) == name)
+            return false;
+    return true;
+}
+
+void CCombineWidgetTree::report(const QString& text)
+{
+    CModalSeam::warning(this, uiText("/save_project"), text);
+}
+
+// --- the live picture ---
+
+bool CCombineWidgetTree::f_saveScene(CCombineCase* mode, CDataBaseProject& db)
+{
+    QList<CModeStore::SceneRow> rows;
+    QList<int> ports;
+    QList<QGraphicsItem*> items;
+    if (g_outPutMgr->m_pScene)
+        items = g_outPutMgr->m_pScene->items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : qAsConst(items)) {
+        COutPutPort* copy = mode->newOutPort(item);
+        const COutPutPort* rec = g_outPutMgr->outPortOfItem(item);
+        if (!rec || !ModelTable::isPort(rec->m_nPort))
+            continue;
+        copy->m_nGridRows = rec->m_nGridRows;
+        copy->m_nGridCols = rec->m_nGridCols;
+        copy->m_dWidth = int(rec->m_dWidth);
+        copy->m_dHeight = int(rec->m_dHeight);
+        copy->m_nPort = rec->m_nPort;
+        copy->m_strName = rec->m_strName;
+        copy->m_color = rec->m_color;
+        copy->m_dX = rec->m_dX;
+        copy->m_dY = rec->m_dY;
+
+        const int input = g_outPutMgr->inputOfOutput(rec->m_nPort);
+        ports.append(rec->m_nPort);
+        mode->setInputOfOutput(input, rec->m_nPort);
+
+        CModeStore::SceneRow row;
+        CModeStore::fillRow(&row, rec);
+        row.rows = rec->m_nGridRows;
+        row.columns = rec->m_nGridCols;
+        row.input = input;
+        rows.append(row);
+    }
+    // Written in port order, as the wall loads them.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CModeStore::SceneRow& a, const CModeStore::SceneRow& b) { return a.port < b.port; });
+    if (!CModeStore::writeScene(db, mode->m_strName, rows))
+        return false;
+    mode->m_outputItems = items;
+    mode->m_nSwitchType = g_outPutMgr->m_nSwitchType;
+    mode->m_outputPorts = ports;
+    return true;
+}
+
+bool CCombineWidgetTree::f_saveMonitors(CCombineCase* mode, CDataBaseProject& db)
+{
+    // The windows by port: what the monitor model holds, strip or not.
+    QList<CModeStore::MonitorRow> rows;
+    QList<const CMonitorPort*> seen;
+    for (int port = 1; port < ModelTable::kPortTableSize; ++port) {
+        const CMonitorPort* rec = g_monitorMgr->portRecord(port);
+        if (!rec || rec->m_nPort != port || seen.contains(rec))
+            continue;
+        seen.append(rec);
+        CModeStore::MonitorRow row;
+        CModeStore::fillRow(&row, rec);
+        row.linkage = rec->m_nLinkage;
+        row.linkageFlag = rec->m_nLinkageFlag;
+        if (const auto& linkageOf = CModeStore::stripLinks().linkageOf) {
+            for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+                if (p && linkageOf(p) == rec->m_nPort) {
+                    row.zoneName = p->m_strName;
+                    break;
+                }
+            }
+        }
+        rows.append(row);
+    }
+    if (!CModeStore::writeMonitors(db, mode->m_strName, rows))
+        return false;
+    mode->m_monitorItems = g_monitorMgr->m_ports.keys();
+    for (QGraphicsItem* item : qAsConst(mode->m_monitorItems))
+        mode->newMonitorPort(item);
+    return true;
+}
+
+bool CCombineWidgetTree::f_savePartitions(CCombineCase* mode, CDataBaseProject& db)
+{
+    QList<CModeStore::PartitionRow> rows;
+    if (!CModeStore::livePartitionRows(db, &rows) || !CModeStore::writePartitions(db, mode->m_strName, rows))
+        return false;
+    mode->m_partitionItems = g_saveOutputProgramMgr->m_items;
+    for (QTreeWidgetItem* item : qAsConst(mode->m_partitionItems)) {
+        CSaveOutputProgramGroup* copy = mode->newProgramGroup(item);
+        if (const CSaveOutputProgramGroup* group = g_saveOutputProgramMgr->groupOf(item))
+            copy->m_strName = group->m_strName;
+    }
+    return true;
+}
+
+bool CCombineWidgetTree::saveLivePicture(CCombineCase* mode, bool insert)
+{
+    // The snapshot of the last save makes room for this one.
+    mode->dropOwnedRecords();
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = db.transaction();
+        ok = ok && CModeStore::writeModeRow(db, mode->m_strName, currentZoom(), insert);
+        ok = ok && f_saveScene(mode, db);
+        ok = ok && f_saveMonitors(mode, db);
+        ok = ok && f_savePartitions(mode, db);
+        ok = db.finish(ok);
+    }
+    if (!ok)
+        report(tr("The mode \"%1\" could not be stored in the project database; its saved rows are unchanged.")
+                   .arg(mode->m_strName));
+    return ok;
+}
+
+// --- operations ---
+
+bool CCombineWidgetTree::addMode(const QString& name)
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return false;
+    if (!nameUsable(name))
+        return false;
+    auto* item = new QTreeWidgetItem(this);
+    item->setText(0, name);
+    item->setIcon(0, QIcon(kModeIcon));
+    CCombineCase* mode = g_combineMgr->newCase(item);
+    mode->m_strName = name;
+    if (!saveLivePicture(mode, true)) {
+        g_combineMgr->m_cases.remove(item);
+        delete item;
+        delete mode;
+        return false;
+    }
+    g_combineMgr->m_items.append(item);
+    return true;
+}
+
+bool CCombineWidgetTree::saveCurrentMode()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return false;
+    CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
+    if (!mode)
+        return false;
+    return saveLivePicture(mode, false);
+}
+
+bool CCombineWidgetTree::renameCurrentMode(const QString& name)
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return false;
+    QTreeWidgetItem* item = currentItem();
+    CCombineCase* mode = item ? g_combineMgr->caseFor(item) : nullptr;
+    if (!mode || !nameUsable(name))
+        return false;
+    if (!CModeStore::renameMode(item->text(0), name)) {
+        report(tr("The mode \"%1\" could not be renamed in the project database.").arg(item->text(0)));
+        return false;
+    }
+    item->setText(0, name);
+    mode->m_strName = name;
+    return true;
+}
+
+bool CCombineWidgetTree::deleteSelectedModes()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return false;
+    QList<QTreeWidgetItem*> items;
+    QStringList names;
+    for (QTreeWidgetItem* item : selectedItems()) {
+        if (indexOfTopLevelItem(item) > 0) {
+            items.append(item);
+            names.append(item->text(0));
+        }
+    }
+    if (items.isEmpty())
+        return false;
+    if (!CModeStore::deleteModes(names)) {
+        report(tr("The selected modes could not be deleted from the project database."));
+        return false;
+    }
+    for (QTreeWidgetItem* item : qAsConst(items)) {
+        takeTopLevelItem(indexOfTopLevelItem(item));
+        g_combineMgr->m_items.removeOne(item);
+        // The item is freed with its mode, so its address names nothing.
+        delete g_combineMgr->m_cases.take(item);
+        delete item;
+    }
+    return true;
+}
+
+bool CCombineWidgetTree::applyCurrentMode()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return false;
+    CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
+    if (!mode)
+        return false;
+    // The partitions first: the windows are linked to them by name.
+    f_loadPartitions(mode);
+    f_loadScene(mode);
+    f_loadMonitors(mode);
+    emit modeApplied(mode->m_strName);
+    return true;
+}
+
+void CCombineWidgetTree::f_loadScene(CCombineCase* mode)
+{
+    if (g_screenView)
+        g_screenView->loadScene(mode);
+}
+
+void CCombineWidgetTree::f_loadMonitors(CCombineCase* mode)
+{
+    CModeStore::restoreMonitors(mode->m_strName);
+}
+
+void CCombineWidgetTree::f_loadPartitions(CCombineCase* mode)
+{
+    if (CModeStore::restorePartitions(mode->m_strName))
+        emit partitionsRestored();
+}
+
+void CCombineWidgetTree::f_setRouting(CCombineCase* mode, int output, int input)
+{
+    mode->setInputOfOutput(input, output);
+}
+
+void CCombineWidgetTree::f_saveInputs(CCombineCase* mode)
+{
+    mode->m_inputItems = g_inputMgr->m_items;
+    for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems)) {
+        for (int c = 0; c < item->childCount(); ++c) {
+            QTreeWidgetItem* child = item->child(c);
+            const CInputPort* rec = g_inputMgr->port(item, child);
+            if (!rec)
+                break;
+            CInputPort* copy = mode->newInputPort(child);
+            copy->m_strName = rec->m_strName;
+            copy->m_nPort = rec->m_nPort;
+        }
+    }
+}
+
+void CCombineWidgetTree::f_lookUpInputs(CCombineCase* mode)
+{
+    f_inputPortsOf(mode);
+}
+
+QList<int> CCombineWidgetTree::f_inputPortsOf(CCombineCase* mode)
+{
+    QList<int> ports;
+    for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems)) {
+        for (int c = 0; item && c < item->childCount(); ++c) {
+            const CInputPort* rec = mode->inputPort(item->child(c));
+            if (!rec)
+                break;
+            ports.append(rec->m_nPort);
+        }
+    }
+    return ports;
+}
+
+void CCombineWidgetTree::f_clearMode(CCombineCase* mode)
+{
+    for (QGraphicsItem* item : qAsConst(mode->m_outputItems))
+        mode->deleteOutPort(item);
+    for (QGraphicsItem* item : qAsConst(mode->m_monitorItems))
+        mode->deleteMonitorPort(item);
+    for (QTreeWidgetItem* item : qAsConst(mode->m_partitionItems))
+        mode->deleteProgramGroup(item);
+    for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems))
+        mode->deleteInputPort(item);
+}
+
+void CCombineWidgetTree::sendModeRouting(CCombineCase* mode)
+{
+    const int type = mode->m_nSwitchType;
+    if (type < COutPutMgr::SwitchAudioVideo || type > COutPutMgr::SwitchAudio)
+        return;
+    for (int port : qAsConst(mode->m_outputPorts)) {
+        const int input = mode->inputOfOutput(port);
+        if (input != 0)
+            CLinks::sendRouting(type, input, {port});
+    }
+}
+
+// --- the menu ---
+
+void CCombineWidgetTree::sl_AddChild()
+{
+    if (!currentItem() || CMainWindow::refuseWhenLocked(this))
+        return;
+    CDlgCombineRname dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted || dialog.m_strName.isEmpty())
+        return;
+    addMode(dialog.m_strName);
+}
+
+void CCombineWidgetTree::sl_curUpdate()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QMessageBox::StandardButton answer =
+        CModalSeam::question(nullptr, uiText("/save_project"), uiText("/sure_update_data"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    saveCurrentMode();
+}
+
+void CCombineWidgetTree::sl_RenameEdit()
+{
+    if (!currentItem() || !g_combineMgr->caseFor(currentItem()) || CMainWindow::refuseWhenLocked(this))
+        return;
+    CDlgCombineRname dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted || dialog.m_strName.isEmpty())
+        return;
+    renameCurrentMode(dialog.m_strName);
+}
+
+void CCombineWidgetTree::sl_Delmodel()
+{
+    deleteSelectedModes();
+}
+
+void CCombineWidgetTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu;
+    QAction* add = menu.addAction(uiText("/new_mode"), this, SLOT(sl_AddChild()));
+    QAction* rename = menu.addAction(uiText("/rename_project"), this, SLOT(sl_RenameEdit()));
+    QAction* remove = menu.addAction(uiText("/delete_project"), this, SLOT(sl_Delmodel()));
+    QAction* update = menu.addAction(uiText("/save_project_data"), this, SLOT(sl_curUpdate()));
+    Q_UNUSED(add);
+    if (currentItem() && indexOfTopLevelItem(currentItem()) == 0) {
+        rename->setEnabled(false);
+        remove->setEnabled(false);
+        update->setEnabled(false);
+    }
+    menu.exec(event ? event->globalPos() : QCursor::pos());
+}
+
+// --- the drag ---
+
+void CCombineWidgetTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
+{
+    if (selectedItems().size() != 1)
+        return;  // neither a drag nor a drag-selection
+    if (CMainWindow::isScreenLocked())
+        return;
+    m_bDragSource = true;
+    if (g_inputTree)
+        g_inputTree->m_bDragSource = false;
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CCombineWidgetTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bDragSource = false;  // the button went up without a drag
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CCombineWidgetTree::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions)
+    // Copy only: a move would take the mode's item out of the tree.
+    m_bDragSource = true;
+    QTreeWidget::startDrag(Qt::CopyAction);
+    m_bDragSource = false;
+}

@@ -1,0 +1,558 @@
+#include "project/CModeStore.h"
+
+#include "project/CDataBaseProject.h"
+#include "project/CModelTable.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/globals.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QSqlError>
+#include <QTextCharFormat>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+CModeStore::StripLinks s_stripLinks;
+std::function<void(int)> s_rowWrittenHook;
+
+bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values = {})
+{
+    return db.run(statement, values);
+}
+
+int s_nRowsWritten = 0;
+
+// Counts the rows of the running save for the test seam.
+void rowWritten()
+{
+    ++s_nRowsWritten;
+    if (s_rowWrittenHook)
+        s_rowWrittenHook(s_nRowsWritten);
+}
+
+// A stored real: finite, else no value.
+bool readReal(const QVariant& v, double* out)
+{
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    *out = d;
+    return true;
+}
+
+bool readInt(const QVariant& v, int* out)
+{
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    *out = n;
+    return true;
+}
+
+QFont readFont(const QVariant& v)
+{
+    QFont font;
+    if (v.canConvert<QFont>() && v.userType() == QMetaType::QFont)
+        return v.value<QFont>();
+    if (!font.fromString(v.toString()))
+        return QFont();
+    return font;
+}
+
+QColor readColor(const QVariant& v)
+{
+    if (v.userType() == QMetaType::QColor)
+        return v.value<QColor>();
+    return QColor(v.toString());
+}
+
+bool readFlag(const QVariant& v)
+{
+    return v.toString().trimmed() == QLatin1String("1") || v.toString().trimmed().compare("true", Qt::CaseInsensitive) == 0;
+}
+
+// Positive sizes that fit an int; the wall and the strip draw nothing else.
+bool sizeOk(int width, int height)
+{
+    return width > 0 && height > 0 && width <= 100000 && height <= 100000;
+}
+
+void skip(int* skipped, const char* table, const QString& mode, const QString& why)
+{
+    ++*skipped;
+    qDebug() << "Modes: a" << table << "row of mode" << mode << "is skipped:" << why;
+}
+
+} // namespace
+
+void CModeStore::setStripLinks(StripLinks links)
+{
+    s_stripLinks = std::move(links);
+}
+
+const CModeStore::StripLinks& CModeStore::stripLinks()
+{
+    return s_stripLinks;
+}
+
+void CModeStore::setRowWrittenHook(std::function<void(int)> hook)
+{
+    s_rowWrittenHook = std::move(hook);
+}
+
+bool CModeStore::modeNames(CDataBaseProject& db, QStringList* names)
+{
+    names->clear();
+    if (!run(db, QStringLiteral("SELECT ced_Name FROM CExerciseData")))
+        return false;
+    QSet<QString> seen;
+    while (db.m_pQuery->next()) {
+        const QString name = db.m_pQuery->value(0).toString();
+        // Two items never bear one name.
+        if (name.isEmpty() || seen.contains(name))
+            continue;
+        seen.insert(name);
+        names->append(name);
+    }
+    db.m_pQuery->finish();
+    return true;
+}
+
+bool CModeStore::livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* rows)
+{
+    rows->clear();
+    if (!run(db, QStringLiteral("SELECT csp_Item,csp_NumIn,csp_ListID,csp_Color,csp_Type FROM CSaveProject")))
+        return false;
+    while (db.m_pQuery->next()) {
+        PartitionRow row;
+        row.item = db.m_pQuery->value(0).toString();
+        row.numIn = db.m_pQuery->value(1).toString();
+        row.listId = db.m_pQuery->value(2).toString();
+        row.color = db.m_pQuery->value(3).toString();
+        row.type = db.m_pQuery->value(4).toString();
+        rows->append(row);
+    }
+    db.m_pQuery->finish();
+    return true;
+}
+
+QString CModeStore::positionText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+bool CModeStore::writeModeRow(CDataBaseProject& db, const QString& name, int zoom, bool insert)
+{
+    const bool ok = insert ? run(db, QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES (?, ?)"),
+                                 {name, zoom})
+                           : run(db, QStringLiteral("UPDATE CExerciseData SET ced_Scale = ? WHERE ced_Name = ?"),
+                                 {zoom, name});
+    if (ok)
+        rowWritten();
+    return ok;
+}
+
+bool CModeStore::writeScene(CDataBaseProject& db, const QString& name, const QList<SceneRow>& rows)
+{
+    if (!run(db, QStringLiteral("DELETE FROM CSceneData WHERE csd_ModeName = ?"), {name}))
+        return false;
+    if (rows.isEmpty())
+        return true;
+    const QString insert = QStringLiteral(
+        "INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_Width, csd_Height, csd_nPort, "
+        "csd_nIn, csd_Color, csd_Rx, csd_Ry, csd_Font, csd_UFlag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!db.m_pQuery->prepare(insert))
+        return false;
+    for (const SceneRow& r : rows) {
+        const QVariant values[] = {name, r.name, r.rows, r.columns, r.width, r.height, r.port, r.input,
+                                   r.color.name(), positionText(r.x), positionText(r.y), r.font.toString(),
+                                   r.underline ? 1 : 0};
+        for (int v = 0; v < int(sizeof values / sizeof values[0]); ++v)
+            db.m_pQuery->bindValue(v, values[v]);
+        if (!db.m_pQuery->exec()) {
+            qWarning("Modes: a tile row of %s failed: %s", qUtf8Printable(name),
+                     qUtf8Printable(db.m_pQuery->lastError().text()));
+            return false;
+        }
+        rowWritten();
+    }
+    return true;
+}
+
+bool CModeStore::writeMonitors(CDataBaseProject& db, const QString& name, const QList<MonitorRow>& rows)
+{
+    if (!run(db, QStringLiteral("DELETE FROM CMonitorData WHERE cmd_ModeName = ?"), {name}))
+        return false;
+    for (const MonitorRow& r : rows) {
+        if (!run(db,
+                 QStringLiteral("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_Width, cmd_Height, cmd_nPort, "
+                                "cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, "
+                                "cmd_ZoneName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {name, r.name, r.width, r.height, r.port, r.color.name(), positionText(r.x), positionText(r.y),
+                  r.font.toString(), r.underline ? 1 : 0, r.linkage, r.linkageFlag ? 1 : 0, r.zoneName}))
+            return false;
+        rowWritten();
+    }
+    return true;
+}
+
+bool CModeStore::writePartitions(CDataBaseProject& db, const QString& name, const QList<PartitionRow>& rows)
+{
+    if (!run(db, QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"), {name}))
+        return false;
+    for (const PartitionRow& r : rows) {
+        if (!run(db,
+                 QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, "
+                                "cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {name, r.item, r.numIn, r.listId, r.color, r.type}))
+            return false;
+        rowWritten();
+    }
+    return true;
+}
+
+bool CModeStore::renameMode(const QString& oldName, const QString& newName)
+{
+    if (g_dbPath.isEmpty())
+        return false;
+    CDataBaseProject db(g_dbPath);
+    bool ok = db.transaction();
+    ok = ok && run(db, QStringLiteral("UPDATE CExerciseData SET ced_Name = ? WHERE ced_Name = ?"), {newName, oldName});
+    ok = ok && run(db, QStringLiteral("UPDATE CSceneData SET csd_ModeName = ? WHERE csd_ModeName = ?"), {newName, oldName});
+    ok = ok && run(db, QStringLiteral("UPDATE CMonitorData SET cmd_ModeName = ? WHERE cmd_ModeName = ?"), {newName, oldName});
+    ok = ok && run(db, QStringLiteral("UPDATE CPatitionData SET cpd_ModeName = ? WHERE cpd_ModeName = ?"), {newName, oldName});
+    return db.finish(ok);
+}
+
+bool CModeStore::deleteModes(const QStringList& names)
+{
+    if (g_dbPath.isEmpty())
+        return false;
+    CDataBaseProject db(g_dbPath);
+    bool ok = db.transaction();
+    for (const QString& name : names) {
+        ok = ok && run(db, QStringLiteral("DELETE FROM CExerciseData WHERE ced_Name = ?"), {name});
+        ok = ok && run(db, QStringLiteral("DELETE FROM CSceneData WHERE csd_ModeName = ?"), {name});
+        ok = ok && run(db, QStringLiteral("DELETE FROM CMonitorData WHERE cmd_ModeName = ?"), {name});
+        ok = ok && run(db, QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"), {name});
+    }
+    if (!db.finish(ok))
+        return false;
+    // Compacting is housekeeping: the rows are gone whether or not it runs.
+    db.m_pQuery->exec(QStringLiteral("vacuum;"));
+    return true;
+}
+
+bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<SceneRow>* rows, int* skipped)
+{
+    int dummy = 0;
+    int* bad = skipped ? skipped : &dummy;
+    *bad = 0;
+    rows->clear();
+    if (!run(db,
+             QStringLiteral("SELECT csd_Name, csd_Row, csd_Column, csd_nPort, csd_Color, csd_Width, csd_Height, csd_Rx, "
+                            "csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ? "
+                            "ORDER BY csd_nPort, csd_ID"),
+             {mode}))
+        return false;
+    const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
+    QSet<int> ports;
+    while (db.m_pQuery->next()) {
+        const QSqlQuery& q = *db.m_pQuery;
+        SceneRow r;
+        r.name = q.value(0).toString();
+        if (!readInt(q.value(3), &r.port) || r.port < 1 || r.port > lastPort) {
+            skip(bad, "tile", mode, QStringLiteral("port %1 outside 1 to %2").arg(q.value(3).toString()).arg(lastPort));
+            continue;
+        }
+        if (ports.contains(r.port)) {
+            skip(bad, "tile", mode, QStringLiteral("port %1 twice").arg(r.port));
+            continue;
+        }
+        if (!readInt(q.value(1), &r.rows) || !readInt(q.value(2), &r.columns) || r.rows < 1 || r.columns < 1
+            || qint64(r.rows) * r.columns > g_nPorts) {
+            skip(bad, "tile", mode, QStringLiteral("grid %1 x %2 outside the model").arg(q.value(1).toString(), q.value(2).toString()));
+            continue;
+        }
+        if (!readInt(q.value(5), &r.width) || !readInt(q.value(6), &r.height) || !sizeOk(r.width, r.height)) {
+            skip(bad, "tile", mode, QStringLiteral("size of port %1").arg(r.port));
+            continue;
+        }
+        if (!readReal(q.value(7), &r.x) || !readReal(q.value(8), &r.y)) {
+            skip(bad, "tile", mode, QStringLiteral("position of port %1").arg(r.port));
+            continue;
+        }
+        if (!readInt(q.value(9), &r.input) || r.input < 0 || r.input > g_nPorts) {
+            skip(bad, "tile", mode, QStringLiteral("input %1 of port %2").arg(q.value(9).toString()).arg(r.port));
+            continue;
+        }
+        r.color = readColor(q.value(4));
+        r.font = readFont(q.value(10));
+        r.underline = readFlag(q.value(11));
+        ports.insert(r.port);
+        rows->append(r);
+    }
+    db.m_pQuery->finish();
+    return true;
+}
+
+bool CModeStore::zoomOf(CDataBaseProject& db, const QString& mode, int* zoom)
+{
+    if (!run(db, QStringLiteral("SELECT ced_Scale FROM CExerciseData WHERE ced_Name = ?"), {mode}))
+        return false;
+    int level = 0;
+    const bool found = db.m_pQuery->next() && readInt(db.m_pQuery->value(0), &level);
+    db.m_pQuery->finish();
+    if (!found || level < 100 || level > 300)
+        return false;
+    *zoom = level;
+    return true;
+}
+
+bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped)
+{
+    int dummy = 0;
+    int* bad = skipped ? skipped : &dummy;
+    *bad = 0;
+    rows->clear();
+    if (!run(db,
+             QStringLiteral("SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, "
+                            "cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData "
+                            "WHERE cmd_ModeName = ? ORDER BY cmd_nPort, cmd_ID"),
+             {mode}))
+        return false;
+    QSet<int> ports;
+    while (db.m_pQuery->next()) {
+        const QSqlQuery& q = *db.m_pQuery;
+        MonitorRow r;
+        if (!readInt(q.value(2), &r.port) || !ModelTable::isPort(r.port)) {
+            skip(bad, "monitor", mode, QStringLiteral("port %1 outside 1 to 999").arg(q.value(2).toString()));
+            continue;
+        }
+        if (ports.contains(r.port)) {
+            skip(bad, "monitor", mode, QStringLiteral("port %1 twice").arg(r.port));
+            continue;
+        }
+        if (!readInt(q.value(0), &r.width) || !readInt(q.value(1), &r.height) || !sizeOk(r.width, r.height)) {
+            skip(bad, "monitor", mode, QStringLiteral("size of window %1").arg(r.port));
+            continue;
+        }
+        if (!readReal(q.value(5), &r.x) || !readReal(q.value(6), &r.y)) {
+            skip(bad, "monitor", mode, QStringLiteral("position of window %1").arg(r.port));
+            continue;
+        }
+        int linkage = 0;
+        if (readInt(q.value(9), &linkage) && linkage >= 0 && linkage <= g_nPorts)
+            r.linkage = linkage;
+        r.name = q.value(3).toString();
+        r.color = readColor(q.value(4));
+        r.font = readFont(q.value(7));
+        r.underline = readFlag(q.value(8));
+        r.linkageFlag = readFlag(q.value(10));
+        r.zoneName = q.value(11).toString();
+        ports.insert(r.port);
+        rows->append(r);
+    }
+    db.m_pQuery->finish();
+    return true;
+}
+
+bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows, int* skipped)
+{
+    int dummy = 0;
+    int* bad = skipped ? skipped : &dummy;
+    *bad = 0;
+    rows->clear();
+    if (!run(db,
+             QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
+                            "WHERE cpd_ModeName = ? ORDER BY cpd_ID"),
+             {mode}))
+        return false;
+    QSet<QString> names;
+    while (db.m_pQuery->next()) {
+        const QSqlQuery& q = *db.m_pQuery;
+        PartitionRow r;
+        r.item = q.value(0).toString();
+        r.listId = q.value(1).toString();
+        r.color = q.value(2).toString();
+        r.numIn = q.value(3).toString();
+        r.type = q.value(4).toString();
+        QList<int> outputs;
+        if (r.item.isEmpty() || names.contains(r.item)) {
+            skip(bad, "partition", mode, QStringLiteral("name \"%1\" empty or twice").arg(r.item));
+            continue;
+        }
+        bool outputsOk = parseOutputs(r.listId, &outputs);
+        for (int out : qAsConst(outputs))
+            outputsOk = outputsOk && out >= 1 && out <= qMin(g_nPorts, ModelTable::kPortTableSize - 1);
+        if (!outputsOk) {
+            skip(bad, "partition", mode, QStringLiteral("outputs \"%1\" of \"%2\"").arg(r.listId, r.item));
+            continue;
+        }
+        names.insert(r.item);
+        rows->append(r);
+    }
+    db.m_pQuery->finish();
+    return true;
+}
+
+bool CModeStore::parseOutputs(const QString& text, QList<int>* outputs)
+{
+    outputs->clear();
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        outputs->append(n);
+    }
+    return true;
+}
+
+QColor CModeStore::parseColor(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    int rgb[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && i < parts.size(); ++i)
+        rgb[i] = qBound(0, parts.at(i).trimmed().toInt(), 255);
+    return QColor(rgb[0], rgb[1], rgb[2], 255);
+}
+
+bool CModeStore::restorePartitions(const QString& mode)
+{
+    if (g_dbPath.isEmpty())
+        return false;
+    QList<PartitionRow> rows;
+    bool ok = false;
+    {
+        CDataBaseProject db(g_dbPath);
+        ok = db.transaction();
+        int skipped = 0;
+        QList<PartitionRow> current;
+        ok = ok && partitionRows(db, mode, &rows, &skipped) && livePartitionRows(db, &current);
+        // A table that already holds them is left alone: no write, no sync.
+        const bool same = ok && current == rows;
+        ok = ok && (same || run(db, QStringLiteral("DELETE FROM CSaveProject")));
+        for (int i = 0; ok && !same && i < rows.size(); ++i) {
+            const PartitionRow& r = rows.at(i);
+            ok = run(db,
+                     QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {r.item, r.listId, r.color, r.numIn, r.type});
+        }
+        ok = db.finish(ok);
+    }
+    if (ok)
+        fillRegistry(rows);
+    return ok;
+}
+
+void CModeStore::fillRegistry(const QList<PartitionRow>& rows)
+{
+    CSaveOutputProgramGroup* registry = g_saveOutputProgramGroup;
+    // The old partitions stay allocated: the partition tree's items may still
+    // name them until it rebuilds.
+    for (const CSaveOutputProgramChild* p : qAsConst(registry->m_children)) {
+        if (!p)
+            continue;
+        for (int out : p->m_outputs)
+            if (COutPutPort* rec = g_outPutMgr->outPort(out))
+                rec->m_color = defaultOutputColor();
+    }
+    registry->m_children.clear();
+    registry->m_childOfItem.clear();
+    for (const PartitionRow& r : rows) {
+        auto* p = new CSaveOutputProgramChild(registry);
+        p->m_strName = r.item;
+        parseOutputs(r.listId, &p->m_outputs);
+        p->m_color = parseColor(r.color);
+        p->m_nInput = r.numIn.toInt();
+        p->m_nType = r.type.toInt();
+        registry->m_children.append(p);
+        for (int out : qAsConst(p->m_outputs))
+            if (COutPutPort* rec = g_outPutMgr->outPort(out))
+                rec->m_color = p->m_color;
+    }
+}
+
+void CModeStore::fillRecord(COutPutPort* record, const LookRow& row)
+{
+    record->m_nPort = row.port;
+    record->m_strName = row.name;
+    record->m_color = row.color;
+    record->m_dWidth = row.width;
+    record->m_dHeight = row.height;
+    record->m_dX = row.x;
+    record->m_dY = row.y;
+    record->m_font = row.font;
+    auto* format = new QTextCharFormat;
+    format->setFont(row.font);
+    format->setFontUnderline(row.underline);
+    record->setTextFormat(format);
+}
+
+void CModeStore::fillRow(LookRow* row, const COutPutPort* record)
+{
+    row->name = record->m_strName;
+    row->port = record->m_nPort;
+    row->color = record->m_color;
+    row->width = int(record->m_dWidth);
+    row->height = int(record->m_dHeight);
+    row->x = record->m_dX;
+    row->y = record->m_dY;
+    row->font = record->m_font;
+    row->underline = record->m_pTextFormat && record->m_pTextFormat->fontUnderline();
+}
+
+bool CModeStore::restoreMonitors(const QString& mode)
+{
+    if (g_dbPath.isEmpty())
+        return false;
+    QList<MonitorRow> rows;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!monitorRows(db, mode, &rows))
+            return false;
+    }
+    if (s_stripLinks.rebuild) {
+        s_stripLinks.rebuild(rows);
+        return true;
+    }
+    // No strip: the records by port are the monitor model's whole content.
+    CMonitorMgr* mgr = g_monitorMgr;
+    QSet<CMonitorPort*> old;
+    for (CMonitorPort* rec : mgr->m_portRecord)
+        if (rec)
+            old.insert(rec);
+    for (CMonitorPort* rec : qAsConst(mgr->m_ports))
+        old.remove(rec);  // a window's record belongs to its window
+    qDeleteAll(old);
+    mgr->clearTables();
+    for (const MonitorRow& r : qAsConst(rows)) {
+        auto* rec = new CMonitorPort(nullptr);
+        fillRecord(rec, r);
+        rec->m_nLinkage = r.linkage;
+        rec->m_nLinkageFlag = r.linkageFlag;
+        mgr->setPortRecord(rec);
+        if (!r.linkageFlag || !s_stripLinks.linkPartition)
+            continue;
+        for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+            if (p && p->m_strName == r.zoneName) {
+                s_stripLinks.linkPartition(p, r.port);
+                break;
+            }
+        }
+    }
+    return true;
+}

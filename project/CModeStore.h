@@ -1,0 +1,144 @@
+#ifndef CMODESTORE_H
+#define CMODESTORE_H
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CDataBaseProject;
+class CMonitorPort;
+class COutPutPort;
+class CSaveOutputProgramChild;
+
+// The rows of the modes in the project database: CExerciseData (name and
+// zoom), CSceneData (wall tiles), CMonitorData (monitor windows) and
+// CPatitionData (partitions), all keyed by the mode's name. Every value is a
+// bound parameter. Rows read back are checked before they reach a model: a
+// bad row is skipped with a debug line. The writers run on the caller's
+// database use, so that a whole mode goes in one transaction.
+class CModeStore
+{
+public:
+    // What a wall tile and a monitor window of a mode have alike.
+    struct LookRow
+    {
+        QString name;
+        int port = 0;
+        QColor color;
+        int width = 0;
+        int height = 0;
+        double x = 0;
+        double y = 0;
+        QFont font;
+        bool underline = false;
+    };
+    // One wall tile of a mode.
+    struct SceneRow : LookRow
+    {
+        int rows = 0;
+        int columns = 0;
+        int input = 0;  // routed input; 0: none
+    };
+    // One monitor window of a mode.
+    struct MonitorRow : LookRow
+    {
+        int linkage = 0;
+        bool linkageFlag = false;
+        QString zoneName;
+    };
+    // One partition of a mode, as the partition table keeps it (texts).
+    struct PartitionRow
+    {
+        QString item;
+        QString numIn;
+        QString listId;
+        QString color;
+        QString type;
+        bool operator==(const PartitionRow& o) const
+        {
+            return item == o.item && numIn == o.numIn && listId == o.listId && color == o.color && type == o.type;
+        }
+    };
+
+    // What the monitor strip lends the modes: the window linked to a
+    // partition (0: none) and linking one. Unset while there is no strip.
+    struct StripLinks
+    {
+        std::function<int(CSaveOutputProgramChild*)> linkageOf;
+        std::function<void(CSaveOutputProgramChild*, int)> linkPartition;
+        // Rebuilds the strip's windows from a mode's rows; without it the
+        // monitor model's records by port are replaced.
+        std::function<void(const QList<MonitorRow>&)> rebuild;
+    };
+    static void setStripLinks(StripLinks links);
+    static const StripLinks& stripLinks();
+
+    // Test seam: called after each row a save writes, with the running count.
+    static void setRowWrittenHook(std::function<void(int)> hook);
+
+    // The mode names in the order the database returns them; false when the
+    // statement fails.
+    static bool modeNames(CDataBaseProject& db, QStringList* names);
+
+    // The partition table's rows; false when the statement fails.
+    static bool livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* rows);
+
+    // The writers of a save, on the caller's transaction. The CExerciseData
+    // row is made (insert) or gets the zoom; each of the other writers
+    // replaces every row of the mode in its table by the given ones. False
+    // at the first failure.
+    static bool writeModeRow(CDataBaseProject& db, const QString& name, int zoom, bool insert);
+    static bool writeScene(CDataBaseProject& db, const QString& name, const QList<SceneRow>& rows);
+    static bool writeMonitors(CDataBaseProject& db, const QString& name, const QList<MonitorRow>& rows);
+    static bool writePartitions(CDataBaseProject& db, const QString& name, const QList<PartitionRow>& rows);
+    // Renames a mode's rows in the four tables, in one transaction.
+    static bool renameMode(const QString& oldName, const QString& newName);
+    // Deletes the modes' rows in the four tables, in one transaction, then
+    // compacts the file.
+    static bool deleteModes(const QStringList& names);
+
+    // The mode's tiles in port order, checked: port 1 to the port count (and
+    // 999), one row per port, grid within the model, size positive, position
+    // finite, input 0 to the port count. *skipped counts the rows left out.
+    static bool sceneRows(CDataBaseProject& db, const QString& mode, QList<SceneRow>* rows, int* skipped = nullptr);
+    // The mode's zoom; false when it has no row (or a level outside 100 to 300).
+    static bool zoomOf(CDataBaseProject& db, const QString& mode, int* zoom);
+    // The mode's monitor windows in port order, checked: port 1 to 999, one
+    // row per port, size positive, position finite.
+    static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
+    // The mode's partitions, checked: a name, outputs 1 to the port count.
+    static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
+                              int* skipped = nullptr);
+
+    // The mode's partitions become the project's: the partition table holds
+    // exactly them (one transaction) and the registry is refilled from them.
+    // False, with the table and registry unchanged, when a statement fails.
+    static bool restorePartitions(const QString& mode);
+    // The registry refilled from partition rows: the old partitions leave it
+    // (their outputs get the default colour) and one partition per row joins.
+    static void fillRegistry(const QList<PartitionRow>& rows);
+    // The mode's monitor windows become the monitor model's records by port;
+    // windows linked to a partition of the registry named by the row are
+    // linked again through the strip. False when the rows cannot be read.
+    static bool restoreMonitors(const QString& mode);
+
+    // A record takes a row's name, port, colour, size, position, font and
+    // underline; the row is read from a record likewise.
+    static void fillRecord(COutPutPort* record, const LookRow& row);
+    static void fillRow(LookRow* row, const COutPutPort* record);
+
+    // "3,4,11," to {3, 4, 11}; false when a part is not a number.
+    static bool parseOutputs(const QString& text, QList<int>* outputs);
+    // "r,g,b" to a colour (missing parts read as 0).
+    static QColor parseColor(const QString& text);
+    // A position as stored: 'g' format, six significant digits.
+    static QString positionText(double value);
+
+    static QColor defaultOutputColor() { return QColor(0, 100, 180); }
+};
+
+#endif

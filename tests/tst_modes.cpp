@@ -1,0 +1,681 @@
+// Modes: saving the wall, the monitor windows and the partitions under a
+// name, applying a mode by dropping it on the wall (with the routing resent to
+// a simulator), renaming and deleting modes across a restart, hostile names,
+// crafted rows, a save killed midway, and the output frames.
+#include "CDeviceSimulator.h"
+#include "ProgramSupport.h"
+#include "TestSupport.h"
+#include "link/CTcpClient.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CDlgCombineRname.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/viewglobals.h"
+#include "project/CCombineCase.h"
+#include "project/CCombineMgr.h"
+#include "project/CModeStore.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/globals.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+
+#include <QApplication>
+#include <QGraphicsSceneDragDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCharFormat>
+#include <QtTest>
+
+#include <memory>
+
+using Routes = QMap<int, QList<int>>;
+
+namespace {
+
+const char kChildEnv[] = "VELMORA_MODES_KILLED_SAVE";
+
+QTreeWidgetItem* modeItem(const QString& name)
+{
+    return g_combineTree ? g_combineTree->itemOf(name) : nullptr;
+}
+
+// Presses the mode's item in the tree, moves the mouse a little with the
+// button held (the tree marks itself the drag's source) and delivers the
+// drag to the wall's viewport over the tile; then the button goes up.
+void dragModeOnto(QTreeWidgetItem* item, int port)
+{
+    QVERIFY(item);
+    CScreenItem* tile = g_outPutMgr->screenItem(port);
+    QVERIFY(tile);
+    QWidget* tree = g_combineTree->viewport();
+    const QPoint inTree = g_combineTree->visualItemRect(item).center();
+    QTest::mousePress(tree, Qt::LeftButton, Qt::NoModifier, inTree);
+    QCOMPARE(g_combineTree->currentItem(), item);
+    QMouseEvent nudge(QEvent::MouseMove, inTree + QPoint(1, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &nudge);
+    QVERIFY(g_combineTree->m_bDragSource);
+    std::unique_ptr<QMimeData> mime(
+        g_combineTree->model()->mimeData(g_combineTree->selectionModel()->selectedIndexes()));
+
+    QWidget* wall = g_screenView->viewport();
+    const QPoint at = g_screenView->mapFromScene(tile->sceneBoundingRect().center());
+    QVERIFY2(wall->rect().contains(at), "the tile is out of sight");
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &drop);
+    QVERIFY(!g_combineTree->m_bDragSource);  // the drop used it
+    QTest::mouseRelease(tree, Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
+}
+
+void applyMode(const QString& name)
+{
+    g_combineTree->clearSelection();
+    dragModeOnto(modeItem(name), 1);
+}
+
+// A new grid in place of the wall's tiles.
+void relayout(int rows, int columns)
+{
+    g_screenView->sl_DelAllScr();
+    CScreenScene* old = g_screenView->m_pScene;
+    g_screenView->buildGrid(rows, columns);
+    delete old;
+}
+
+// The monitor records by port that the model holds (no strip is built).
+void dropMonitorRecords()
+{
+    QSet<CMonitorPort*> records;
+    for (CMonitorPort* rec : g_monitorMgr->m_portRecord)
+        if (rec)
+            records.insert(rec);
+    qDeleteAll(records);
+    g_monitorMgr->clearTables();
+}
+
+CMonitorPort* addMonitor(int port, const QString& name, double x)
+{
+    auto* rec = new CMonitorPort(nullptr);
+    rec->m_nPort = port;
+    rec->m_strName = name;
+    rec->m_dX = x;
+    rec->m_dY = 3;
+    rec->m_dWidth = 150;
+    rec->m_dHeight = 100;
+    g_monitorMgr->setPortRecord(rec);
+    return rec;
+}
+
+void setPartitionTable(const QList<QStringList>& rows)
+{
+    CDataBaseProject db(g_dbPath);
+    db.m_pQuery->exec(QStringLiteral("DELETE FROM CSaveProject"));
+    for (const QStringList& r : rows) {
+        db.m_pQuery->prepare(QStringLiteral(
+            "INSERT INTO CSaveProject (csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type) VALUES (?, ?, ?, ?, ?)"));
+        for (const QString& v : r)
+            db.m_pQuery->addBindValue(v);
+        db.m_pQuery->exec();
+    }
+}
+
+QStringList registryNames()
+{
+    QStringList names;
+    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+        names << p->m_strName + QLatin1Char(':') + QString::number(p->m_outputs.size());
+    return names;
+}
+
+QStringList tileSummary()
+{
+    QStringList out;
+    for (QGraphicsItem* item : g_outPutMgr->m_pScene->items(Qt::AscendingOrder)) {
+        auto* tile = static_cast<CScreenItem*>(item);
+        const COutPutPort* rec = g_outPutMgr->outPortOfItem(tile);
+        out << QStringLiteral("%1 %2 %3 %4,%5 %6 %7")
+                   .arg(tile->m_nPort)
+                   .arg(rec ? rec->m_strName : QStringLiteral("-"))
+                   .arg(rec ? rec->m_color.name() : QStringLiteral("-"))
+                   .arg(CModeStore::positionText(tile->pos().x()))
+                   .arg(CModeStore::positionText(tile->pos().y()))
+                   .arg(tile->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"))
+                   .arg(rec && rec->m_pTextFormat && rec->m_pTextFormat->fontUnderline() ? QStringLiteral("u")
+                                                                                          : QStringLiteral("-"));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestModes : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainWindow> m_window;
+    std::unique_ptr<CDeviceSimulator> m_sim;
+    int m_nProject = 0;
+
+    // A program on a fresh project of 16 ports with its wall and mode tree.
+    void startProgram(const QString& dbName)
+    {
+        g_dbPath = m_dir.filePath(dbName);
+        g_nPorts = 16;
+        g_machineType = QStringLiteral("KORVA-NEX1616");
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        m_window->showMainWindow();
+        g_combineTree->loadModes();
+    }
+
+    void stopProgram()
+    {
+        dropMonitorRecords();
+        teardownProgram(m_window);
+    }
+
+    void connectSimulator()
+    {
+        m_sim = std::make_unique<CDeviceSimulator>("KORVA-NEX1616");
+        QVERIFY(m_sim->listenTcp());
+        CTcpClient* tcp = m_window->createTcpClient();
+        tcp->m_strHost = QStringLiteral("127.0.0.1");
+        tcp->m_nPort = m_sim->tcpPort();
+        g_tcpClientMgr->addClient(tcp);
+        tcp->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen; }, 5000));
+        tcp->m_pTimer->setInterval(3600 * 1000);
+        m_sim->setSilent(true);
+        QTest::qWait(50);
+        m_sim->clearReceived();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useFastPasswordHashes();
+        loadShippedLanguage();
+        registerMacCodes();
+        QVERIFY(useAppFolder(m_dir.path()));
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+    }
+
+    void init()
+    {
+        startProgram(QStringLiteral("modes%1.db").arg(++m_nProject));
+    }
+
+    void cleanup()
+    {
+        stopProgram();
+        m_sim.reset();
+        g_saveOutputProgramGroup->m_children.clear();
+        CModeStore::setRowWrittenHook(nullptr);
+        CModeStore::setStripLinks({});
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+    }
+
+    void cleanupTestCase() { CModalSeam::setHandler(nullptr); }
+
+    // A mode keeps the whole picture; dropping it on the wall brings it back
+    // and resends its routing, byte for byte.
+    void roundTripByDrop()
+    {
+        connectSimulator();
+        g_screenView->m_nZoom = 200;
+        COutPutPort* renamed = g_outPutMgr->outPort(2);
+        renamed->m_strName = QStringLiteral("Lobby");
+        COutPutPort* recoloured = g_outPutMgr->outPort(3);
+        recoloured->m_color = QColor(10, 200, 30);
+        auto* underline = new QTextCharFormat;
+        underline->setFontUnderline(true);
+        recoloured->setTextFormat(underline);
+        g_outPutMgr->outPort(4)->m_strName = QStringLiteral("Out 4(OFF)");
+        g_outPutMgr->screenItem(4)->setEnabled(false);
+        g_outPutMgr->screenItem(5)->setPos(2.7182818, 100);
+        g_outPutMgr->outPort(5)->m_dX = 2.7182818;
+        g_outPutMgr->setInputOfOutput(3, 1);
+        g_outPutMgr->setInputOfOutput(3, 2);
+        g_outPutMgr->setInputOfOutput(3, 4);
+        g_outPutMgr->setInputOfOutput(5, 3);
+        for (int out = 5; out <= 16; ++out)
+            g_outPutMgr->setInputOfOutput(7, out);
+        g_outPutMgr->setInputOfOutput(0, 16);
+        addMonitor(17, QStringLiteral("Mon A"), 0)->m_nLinkageFlag = true;
+        addMonitor(18, QStringLiteral("Mon B"), 153)->m_color = QColor(1, 2, 3);
+        setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}, {"Side", "", "7,8,9,", "1,2", ""}});
+
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Show")));
+        const QStringList before = tileSummary();
+        QCOMPARE(sqlRows("SELECT csd_Rx FROM CSceneData WHERE csd_nPort = 5"), QStringList{"2.71828"});
+        QCOMPARE(sqlRows("SELECT ced_Name, ced_Scale FROM CExerciseData"), QStringList{"Show|200"});
+        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_NumIn, cpd_Type FROM CPatitionData"),
+                 (QStringList{"Stage|4|1", "Side||"}));
+
+        // Everything changes.
+        g_screenView->m_nZoom = 120;
+        relayout(2, 4);
+        dropMonitorRecords();
+        addMonitor(40, QStringLiteral("Other"), 0);
+        setPartitionTable({});
+        g_saveOutputProgramGroup->m_children.clear();
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 8);
+
+        applyMode(QStringLiteral("Show"));
+        QCOMPARE(tileSummary(), before);
+        QCOMPARE(g_screenView->m_nZoom, 200);
+        QCOMPARE(g_outPutMgr->outPort(5)->m_dX, 2.71828);
+        QVERIFY(!g_outPutMgr->screenItem(4)->isEnabled());
+        QCOMPARE(registryNames(), (QStringList{"Stage:2", "Side:3"}));
+        QCOMPARE(sqlRows("SELECT csp_Item, csp_ListID, csp_NumIn FROM CSaveProject"),
+                 (QStringList{"Stage|1,2,|4", "Side|7,8,9,|"}));
+        QVERIFY(!g_monitorMgr->portRecord(40));
+        QVERIFY(g_monitorMgr->portRecord(17));
+        QCOMPARE(g_monitorMgr->portRecord(17)->m_strName, QStringLiteral("Mon A"));
+        QVERIFY(g_monitorMgr->portRecord(17)->m_nLinkageFlag);
+        QCOMPARE(g_monitorMgr->portRecord(18)->m_color, QColor(1, 2, 3));
+        QCOMPARE(g_monitorMgr->portRecord(18)->m_dX, 153.0);
+
+        // Input 0 first; the switched-off output 4 is not resent.
+        const QByteArray expected = "0A16.3A1,2.5A3.7A5,6,7,8,9,10,11,12,13,14,15.";
+        QVERIFY(m_sim->waitForReceived(expected.size(), 3000));
+        QTest::qWait(50);
+        QCOMPARE(m_sim->received(), expected);
+    }
+
+    // Saving again stores the wall as it is now: new tiles in, gone ones out.
+    void saveDataReplacesRows()
+    {
+        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
+        relayout(2, 4);
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("M")));
+        // "No" to the question changes nothing.
+        CModalSeam::setHandler([](const CModalSeam::Request&) {
+            CModalSeam::Answer a;
+            a.button = QMessageBox::No;
+            return a;
+        });
+        g_combineTree->sl_curUpdate();
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
+        CModalSeam::setHandler([](const CModalSeam::Request&) {
+            CModalSeam::Answer a;
+            a.button = QMessageBox::Yes;
+            return a;
+        });
+        g_combineTree->sl_curUpdate();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(sqlRows("SELECT COUNT(*), MAX(csd_nPort) FROM CSceneData").first(), QStringLiteral("8|8"));
+        // A mode without its zoom row keeps the current zoom.
+        sqlRows("DELETE FROM CExerciseData WHERE 1=1");
+        g_screenView->m_nZoom = 170;
+        applyMode(QStringLiteral("M"));
+        QCOMPARE(g_screenView->m_nZoom, 170);
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 8);
+    }
+
+    // Renamed and deleted modes stay so after a restart; the renamed one
+    // still applies its rows.
+    void renameAndDeleteAcrossRestart()
+    {
+        QVERIFY(g_combineTree->addMode(QStringLiteral("A")));
+        g_outPutMgr->outPort(1)->m_strName = QStringLiteral("changed");
+        QVERIFY(g_combineTree->addMode(QStringLiteral("B")));
+        QVERIFY(g_combineTree->addMode(QStringLiteral("C")));
+        QVERIFY(!g_combineTree->addMode(QStringLiteral("B")));  // in use
+
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("A")));
+        QVERIFY(!g_combineTree->renameCurrentMode(QStringLiteral("C")));
+        QVERIFY(g_combineTree->renameCurrentMode(QStringLiteral("a")));
+        QCOMPARE(g_combineMgr->caseFor(modeItem(QStringLiteral("a")))->m_strName, QStringLiteral("a"));
+
+        g_combineTree->clearSelection();
+        modeItem(QStringLiteral("B"))->setSelected(true);
+        g_combineTree->headerItem()->setSelected(true);
+        QVERIFY(g_combineTree->deleteSelectedModes());
+        QVERIFY(!modeItem(QStringLiteral("B")));
+        QCOMPARE(g_combineTree->topLevelItemCount(), 3);
+
+        const QString db = QFileInfo(g_dbPath).fileName();
+        stopProgram();
+        startProgram(db);
+        QCOMPARE(g_combineTree->topLevelItemCount(), 3);
+        QVERIFY(modeItem(QStringLiteral("a")));
+        QVERIFY(modeItem(QStringLiteral("C")));
+        QCOMPARE(g_combineMgr->m_items.size(), 2);
+        for (const char* table : {"CSceneData WHERE csd_ModeName", "CMonitorData WHERE cmd_ModeName",
+                                  "CPatitionData WHERE cpd_ModeName", "CExerciseData WHERE ced_Name"}) {
+            QCOMPARE(sqlRows(QStringLiteral("SELECT COUNT(*) FROM %1 IN ('A', 'B')").arg(table)).first(),
+                     QStringLiteral("0"));
+        }
+        applyMode(QStringLiteral("a"));
+        QCOMPARE(g_outPutMgr->outPort(1)->m_strName, uiText("/center_video") + QStringLiteral("1"));
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 16);
+    }
+
+    // A name made of quotes and SQL is just a name: it keeps and loads only
+    // its own rows, and the tables stay.
+    void hostileModeName()
+    {
+        const QString hostile = QStringLiteral("x'); DROP TABLE CSceneData; --\" OR 1=1");
+        QVERIFY(g_combineTree->addMode(QStringLiteral("x")));
+        relayout(1, 2);
+        QVERIFY(g_combineTree->addMode(hostile));
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("18"));
+        applyMode(QStringLiteral("x"));
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 16);
+        applyMode(hostile);
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 2);
+        g_combineTree->setCurrentItem(modeItem(hostile));
+        QVERIFY(g_combineTree->renameCurrentMode(hostile + QStringLiteral("'")));
+        g_combineTree->clearSelection();
+        modeItem(hostile + QStringLiteral("'"))->setSelected(true);
+        QVERIFY(g_combineTree->deleteSelectedModes());
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
+        QCOMPARE(sqlRows("SELECT ced_Name FROM CExerciseData"), QStringList{"x"});
+    }
+
+    // Rows of a crafted file that do not fit are skipped, never written out
+    // of bounds; the good ones load.
+    void craftedRows()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            const char* const statements[] = {
+                "INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('evil', 999)",
+                // good
+                "INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_nPort, csd_nIn, csd_Color, "
+                "csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag) VALUES "
+                "('evil', 'ok2', 4, 4, 2, 1, '#112233', 200, 100, '200.5', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'ok1', 4, 4, 1, 1, '#112233', 200, 100, '0', '0', 'x', 1)",
+                // bad: ports 0, 1000, 17; twice 2; grid; size; position; input
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'p0', 4, 4, 0, 1, '', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'p1000', 4, 4, 1000, 1, '', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'p17', 4, 4, 17, 1, '', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'twice', 4, 4, 2, 1, '', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'grid', 100, 100, 3, 1, '', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'size', 4, 4, 4, 1, '', 0, -5, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'nan', 4, 4, 5, 1, '', 200, 100, 'nan', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'inf', 4, 4, 6, 1, '', 200, 100, '0', 'inf', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'text', 4, 4, 7, 1, '', 200, 100, 'abc', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'evil', 'input', 4, 4, 8, 5000, '', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, cmd_Rx, cmd_Ry) "
+                "VALUES ('evil', 'm1000', 1000, 150, 100, '0', '3'), ('evil', 'm0', 0, 150, 100, '0', '3'), "
+                "('evil', 'm20', 20, 150, 100, '1e400', '3'), ('evil', 'm21', 21, 150, 100, '153', '3')",
+                "INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color) VALUES "
+                "('evil', 'far', '1,999,', '1,2,3'), ('evil', 'junk', '1,x,', ''), ('evil', 'fine', '1,2,', '')",
+            };
+            for (const char* s : statements)
+                QVERIFY2(db.m_pQuery->exec(QString::fromLatin1(s)), s);
+        }
+        g_combineTree->loadModes();
+        g_screenView->m_nZoom = 150;
+        applyMode(QStringLiteral("evil"));
+        QCOMPARE(tileSummary(), (QStringList{"1 ok1 #112233 0,0 on u", "2 ok2 #112233 200.5,0 on -"}));
+        QCOMPARE(g_screenView->m_nZoom, 150);  // 999 is no zoom level
+        QVERIFY(g_monitorMgr->portRecord(21));
+        QVERIFY(!g_monitorMgr->portRecord(20));
+        int monitors = 0;
+        for (CMonitorPort* rec : g_monitorMgr->m_portRecord)
+            monitors += rec ? 1 : 0;
+        QCOMPARE(monitors, 1);
+        QCOMPARE(registryNames(), QStringList{"fine:2"});
+    }
+
+    // A mode without rows empties the wall, the windows and the partitions.
+    void modeWithoutRows()
+    {
+        sqlRows("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('bare', 150)");
+        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
+        addMonitor(17, QStringLiteral("Mon"), 0);
+        g_combineTree->loadModes();
+        applyMode(QStringLiteral("bare"));
+        QVERIFY(g_outPutMgr->m_pScene->items().isEmpty());
+        QVERIFY(g_saveOutputProgramGroup->m_children.isEmpty());
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSaveProject").first(), QStringLiteral("0"));
+        QVERIFY(!g_monitorMgr->portRecord(17));
+    }
+
+    // With a strip, the window linked to a partition is saved under the
+    // partition's name and linked again when the mode comes back.
+    void stripLinksCarryZones()
+    {
+        setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}});
+        CModeStore::fillRegistry({{"Stage", "4", "1,2,", "10,20,30", "1"}});
+        addMonitor(17, QStringLiteral("Mon"), 0)->m_nLinkageFlag = true;
+        QList<QPair<QString, int>> linked;
+        CModeStore::StripLinks links;
+        links.linkageOf = [](CSaveOutputProgramChild* p) { return p->m_strName == QLatin1String("Stage") ? 17 : 0; };
+        links.linkPartition = [&](CSaveOutputProgramChild* p, int port) { linked.append({p->m_strName, port}); };
+        CModeStore::setStripLinks(links);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Z")));
+        QCOMPARE(sqlRows("SELECT cmd_nPort, cmd_ZoneName, cmd_LinkageFlag FROM CMonitorData"),
+                 QStringList{"17|Stage|1"});
+        applyMode(QStringLiteral("Z"));
+        QCOMPARE(linked, (QList<QPair<QString, int>>{{QStringLiteral("Stage"), 17}}));
+
+        // A strip that rebuilds itself gets the rows instead of the model.
+        QList<int> rebuilt;
+        links.rebuild = [&](const QList<CModeStore::MonitorRow>& rows) {
+            for (const CModeStore::MonitorRow& r : rows)
+                rebuilt << r.port;
+        };
+        CModeStore::setStripLinks(links);
+        applyMode(QStringLiteral("Z"));
+        CModeStore::setStripLinks({});
+        QCOMPARE(rebuilt, QList<int>{17});
+    }
+
+    // A save killed inside its transaction leaves the file sound and the
+    // last committed mode as it was.
+    void killedSaveKeepsLastMode()
+    {
+        QVERIFY(g_combineTree->addMode(QStringLiteral("K")));
+        const QStringList committed = sqlRows("SELECT * FROM CSceneData ORDER BY csd_nPort");
+        QCOMPARE(committed.size(), 16);
+        const QString db = g_dbPath;
+        stopProgram();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildEnv), db);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("midway"); }, 20000));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        startProgram(QFileInfo(db).fileName());
+        QCOMPARE(sqlRows("PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(sqlRows("SELECT * FROM CSceneData ORDER BY csd_nPort"), committed);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CExerciseData").first(), QStringLiteral("1"));
+    }
+
+    // A statement that fails rolls the whole save back and says so.
+    void failedSaveRollsBack()
+    {
+        QVERIFY(g_combineTree->addMode(QStringLiteral("F")));
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec(QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE INSERT ON CPatitionData BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
+        int warnings = 0;
+        CModalSeam::setHandler([&](const CModalSeam::Request&) {
+            ++warnings;
+            return CModalSeam::Answer();
+        });
+        relayout(1, 3);
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("F")));
+        QVERIFY(!g_combineTree->saveCurrentMode());
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(warnings, 1);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
+    }
+
+    // The resend: enabled, distinct outputs, and no command beyond the buffer.
+    void resendCommands_data()
+    {
+        QTest::addColumn<Routes>("routes");
+        QTest::addColumn<QList<int>>("enabled");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("off output left out") << Routes{{3, {1, 2, 4}}, {0, {3}}}
+                                             << QList<int>{1, 3, 4} << QStringList{"0A3.", "3A1,4."};
+        QTest::newRow("all off: nothing") << Routes{{2, {5, 6}}} << QList<int>{1}
+                                          << QStringList{};
+        QTest::newRow("no comma before the first") << Routes{{4, {7, 8}}} << QList<int>{8}
+                                                   << QStringList{"4A8."};
+        QTest::newRow("twice listed once") << Routes{{1, {2, 2, 3, 2}}} << QList<int>{2, 3}
+                                           << QStringList{"1A2,3."};
+        QTest::newRow("input beyond the model") << Routes{{17, {1}}, {-1, {1}}} << QList<int>{1}
+                                                << QStringList{};
+    }
+
+    void resendCommands()
+    {
+        QFETCH(Routes, routes);
+        QFETCH(QList<int>, enabled);
+        QFETCH(QStringList, commands);
+        QCOMPARE(CScreenView::routingResendCommands(routes, enabled), commands);
+    }
+
+    void resendSplitsLongCommands()
+    {
+        QList<int> outs;
+        for (int p = 1; p <= 999; ++p)
+            outs << p;
+        const QStringList commands = CScreenView::routingResendCommands({{9, outs}}, outs);
+        QVERIFY(commands.size() >= 2);
+        QList<int> seen;
+        for (const QString& c : commands) {
+            QVERIFY(c.size() < kCommandBufferSize);
+            QVERIFY(c.startsWith(QLatin1String("9A")) && c.endsWith(QLatin1Char('.')));
+            for (const QString& n : c.mid(2, c.size() - 3).split(QLatin1Char(',')))
+                seen << n.toInt();
+        }
+        QCOMPARE(seen, outs);
+    }
+
+    // The output frames: saved with the clear-project step, read back as a
+    // new grid that replaces the old one and its records.
+    void outputFrames()
+    {
+        QVERIFY(!g_screenView->loadOutputFrames());
+        relayout(2, 4);
+        m_window->clearProject();
+        QCOMPARE(sqlRows("SELECT cof_ID, cof_Row, cof_Column FROM COutputFrames"), QStringList{"1|2|4"});
+        QVERIFY(!g_screenView->saveOutputFrames());  // row 1 exists
+        relayout(4, 4);
+        QVERIFY(g_screenView->loadOutputFrames());
+        QCOMPARE(g_screenView->m_nRows, 2);
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 8);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 8);
+        sqlRows("UPDATE COutputFrames SET cof_Row = 40 WHERE cof_ID = 1");
+        QVERIFY(!g_screenView->loadOutputFrames());
+        QCOMPARE(g_outPutMgr->m_ports.size(), 8);
+    }
+
+    // The naming dialog takes only a new, non-empty name (case-sensitive).
+    void nameDialog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("in use") << "Day" << false;
+        QTest::newRow("other case") << "day" << true;
+        QTest::newRow("new") << "Night" << true;
+    }
+
+    void nameDialog()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Day")));
+        CDlgCombineRname dialog;
+        QVERIFY(!dialog.m_pOkButton->isEnabled());
+        dialog.m_pLineEdit->setText(text);
+        QCOMPARE(dialog.m_pOkButton->isEnabled(), enabled);
+        QCOMPARE(dialog.m_strName, enabled ? text : QString());
+    }
+
+    // While the screen is locked a mode is neither made, changed nor applied.
+    void lockedScreenRefusesModes()
+    {
+        QVERIFY(g_combineTree->addMode(QStringLiteral("L")));
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("L")));
+        m_window->m_bLocked = true;
+        QVERIFY(!g_combineTree->addMode(QStringLiteral("L2")));
+        QVERIFY(!g_combineTree->renameCurrentMode(QStringLiteral("L3")));
+        QVERIFY(!g_combineTree->saveCurrentMode());
+        QVERIFY(!g_combineTree->applyCurrentMode());
+        g_combineTree->selectAll();
+        QVERIFY(!g_combineTree->deleteSelectedModes());
+        m_window->m_bLocked = false;
+        QCOMPARE(sqlRows("SELECT ced_Name FROM CExerciseData"), QStringList{"L"});
+    }
+
+    // The header item is no mode: dropping it applies nothing.
+    void headerDropAppliesNothing()
+    {
+        dragModeOnto(g_combineTree->headerItem(), 1);
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 16);
+    }
+};
+
+// The child of killedSaveKeepsLastMode: saves a 16-tile wall over mode "K"
+// and stops inside the transaction until it is killed.
+static int killedSaveChild(int argc, char** argv, const QString& db)
+{
+    QApplication app(argc, argv);
+    loadShippedLanguage();
+    registerMacCodes();
+    QTemporaryDir dir;
+    useAppFolder(dir.path());
+    g_dbPath = db;
+    g_nPorts = 16;
+    CMainWindow window;
+    g_mainWindow = &window;
+    window.showMainWindow();
+    g_combineTree->loadModes();
+    for (int port = 1; port <= 16; ++port)
+        g_outPutMgr->outPort(port)->m_strName = QStringLiteral("half written");
+    CModeStore::setRowWrittenHook([](int rows) {
+        if (rows != 8)
+            return;
+        fputs("midway\n", stdout);
+        fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    });
+    g_combineTree->setCurrentItem(g_combineTree->itemOf(QStringLiteral("K")));
+    g_combineTree->saveCurrentMode();
+    return 3;  // never reached: the parent kills it
+}
+
+int main(int argc, char** argv)
+{
+    const QString db = qEnvironmentVariable(kChildEnv);
+    if (!db.isEmpty())
+        return killedSaveChild(argc, argv, db);
+    QApplication app(argc, argv);
+    TestModes test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_modes.moc"
