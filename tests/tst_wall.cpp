@@ -67,31 +67,6 @@ void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(target, &event);
 }
 
-// A small input model: one group with inputs 1 to n named "In <n>".
-struct Inputs
-{
-    QTreeWidgetItem group;
-    QList<QTreeWidgetItem*> items;
-    explicit Inputs(int n)
-    {
-        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
-        for (int i = 1; i <= n; ++i) {
-            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
-            items << item;
-            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
-            g_inputMgr->m_itemOfPort.insert(i, item);
-            g_inputMgr->m_portOfItem.insert(item, i);
-        }
-    }
-    ~Inputs()
-    {
-        g_inputMgr->removeGroup(&group, items);
-        g_inputMgr->m_itemOfPort.clear();
-        g_inputMgr->m_portOfItem.clear();
-        g_inputMgr->m_inCardTypes.clear();
-    }
-};
-
 // A shown wall of 32 tiles (1600 x 400) in a view wider and taller than it,
 // with a main window for the select-all and select-none modes.
 struct PressWall
