@@ -9,7 +9,6 @@
 #include "project/globals.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
