@@ -74,7 +74,7 @@ protected:
     // Builds the window: the port row, the resolution row, the video-mode row
     // (videoRow, made by the dialog), the picture box with the given
     // adjustment rows (label key, maximum, start value) in a grid of two
-    // columns, the on-screen menu box and OK / Cancel; Apply is wired, hidden.
+    // columns, the on-screen menu box and OK / Cancel; Apply is built, hidden.
     struct AdjustRow
     {
         const char* labelKey;
@@ -82,7 +82,7 @@ protected:
         int value;
     };
     void buildWindow(QHBoxLayout* videoRow, const QList<AdjustRow>& adjustments);
-    // Wires the port lists and the resolution list.
+    // Wires the two port lists and Apply.
     void connectPortLists();
     // A port is chosen and the screen is not locked.
     bool canSend();
