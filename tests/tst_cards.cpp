@@ -23,6 +23,7 @@
 #include "project/COutPutPort.h"
 #include "project/CSerialPortLister.h"
 #include "project/globals.h"
+#include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 
@@ -846,6 +847,28 @@ private slots:
         dlg.m_pVideoModeCombo->setCurrentIndex(2);  // VGA
         QVERIFY(!dlg.m_pCvStandardCombo->isEnabled());
         QVERIFY(deviceGot(device.sim, {"1SETOUT.", "03C02.", "01C02.", "16C02.", "17C02.", "05C02."}));
+    }
+
+    // The Tool menu opens the output card dialog on the selected tile's output.
+    void mainWindowOpensTheOutputDialog()
+    {
+        TcpDevice device;
+        QVERIFY(device.up());
+        Wall wall(32);
+        g_outPutMgr->m_outCardTypes = {4, 4, 4, 4};
+        CScreenItem* tile = g_outPutMgr->screenItem(12);
+        QVERIFY(tile);
+        tile->setSelected(true);
+        int shownPort = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* dlg = qobject_cast<CDlgSetOutputAttribute*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            shownPort = dlg->m_nPort;
+            dlg->m_pCancelButton->click();
+        });
+        g_mainWindow->m_pOutputCard->trigger();
+        QCOMPARE(shownPort, 12);
+        QVERIFY(deviceGot(device.sim, {"12SETOUT."}));
     }
 
     // --- the output resolution dialog ---
