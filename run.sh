@@ -7,7 +7,8 @@ tools/install-deps.sh
 # Only what runs here: the program and the simulator (no tests, benchmarks or test tools).
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" --target velmora velmora-sim
-build/release/tools/velmora-sim --port 5000 --model "${VELMORA_SIM_MODEL:-KORVA-NEX3232}" &
+# Mixed card kinds, so that the card dialogs have resolutions to offer.
+build/release/tools/velmora-sim --port 5000 --model "${VELMORA_SIM_MODEL:-KORVA-NEX3232}" --in-cards 3612 --out-cards 4569 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 sleep 0.5

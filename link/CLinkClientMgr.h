@@ -34,8 +34,11 @@ public:
     void sendText57(const QString& text) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText57Code(b, text); }); }
     void sendText58(const QString& text) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText58Code(b, text); }); }
     void sendText59(const QString& text) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText59Code(b, text); }); }
-    void sendSetInPort(int port) { sendText59(QStringLiteral("%1SETIN.").arg(port)); }
-    void sendSetOutPort(int port) { sendText59(QStringLiteral("%1SETOUT.").arg(port)); }
+    // Card set-up: select a port, then the menu commands act on it.
+    void sendSetInPort(int port) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeSelectInputCode(b, port); }); }
+    void sendSetOutPort(int port) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeSelectOutputCode(b, port); }); }
+    void sendCardMenu(int value, int menu) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeCardMenuCode(b, value, menu); }); }
+    void sendOsdKey(int key) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeOsdKeyCode(b, key); }); }
 
     void sendSwitchVideo(int input, QList<int> outputs) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeSwitchVideoCode(b, input, outputs); }); }
     void sendSwitchAudio(int input, QList<int> outputs) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeSwitchAudioCode(b, input, outputs); }); }

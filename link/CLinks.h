@@ -2,20 +2,23 @@
 #define CLINKS_H
 
 #include "link/CSerialClientMgr.h"
+#include "link/CSerialPort.h"
 #include "link/CTcpClientMgr.h"
 #include "project/globals.h"
 
 // Which link a command takes. Routing goes through both managers, serial
-// first; everything else through one: serial when a serial port was chosen
-// (g_serialPort set), else TCP. send is called with the manager(s), e.g.
-// CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); }).
+// first; everything else through one, chosen anew for every command: serial
+// while the serial port is set and open, else TCP. send is called with the
+// manager(s), e.g. CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); }).
 class CLinks
 {
 public:
+    static bool serialChosen() { return g_serialPort && g_serialPort->isOpen(); }
+
     template <class Send>
     static void oneLink(Send send)
     {
-        if (g_serialPort)
+        if (serialChosen())
             send(*g_serialClientMgr);
         else
             send(*g_tcpClientMgr);
@@ -27,6 +30,22 @@ public:
         send(*g_serialClientMgr);
         send(*g_tcpClientMgr);
     }
+
+    // Card set-up, each command through one link.
+    static void sendSelectInput(int port) { oneLink([&](auto& mgr) { mgr.sendSetInPort(port); }); }
+    static void sendSelectOutput(int port) { oneLink([&](auto& mgr) { mgr.sendSetOutPort(port); }); }
+    static void sendCardMenu(int value, int menu) { oneLink([&](auto& mgr) { mgr.sendCardMenu(value, menu); }); }
+    // An on-screen menu key: menu on, the key, menu off; the link is chosen
+    // for each of the three.
+    static void sendOsdKeyPress(int key)
+    {
+        oneLink([](auto& mgr) { mgr.sendCardMenu(kOsdMenuOn, kOsdMenu); });
+        oneLink([&](auto& mgr) { mgr.sendOsdKey(key); });
+        oneLink([](auto& mgr) { mgr.sendOsdKey(kOsdMenuOff); });
+    }
+    static constexpr int kOsdMenu = 15;
+    static constexpr int kOsdMenuOn = 1;
+    static constexpr int kOsdMenuOff = 2;
 
     // A routing of the given switch type (ESwitchType) to every device.
     static void sendRouting(int switchType, int input, const QList<int>& outputs)

@@ -110,6 +110,26 @@ int CMacCode::makeRecallCode(unsigned char*, quint8)
     return 0;
 }
 
+int CMacCode::makeSelectInputCode(unsigned char*, int)
+{
+    return 0;
+}
+
+int CMacCode::makeSelectOutputCode(unsigned char*, int)
+{
+    return 0;
+}
+
+int CMacCode::makeCardMenuCode(unsigned char*, int, int)
+{
+    return 0;
+}
+
+int CMacCode::makeOsdKeyCode(unsigned char*, int)
+{
+    return 0;
+}
+
 int CMacCode::makeSetOutListCode(unsigned char* buf, const QList<int>& outputs)
 {
     CCommandWriter w(buf);

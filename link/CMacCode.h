@@ -48,6 +48,13 @@ public:
     virtual int makeSetOutputModeCode(unsigned char* buf, quint8 card, int mode);
     virtual int makeSaveCode(unsigned char* buf, quint8 number);
     virtual int makeRecallCode(unsigned char* buf, quint8 number);
+    // Card set-up: the port in decimal, then "SETIN." or "SETOUT." (port 1 to 9999).
+    virtual int makeSelectInputCode(unsigned char* buf, int port);
+    virtual int makeSelectOutputCode(unsigned char* buf, int port);
+    // A card menu value: two value digits, "C", two menu digits, "." (both 0 to 99).
+    virtual int makeCardMenuCode(unsigned char* buf, int value, int menu);
+    // An on-screen menu key: two digits, then "c15." (small c).
+    virtual int makeOsdKeyCode(unsigned char* buf, int key);
 
     // Device family commands.
     virtual int makeSave2Code(unsigned char* buf, quint8 number) = 0;

@@ -310,6 +310,46 @@ int CMacCodeKorvaNex::makeMenu(unsigned char* buf, unsigned int value, const cha
     return CCommandWriter(buf).twoDigits(value).text(menu).finish();
 }
 
+int CMacCodeKorvaNex::makeSelectPort(unsigned char* buf, int port, const char* setup)
+{
+    CCommandWriter w(buf);
+    if (port < 1 || port > 9999)
+        w.fail();
+    else
+        w.number(unsigned(port)).text(setup);
+    return w.finish();
+}
+
+int CMacCodeKorvaNex::makeSelectInputCode(unsigned char* buf, int port)
+{
+    return makeSelectPort(buf, port, "SETIN.");
+}
+
+int CMacCodeKorvaNex::makeSelectOutputCode(unsigned char* buf, int port)
+{
+    return makeSelectPort(buf, port, "SETOUT.");
+}
+
+int CMacCodeKorvaNex::makeCardMenuCode(unsigned char* buf, int value, int menu)
+{
+    CCommandWriter w(buf);
+    if (value < 0 || menu < 0)
+        w.fail();
+    else
+        w.twoDigits(unsigned(value)).byte('C').twoDigits(unsigned(menu)).byte('.');
+    return w.finish();
+}
+
+int CMacCodeKorvaNex::makeOsdKeyCode(unsigned char* buf, int key)
+{
+    CCommandWriter w(buf);
+    if (key < 0)
+        w.fail();
+    else
+        w.twoDigits(unsigned(key)).text("c15.");
+    return w.finish();
+}
+
 int CMacCodeKorvaNex::makeMenuC08Code(unsigned char* buf, unsigned int value)
 {
     return makeMenu(buf, value, "C08.");

@@ -17,6 +17,10 @@ public:
     int makeSetOutputModeCode(unsigned char* buf, quint8 card, int mode) override;
     int makeSaveCode(unsigned char* buf, quint8 number) override;
     int makeRecallCode(unsigned char* buf, quint8 number) override;
+    int makeSelectInputCode(unsigned char* buf, int port) override;
+    int makeSelectOutputCode(unsigned char* buf, int port) override;
+    int makeCardMenuCode(unsigned char* buf, int value, int menu) override;
+    int makeOsdKeyCode(unsigned char* buf, int key) override;
 
     int makeSave2Code(unsigned char* buf, quint8 number) override;
     int makeRecall2Code(unsigned char* buf, quint8 number) override;
@@ -101,6 +105,7 @@ private:
     static int makeSetupMode(unsigned char* buf, quint8 card, const char* setup, int mode);
     static int makeNetSetting(unsigned char* buf, const char* prefix, const QString& text, int parts, bool hex);
     static int makeMenu(unsigned char* buf, unsigned int value, const char* menu);
+    static int makeSelectPort(unsigned char* buf, int port, const char* setup);
 };
 
 #endif

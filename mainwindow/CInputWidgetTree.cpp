@@ -5,6 +5,7 @@
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "mainwindow/CMainWindow.h"
+#include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
@@ -110,11 +111,13 @@ void CInputWidgetTree::createActions()
     m_actDeleteInput = new QAction(uiText(QStringLiteral("/delete_input")), this);
     m_actNewGroup = new QAction(uiText(QStringLiteral("/new_group")), this);
     m_actNewInput = new QAction(uiText(QStringLiteral("/new_input")), this);
+    m_actAttribute = new QAction(uiText(QStringLiteral("/attribute")), this);
     connect(m_actGroupRename, &QAction::triggered, this, &CInputWidgetTree::sl_edit);
     connect(m_actRenameInput, &QAction::triggered, this, &CInputWidgetTree::sl_editChild);
     connect(m_actDeleteInput, &QAction::triggered, this, &CInputWidgetTree::sl_removeItem);
     connect(m_actNewGroup, &QAction::triggered, this, &CInputWidgetTree::sl_addItem);
     connect(m_actNewInput, &QAction::triggered, this, &CInputWidgetTree::sl_addChildItem);
+    connect(m_actAttribute, &QAction::triggered, this, &CInputWidgetTree::sl_Attribute);
 }
 
 QTreeWidgetItem* CInputWidgetTree::newGroupItem(const QString& name) const
@@ -380,6 +383,8 @@ void CInputWidgetTree::updateActions(QTreeWidgetItem* item)
     m_actNewGroup->setEnabled(!input);
     m_actNewInput->setVisible(!top);
     m_actNewInput->setEnabled(!top);
+    m_actAttribute->setVisible(input);
+    m_actAttribute->setEnabled(input && g_inputMgr && !g_inputMgr->m_inCardTypes.isEmpty());
 }
 
 void CInputWidgetTree::showContextMenu(const QPoint& globalPos)
@@ -390,7 +395,47 @@ void CInputWidgetTree::showContextMenu(const QPoint& globalPos)
     menu.addAction(m_actDeleteInput);
     menu.addAction(m_actNewGroup);
     menu.addAction(m_actNewInput);
+    menu.addAction(m_actAttribute);
     menu.exec(globalPos);
+}
+
+// --- input card dialog ---
+
+void CInputWidgetTree::selectedInputs()
+{
+    m_selectedInputs.clear();
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    for (QTreeWidgetItem* item : selected) {
+        if (item->parent())
+            m_selectedInputs << item;
+    }
+}
+
+void CInputWidgetTree::sl_Attribute()
+{
+    if (refuseWhenLocked() || !g_inputMgr)
+        return;
+    selectedInputs();
+    if (m_selectedInputs.isEmpty())
+        return;
+    const CInputPort* first = g_inputMgr->port(m_selectedInputs.first()->parent(), m_selectedInputs.first());
+    m_nAttributePort = first ? first->m_nPort : 0;
+
+    // The selected inputs by ascending number, names alongside.
+    QList<int> ports;
+    QStringList names;
+    for (QTreeWidgetItem* item : qAsConst(m_selectedInputs)) {
+        const CInputPort* record = g_inputMgr->port(item->parent(), item);
+        if (!record)
+            continue;
+        int at = 0;
+        while (at < ports.size() && ports[at] <= record->m_nPort)
+            ++at;
+        ports.insert(at, record->m_nPort);
+        names.insert(at, record->m_strName);
+    }
+    CDlgSetInputAttribute dialog(names, ports, m_nAttributePort);
+    dialog.exec();
 }
 
 // --- new ---

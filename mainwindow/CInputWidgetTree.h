@@ -52,10 +52,15 @@ public:
     QAction* m_actDeleteInput = nullptr;
     QAction* m_actNewGroup = nullptr;
     QAction* m_actNewInput = nullptr;
+    QAction* m_actAttribute = nullptr;
     QTreeWidgetItem* m_pTopItem = nullptr;
     QTreeWidgetItem* m_pParentItem = nullptr;  // parent of the current item, noted by the menu and new input
     int m_nCurrentPort = 0;
     QString m_strCurrentName;
+    // The selected input items (no groups), gathered for the attribute action.
+    QList<QTreeWidgetItem*> m_selectedInputs;
+    // The first selected input, the one the input card dialog opens on.
+    int m_nAttributePort = 0;
     // True while this tree's drag or double-click is being handled.
     bool m_bDragSource = false;
 
@@ -68,6 +73,8 @@ private slots:
     void sl_removeItem();
     void sl_addItem();
     void sl_addChildItem();
+    // Runs the input card dialog on the first selected input.
+    void sl_Attribute();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -88,6 +95,7 @@ protected:
 
 private:
     void createActions();
+    void selectedInputs();
     void showContextMenu(const QPoint& globalPos);
     // True, after the locked notice, when the screen is locked.
     bool refuseWhenLocked();

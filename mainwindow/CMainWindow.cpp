@@ -9,6 +9,10 @@
 #include "panels/CDlgDebugTool.h"
 #include "mainwindow/CDlgFeedBack.h"
 #include "panels/CDlgKeyboard.h"
+#include "panels/CDlgScrSetting.h"
+#include "panels/CDlgSetInputAttribute.h"
+#include "panels/CDlgSetOutput.h"
+#include "panels/CDlgSetOutputAttribute.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
 #include "mainwindow/CDocumentOpener.h"
@@ -82,6 +86,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pToolMenu->addAction(m_pKeyboard);
     m_pToolMenu->addAction(m_pDebugTool);
     m_pToolMenu->addAction(m_pCorrespondence);
+    m_pOutputCard = m_pToolMenu->addAction(uiText("/attribute_output"), this, &CMainWindow::sl_outputCardAttribute);
     m_pAboutMenu->addAction(m_pHelp);
     m_pAboutMenu->addAction(m_pAbout);
 
@@ -342,7 +347,9 @@ void CMainWindow::lockAndCloseDialogs()
     // The connection dialogs belong to the start dialog, but may still be up.
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (qobject_cast<CDlgNetControlSet*>(window) || qobject_cast<CDlgSerialControlSet*>(window))
+        if (qobject_cast<CDlgNetControlSet*>(window) || qobject_cast<CDlgSerialControlSet*>(window)
+            || qobject_cast<CDlgSetInputAttribute*>(window) || qobject_cast<CDlgSetOutputAttribute*>(window)
+            || qobject_cast<CDlgSetOutput*>(window) || qobject_cast<CDlgScrSetting*>(window))
             window->close();
     }
 }
@@ -555,4 +562,22 @@ void CMainWindow::clearProject()
         g_changoverTree->saveToDb();
     if (g_screenView)
         g_screenView->saveOutputFrames();
+}
+
+void CMainWindow::sl_outputCardAttribute()
+{
+    if (refuseWhenLocked(this))
+        return;
+    int port = 0;
+    if (QGraphicsScene* scene = g_outPutMgr->m_pScene) {
+        const QList<QGraphicsItem*> selected = scene->selectedItems();
+        for (QGraphicsItem* item : selected) {
+            if (auto* tile = dynamic_cast<CScreenItem*>(item)) {
+                port = tile->m_nPort;
+                break;
+            }
+        }
+    }
+    CDlgSetOutputAttribute dialog(port);
+    dialog.exec();
 }

@@ -41,7 +41,8 @@ public:
     // the operator (asked twice, empty refused). False when none was stored.
     static bool ensureUnlockPassword(QWidget* parent);
     // Sets the screen-locked flag and closes the open dialogs that send or
-    // change the project (keypad, console, change password, connections).
+    // change the project (keypad, console, change password, connections,
+    // card dialogs).
     void lockAndCloseDialogs();
     enum UnlockAnswer { UnlockRight, UnlockWrong, UnlockCancelled, UnlockWaiting };
     // Asks for the unlock password and checks it under the shared backoff;
@@ -86,6 +87,7 @@ public:
     QAction* m_pChangePassword = nullptr;
     QAction* m_pDebugTool = nullptr;
     QAction* m_pCorrespondence = nullptr;
+    QAction* m_pOutputCard = nullptr;
 
 public slots:
     void sl_SendReceiveDebugAction();
@@ -102,6 +104,8 @@ public slots:
     void sl_relationCorpond();
     void sl_selectAllItems();
     void sl_selectNoItem();
+    // The output card dialog on the first selected tile's output.
+    void sl_outputCardAttribute();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -7,7 +7,9 @@
 #include "link/CMacCode.h"
 #include "link/CLinkClientMgr.h"
 #include "link/CSerialClientMgr.h"
+#include "link/CSerialClient.h"
 #include "link/CSerialPort.h"
+#include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
@@ -23,6 +25,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include "CDeviceSimulator.h"
 
 // Loads a copy of the shipped UI texts, so that a test that changes a text
 // never writes to the file in the source tree.
@@ -123,6 +129,66 @@ inline void resetLinks()
     g_serialPort = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A TCP client of the simulator, listed and connecting; null when refused.
+inline CTcpClient* connectTcp(CDeviceSimulator& sim, const QString& host = QStringLiteral("127.0.0.1"))
+{
+    auto* client = new CTcpClient;
+    client->m_strHost = host;
+    client->m_nPort = sim.tcpPort();
+    g_tcpClientMgr->addClient(client);
+    if (!g_tcpClientMgr->m_bAddOk)
+        return nullptr;
+    client->reconnect();
+    return client;
+}
+
+// A serial client on the simulator's pseudo-terminal, listed; null when the
+// port does not open.
+inline CSerialClient* openSerial(CDeviceSimulator& sim, const QString& baud = QStringLiteral("9600"))
+{
+    auto* client = new CSerialClient;
+    client->m_strPortName = sim.openPty();
+    client->m_strBaudRate = baud;
+    if (!client->openPort()) {
+        delete client;
+        return nullptr;
+    }
+    g_serialClientMgr->addSerial(client);
+    return client;
+}
+
+// Waits for the heartbeat a fresh link sends and its reply.
+inline bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
+{
+    return client && sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
+}
+
+// A small input model: one group with inputs 1 to n named "In <n>"; the
+// card types go with it.
+struct Inputs
+{
+    QTreeWidgetItem group;
+    QList<QTreeWidgetItem*> items;
+    explicit Inputs(int n)
+    {
+        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
+        for (int i = 1; i <= n; ++i) {
+            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
+            items << item;
+            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
+            g_inputMgr->m_itemOfPort.insert(i, item);
+            g_inputMgr->m_portOfItem.insert(item, i);
+        }
+    }
+    ~Inputs()
+    {
+        g_inputMgr->removeGroup(&group, items);
+        g_inputMgr->m_itemOfPort.clear();
+        g_inputMgr->m_portOfItem.clear();
+        g_inputMgr->m_inCardTypes.clear();
+    }
+};
 
 // Password hashes in tests: a few iterations, so that a new project or a
 // password check costs next to nothing. tst_database checks the shipped count.

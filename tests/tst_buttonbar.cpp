@@ -160,37 +160,6 @@ class TestButtonBar : public QObject
     QTemporaryDir m_dir;
     QStringList m_passwords;  // every password a test typed or stored
 
-    CTcpClient* connectTcp(CDeviceSimulator& sim)
-    {
-        auto* client = new CTcpClient;
-        client->m_strHost = QStringLiteral("127.0.0.1");
-        client->m_nPort = sim.tcpPort();
-        g_tcpClientMgr->addClient(client);
-        if (!g_tcpClientMgr->m_bAddOk)
-            return nullptr;
-        client->reconnect();
-        return client;
-    }
-
-    CSerialClient* openSerial(CDeviceSimulator& sim)
-    {
-        auto* client = new CSerialClient;
-        client->m_strPortName = sim.openPty();
-        client->m_strBaudRate = QStringLiteral("9600");
-        if (!client->openPort()) {
-            delete client;
-            return nullptr;
-        }
-        g_serialClientMgr->addSerial(client);
-        return client;
-    }
-
-    static bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
-    {
-        return client && sim.waitForReceived(11, 5000)
-               && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
-    }
-
     // Replaces cup_pwd in every row.
     static void storePassword(const QString& value)
     {

@@ -104,23 +104,6 @@ class TestConsole : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<CModalSeam::Request> m_questions;
 
-    CTcpClient* connectTcp(CDeviceSimulator& sim)
-    {
-        auto* client = new CTcpClient;
-        client->m_strHost = QStringLiteral("127.0.0.1");
-        client->m_nPort = sim.tcpPort();
-        g_tcpClientMgr->addClient(client);
-        if (!g_tcpClientMgr->m_bAddOk)
-            return nullptr;
-        client->reconnect();
-        return client;
-    }
-
-    static bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
-    {
-        return sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
-    }
-
 private slots:
     void initTestCase()
     {

@@ -685,28 +685,35 @@ private slots:
     void contextMenuFollowsItem_data()
     {
         QTest::addColumn<QString>("target");
-        // visible/enabled per action: group rename, rename input, delete, new group, new input
+        // visible/enabled per action: group rename, rename input, delete, new group, new input,
+        // attribute (enabled once a card list arrived)
         QTest::addColumn<QString>("states");
-        QTest::newRow("input") << "Cams/Cam 2" << "-- ++ ++ -- ++";
-        QTest::newRow("group") << "PCs" << "++ -- ++ ++ ++";
-        QTest::newRow("top item") << "top" << "+- -- +- ++ --";
+        QTest::addColumn<bool>("cardList");
+        QTest::newRow("input") << "Cams/Cam 2" << "-- ++ ++ -- ++ +-" << false;
+        QTest::newRow("input after a card list") << "Cams/Cam 2" << "-- ++ ++ -- ++ ++" << true;
+        QTest::newRow("group") << "PCs" << "++ -- ++ ++ ++ --" << true;
+        QTest::newRow("top item") << "top" << "+- -- +- ++ -- --" << true;
     }
 
     void contextMenuFollowsItem()
     {
         QFETCH(QString, target);
         QFETCH(QString, states);
+        QFETCH(bool, cardList);
         seed();
         QVERIFY(load());
         show();
         QVERIFY(select(target));
+        if (cardList)
+            g_inputMgr->m_inCardTypes = {3, 3, 3, 3};
+        auto forgetCards = qScopeGuard([] { g_inputMgr->m_inCardTypes.clear(); });
         QString seen;
         QStringList menuTexts;
         QTimer::singleShot(0, this, [&] {
             QWidget* popup = QApplication::activePopupWidget();
             QVERIFY(popup);
             for (QAction* a : {m_tree->m_actGroupRename, m_tree->m_actRenameInput, m_tree->m_actDeleteInput,
-                               m_tree->m_actNewGroup, m_tree->m_actNewInput}) {
+                               m_tree->m_actNewGroup, m_tree->m_actNewInput, m_tree->m_actAttribute}) {
                 seen += QString(a->isVisible() ? "+" : "-") + (a->isEnabled() ? "+" : "-") + " ";
             }
             for (QAction* a : popup->actions())
@@ -717,8 +724,9 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, m_tree->viewport()->mapToGlobal(pos));
         QApplication::sendEvent(m_tree->viewport(), &event);
         QCOMPARE(seen.trimmed(), states);
-        QCOMPARE(menuTexts, (QStringList{uiText("/group_rename"), uiText("/rename_input"), uiText("/delete_input"),
-                                         uiText("/new_group"), uiText("/new_input")}));
+        QStringList expectedTexts{uiText("/group_rename"), uiText("/rename_input"), uiText("/delete_input"),
+                                  uiText("/new_group"), uiText("/new_input"), uiText("/attribute")};
+        QCOMPARE(menuTexts, expectedTexts);
         // The menu on an input remembers it for the rename dialog.
         QString name;
         int port = -1;

@@ -160,37 +160,6 @@ class TestLinks : public QObject
 {
     Q_OBJECT
 
-    CTcpClient* connectTcp(CDeviceSimulator& sim, const QString& host = QStringLiteral("127.0.0.1"))
-    {
-        auto* client = new CTcpClient;
-        client->m_strHost = host;
-        client->m_nPort = sim.tcpPort();
-        g_tcpClientMgr->addClient(client);
-        if (!g_tcpClientMgr->m_bAddOk)
-            return nullptr;
-        client->reconnect();
-        return client;
-    }
-
-    CSerialClient* openSerial(CDeviceSimulator& sim, const QString& baud = QStringLiteral("9600"))
-    {
-        auto* client = new CSerialClient;
-        client->m_strPortName = sim.openPty();
-        client->m_strBaudRate = baud;
-        if (!client->openPort()) {
-            delete client;
-            return nullptr;
-        }
-        g_serialClientMgr->addSerial(client);
-        return client;
-    }
-
-    // Waits for the heartbeat a fresh link sends and its reply.
-    static bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
-    {
-        return sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
-    }
-
     static void runCase(const SendCase& c, CDeviceSimulator& sim, bool serial)
     {
         g_outPutMgr->m_nSwitchType = c.switchType;

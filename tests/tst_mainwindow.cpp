@@ -108,7 +108,9 @@ private slots:
         QCOMPARE(menus[3]->text(), uiText("/about"));
         QCOMPARE(w.m_pFileMenu->actions(), QList<QAction*>({w.m_pSaveAs, w.m_pQuit}));
         QCOMPARE(w.m_pEditMenu->actions(), QList<QAction*>({w.m_pSelectNone, w.m_pSelectAll, w.m_pChangePassword}));
-        QCOMPARE(w.m_pToolMenu->actions(), QList<QAction*>({w.m_pKeyboard, w.m_pDebugTool, w.m_pCorrespondence}));
+        QCOMPARE(w.m_pToolMenu->actions(),
+                 QList<QAction*>({w.m_pKeyboard, w.m_pDebugTool, w.m_pCorrespondence, w.m_pOutputCard}));
+        QCOMPARE(w.m_pOutputCard->text(), uiText("/attribute_output"));
         QCOMPARE(w.m_pAboutMenu->actions(), QList<QAction*>({w.m_pHelp, w.m_pAbout}));
         QCOMPARE(w.m_pSaveAs->text(), uiText("/file/program_save_as"));
         QVERIFY(!uiText("/file/program_save_as").isEmpty());

@@ -359,13 +359,13 @@ void TestSimulator::acknowledgements_data()
         "05C02.", "10C08.", "42C26.", "Save7.", "Recall3.", "/%Lock;", "/%Unlock;", "/:BellOff;",
         "/:BellOn;", "/:MessageOff;", "/:MessageOn;", "<#SPORT[5000]>", "<#SIPR10.1.2.3>",
         "<#SHAR0x00.0x1A.0x2B.0x3C.0x4D.0x5E>", "<#NETDEFAULT>", "<^SPORT>", "<^SIPR>", "<^GAR>",
-        "Standardswitch.", "Fastswitch.", "RWEDID.", "DefaultEDID.",
+        "Standardswitch.", "Fastswitch.", "RWEDID.", "DefaultEDID.", "01C15.", "04c15.", "02c15.",
     };
     for (const char* c : known)
         QTest::newRow(c) << QByteArray(c) << ok;
 
     const char* const unknown[] = {
-        "Hello.", "/*Foo;", "/^version;", "5C02.", "SearchBoardtype.", "<abc>", "1,2SETIN.", "Save.",
+        "Hello.", "/*Foo;", "/^version;", "5C02.", "SearchBoardtype.", "<abc>", "1,2SETIN.", "Save.", "04c16.",
     };
     for (const char* c : unknown)
         QTest::newRow(c) << QByteArray(c) << bad;

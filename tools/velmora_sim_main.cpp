@@ -40,7 +40,14 @@ int main(int argc, char* argv[])
     QCommandLineOption chunkOpt(QStringLiteral("chunk"), QStringLiteral("Write replies in pieces of N bytes."),
                                 QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption silentOpt(QStringLiteral("silent"), QStringLiteral("Record commands but never reply."));
-    parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt});
+    QCommandLineOption inCardsOpt(QStringLiteral("in-cards"),
+                                  QStringLiteral("Input card kinds, one character per card of eight ports "
+                                                 "(1 2 3 6 7 8; F none), repeated to the model's card count."),
+                                  QStringLiteral("kinds"));
+    QCommandLineOption outCardsOpt(QStringLiteral("out-cards"),
+                                   QStringLiteral("Output card kinds likewise (1 2 4 5 6 7 8 9; F none)."),
+                                   QStringLiteral("kinds"));
+    parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt, inCardsOpt, outCardsOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -64,6 +71,17 @@ int main(int argc, char* argv[])
     CDeviceSimulator sim(model);
     sim.setChunkSize(chunk);
     sim.setSilent(parser.isSet(silentOpt));
+    const int cards = sim.ports() / 8;
+    const auto cardList = [cards](const QString& kinds, const QByteArray& fallback) {
+        if (kinds.isEmpty())
+            return fallback;
+        QByteArray out;
+        for (int i = 0; i < cards; ++i)
+            out += kinds.at(i % kinds.size()).toLatin1();
+        return out;
+    };
+    sim.setCardTypes(cardList(parser.value(inCardsOpt), sim.inputCardTypes()),
+                     cardList(parser.value(outCardsOpt), sim.outputCardTypes()));
 
     if (!sim.listenTcp(quint16(port))) {
         err << "velmora-sim: cannot listen on 127.0.0.1:" << port << Qt::endl;

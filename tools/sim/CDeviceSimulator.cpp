@@ -79,6 +79,7 @@ bool isAcknowledged(const QByteArray& cmd)
         "^(?:[0-9]*SETIN\\."
         "|(?:[0-9]+(?:,[0-9]+)*)?SETOUT\\."
         "|[0-9]{2}C[0-9]{2}\\."
+        "|[0-9]{2}c15\\."
         "|(?:Save|Recall|Clear)[0-9]\\.?"
         "|<[#^][^>]*>)$"));
     return re.match(QString::fromLatin1(cmd)).hasMatch();
@@ -395,6 +396,7 @@ void CDeviceSimulator::clearReceived()
 {
     m_received.clear();
     m_commands.clear();
+    m_cardCommands.clear();
 }
 
 bool CDeviceSimulator::waitForReceived(int bytes, int timeoutMs)
@@ -538,6 +540,10 @@ QByteArray CDeviceSimulator::replyTo(const QByteArray& command)
     const QByteArray r = routeReply(command, &routed);
     if (routed)
         return r;
+    bool card = false;
+    const QByteArray c = cardReply(command, &card);
+    if (card)
+        return c;
     if (isAcknowledged(command) || isBareMemoryCommand(command))
         return "Command OK!";
     return "Command Invalid!";
@@ -598,6 +604,36 @@ QByteArray CDeviceSimulator::routeReply(const QByteArray& command, bool* handled
         }
     }
     return reply;
+}
+
+// Port selections and menu commands of the card set-up; anything else is
+// left to the acknowledgement table.
+QByteArray CDeviceSimulator::cardReply(const QByteArray& command, bool* handled)
+{
+    *handled = false;
+    static const QRegularExpression selectRe(QStringLiteral("^([0-9]+)(SETIN|SETOUT)\\.$"));
+    static const QRegularExpression menuRe(QStringLiteral("^[0-9]{2}(?:C[0-9]{2}|c15)\\.$"));
+    const QString text = QString::fromLatin1(command);
+    const QRegularExpressionMatch select = selectRe.match(text);
+    if (select.hasMatch()) {
+        *handled = true;
+        const int port = parsePort(select.captured(1).toLatin1());
+        if (port < 1 || port > m_ports)
+            return "Out Of Range!";
+        m_cardSide = select.captured(2) == QLatin1String("SETIN") ? InputCard : OutputCard;
+        m_cardPort = port;
+        return "Command OK!";
+    }
+    if (menuRe.match(text).hasMatch()) {
+        *handled = true;
+        m_cardCommands.append({m_cardSide, m_cardPort, command});
+        return "Command OK!";
+    }
+    if (command == "EXITSET.") {
+        m_cardSide = NoCard;
+        m_cardPort = 0;
+    }
+    return QByteArray();
 }
 
 QByteArray CDeviceSimulator::routingReport(const QByteArray& kind, int input, int output, bool threeDigit)

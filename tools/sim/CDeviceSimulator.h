@@ -49,7 +49,25 @@ public:
     // Routing table: input shown on each output 1..ports (0 = off). Starts as output n <- input n.
     int inputOf(int output) const;
     void setRoute(int output, int input);
+    // The card lists "SearchBoardType." answers: one type character per card
+    // of eight ports ('1' to '9' a kind, anything else no card).
     void setCardTypes(const QByteArray& in, const QByteArray& out);
+    QByteArray inputCardTypes() const { return m_inCards; }
+    QByteArray outputCardTypes() const { return m_outCards; }
+
+    // Card set-up: "<port>SETIN." or "<port>SETOUT." selects a port, the
+    // menu commands that follow ("nnCmm.", "nnc15.") act on it. Each menu
+    // command is recorded with the port selected at that moment.
+    enum ECardSide { NoCard = 0, InputCard = 'I', OutputCard = 'O' };
+    struct CardCommand
+    {
+        ECardSide side;
+        int port;
+        QByteArray command;
+    };
+    QList<CardCommand> cardCommands() const { return m_cardCommands; }
+    ECardSide selectedSide() const { return m_cardSide; }
+    int selectedPort() const { return m_cardPort; }
     void setVersionReply(const QByteArray& reply) { m_versionReply = reply; }
 
     // Faults.
@@ -98,6 +116,7 @@ private:
     void removeLink(Link* link);
 
     QByteArray routeReply(const QByteArray& command, bool* handled);
+    QByteArray cardReply(const QByteArray& command, bool* handled);
 
     QString m_model;
     int m_ports = 0;
@@ -106,6 +125,9 @@ private:
     QByteArray m_inCards;
     QByteArray m_outCards;
     QByteArray m_versionReply = "V1.0";
+    ECardSide m_cardSide = NoCard;
+    int m_cardPort = 0;
+    QList<CardCommand> m_cardCommands;
 
     int m_chunkSize = 0;
     int m_chunkGapMs = 2;
