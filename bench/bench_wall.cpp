@@ -160,6 +160,28 @@ void BM_PaintWall288(benchmark::State& state)
     paintWall(state, wall.view->m_pScene);
 }
 
+// The same paint right after a status that routed another input to every
+// output: each tile lays out its new input name again.
+void BM_PaintWall288_AfterStatus(benchmark::State& state)
+{
+    Wall288 wall;
+    QGraphicsScene* scene = wall.view->m_pScene;
+    const QRectF rect = scene->itemsBoundingRect();
+    QImage image(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    const std::string a = fullStatus(3);
+    const std::string b = fullStatus(11);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& bytes = flip ? a : b;
+        flip = !flip;
+        wall.client.receiveChunk(bytes.data(), unsigned(bytes.size()));
+        state.ResumeTiming();
+        QPainter painter(&image);
+        scene->render(&painter, QRectF(), rect);
+    }
+}
+
 // Reference: the same wall with nothing routed (no input names).
 void BM_PaintWall288_NoNames(benchmark::State& state)
 {
@@ -208,6 +230,7 @@ BENCHMARK(BM_ApplyFullStatus288)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullStatus288_NoKeypad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullStatus288_Console)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintWall288)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWall288_AfterStatus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_NoNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTexts288_Reference)->Unit(benchmark::kMillisecond);
 

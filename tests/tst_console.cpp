@@ -259,7 +259,11 @@ private slots:
                 QCoreApplication::processEvents();
         }
         const int blockLength = CReceivedTextView::kBlockLength;
-        QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= CReceivedTextView::kMaxPending);
+        // Text not yet in the document is held within the same cap.
+        QVERIFY(dlg.m_pRecvBrowser->pendingBlocks() <= blockCap);
+        QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= blockCap * (blockLength + 1));
+        if (shown)
+            QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= CReceivedTextView::kMaxPending);
         dlg.m_pRecvBrowser->flushPending();
         QTextDocument* doc = dlg.m_pRecvBrowser->document();
         QVERIFY2(doc->characterCount() <= blockCap * (blockLength + 1), qPrintable(QString::number(doc->characterCount())));
