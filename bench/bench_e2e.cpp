@@ -5,10 +5,12 @@
 // after a long session; the longest single turn of the event loop is the
 // longest GUI stall. One write per report goes either as fast as loopback
 // takes it (the device writes them back to back) or paced by the device,
-// one write per turn of its event loop; the program's own share of a paced
-// status is the time spent in the client's receive handler.
+// one write per turn of its event loop, on the GUI thread (its turns count
+// in the time) or on a thread of its own; the program's own share of a
+// paced status is the time spent in the client's receive handler.
 #include "CDeviceSimulator.h"
 #include "WidgetBenchMain.h"
+#include "BenchInputs.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CViewWiring.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -53,12 +56,78 @@ long residentKiB()
     return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
 }
 
-enum Pacing { OneWrite = 0, WritesBackToBack = 1, WritesPaced = 2 };
+enum Pacing { OneWrite = 0, WritesBackToBack = 1, WritesPaced = 2, WritesPacedOwnThread = 3 };
+
+// The loopback device, on the GUI thread as the tests run it, or on a thread
+// of its own as a real device is apart from the program: its paced writes
+// then take no turns of the program's event loop.
+class Device
+{
+public:
+    explicit Device(bool ownThread)
+    {
+        if (ownThread) {
+            m_thread.start();
+            m_context.moveToThread(&m_thread);
+        }
+        run([this] {
+            m_sim = new CDeviceSimulator(QStringLiteral("KORVA-NEX288288"));
+            m_sim->listenTcp();
+            m_sim->setRecordOnly(true);
+            m_port = m_sim->tcpPort();
+        });
+    }
+    ~Device()
+    {
+        run([this] { delete m_sim; });
+        if (m_thread.isRunning()) {
+            m_thread.quit();
+            m_thread.wait();
+        }
+    }
+    quint16 port() const { return m_port; }
+    int connectionCount()
+    {
+        int n = 0;
+        run([&] { n = m_sim->connectionCount(); });
+        return n;
+    }
+    void pace(bool burst)
+    {
+        run([this, burst] {
+            m_sim->setChunkSize(12);
+            m_sim->setChunkGapMs(0);
+            m_sim->setChunkBurst(burst);
+        });
+    }
+    void inject(const QByteArray& bytes)
+    {
+        if (!m_thread.isRunning()) {
+            m_sim->inject(bytes);
+            return;
+        }
+        QMetaObject::invokeMethod(&m_context, [this, bytes] { m_sim->inject(bytes); }, Qt::QueuedConnection);
+    }
+
+private:
+    template <typename F> void run(F f)
+    {
+        if (m_thread.isRunning())
+            QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+        else
+            f();
+    }
+    QThread m_thread;
+    QObject m_context;
+    CDeviceSimulator* m_sim = nullptr;
+    quint16 m_port = 0;
+};
 
 struct Program288
 {
     CViewWiring wiring;
-    CDeviceSimulator sim{QStringLiteral("KORVA-NEX288288")};
+    Inputs288 inputs;  // every tile shows its input's name
+    Device sim;
     std::unique_ptr<CScreenView> wall;
     std::unique_ptr<CDlgKeyboard> keypad;
     std::unique_ptr<CDlgDebugTool> console;
@@ -72,6 +141,7 @@ struct Program288
     qint64 handlerNs = 0;
 
     explicit Program288(Pacing pacing)
+        : sim(pacing == WritesPacedOwnThread)
     {
         g_nPorts = 288;
         wall = std::make_unique<CScreenView>();
@@ -81,11 +151,9 @@ struct Program288
         g_dlgKeyboard = keypad.get();
         console = std::make_unique<CDlgDebugTool>();  // made hidden, as the program does
         g_dlgDebugTool = console.get();
-        sim.listenTcp();
-        sim.setRecordOnly(true);
         client = new CTcpClient;
         client->m_strHost = QStringLiteral("127.0.0.1");
-        client->m_nPort = sim.tcpPort();
+        client->m_nPort = sim.port();
         client->m_pTimer->stop();
         // Around the client's own receive slot: connected before and after it.
         QObject::connect(client, &QIODevice::readyRead, [this] {
@@ -103,11 +171,8 @@ struct Program288
         wait.start();
         while (sim.connectionCount() == 0 && wait.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (pacing != OneWrite) {
-            sim.setChunkSize(12);
-            sim.setChunkGapMs(0);
-            sim.setChunkBurst(pacing == WritesBackToBack);
-        }
+        if (pacing != OneWrite)
+            sim.pace(pacing == WritesBackToBack);
         clock.start();
     }
 
@@ -207,9 +272,11 @@ BENCHMARK(statusEndToEnd)
     ->Args({OneWrite, 0})
     ->Args({WritesBackToBack, 0})
     ->Args({WritesPaced, 0})
+    ->Args({WritesPacedOwnThread, 0})
     ->Args({OneWrite, 10000})
     ->Args({WritesBackToBack, 10000})
     ->Args({WritesPaced, 10000})
+    ->Args({WritesPacedOwnThread, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);

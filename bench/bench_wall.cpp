@@ -4,6 +4,7 @@
 // reference in the same run.
 #include "panels/CDlgDebugTool.h"
 #include "WidgetBenchMain.h"
+#include "BenchInputs.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -40,24 +41,6 @@ std::string fullStatus(int shift)
     }
     return s;
 }
-
-// Inputs 1 to 288 with names as an operator gives them.
-struct Inputs288
-{
-    QTreeWidgetItem group;
-    QList<QTreeWidgetItem*> items;
-    Inputs288()
-    {
-        g_inputMgr->newGroup(&group, QStringLiteral("Cameras"));
-        for (int i = 1; i <= 288; ++i) {
-            const QString name = QStringLiteral("Camera %1 hall").arg(i);
-            auto* item = new QTreeWidgetItem(&group, QStringList(name));
-            items << item;
-            g_inputMgr->addPort(&group, item, name, i);
-        }
-    }
-    ~Inputs288() { g_inputMgr->removeGroup(&group, items); }
-};
 
 // The 288-port model with the wall, the keypad and the input names live,
 // after a long session: many statuses applied, the operator's select-all
