@@ -148,8 +148,14 @@ const CScreenItem::LaidOutText& CScreenItem::laidOut(LaidOutText& cache, const Q
         return cache;
     // Tiles show the same few names over and over: a layout made once for a
     // font serves every tile.
+    // Dropped with the application, while its fonts still exist.
     static QHash<QString, LaidOutText> shared;
     static QString sharedFont;
+    static bool dropRegistered = false;
+    if (!dropRegistered) {
+        dropRegistered = true;
+        qAddPostRoutine([] { shared.clear(); sharedFont.clear(); });
+    }
     const QString fontKey = m_paintFont.key();
     if (sharedFont != fontKey || shared.size() > 4096) {
         shared.clear();
