@@ -97,6 +97,9 @@ void counters(benchmark::State& state, Console& c)
     state.counters["chars"] = doc->characterCount();
     state.counters["blocks"] = doc->blockCount();
     state.counters["fed"] = double(c.fed);
+    // Held back for the document: a hidden console holds all it keeps.
+    state.counters["held_blocks"] = c.dlg->m_pRecvBrowser->pendingBlocks();
+    state.counters["held_chars"] = c.dlg->m_pRecvBrowser->pendingLength();
 }
 
 // Arguments: chunks received before, shown (1) or hidden (0).
@@ -165,19 +168,39 @@ void BM_ConsoleEchoThroughLink(benchmark::State& state)
     counters(state, c);
 }
 
-// The console's size after a million chunks: the document's characters and
-// the resident growth of the process while it was fed.
+// The console's size after a million chunks, shown (1) or hidden (0): the
+// document's characters, the held text and the resident growth of the
+// process while it was fed.
 void BM_ConsoleSizeAfterLongSession(benchmark::State& state)
 {
-    static std::unique_ptr<Console> c;
+    const bool shown = state.range(0) != 0;
+    static std::map<bool, std::unique_ptr<Console>> consoles;
+    std::unique_ptr<Console>& c = consoles[shown];
     if (!c) {
-        c = std::make_unique<Console>(true);
+        c = std::make_unique<Console>(shown);
         c->feed(1000000);
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(c->dlg->m_pRecvBrowser->document()->characterCount());
     counters(state, *c);
     state.counters["rss_growth_KiB"] = double(residentKiB() - c->rssBeforeKiB);
+}
+
+// Opening the console after a long hidden session: the held history (the
+// full block cap) goes into the document, is laid out and painted.
+void BM_ConsoleShowAfterLongSession(benchmark::State& state)
+{
+    Console c(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.dlg->hide();
+        QCoreApplication::processEvents();
+        c.feed(120000);  // more than the block cap holds
+        state.ResumeTiming();
+        c.dlg->show();
+        QCoreApplication::processEvents();
+    }
+    counters(state, c);
 }
 
 } // namespace
@@ -199,6 +222,7 @@ BENCHMARK(BM_ConsoleEchoThroughLink)
     ->Args({1000, 1})
     ->Args({1000000, 1})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConsoleSizeAfterLongSession)->Iterations(1);
+BENCHMARK(BM_ConsoleSizeAfterLongSession)->ArgNames({"shown"})->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(BM_ConsoleShowAfterLongSession)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 VELMORA_WIDGET_BENCHMARK_MAIN()

@@ -1,10 +1,16 @@
 // End to end: a 288-port status sent by a loopback device, in one write or in
 // one write per report, through the real TCP client with the wall shown and
 // the keypad and the console live as the program makes them. Measured from
-// the device's write to the last output updated, after a long session; the
-// longest single turn of the event loop is the longest GUI stall.
+// the first byte the client takes in to the last output updated, fresh and
+// after a long session; the longest single turn of the event loop is the
+// longest GUI stall. One write per report goes either as fast as loopback
+// takes it (the device writes them back to back) or paced by the device,
+// one write per turn of its event loop, on the GUI thread (its turns count
+// in the time) or on a thread of its own; the program's own share of a
+// paced status is the time spent in the client's receive handler.
 #include "CDeviceSimulator.h"
 #include "WidgetBenchMain.h"
+#include "BenchInputs.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CViewWiring.h"
@@ -19,12 +25,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -48,18 +56,92 @@ long residentKiB()
     return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
 }
 
+enum Pacing { OneWrite = 0, WritesBackToBack = 1, WritesPaced = 2, WritesPacedOwnThread = 3 };
+
+// The loopback device, on the GUI thread as the tests run it, or on a thread
+// of its own as a real device is apart from the program: its paced writes
+// then take no turns of the program's event loop.
+class Device
+{
+public:
+    explicit Device(bool ownThread)
+    {
+        if (ownThread) {
+            m_thread.start();
+            m_context.moveToThread(&m_thread);
+        }
+        run([this] {
+            m_sim = new CDeviceSimulator(QStringLiteral("KORVA-NEX288288"));
+            m_sim->listenTcp();
+            m_sim->setRecordOnly(true);
+            m_port = m_sim->tcpPort();
+        });
+    }
+    ~Device()
+    {
+        run([this] { delete m_sim; });
+        if (m_thread.isRunning()) {
+            m_thread.quit();
+            m_thread.wait();
+        }
+    }
+    quint16 port() const { return m_port; }
+    int connectionCount()
+    {
+        int n = 0;
+        run([&] { n = m_sim->connectionCount(); });
+        return n;
+    }
+    void pace(bool burst)
+    {
+        run([this, burst] {
+            m_sim->setChunkSize(12);
+            m_sim->setChunkGapMs(0);
+            m_sim->setChunkBurst(burst);
+        });
+    }
+    void inject(const QByteArray& bytes)
+    {
+        if (!m_thread.isRunning()) {
+            m_sim->inject(bytes);
+            return;
+        }
+        QMetaObject::invokeMethod(&m_context, [this, bytes] { m_sim->inject(bytes); }, Qt::QueuedConnection);
+    }
+
+private:
+    template <typename F> void run(F f)
+    {
+        if (m_thread.isRunning())
+            QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+        else
+            f();
+    }
+    QThread m_thread;
+    QObject m_context;
+    CDeviceSimulator* m_sim = nullptr;
+    quint16 m_port = 0;
+};
+
 struct Program288
 {
     CViewWiring wiring;
-    CDeviceSimulator sim{QStringLiteral("KORVA-NEX288288")};
+    Inputs288 inputs;  // every tile shows its input's name
+    Device sim;
     std::unique_ptr<CScreenView> wall;
     std::unique_ptr<CDlgKeyboard> keypad;
     std::unique_ptr<CDlgDebugTool> console;
     CTcpClient* client = nullptr;
     int shift = 0;
     qint64 longestTurnNs = 0;
+    // Of the status in flight.
+    QElapsedTimer clock;
+    qint64 firstByteNs = -1;
+    qint64 handlerStartNs = 0;
+    qint64 handlerNs = 0;
 
-    explicit Program288(int chunk)
+    explicit Program288(Pacing pacing)
+        : sim(pacing == WritesPacedOwnThread)
     {
         g_nPorts = 288;
         wall = std::make_unique<CScreenView>();
@@ -69,13 +151,19 @@ struct Program288
         g_dlgKeyboard = keypad.get();
         console = std::make_unique<CDlgDebugTool>();  // made hidden, as the program does
         g_dlgDebugTool = console.get();
-        sim.listenTcp();
-        sim.setRecordOnly(true);
         client = new CTcpClient;
         client->m_strHost = QStringLiteral("127.0.0.1");
-        client->m_nPort = sim.tcpPort();
+        client->m_nPort = sim.port();
         client->m_pTimer->stop();
+        // Around the client's own receive slot: connected before and after it.
+        QObject::connect(client, &QIODevice::readyRead, [this] {
+            handlerStartNs = clock.nsecsElapsed();
+            if (firstByteNs < 0)
+                firstByteNs = handlerStartNs;
+        });
         client->connectSignals();
+        QObject::connect(client, &QIODevice::readyRead,
+                         [this] { handlerNs += clock.nsecsElapsed() - handlerStartNs; });
         g_tcpClientMgr->m_clients.prepend(client);
         client->reconnect();
         client->waitForConnected(3000);
@@ -83,10 +171,9 @@ struct Program288
         wait.start();
         while (sim.connectionCount() == 0 && wait.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (chunk > 0) {
-            sim.setChunkSize(chunk);
-            sim.setChunkGapMs(0);
-        }
+        if (pacing != OneWrite)
+            sim.pace(pacing == WritesBackToBack);
+        clock.start();
     }
 
     ~Program288()
@@ -102,68 +189,94 @@ struct Program288
         g_outPutMgr->m_pScene = nullptr;
     }
 
-    // One status from the device; returns the nanoseconds to the last output.
-    qint64 oneStatus()
+    struct Timing
     {
+        qint64 fromFirstByteNs = -1;
+        qint64 fromDeviceWriteNs = -1;
+        qint64 handlerNs = 0;
+    };
+
+    // One status from the device, to the last output updated.
+    Timing oneStatus()
+    {
+        Timing timing;
         ++shift;
         const int last = (288 + shift) % 288 + 1;
-        QElapsedTimer t;
-        t.start();
+        firstByteNs = -1;
+        handlerNs = 0;
+        const qint64 start = clock.nsecsElapsed();
         sim.inject(status(shift));
         while (g_outPutMgr->inputOfOutput(288) != last) {
             QElapsedTimer turn;
             turn.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longestTurnNs = qMax(longestTurnNs, turn.nsecsElapsed());
-            if (t.elapsed() > 5000)
-                return -1;
+            if (clock.nsecsElapsed() - start > 5000000000LL)
+                return timing;
         }
-        const qint64 ns = t.nsecsElapsed();
+        const qint64 end = clock.nsecsElapsed();
+        timing.fromDeviceWriteNs = end - start;
+        timing.fromFirstByteNs = end - firstByteNs;
+        timing.handlerNs = handlerNs;
         // The repaint the report asked for, as the next frame would draw it.
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longestTurnNs = qMax(longestTurnNs, turn.nsecsElapsed());
-        return ns;
+        return timing;
     }
 };
 
+// Arguments: pacing (see Pacing), statuses of the session before the
+// measurement. Time: first byte taken in to the last output updated.
 void statusEndToEnd(benchmark::State& state)
 {
-    const int chunk = int(state.range(0));
+    const Pacing pacing = Pacing(state.range(0));
     const int session = int(state.range(1));
-    Program288 p(chunk);
+    Program288 p(pacing);
     const long before = residentKiB();
-    for (int i = 0; i < session; ++i) {
-        if (p.oneStatus() < 0) {
+    for (int i = 1; i <= session; ++i) {
+        if (p.oneStatus().fromFirstByteNs < 0) {
             state.SkipWithError("status not applied");
             return;
         }
+        // The resident size along the session: it should level off.
+        if (i == 1000 || i == 2000 || i == 5000 || i == 10000)
+            state.counters["rss_growth_KiB_at_" + std::to_string(i)] = double(residentKiB() - before);
     }
-    const long afterSession = residentKiB();
     p.longestTurnNs = 0;
+    double fromWriteNs = 0;
+    double handlerNs = 0;
+    long n = 0;
     for (auto _ : state) {
-        const qint64 ns = p.oneStatus();
-        if (ns < 0) {
+        const Program288::Timing t = p.oneStatus();
+        if (t.fromFirstByteNs < 0) {
             state.SkipWithError("status not applied");
             return;
         }
-        state.SetIterationTime(double(ns) / 1e9);
+        state.SetIterationTime(double(t.fromFirstByteNs) / 1e9);
+        fromWriteNs += double(t.fromDeviceWriteNs);
+        handlerNs += double(t.handlerNs);
+        ++n;
     }
+    state.counters["from_device_write_ms"] = n ? fromWriteNs / double(n) / 1e6 : 0;
+    state.counters["receive_handler_ms"] = n ? handlerNs / double(n) / 1e6 : 0;
     state.counters["longest_turn_ms"] = double(p.longestTurnNs) / 1e6;
-    state.counters["rss_session_growth_KiB"] = double(afterSession - before);
     state.counters["rss_KiB"] = double(residentKiB());
 }
 
 } // namespace
 
-// chunk 0: one write; chunk 12: one write per report. Second argument: the
-// statuses of the session before the measurement.
 BENCHMARK(statusEndToEnd)
-    ->Args({0, 0})
-    ->Args({12, 0})
-    ->Args({0, 10000})
-    ->Args({12, 10000})
+    ->ArgNames({"pacing", "session"})
+    ->Args({OneWrite, 0})
+    ->Args({WritesBackToBack, 0})
+    ->Args({WritesPaced, 0})
+    ->Args({WritesPacedOwnThread, 0})
+    ->Args({OneWrite, 10000})
+    ->Args({WritesBackToBack, 10000})
+    ->Args({WritesPaced, 10000})
+    ->Args({WritesPacedOwnThread, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);

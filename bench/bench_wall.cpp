@@ -4,6 +4,7 @@
 // reference in the same run.
 #include "panels/CDlgDebugTool.h"
 #include "WidgetBenchMain.h"
+#include "BenchInputs.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -40,24 +41,6 @@ std::string fullStatus(int shift)
     }
     return s;
 }
-
-// Inputs 1 to 288 with names as an operator gives them.
-struct Inputs288
-{
-    QTreeWidgetItem group;
-    QList<QTreeWidgetItem*> items;
-    Inputs288()
-    {
-        g_inputMgr->newGroup(&group, QStringLiteral("Cameras"));
-        for (int i = 1; i <= 288; ++i) {
-            const QString name = QStringLiteral("Camera %1 hall").arg(i);
-            auto* item = new QTreeWidgetItem(&group, QStringList(name));
-            items << item;
-            g_inputMgr->addPort(&group, item, name, i);
-        }
-    }
-    ~Inputs288() { g_inputMgr->removeGroup(&group, items); }
-};
 
 // The 288-port model with the wall, the keypad and the input names live,
 // after a long session: many statuses applied, the operator's select-all
@@ -160,6 +143,28 @@ void BM_PaintWall288(benchmark::State& state)
     paintWall(state, wall.view->m_pScene);
 }
 
+// The same paint right after a status that routed another input to every
+// output: each tile lays out its new input name again.
+void BM_PaintWall288_AfterStatus(benchmark::State& state)
+{
+    Wall288 wall;
+    QGraphicsScene* scene = wall.view->m_pScene;
+    const QRectF rect = scene->itemsBoundingRect();
+    QImage image(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    const std::string a = fullStatus(3);
+    const std::string b = fullStatus(11);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& bytes = flip ? a : b;
+        flip = !flip;
+        wall.client.receiveChunk(bytes.data(), unsigned(bytes.size()));
+        state.ResumeTiming();
+        QPainter painter(&image);
+        scene->render(&painter, QRectF(), rect);
+    }
+}
+
 // Reference: the same wall with nothing routed (no input names).
 void BM_PaintWall288_NoNames(benchmark::State& state)
 {
@@ -208,6 +213,7 @@ BENCHMARK(BM_ApplyFullStatus288)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullStatus288_NoKeypad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullStatus288_Console)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintWall288)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWall288_AfterStatus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_NoNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTexts288_Reference)->Unit(benchmark::kMillisecond);
 

@@ -29,29 +29,99 @@ void CReceivedTextView::appendChunk(const QString& text)
     if (text.isEmpty())
         return;
     // Held back, bounded: a shown box puts it in at its next frame, a hidden
-    // one when shown; a long burst goes in in short edits, so that no edit
-    // stalls the loop.
-    m_pending += text;
-    if (m_pending.size() >= kMaxPending)
+    // one when shown; a long burst on a shown box goes in in short edits, so
+    // that no edit stalls the loop.
+    hold(text);
+    if (!isVisible())
+        return;
+    if (m_heldLength >= kMaxPending)
         flushPending();
-    else if (isVisible() && !m_frame.isActive())
+    else if (!m_frame.isActive())
         m_frame.start();
+}
+
+void CReceivedTextView::hold(const QString& text)
+{
+    // Split as insert() splits, so that the held blocks count the document
+    // blocks they will make.
+    if (m_held.empty() || m_held.back().lineEnd)
+        openHeldBlock();
+    const int size = text.size();
+    int pos = 0;
+    int end = 0;  // end of the run without a line end that pos is in
+    while (pos < size) {
+        HeldBlock* open = &m_held.back();
+        const QChar c = text.at(pos);
+        if (isLineEnd(c)) {
+            const int len = (c == QLatin1Char('\r') && pos + 1 < size && text.at(pos + 1) == QLatin1Char('\n')) ? 2 : 1;
+            open->lineEnd = true;
+            ++m_heldLength;
+            openHeldBlock();
+            pos += len;
+            continue;
+        }
+        if (end <= pos) {
+            end = pos;
+            while (end < size && !isLineEnd(text.at(end)))
+                ++end;
+        }
+        int take = qMin(end - pos, kBlockLength - open->text.size());
+        if (take > 0 && pos + take < end && text.at(pos + take - 1).isHighSurrogate())
+            --take;
+        if (take <= 0) {
+            openHeldBlock();
+            continue;
+        }
+        if (open->text.isEmpty())
+            open->text.reserve(kBlockLength);
+        open->text.append(text.constData() + pos, take);
+        pos += take;
+        m_heldLength += take;
+    }
+}
+
+void CReceivedTextView::openHeldBlock()
+{
+    m_held.emplace_back();
+    // The document keeps its newest blocks only; so do the held ones.
+    const int cap = maximumBlockCount();
+    while (cap > 0 && int(m_held.size()) > cap) {
+        m_heldLength -= m_held.front().text.size() + (m_held.front().lineEnd ? 1 : 0);
+        m_held.pop_front();
+        m_documentStale = true;
+    }
+}
+
+void CReceivedTextView::dropHeld()
+{
+    m_held.clear();
+    m_heldLength = 0;
+    m_documentStale = false;
 }
 
 void CReceivedTextView::flushPending()
 {
     m_frame.stop();
-    if (m_pending.isEmpty())
+    if (m_held.empty())
         return;
-    const QString text = m_pending;
-    m_pending.clear();
+    QString text;
+    text.reserve(m_heldLength);
+    for (const HeldBlock& block : m_held) {
+        text += block.text;
+        if (block.lineEnd)
+            text += QLatin1Char('\n');
+    }
+    const bool stale = m_documentStale;
+    dropHeld();
+    if (stale)
+        clear();
     insert(text);
 }
 
 void CReceivedTextView::clearReceived()
 {
     m_frame.stop();
-    m_pending.clear();
+    dropHeld();
     clear();
 }
 
@@ -114,7 +184,15 @@ void CReceivedTextView::breakBlock(QTextCursor& cursor, bool soft)
 
 QString CReceivedTextView::receivedText() const
 {
-    return receivedText(0, document()->characterCount() - 1) + m_pending;
+    QString out;
+    if (!m_documentStale)
+        out = receivedText(0, document()->characterCount() - 1);
+    for (const HeldBlock& block : m_held) {
+        out += block.text;
+        if (block.lineEnd)
+            out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 QString CReceivedTextView::receivedText(int from, int to) const

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <deque>
+
 class QTextCursor;
 
 // The console's receive box. Received text is shown joined as it arrived; a
@@ -11,6 +13,11 @@ class QTextCursor;
 // characters, so that an echo lays out one short block and the block cap
 // bounds the history. Those breaks are display wraps only: the joined text
 // and the copied selection leave them out.
+//
+// Text that has not reached the document yet is held in the same display
+// blocks, capped at the document's block count: a hidden box never edits
+// its document and puts the held blocks in when shown; a shown one puts
+// them in once a frame.
 class CReceivedTextView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -18,7 +25,7 @@ public:
     static const int kBlockLength = 256;
     // Longest wait of shown text, and most text held back for it.
     static const int kFrameMs = 30;
-    static const int kMaxPending = 4096;
+    static const int kMaxPending = 4096;  // shown
 
     explicit CReceivedTextView(QWidget* parent = nullptr);
 
@@ -32,7 +39,9 @@ public:
     QString receivedText() const;
     // The same for the document positions from..to (to excluded).
     QString receivedText(int from, int to) const;
-    int pendingLength() const { return m_pending.size(); }
+    // Characters and display blocks held back.
+    int pendingLength() const { return m_heldLength; }
+    int pendingBlocks() const { return int(m_held.size()); }
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -41,8 +50,21 @@ protected:
 private:
     static void breakBlock(QTextCursor& cursor, bool soft);
     void insert(const QString& text);
+    void hold(const QString& text);
+    void openHeldBlock();
+    void dropHeld();
 
-    QString m_pending;
+    // A display block not yet in the document; only the last is open.
+    struct HeldBlock
+    {
+        QString text;
+        bool lineEnd = false;
+    };
+    std::deque<HeldBlock> m_held;
+    int m_heldLength = 0;
+    // The held blocks replace the whole document: its text is older than
+    // the oldest held block that the cap dropped.
+    bool m_documentStale = false;
     QTimer m_frame;
 
     // userState of a block whose end is a display break, not a line end.

@@ -242,9 +242,20 @@ private slots:
                 QCoreApplication::processEvents();
         }
         const int blockLength = CReceivedTextView::kBlockLength;
-        QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= CReceivedTextView::kMaxPending);
-        dlg.m_pRecvBrowser->flushPending();
+        // Text not yet in the document is held within the same cap.
+        QVERIFY(dlg.m_pRecvBrowser->pendingBlocks() <= blockCap);
+        QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= blockCap * (blockLength + 1));
         QTextDocument* doc = dlg.m_pRecvBrowser->document();
+        if (shown) {
+            QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= CReceivedTextView::kMaxPending);
+            dlg.m_pRecvBrowser->flushPending();
+        } else {
+            // Hidden, the document waits; showing the box puts the text in.
+            QCOMPARE(doc->characterCount(), 1);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QCOMPARE(dlg.m_pRecvBrowser->pendingLength(), 0);
+        }
         QVERIFY2(doc->characterCount() <= blockCap * (blockLength + 1), qPrintable(QString::number(doc->characterCount())));
         QVERIFY(doc->blockCount() <= blockCap);
         for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())

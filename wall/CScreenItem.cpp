@@ -17,6 +17,9 @@
 
 #include <QFontMetrics>
 #include <QGraphicsSceneDragDropEvent>
+#include <QCoreApplication>
+#include <QHash>
+#include <QImage>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -126,12 +129,43 @@ const QBrush& inputBoxBrush()
     return brush;
 }
 
+// An opaque colour with a shading brush drawn over it.
+QColor shaded(const QColor& fill, const QBrush& shade)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(fill);
+    QPainter painter(&pixel);
+    painter.fillRect(QRect(0, 0, 1, 1), shade);
+    painter.end();
+    return QColor::fromRgba(pixel.pixel(0, 0));
+}
+
 } // namespace
 
 const CScreenItem::LaidOutText& CScreenItem::laidOut(LaidOutText& cache, const QString& text)
 {
     if (cache.valid && cache.text == text)
         return cache;
+    // Tiles show the same few names over and over: a layout made once for a
+    // font serves every tile.
+    // Dropped with the application, while its fonts still exist.
+    static QHash<QString, LaidOutText> shared;
+    static QString sharedFont;
+    static bool dropRegistered = false;
+    if (!dropRegistered) {
+        dropRegistered = true;
+        qAddPostRoutine([] { shared.clear(); sharedFont.clear(); });
+    }
+    const QString fontKey = m_paintFont.key();
+    if (sharedFont != fontKey || shared.size() > 4096) {
+        shared.clear();
+        sharedFont = fontKey;
+    }
+    const auto found = shared.constFind(text);
+    if (found != shared.constEnd()) {
+        cache = *found;
+        return cache;
+    }
     cache.valid = true;
     cache.text = text;
     // Line breaks and tabs take the painter's own text layout.
@@ -139,12 +173,14 @@ const CScreenItem::LaidOutText& CScreenItem::laidOut(LaidOutText& cache, const Q
         && !text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator);
     cache.advance = text.isEmpty() ? 0 : QFontMetrics(m_paintFont).horizontalAdvance(text);
     cache.staticText = QStaticText();
+    cache.width = 0;
     if (cache.simple && !text.isEmpty()) {
         cache.staticText.setTextFormat(Qt::PlainText);
         cache.staticText.setText(text);
         cache.staticText.prepare(QTransform(), m_paintFont);
         cache.width = cache.staticText.size().width();
     }
+    shared.insert(text, cache);
     return cache;
 }
 
@@ -176,6 +212,168 @@ void CScreenItem::drawLaidOut(QPainter* painter, const QRect& rect, int flags, c
         painter->restore();
 }
 
+QRect CScreenItem::laidOutBounds(const QRect& rect, int flags, const LaidOutText& text) const
+{
+    if (text.text.isEmpty())
+        return QRect();
+    if (!text.simple)
+        return QRect(-1000000, -1000000, 2000000, 2000000);  // anywhere
+    qreal x = rect.x();
+    qreal y = rect.y();
+    if (flags & Qt::AlignHCenter)
+        x += (rect.width() - text.width) / 2;
+    if (flags & Qt::AlignVCenter)
+        y += (rect.height() - m_dLineHeight) / 2;
+    // Glyphs may reach a little past their advance and line.
+    QRect bounds(QPoint(int(std::floor(x)) - 2, int(std::floor(y)) - 2),
+                 QPoint(int(std::ceil(x + text.width)) + 2, int(std::ceil(y + m_dLineHeight)) + 2));
+    if (!QRectF(rect).contains(QRectF(x, y, text.width, m_dLineHeight)))
+        bounds &= rect;
+    return bounds;
+}
+
+void CScreenItem::drawFace(QPainter* painter, const Face& face, const QRect& only) const
+{
+    const QRect numberRect = face.numberRect;
+    const auto wanted = [&only](const QRect& bounds) { return only.isNull() || bounds.intersects(only); };
+    painter->setPen(textPen());
+    painter->setFont(m_paintFont);
+    if (wanted(laidOutBounds(face.band, Qt::AlignCenter, *face.name)))
+        drawLaidOut(painter, face.band, Qt::AlignCenter, *face.name);
+    if (wanted(laidOutBounds(numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText)))
+        drawLaidOut(painter, numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText);
+    if (wanted(face.inputBox))
+        painter->fillRect(face.inputBox, inputBoxBrush());
+    if (wanted(laidOutBounds(face.inputRect, Qt::AlignCenter, *face.input)))
+        drawLaidOut(painter, face.inputRect, Qt::AlignCenter, *face.input);
+}
+
+void CScreenItem::drawPlainBack(QPainter* painter, const Face& face, int w, int h, const QRect& only)
+{
+    const auto fill = [&](const QRect& rect, const QColor& color) {
+        const QRect part = only.isNull() ? rect : rect & only;
+        if (!part.isEmpty())
+            painter->fillRect(part, color);
+    };
+    // Inside the frame; the frame's black stays black under the band.
+    fill(face.inner, face.fill);
+    fill(face.band & face.inner, face.bandShade);
+    const QColor black(Qt::black);
+    // The 3-px frame as the stroke lays it: centred on the edges, corners bevelled.
+    fill(QRect(-1, -1, w + 2, 1), black);
+    fill(QRect(-1, 0, w + 3, 2), black);
+    fill(QRect(-1, 2, 3, h - 3), black);
+    fill(QRect(w - 1, 2, 3, h - 3), black);
+    fill(QRect(-1, h - 1, w + 3, 1), black);
+    fill(QRect(-1, h, w + 2, 1), black);
+    fill(QRect(0, h + 1, w, 1), black);
+}
+
+namespace {
+
+// One painter kept on a scratch image for drawing the tiles' pictures: a
+// painter begun on a new image each time costs more than the picture.
+struct Scratch
+{
+    QImage image;
+    QPainter painter;
+};
+Scratch* s_scratch = nullptr;
+const int kScratchMargin = 8;
+
+void dropScratch()
+{
+    delete s_scratch;
+    s_scratch = nullptr;
+}
+
+QPainter& scratchPainter(const QSize& size)
+{
+    if (s_scratch && (s_scratch->image.width() < size.width() || s_scratch->image.height() < size.height())) {
+        const QSize grown = s_scratch->image.size().expandedTo(size);
+        delete s_scratch;
+        s_scratch = new Scratch;
+        s_scratch->image = QImage(grown, QImage::Format_RGB32);
+        s_scratch->painter.begin(&s_scratch->image);
+    }
+    if (!s_scratch) {
+        s_scratch = new Scratch;
+        s_scratch->image = QImage(size.expandedTo(QSize(256, 128)), QImage::Format_RGB32);
+        s_scratch->painter.begin(&s_scratch->image);
+        qAddPostRoutine(dropScratch);
+    }
+    return s_scratch->painter;
+}
+
+} // namespace
+
+bool CScreenItem::drawCachedFace(QPainter* painter, const Face& face, int w, int h)
+{
+    FaceCache& cache = m_faceCache;
+    if (!cache.valid || cache.width != w || cache.height != h || cache.fontGeneration != m_nFontGeneration
+        || cache.fill != face.fill) {
+        cache = FaceCache();
+        cache.valid = true;
+        cache.width = w;
+        cache.height = h;
+        cache.fontGeneration = m_nFontGeneration;
+        cache.fill = face.fill;
+    }
+    // Each text with what it covers, on the tile; a text off the tile takes
+    // the plain drawing.
+    const QRect tile(0, 0, w, h);
+    const LaidOutText* texts[FaceCache::kTexts] = {face.name, &m_numberText, face.input};
+    QRect bounds[FaceCache::kTexts] = {laidOutBounds(face.band, Qt::AlignCenter, *face.name),
+                                       laidOutBounds(face.numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText),
+                                       laidOutBounds(face.inputRect, Qt::AlignCenter, *face.input)};
+    if (!face.input->text.isEmpty())
+        bounds[2] |= face.inputBox;
+    for (QRect& area : bounds) {
+        if (area.isEmpty())
+            continue;
+        // The text itself must be on the tile; its margin may be cut.
+        if (!tile.contains(area.adjusted(2, 2, -2, -2)))
+            return false;
+        area &= tile;
+    }
+    for (int i = 0; i < FaceCache::kTexts; ++i) {
+        FaceCache::Picture& picture = cache.pictures[i];
+        bool same = picture.area == bounds[i];
+        for (int j = 0; same && j < FaceCache::kTexts; ++j) {
+            const bool covers = bounds[j].intersects(bounds[i]);
+            same = covers == picture.covers[j] && (!covers || picture.texts[j] == texts[j]->text);
+        }
+        if (!same) {
+            picture.area = bounds[i];
+            for (int j = 0; j < FaceCache::kTexts; ++j) {
+                picture.covers[j] = bounds[j].intersects(bounds[i]);
+                picture.texts[j] = picture.covers[j] ? texts[j]->text : QString();
+            }
+            picture.image = QImage();
+            if (!picture.area.isEmpty()) {
+                // Drawn where every text drawn in it starts right of and below
+                // the scratch's origin, as on a device: glyphs take the same
+                // pixel positions.
+                QPoint origin = picture.area.topLeft();
+                for (int j = 0; j < FaceCache::kTexts; ++j) {
+                    if (picture.covers[j])
+                        origin = QPoint(qMin(origin.x(), bounds[j].x()), qMin(origin.y(), bounds[j].y()));
+                }
+                origin -= QPoint(kScratchMargin, kScratchMargin);
+                const QRect at = picture.area.translated(-origin);
+                QPainter& p = scratchPainter(QSize(at.right() + 1, at.bottom() + 1));
+                p.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
+                drawPlainBack(&p, face, w, h, picture.area);
+                drawFace(&p, face, picture.area);
+                picture.image = s_scratch->image.copy(at);
+            }
+        }
+        if (!picture.image.isNull())
+            painter->drawImage(picture.area.topLeft(), picture.image);
+    }
+    return true;
+}
+
 void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     const COutPutPort* rec = g_outPutMgr->outPort(m_nPort);
@@ -197,6 +395,7 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         const QFontMetricsF exact(m_paintFont);
         m_dLineHeight = exact.height();
         m_bFontValid = true;
+        ++m_nFontGeneration;
         m_nameText.valid = m_numberText.valid = m_inputText.valid = false;
     }
     const LaidOutText& name = laidOut(m_nameText, rec->m_strName);
@@ -217,24 +416,45 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     const int h = r.height();
     const int fh = m_nFontHeight;
 
-    if (m_fillBrush.style() != Qt::SolidPattern || m_fillBrush.color() != fill)
-        m_fillBrush = QBrush(fill, Qt::SolidPattern);
-    painter->setPen(framePen());
-    painter->setBrush(m_fillBrush);
-    painter->drawRect(r);
-
-    const QRect band(0, h - fh - 4, w, fh + 4);
-    painter->fillRect(band, bandBrush());
-
-    painter->setPen(textPen());
-    painter->setFont(m_paintFont);
-    drawLaidOut(painter, band, Qt::AlignCenter, name);
-    drawLaidOut(painter, QRect(QPoint(2, 2), QPoint(w + 1, fh + 7)), Qt::AlignLeft | Qt::AlignTop, m_numberText);
-
+    Face face;
+    face.inner = QRect(2, 2, w - 3, h - 3);
+    face.band = QRect(0, h - fh - 4, w, fh + 4);
+    face.numberRect = QRect(QPoint(2, 2), QPoint(w + 1, fh + 7));
+    face.inputRect = QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5));
     const int tw = input.advance;
-    painter->fillRect(QRect(w / 2 - tw / 2, h / 2 - fh / 2 - 10, tw, fh), inputBoxBrush());
+    face.inputBox = QRect(w / 2 - tw / 2, h / 2 - fh / 2 - 10, tw, fh);
+    face.name = &name;
+    face.input = &input;
 
-    drawLaidOut(painter, QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5)), Qt::AlignCenter, input);
+    // Unscaled, on whole pixels, with an opaque fill, the tile is drawn as
+    // filled rectangles of the colours the stroke and the shading give
+    // there, and its texts as pictures of what they cover: the same pixels
+    // without the wide-pen stroke, the blending and the glyphs at each paint.
+    const QTransform& transform = painter->transform();
+    const bool wholePixels = transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy());
+    const bool plain = wholePixels && fill.alpha() == 255 && w >= 4 && h >= 4
+        && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!plain) {
+        if (m_fillBrush.style() != Qt::SolidPattern || m_fillBrush.color() != fill)
+            m_fillBrush = QBrush(fill, Qt::SolidPattern);
+        painter->setPen(framePen());
+        painter->setBrush(m_fillBrush);
+        painter->drawRect(r);
+        painter->fillRect(face.band, bandBrush());
+        drawFace(painter, face, QRect());
+    } else {
+        if (!m_bandShade.valid || m_bandShade.fill != fill) {
+            m_bandShade.valid = true;
+            m_bandShade.fill = fill;
+            m_bandShade.shade = shaded(fill, bandBrush());
+        }
+        face.fill = fill;
+        face.bandShade = m_bandShade.shade;
+        drawPlainBack(painter, face, w, h, QRect());
+        if (!drawCachedFace(painter, face, w, h))
+            drawFace(painter, face, QRect());
+    }
 
     painter->setPen(oldPen);
     painter->setBrush(oldBrush);

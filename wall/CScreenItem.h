@@ -4,9 +4,11 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QGraphicsItem>
 #include <QObject>
 #include <QStaticText>
+#include <QVector>
 
 class CSaveOutputProgramChild;
 
@@ -76,6 +78,53 @@ private:
     LaidOutText m_inputText;
     int m_nPaintedNumber = -1;
     QBrush m_fillBrush {Qt::NoBrush};
+    // Where one paint puts the tile's texts.
+    struct Face
+    {
+        QRect inner;  // inside the frame
+        QRect band;
+        QRect numberRect;
+        QRect inputRect;
+        QRect inputBox;
+        QColor fill;
+        QColor bandShade;  // the fill under the band
+        const LaidOutText* name = nullptr;
+        const LaidOutText* input = nullptr;
+    };
+    // The pixels of the texts with what they cover, each kept until a text
+    // in it, the size, the font or the fill changes.
+    struct FaceCache
+    {
+        static const int kTexts = 3;  // name, number, input
+        struct Picture
+        {
+            QRect area;
+            QImage image;
+            bool covers[kTexts] = {};
+            QString texts[kTexts];  // the texts drawn in it
+        };
+        bool valid = false;
+        int width = 0;
+        int height = 0;
+        int fontGeneration = 0;
+        QColor fill;
+        Picture pictures[kTexts];
+    };
+    // Where a text of drawLaidOut() can put pixels.
+    QRect laidOutBounds(const QRect& rect, int flags, const LaidOutText& text) const;
+    // The texts and the input's box; with only set, those that reach it.
+    void drawFace(QPainter* painter, const Face& face, const QRect& only) const;
+    // The fill, the band and the frame; with only set, the part in it.
+    static void drawPlainBack(QPainter* painter, const Face& face, int w, int h, const QRect& only);
+    bool drawCachedFace(QPainter* painter, const Face& face, int w, int h);
+    FaceCache m_faceCache;
+    struct
+    {
+        bool valid = false;
+        QColor fill;
+        QColor shade;
+    } m_bandShade;
+    int m_nFontGeneration = 0;
 
 protected:
     void dropEvent(QGraphicsSceneDragDropEvent* event) override;

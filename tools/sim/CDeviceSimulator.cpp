@@ -709,6 +709,13 @@ void CDeviceSimulator::pump(Link* link)
         writeNow(link, all);
         return;
     }
+    if (m_chunkBurst) {
+        const QByteArray all = link->out;
+        link->out.clear();
+        for (int at = 0; at < all.size(); at += m_chunkSize)
+            writeNow(link, all.mid(at, m_chunkSize));
+        return;
+    }
     if (link->gapTimer->isActive())
         return; // the next piece goes when the gap has passed
     const QByteArray piece = link->out.left(m_chunkSize);

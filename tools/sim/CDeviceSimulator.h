@@ -73,6 +73,9 @@ public:
     // Faults.
     void setChunkSize(int n) { m_chunkSize = n < 0 ? 0 : n; }
     void setChunkGapMs(int ms) { m_chunkGapMs = ms < 0 ? 0 : ms; }
+    // Chunks written one after the other at once, each its own write, with
+    // no gap and no turn of the event loop between them (timing runs).
+    void setChunkBurst(bool on) { m_chunkBurst = on; }
     void setNoise(const QByteArray& noise) { m_noise = noise; }
     void setSilent(bool silent) { m_silent = silent; }
     void setRefuseConnections(bool refuse) { m_refuse = refuse; }
@@ -131,6 +134,7 @@ private:
 
     int m_chunkSize = 0;
     int m_chunkGapMs = 2;
+    bool m_chunkBurst = false;
     QByteArray m_noise;
     bool m_silent = false;
     bool m_refuse = false;
