@@ -87,6 +87,9 @@ protected:
     void updateActions(QTreeWidgetItem* item);
 
 private:
+    // A drag or double-click starts here: the mode and partition trees no
+    // longer count as its source.
+    static void clearOtherDragSources();
     void createActions();
     void showContextMenu(const QPoint& globalPos);
     // True, after the locked notice, when the screen is locked.
