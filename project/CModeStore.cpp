@@ -505,12 +505,8 @@ bool CModeStore::restoreMonitors(const QString& mode)
         mgr->setPortRecord(rec);
         if (!r.linkageFlag || !s_stripLinks.linkPartition)
             continue;
-        for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
-            if (p && p->m_strName == r.zoneName) {
-                s_stripLinks.linkPartition(p, r.port);
-                break;
-            }
-        }
+        if (CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(r.zoneName))
+            s_stripLinks.linkPartition(p, r.port);
     }
     return true;
 }

@@ -233,14 +233,9 @@ void CMonitorView::rebuild(const QList<CModeStore::MonitorRow>& rows)
 
         // Linked again to the partition of that name, which gives the input
         // it carries now.
-        if (r.linkageFlag) {
-            const auto& partitions = g_saveOutputProgramGroup->m_children;
-            const auto it = std::find_if(partitions.cbegin(), partitions.cend(), [&](const CSaveOutputProgramChild* p) {
-                return p && p->m_strName == r.zoneName;
-            });
-            if (it != partitions.cend())
-                linkPartition(*it, r.port);
-        }
+        if (r.linkageFlag)
+            if (CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(r.zoneName))
+                linkPartition(p, r.port);
         if (made++ == 0)
             firstWidth = r.width;
     }
