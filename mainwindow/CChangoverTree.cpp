@@ -1,6 +1,7 @@
 #include "mainwindow/CChangoverTree.h"
 
 #include "link/CLinks.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgChangoverRname.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
@@ -19,6 +20,7 @@
 #include "project/CRecordMap.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "project/CStoredText.h"
 #include "project/globals.h"
 #include "wall/CScreenScene.h"
 
@@ -37,22 +39,6 @@ namespace {
 
 const QString kRootIcon = QStringLiteral(":/image/32.png");
 const QString kChangoverIcon = QStringLiteral(":/image/50.png");
-
-// "r,g,b" in decimal, without alpha.
-QString colorText(const QColor& color)
-{
-    return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
-}
-
-// The first three numbers of "r,g,b" (empty parts dropped); a missing one is 0.
-QColor colorFromText(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    int rgb[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < parts.size(); ++i)
-        rgb[i] = qBound(0, parts.at(i).trimmed().toInt(), 255);
-    return QColor(rgb[0], rgb[1], rgb[2], 255);
-}
 
 // A position as stored: single precision, at most six significant digits.
 double storedPosition(double value)
@@ -169,6 +155,8 @@ void CChangoverTree::mouseMoveEvent(QMouseEvent* event)
     m_bDragSource = true;
     if (g_inputTree)
         g_inputTree->m_bDragSource = false;
+    if (g_combineTree)
+        g_combineTree->m_bDragSource = false;
     QTreeWidget::mouseMoveEvent(event);
 }
 
@@ -431,7 +419,7 @@ bool CChangoverTree::saveToDb()
                     continue;  // a scene item that is no tile: nothing to store
                 attributes.append({attributes.size() + 1, name, record->m_nGridRows, record->m_nGridCols,
                                    whole(record->m_dWidth), whole(record->m_dHeight), record->m_nPort,
-                                   record->m_strName, colorText(record->m_color), storedPosition(record->m_dX),
+                                   record->m_strName, CStoredText::colorText(record->m_color), storedPosition(record->m_dX),
                                    storedPosition(record->m_dY), changeover->inputOfOutput(record->m_nPort)});
             }
         }
@@ -496,7 +484,7 @@ bool CChangoverTree::loadFromDb()
             }
             auto* record = new COutPutPort;
             record->m_strName = row.value(6).toString();
-            record->m_color = colorFromText(row.value(7).toString());
+            record->m_color = CStoredText::color(row.value(7).toString());
             record->m_dX = row.value(8).toFloat();
             record->m_dY = row.value(9).toFloat();
             record->m_nGridRows = gridRows;

@@ -4,6 +4,7 @@
 #include "mainwindow/CDlgCombineRname.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
 #include "project/CCombineMgr.h"
@@ -471,6 +472,8 @@ void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
     m_bDragSource = true;
     if (g_inputTree)
         g_inputTree->m_bDragSource = false;
+    if (g_saveOutputProgram)
+        g_saveOutputProgram->m_bDragSource = false;
     QTreeWidget::mouseMoveEvent(event);
 }
 

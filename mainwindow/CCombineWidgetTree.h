@@ -69,8 +69,8 @@ public:
     bool m_bDragSource = false;
 
 signals:
-    // The partitions were replaced by a mode's: the partition registry and
-    // the partition table hold them.
+    // The partition table now holds a mode's partitions; the partition tree
+    // loads the registry and its items from it.
     void partitionsRestored();
     // The wall, strip and partitions of a mode are back.
     void modeApplied(const QString& name);

@@ -4,13 +4,16 @@
 #include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
+#include "mainwindow/CCombineWidgetTree.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -743,8 +746,17 @@ void CInputWidgetTree::mouseMoveEvent(QMouseEvent* event)
         return;  // only an input can be dragged; no drag-selection either
     if (selectedItems().size() != 1)
         return;
+    clearOtherDragSources();
     m_bDragSource = true;
     QTreeWidget::mouseMoveEvent(event);  // starts the drag once the cursor is far enough
+}
+
+void CInputWidgetTree::clearOtherDragSources()
+{
+    if (g_combineTree)
+        g_combineTree->m_bDragSource = false;
+    if (g_saveOutputProgram)
+        g_saveOutputProgram->m_bDragSource = false;
 }
 
 void CInputWidgetTree::mouseReleaseEvent(QMouseEvent* event)
@@ -766,6 +778,7 @@ void CInputWidgetTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (refuseWhenLocked())
         return;
+    clearOtherDragSources();
     m_bDragSource = true;
     emit doubleClickSend();
     m_bDragSource = false;

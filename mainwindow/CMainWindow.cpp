@@ -25,6 +25,7 @@
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CScreenLayout.h"
 #include "wall/CScreenScene.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenView.h"
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
@@ -138,6 +139,19 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pModeDock->setStyleSheet(QStringLiteral("border-image: url(:image/54.png)"));
     addDockWidget(Qt::RightDockWidgetArea, m_pModeDock);
     m_pModeDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+
+    // A mode's partitions come back into the partition tree; a changeover's
+    // recall rebuilds the wall and the strip (while they exist).
+    connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
+            &CSaveOutputProgram::reloadPartitions);
+    g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
+        if (g_screenView)
+            g_screenView->restoreScreens(keys, changeover);
+    };
+    g_changoverTree->m_restoreMonitors = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
+        if (g_monitorView)
+            g_monitorView->loadChangoverCase(keys, changeover);
+    };
 
     setAcceptDrops(true);
 }

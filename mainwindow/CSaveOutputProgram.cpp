@@ -1,12 +1,16 @@
 #include "mainwindow/CSaveOutputProgram.h"
 
 #include "link/CLinks.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"
+#include "project/CModeStore.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CPartitionStore.h"
@@ -69,6 +73,7 @@ CSaveOutputProgram::~CSaveOutputProgram()
         mine.insert(item);
         if (CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(item)) {
             g_saveOutputProgramGroup->unregisterChild(item, child);
+            g_monitorMgr->forgetPartition(child);
             delete child;
         }
     }
@@ -77,6 +82,8 @@ CSaveOutputProgram::~CSaveOutputProgram()
                 items.end());
     for (QTreeWidgetItem* item : qAsConst(mine))
         g_saveOutputProgramMgr->m_groupOfItem.remove(item);
+    for (const CSaveOutputProgramChild* child : qAsConst(m_retiredChildren))
+        g_monitorMgr->forgetPartition(child);
     qDeleteAll(m_retiredChildren);
     qDeleteAll(m_retiredItems);
 }
@@ -138,8 +145,21 @@ void CSaveOutputProgram::retire(QTreeWidgetItem* item, CSaveOutputProgramChild* 
         removeItem(item);
         m_retiredItems.append(item);
     }
-    if (child)
+    if (child) {
+        unlinkWindow(child);
         m_retiredChildren.append(child);
+    }
+}
+
+void CSaveOutputProgram::unlinkWindow(const CSaveOutputProgramChild* child)
+{
+    const int port = g_monitorMgr->linkageOf(child);
+    g_monitorMgr->forgetPartition(child);
+    if (CMonitorPort* record = g_monitorMgr->portRecord(port)) {
+        record->m_nLinkage = 0;
+        record->m_nLinkageFlag = false;
+        g_monitorMgr->announceWindowChanged(port);
+    }
 }
 
 void CSaveOutputProgram::dropPartitions(const QList<CSaveOutputProgramChild*>& children)
@@ -173,10 +193,15 @@ void CSaveOutputProgram::loadMode(CCombineCase* mode)
     if (!mode)
         return;
     // The table takes the mode's rows in one go; the registry follows it.
-    if (!CPartitionStore::replaceByMode(mode->m_strName)) {
+    if (!CModeStore::restorePartitions(mode->m_strName)) {
         reportStoreFailure(tr("The partitions of the mode could not be loaded; the partitions are unchanged."));
         return;
     }
+    reloadPartitions();
+}
+
+void CSaveOutputProgram::reloadPartitions()
+{
     const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
     paintDefault(children);
     dropPartitions(children);
@@ -422,6 +447,8 @@ void CSaveOutputProgram::mouseMoveEvent(QMouseEvent* event)
     }
     if (g_inputTree)
         g_inputTree->m_bDragSource = false;
+    if (g_combineTree)
+        g_combineTree->m_bDragSource = false;
     m_bDragSource = true;
     QTreeWidget::mouseMoveEvent(event);
 }

@@ -32,6 +32,9 @@ public:
     void loadFromDb();
     // Replaces the partitions by those saved with the mode.
     void loadMode(CCombineCase* mode);
+    // The registry and the items again from CSaveProject, the present
+    // partitions retired (after a mode replaced the table's rows).
+    void reloadPartitions();
     // Every registered partition as a new CSaveProject row.
     bool saveToDb();
     // Empties the registry, the root and CSaveProject. False, with nothing
@@ -50,7 +53,8 @@ public:
     CSaveOutputProgramChild* currentChild() const;
     // A partition that left the registry: its item leaves the tree; both are
     // kept until the tree goes, so that their addresses never come back as
-    // the key of another partition.
+    // the key of another partition. The monitor window linked to it is
+    // unlinked.
     void retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
     // The context menu's five actions for the current item: on the root only
     // the background colour, on a partition everything else.
@@ -85,6 +89,8 @@ private:
     // Takes the partitions out of the registry and the tree.
     void dropPartitions(const QList<CSaveOutputProgramChild*>& children);
     void reportStoreFailure(const QString& text);
+    // The partition's linkage goes; its window shows no input any more.
+    static void unlinkWindow(const CSaveOutputProgramChild* child);
     void highlight(const QList<CSaveOutputProgramChild*>& children);
 
     bool m_bLockNoticeShown = false;  // the locked notice, once per press

@@ -7,6 +7,7 @@
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/COutPutMgr.h"
+#include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenView.h"
@@ -44,6 +45,21 @@ CViewWiring::CViewWiring()
     // A window's linked input changed.
     s_connections << QObject::connect(g_monitorMgr, &CMonitorMgr::windowChanged, &CMonitorView::repaintWindow);
 
+    // Applying a mode rebuilds the strip's windows and links them again.
+    CModeStore::StripLinks strip;
+    strip.linkageOf = [](CSaveOutputProgramChild* partition) { return g_monitorMgr->linkageOf(partition); };
+    strip.linkPartition = [](CSaveOutputProgramChild* partition, int port) {
+        if (g_monitorView)
+            g_monitorView->linkPartition(partition, port);
+    };
+    strip.rebuild = [](const QList<CModeStore::MonitorRow>& rows) {
+        if (!g_monitorView)
+            return false;
+        g_monitorView->rebuild(rows);
+        return true;
+    };
+    CModeStore::setStripLinks(strip);
+
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);
     s_connections << QObject::connect(g_inputMgr, &CInputMgr::inCardTypesChanged,
@@ -57,4 +73,5 @@ CViewWiring::~CViewWiring()
     for (const QMetaObject::Connection& c : s_connections)
         QObject::disconnect(c);
     s_connections.clear();
+    CModeStore::setStripLinks({});
 }

@@ -4,7 +4,6 @@
 #include "project/CModelTable.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
-#include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
@@ -420,15 +419,6 @@ bool CModeStore::parseOutputs(const QString& text, QList<int>* outputs)
     return true;
 }
 
-QColor CModeStore::parseColor(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    int rgb[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < parts.size(); ++i)
-        rgb[i] = qBound(0, parts.at(i).trimmed().toInt(), 255);
-    return QColor(rgb[0], rgb[1], rgb[2], 255);
-}
-
 bool CModeStore::restorePartitions(const QString& mode)
 {
     if (g_dbPath.isEmpty())
@@ -453,37 +443,7 @@ bool CModeStore::restorePartitions(const QString& mode)
         }
         ok = db.finish(ok);
     }
-    if (ok)
-        fillRegistry(rows);
     return ok;
-}
-
-void CModeStore::fillRegistry(const QList<PartitionRow>& rows)
-{
-    CSaveOutputProgramGroup* registry = g_saveOutputProgramGroup;
-    // The old partitions stay allocated: the partition tree's items may still
-    // name them until it rebuilds.
-    for (const CSaveOutputProgramChild* p : qAsConst(registry->m_children)) {
-        if (!p)
-            continue;
-        for (int out : p->m_outputs)
-            if (COutPutPort* rec = g_outPutMgr->outPort(out))
-                rec->m_color = defaultOutputColor();
-    }
-    registry->m_children.clear();
-    registry->m_childOfItem.clear();
-    for (const PartitionRow& r : rows) {
-        auto* p = new CSaveOutputProgramChild(registry);
-        p->m_strName = r.item;
-        parseOutputs(r.listId, &p->m_outputs);
-        p->m_color = parseColor(r.color);
-        p->m_nInput = r.numIn.toInt();
-        p->m_nType = r.type.toInt();
-        registry->m_children.append(p);
-        for (int out : qAsConst(p->m_outputs))
-            if (COutPutPort* rec = g_outPutMgr->outPort(out))
-                rec->m_color = p->m_color;
-    }
 }
 
 void CModeStore::fillRecord(COutPutPort* record, const LookRow& row)
@@ -525,10 +485,8 @@ bool CModeStore::restoreMonitors(const QString& mode)
         if (!monitorRows(db, mode, &rows))
             return false;
     }
-    if (s_stripLinks.rebuild) {
-        s_stripLinks.rebuild(rows);
+    if (s_stripLinks.rebuild && s_stripLinks.rebuild(rows))
         return true;
-    }
     // No strip: the records by port are the monitor model's whole content.
     CMonitorMgr* mgr = g_monitorMgr;
     QSet<CMonitorPort*> old;
@@ -547,12 +505,8 @@ bool CModeStore::restoreMonitors(const QString& mode)
         mgr->setPortRecord(rec);
         if (!r.linkageFlag || !s_stripLinks.linkPartition)
             continue;
-        for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
-            if (p && p->m_strName == r.zoneName) {
-                s_stripLinks.linkPartition(p, r.port);
-                break;
-            }
-        }
+        if (CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(r.zoneName))
+            s_stripLinks.linkPartition(p, r.port);
     }
     return true;
 }

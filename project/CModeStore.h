@@ -70,9 +70,10 @@ public:
     {
         std::function<int(CSaveOutputProgramChild*)> linkageOf;
         std::function<void(CSaveOutputProgramChild*, int)> linkPartition;
-        // Rebuilds the strip's windows from a mode's rows; without it the
-        // monitor model's records by port are replaced.
-        std::function<void(const QList<MonitorRow>&)> rebuild;
+        // Rebuilds the strip's windows from a mode's rows (and links them
+        // again); false when there is no strip, and the monitor model's
+        // records by port are replaced instead.
+        std::function<bool(const QList<MonitorRow>&)> rebuild;
     };
     static void setStripLinks(StripLinks links);
     static const StripLinks& stripLinks();
@@ -115,12 +116,10 @@ public:
                               int* skipped = nullptr);
 
     // The mode's partitions become the project's: the partition table holds
-    // exactly them (one transaction) and the registry is refilled from them.
-    // False, with the table and registry unchanged, when a statement fails.
+    // exactly them (one transaction); the partition tree then rebuilds the
+    // registry from the table. False, with the table unchanged, when a
+    // statement fails.
     static bool restorePartitions(const QString& mode);
-    // The registry refilled from partition rows: the old partitions leave it
-    // (their outputs get the default colour) and one partition per row joins.
-    static void fillRegistry(const QList<PartitionRow>& rows);
     // The mode's monitor windows become the monitor model's records by port;
     // windows linked to a partition of the registry named by the row are
     // linked again through the strip. False when the rows cannot be read.
@@ -133,12 +132,8 @@ public:
 
     // "3,4,11," to {3, 4, 11}; false when a part is not a number.
     static bool parseOutputs(const QString& text, QList<int>* outputs);
-    // "r,g,b" to a colour (missing parts read as 0).
-    static QColor parseColor(const QString& text);
     // A position as stored: 'g' format, six significant digits.
     static QString positionText(double value);
-
-    static QColor defaultOutputColor() { return QColor(0, 100, 180); }
 };
 
 #endif

@@ -130,25 +130,3 @@ bool CPartitionStore::clear()
 {
     return inTransaction([&](CDataBaseProject& db) { return run(db, QStringLiteral("DELETE FROM CSaveProject"), {}); });
 }
-
-bool CPartitionStore::replaceByMode(const QString& modeName)
-{
-    return inTransaction([&](CDataBaseProject& db) {
-        if (!run(db, QStringLiteral("SELECT cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type "
-                                    "FROM CPatitionData WHERE cpd_ModeName = ?"),
-                 {modeName}))
-            return false;
-        QList<QVariantList> rows;
-        while (db.m_pQuery->next())
-            rows.append({db.m_pQuery->value(1), db.m_pQuery->value(2), db.m_pQuery->value(3),
-                         db.m_pQuery->value(4), db.m_pQuery->value(5)});
-        if (!run(db, QStringLiteral("DELETE FROM CSaveProject"), {}))
-            return false;
-        for (const QVariantList& row : qAsConst(rows))
-            run(db,
-                QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                row);  // a row that cannot go in (a name twice) is skipped
-        return true;
-    });
-}

@@ -41,9 +41,6 @@ public:
     static bool setColor(const QString& name, const QColor& color);
     // Deletes every row.
     static bool clear();
-    // Replaces every row by the partitions saved with the mode (CPatitionData),
-    // texts unchanged; a row that cannot be inserted is skipped.
-    static bool replaceByMode(const QString& modeName);
 };
 
 #endif

@@ -18,6 +18,8 @@
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "wall/CMonitorItem.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,6 +63,11 @@ class TestChangeover : public QObject
     std::unique_ptr<CommandRecorder> m_sent;
     QList<CModalSeam::Request> m_questions;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+
+    // The rebuilds the main window gave its changeover tree; every fresh
+    // tree of a test gets them too.
+    CChangoverTree::Restore m_programScreens;
+    CChangoverTree::Restore m_programMonitors;
 
     CChangoverTree* tree() { return g_changoverTree; }
 
@@ -144,6 +152,8 @@ private slots:
         g_mainWindow = m_window.get();
         QVERIFY(g_changoverTree);
         QVERIFY(!g_changoverTree->isVisible());
+        m_programScreens = g_changoverTree->m_restoreScreens;
+        m_programMonitors = g_changoverTree->m_restoreMonitors;
         g_inputTree->f_initTree();
         m_window->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -181,6 +191,8 @@ private slots:
         // A tree of its own for every test; the old one takes its items and cases along.
         delete g_changoverTree;
         g_changoverTree = new CChangoverTree;
+        g_changoverTree->m_restoreScreens = m_programScreens;
+        g_changoverTree->m_restoreMonitors = m_programMonitors;
         QVERIFY(g_changoverMgr->m_items.isEmpty());
         QVERIFY(g_changoverMgr->m_cases.isEmpty());
         g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchVideo;
@@ -630,6 +642,67 @@ private slots:
         tree()->recallCase();
         QVERIFY(restoredKeys.isEmpty());
         expectSent(QByteArray());
+    }
+
+    // In the program a recall rebuilds the wall from the case's tiles (sizes
+    // whole, fonts the defaults) and sends its routing; the strip's restore
+    // rebuilds the captured windows.
+    void recallRebuildsTheWallAndTheStrip()
+    {
+        QVERIFY(m_programScreens && m_programMonitors);
+        QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
+        tree()->setCurrentItem(a);
+        g_outPutMgr->setInputOfOutput(4, 3);
+        tree()->sl_curUpdate();
+        CChangoverCase* c = g_changoverMgr->caseFor(a);
+        CChangoverTree::captureMonitors(c);
+        QCOMPARE(c->m_monitorItems.size(), 8);
+        const auto wall = [] {
+            QStringList out;
+            for (int port = 1; port <= 16; ++port) {
+                const COutPutPort* rec = g_outPutMgr->outPort(port);
+                const CScreenItem* tile = g_outPutMgr->screenItem(port);
+                if (!rec || !tile)
+                    continue;
+                out << QStringLiteral("%1 %2 %3 %4x%5 %6,%7 %8x%9")
+                           .arg(port)
+                           .arg(rec->m_strName, rec->m_color.name())
+                           .arg(rec->m_dWidth)
+                           .arg(rec->m_dHeight)
+                           .arg(tile->pos().x())
+                           .arg(tile->pos().y())
+                           .arg(rec->m_nGridRows)
+                           .arg(rec->m_nGridCols);
+            }
+            return out;
+        };
+        const auto strip = [] {
+            QStringList out;
+            for (QGraphicsItem* item : g_monitorView->m_pScene->items(Qt::AscendingOrder)) {
+                const CMonitorPort* rec = g_monitorMgr->port(item);
+                out << QStringLiteral("%1 %2 %3").arg(rec ? rec->m_nPort : 0).arg(rec ? rec->m_strName : QString()).arg(item->pos().x());
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const QStringList stripBefore = strip();
+
+        // Another wall and strip.
+        g_screenView->sl_DelAllScr();
+        g_screenView->fillGrid(2, 4);
+        g_monitorView->sl_DelAllMonitor();
+        g_monitorView->addMonitor();
+        clearSent();
+        tree()->recallCase();
+        QCOMPARE(wall(), (QStringList{"1 Out 1 #0a64b4 150x99 1234.57,0.25 1x3", "2 Out 2 #1464b4 150x99 150,0.25 1x3",
+                                      "3 Out 3 #1e64b4 150x99 300,0.25 1x3"}));
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 3);
+        QCOMPARE(g_saveOutputProgramMgr->m_wallPorts.size(), 3);
+        expectSent(routingBytes(4, {3, 2, 1}, "V"));
+
+        tree()->restoreMonitors(c);
+        QCOMPARE(strip(), stripBefore);
+        QCOMPARE(g_monitorMgr->portRecord(17)->m_strName, stripBefore.first().section(QLatin1Char(' '), 1, -2));
     }
 
     // The main window's save-all empties the tables and stores the changeovers again.

@@ -5,9 +5,13 @@
 #include "CDeviceSimulator.h"
 #include "ProgramSupport.h"
 #include "TestSupport.h"
+#include "link/CReplyApplier.h"
 #include "link/CTcpClient.h"
+#include "mainwindow/CSaveOutputProgram.h"
+#include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgCombineRname.h"
+#include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
@@ -20,6 +24,7 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -35,6 +40,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using Routes = QMap<int, QList<int>>;
 
@@ -93,30 +99,25 @@ void relayout(int rows, int columns)
     delete old;
 }
 
-// The monitor records by port that the model holds (no strip is built).
-void dropMonitorRecords()
+// The strip holds exactly these windows (name, number, x), each 150 x 100 at y 3.
+void setWindows(const QList<std::tuple<QString, int, double>>& windows)
 {
-    QSet<CMonitorPort*> records;
-    for (CMonitorPort* rec : g_monitorMgr->m_portRecord)
-        if (rec)
-            records.insert(rec);
-    qDeleteAll(records);
-    g_monitorMgr->clearTables();
+    QList<CModeStore::MonitorRow> rows;
+    for (const auto& w : windows) {
+        CModeStore::MonitorRow r;
+        r.name = std::get<0>(w);
+        r.port = std::get<1>(w);
+        r.x = std::get<2>(w);
+        r.y = 3;
+        r.width = 150;
+        r.height = 100;
+        rows << r;
+    }
+    g_monitorView->rebuild(rows);
 }
 
-CMonitorPort* addMonitor(int port, const QString& name, double x)
-{
-    auto* rec = new CMonitorPort(nullptr);
-    rec->m_nPort = port;
-    rec->m_strName = name;
-    rec->m_dX = x;
-    rec->m_dY = 3;
-    rec->m_dWidth = 150;
-    rec->m_dHeight = 100;
-    g_monitorMgr->setPortRecord(rec);
-    return rec;
-}
-
+// The partition table holds these rows (name, input, outputs, colour, type)
+// and the partition tree shows them.
 void setPartitionTable(const QList<QStringList>& rows)
 {
     CDataBaseProject db(g_dbPath);
@@ -128,6 +129,15 @@ void setPartitionTable(const QList<QStringList>& rows)
             db.m_pQuery->addBindValue(v);
         db.m_pQuery->exec();
     }
+    g_saveOutputProgram->reloadPartitions();
+}
+
+QStringList partitionTreeNames()
+{
+    QStringList names;
+    for (int i = 0; i < g_saveOutputProgram->m_pRoot->childCount(); ++i)
+        names << g_saveOutputProgram->m_pRoot->child(i)->text(0);
+    return names;
 }
 
 QStringList registryNames()
@@ -177,14 +187,13 @@ class TestModes : public QObject
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
         m_window->showMainWindow();
+        // Wider than the offscreen screen: the two right docks leave the wall
+        // room for the tiles the drags aim at.
+        m_window->resize(1400, 800);
         g_combineTree->loadModes();
     }
 
-    void stopProgram()
-    {
-        dropMonitorRecords();
-        teardownProgram(m_window);
-    }
+    void stopProgram() { teardownProgram(m_window); }
 
     void connectSimulator()
     {
@@ -221,9 +230,7 @@ private slots:
     {
         stopProgram();
         m_sim.reset();
-        g_saveOutputProgramGroup->m_children.clear();
         CModeStore::setRowWrittenHook(nullptr);
-        CModeStore::setStripLinks({});
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
     }
 
@@ -253,8 +260,9 @@ private slots:
         for (int out = 5; out <= 16; ++out)
             g_outPutMgr->setInputOfOutput(7, out);
         g_outPutMgr->setInputOfOutput(0, 16);
-        addMonitor(17, QStringLiteral("Mon A"), 0)->m_nLinkageFlag = true;
-        addMonitor(18, QStringLiteral("Mon B"), 153)->m_color = QColor(1, 2, 3);
+        setWindows({{"Mon A", 17, 0}, {"Mon B", 18, 153}});
+        g_monitorMgr->portRecord(17)->m_nLinkageFlag = true;
+        g_monitorMgr->portRecord(18)->m_color = QColor(1, 2, 3);
         setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}, {"Side", "", "7,8,9,", "1,2", ""}});
 
         QVERIFY(g_combineTree->addMode(QStringLiteral("Show")));
@@ -267,10 +275,8 @@ private slots:
         // Everything changes.
         g_screenView->m_nZoom = 120;
         relayout(2, 4);
-        dropMonitorRecords();
-        addMonitor(40, QStringLiteral("Other"), 0);
+        setWindows({{"Other", 40, 0}});
         setPartitionTable({});
-        g_saveOutputProgramGroup->m_children.clear();
         QCOMPARE(g_outPutMgr->m_pScene->items().size(), 8);
 
         applyMode(QStringLiteral("Show"));
@@ -279,9 +285,14 @@ private slots:
         QCOMPARE(g_outPutMgr->outPort(5)->m_dX, 2.71828);
         QVERIFY(!g_outPutMgr->screenItem(4)->isEnabled());
         QCOMPARE(registryNames(), (QStringList{"Stage:2", "Side:3"}));
+        QCOMPARE(partitionTreeNames(), (QStringList{"Stage", "Side"}));
         QCOMPARE(sqlRows("SELECT csp_Item, csp_ListID, csp_NumIn FROM CSaveProject"),
                  (QStringList{"Stage|1,2,|4", "Side|7,8,9,|"}));
         QVERIFY(!g_monitorMgr->portRecord(40));
+        QVERIFY(!g_monitorMgr->portItem(40));
+        QCOMPARE(g_monitorView->m_pScene->items().size(), 2);
+        QVERIFY(g_monitorMgr->portItem(17));
+        QCOMPARE(g_monitorMgr->port(g_monitorMgr->portItem(17)), g_monitorMgr->portRecord(17));
         QVERIFY(g_monitorMgr->portRecord(17));
         QCOMPARE(g_monitorMgr->portRecord(17)->m_strName, QStringLiteral("Mon A"));
         QVERIFY(g_monitorMgr->portRecord(17)->m_nLinkageFlag);
@@ -439,43 +450,43 @@ private slots:
     {
         sqlRows("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('bare', 150)");
         setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
-        addMonitor(17, QStringLiteral("Mon"), 0);
         g_combineTree->loadModes();
         applyMode(QStringLiteral("bare"));
         QVERIFY(g_outPutMgr->m_pScene->items().isEmpty());
         QVERIFY(g_saveOutputProgramGroup->m_children.isEmpty());
+        QVERIFY(partitionTreeNames().isEmpty());
+        QVERIFY(g_monitorView->m_pScene->items().isEmpty());
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSaveProject").first(), QStringLiteral("0"));
         QVERIFY(!g_monitorMgr->portRecord(17));
     }
 
-    // With a strip, the window linked to a partition is saved under the
-    // partition's name and linked again when the mode comes back.
+    // The window linked to a partition is saved under the partition's name;
+    // when the mode comes back the strip links it to the partition of that
+    // name, which then carries the reported routing to the window.
     void stripLinksCarryZones()
     {
         setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}});
-        CModeStore::fillRegistry({{"Stage", "4", "1,2,", "10,20,30", "1"}});
-        addMonitor(17, QStringLiteral("Mon"), 0)->m_nLinkageFlag = true;
-        QList<QPair<QString, int>> linked;
-        CModeStore::StripLinks links;
-        links.linkageOf = [](CSaveOutputProgramChild* p) { return p->m_strName == QLatin1String("Stage") ? 17 : 0; };
-        links.linkPartition = [&](CSaveOutputProgramChild* p, int port) { linked.append({p->m_strName, port}); };
-        CModeStore::setStripLinks(links);
+        CSaveOutputProgramChild* before = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+        QVERIFY(before);
+        setWindows({{"Mon", 17, 0}, {"Spare", 18, 153}});
+        g_monitorView->linkPartition(before, 17);
+        g_monitorMgr->portRecord(17)->m_nLinkageFlag = true;
         QVERIFY(g_combineTree->addMode(QStringLiteral("Z")));
         QCOMPARE(sqlRows("SELECT cmd_nPort, cmd_ZoneName, cmd_LinkageFlag FROM CMonitorData"),
-                 QStringList{"17|Stage|1"});
-        applyMode(QStringLiteral("Z"));
-        QCOMPARE(linked, (QList<QPair<QString, int>>{{QStringLiteral("Stage"), 17}}));
+                 (QStringList{"17|Stage|1", "18|NULL|0"}));
 
-        // A strip that rebuilds itself gets the rows instead of the model.
-        QList<int> rebuilt;
-        links.rebuild = [&](const QList<CModeStore::MonitorRow>& rows) {
-            for (const CModeStore::MonitorRow& r : rows)
-                rebuilt << r.port;
-        };
-        CModeStore::setStripLinks(links);
+        setWindows({});
         applyMode(QStringLiteral("Z"));
-        CModeStore::setStripLinks({});
-        QCOMPARE(rebuilt, QList<int>{17});
+        CSaveOutputProgramChild* after = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+        QVERIFY(after);
+        QVERIFY(!g_monitorMgr->m_linkage.contains(before));  // the replaced partition is forgotten
+        QCOMPARE(g_monitorView->linkageOf(after), 17);
+        QCOMPARE(g_monitorView->m_pScene->items().size(), 2);
+        CMonitorPort* window = g_monitorMgr->portRecord(17);
+        QVERIFY(window && window->m_nLinkageFlag);
+        CReplyApplier().applySwitchReport(9, 2);
+        QCOMPARE(window->m_nLinkage, 9);
+        QCOMPARE(g_monitorMgr->portRecord(18)->m_nLinkage, 0);
     }
 
     // A save killed inside its transaction leaves the file sound and the
@@ -627,6 +638,88 @@ private slots:
         QVERIFY(!g_combineTree->deleteSelectedModes());
         m_window->m_bLocked = false;
         QCOMPARE(sqlRows("SELECT ced_Name FROM CExerciseData"), QStringList{"L"});
+    }
+
+    // A drag starting in one tree takes the other trees' claims as its
+    // source away: the input tree those of the mode and partition trees, the
+    // mode tree those of the input and partition trees, the partition and
+    // changeover trees those of the input and mode trees.
+    void dragStartClearsOtherTrees_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("cleared");
+        QTest::newRow("input tree") << "input" << QStringList{"mode", "partition"};
+        QTest::newRow("mode tree") << "mode" << QStringList{"input", "partition"};
+        QTest::newRow("partition tree") << "partition" << QStringList{"input", "mode"};
+        QTest::newRow("changeover tree") << "changeover" << QStringList{"input", "mode"};
+    }
+
+    void dragStartClearsOtherTrees()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, cleared);
+        g_inputTree->f_initTree();
+        QTreeWidgetItem* group = g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1);
+        QVERIFY(group && group->childCount() > 0);
+        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
+        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
+        auto* changeover = new QTreeWidgetItem(g_changoverTree, QStringList{QStringLiteral("C")});
+
+        const QMap<QString, QPair<QTreeWidget*, QTreeWidgetItem*>> trees{
+            {"input", {g_inputTree, group->child(0)}},
+            {"partition", {g_saveOutputProgram, g_saveOutputProgram->m_pRoot->child(0)}},
+            {"mode", {g_combineTree, modeItem(QStringLiteral("M"))}},
+            {"changeover", {g_changoverTree, changeover}},
+        };
+        const QMap<QString, bool*> flags{
+            {"input", &g_inputTree->m_bDragSource},
+            {"partition", &g_saveOutputProgram->m_bDragSource},
+            {"mode", &g_combineTree->m_bDragSource},
+            {"changeover", &g_changoverTree->m_bDragSource},
+        };
+        QTreeWidget* tree = trees[from].first;
+        QTreeWidgetItem* item = trees[from].second;
+        QVERIFY(item);
+        tree->setCurrentItem(item);
+        tree->clearSelection();
+        item->setSelected(true);
+        for (bool* flag : flags)
+            *flag = true;
+        const QPoint at = tree->visualItemRect(item).center();
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        for (auto it = flags.cbegin(); it != flags.cend(); ++it)
+            QVERIFY2(*it.value() == !cleared.contains(it.key()), qPrintable(it.key()));
+    }
+
+    // A drop from one tree acts for that tree alone, whatever flag another
+    // tree left set: an input dragged from the input tree is routed, the
+    // mode whose flag is stale is not applied.
+    void dropActsForItsOwnTree()
+    {
+        relayout(1, 2);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Small")));
+        relayout(4, 4);
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("Small")));
+        g_inputTree->f_initTree();
+        QTreeWidgetItem* group = g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1);
+        g_inputTree->setCurrentItem(group->child(0));
+        QVERIFY(g_inputTree->currentInputPort() > 0);
+        g_combineTree->m_bDragSource = true;  // left by a drag that ended elsewhere
+        g_inputTree->m_bDragSource = true;
+        g_screenView->m_nDropPort = 0;
+
+        QMimeData mime;
+        QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
+        event.setMimeData(&mime);
+        event.setSource(g_inputTree);
+        CScreenItem* tile = g_outPutMgr->screenItem(3);
+        event.setScenePos(tile->sceneBoundingRect().center());
+        g_screenView->m_pScene->sendEvent(tile, &event);
+        QCOMPARE(g_outPutMgr->m_pScene->items().size(), 16);  // no mode applied
+        QCOMPARE(g_screenView->m_nDropPort, 3);                // the input was routed
+        QVERIFY(!g_combineTree->m_bDragSource);
+        QVERIFY(!g_inputTree->m_bDragSource);
     }
 
     // The header item is no mode: dropping it applies nothing.

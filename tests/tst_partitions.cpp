@@ -2,6 +2,7 @@
 // in the partition tree, kept in CSaveProject, recalled onto both links by a
 // drop, highlighted by a press in the tree, and found again after a restart.
 #include "CDeviceSimulator.h"
+#include "link/CReplyApplier.h"
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
@@ -12,6 +13,8 @@
 #include "project/CDlgStartSet.h"
 #include "project/CInputMgr.h"
 #include "project/CModalSeam.h"
+#include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CPartitionStore.h"
@@ -19,6 +22,7 @@
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "project/CStoredText.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -742,6 +746,70 @@ private slots:
             for (int i : {0, 1, 2, 4})
                 QCOMPARE(actions[i]->isEnabled(), !onRoot);
         }
+    }
+
+    // However a partition goes, the monitor window linked to it is unlinked
+    // and no linkage names it; a later report for its outputs leaves the
+    // window alone.
+    void removedPartitionUnlinksItsWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("delete all") << "delete all";
+        QTest::newRow("merged away") << "merge";
+        QTest::newRow("a mode's partitions") << "mode";
+    }
+
+    void removedPartitionUnlinksItsWindow()
+    {
+        QFETCH(QString, how);
+        makePartition(QStringLiteral("Linked"), {1, 2});
+        CSaveOutputProgramChild* linked = g_saveOutputProgramGroup->childNamed("Linked");
+        QVERIFY(g_monitorView);
+        const int window = 20;
+        CMonitorPort* record = g_monitorMgr->portRecord(window);
+        QVERIFY(record);
+        g_outPutMgr->setInputOfOutput(3, 1);
+        g_outPutMgr->setInputOfOutput(3, 2);
+        g_monitorView->linkPartition(linked, window);
+        record->m_nLinkageFlag = true;
+        QCOMPARE(record->m_nLinkage, 3);
+
+        Answers answers;
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(linked));
+        if (how == QLatin1String("delete")) {
+            g_saveOutputProgram->clearSelection();
+            g_saveOutputProgramGroup->itemsOf(linked)->setSelected(true);
+            g_saveOutputProgram->sl_DelSaveChild();
+        } else if (how == QLatin1String("delete all")) {
+            g_saveOutputProgram->sl_DelAllProgram();
+        } else if (how == QLatin1String("merge")) {
+            select({1, 2, 3});
+            answerNames({QStringLiteral("Merged")});
+            g_screenView->sl_SaveOutPort();
+            QVERIFY(g_saveOutputProgramGroup->childNamed("Merged"));
+        } else {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CPatitionData")));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color) "
+                                          "VALUES (?, ?, ?, ?)"),
+                           {"M", "Linked", "1,2,", "1,2,3"}));
+            CCombineCase mode;
+            mode.m_strName = QStringLiteral("M");
+            g_saveOutputProgram->loadMode(&mode);
+            // A new partition of the same name, not linked until a mode's
+            // window links it.
+            QVERIFY(g_saveOutputProgramGroup->childNamed("Linked") != linked);
+        }
+        QVERIFY(!g_saveOutputProgramGroup->m_children.contains(linked));
+        QVERIFY(!g_monitorMgr->m_linkage.contains(linked));
+        QVERIFY(!record->m_nLinkageFlag);
+        QCOMPARE(record->m_nLinkage, 0);
+        CReplyApplier().applySwitchReport(7, 1);
+        CReplyApplier().applySwitchReport(7, 2);
+        QCOMPARE(record->m_nLinkage, 0);
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+            QCOMPARE(g_monitorMgr->linkageOf(p), 0);
     }
 
     // Applying a mode replaces the partitions by the mode's rows, texts as

@@ -6,6 +6,7 @@
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModelTable.h"
+#include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
@@ -203,87 +204,38 @@ void CMonitorView::sl_DelAllMonitor()
 
 void CMonitorView::loadMode(CCombineCase* mode)
 {
+    QList<CModeStore::MonitorRow> rows;
+    if (mode) {
+        CDataBaseProject db(g_dbPath);
+        CModeStore::monitorRows(db, mode->m_strName, &rows);  // unreadable: no rows
+    }
+    rebuild(rows);
+}
+
+void CMonitorView::rebuild(const QList<CModeStore::MonitorRow>& rows)
+{
     removeAllWindows();
     updateScrollRange();
-    if (!mode)
-        return;
-
-    struct Row
-    {
-        int width, height, port;
-        QString name;
-        QColor color;
-        double x, y;
-        QFont font;
-        bool underline;
-        int linkage;
-        bool linked;
-        QString zone;
-    };
-    QList<Row> rows;
-    {
-        CDataBaseProject db(g_dbPath);
-        db.m_pQuery->prepare(QStringLiteral(
-            "SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, "
-            "cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData WHERE cmd_ModeName = ?"));
-        db.m_pQuery->addBindValue(mode->m_strName);
-        if (db.m_pQuery->exec()) {
-            while (db.m_pQuery->next()) {
-                const QSqlQuery& q = *db.m_pQuery;
-                Row r;
-                r.width = q.value(0).toInt();
-                r.height = q.value(1).toInt();
-                r.port = q.value(2).toInt();
-                r.name = q.value(3).toString();
-                r.color = q.value(4).value<QColor>();
-                r.x = q.value(5).toDouble();
-                r.y = q.value(6).toDouble();
-                QVariant font = q.value(7);
-                r.font = font.convert(QMetaType::QFont) ? font.value<QFont>() : QFont();
-                r.underline = q.value(8).toBool();
-                r.linkage = q.value(9).toInt();
-                r.linked = q.value(10).toBool();
-                r.zone = q.value(11).toString();
-                rows << r;
-            }
-        }
-    }
 
     int made = 0;
     int firstWidth = 0;
-    for (const Row& r : qAsConst(rows)) {
+    for (const CModeStore::MonitorRow& r : rows) {
         if (!ModelTable::isPort(r.port) || g_monitorMgr->portItem(r.port)) {
-            qDebug() << "monitor window" << r.port << "of mode" << mode->m_strName
-                     << "skipped: number outside 1 to 999 or given twice";
+            qDebug() << "monitor window" << r.port << "skipped: number outside 1 to 999 or given twice";
             continue;
         }
-        QTextCharFormat format;
-        format.setFont(r.font);
-        format.setFontUnderline(r.underline);
-
         CMonitorItem* window = placeWindow(r.x, r.y, r.port, false);
         CMonitorPort* record = g_monitorMgr->addPort(window);
-        record->m_nPort = r.port;
-        record->m_strName = r.name;
-        record->m_dWidth = r.width;
-        record->m_dHeight = r.height;
-        record->m_dX = r.x;
-        record->m_dY = r.y;
-        record->m_color = r.color;
-        record->setTextFormat(new QTextCharFormat(format));
-        record->m_font = r.font;
+        CModeStore::fillRecord(record, r);
         record->m_nLinkage = r.linkage;
-        record->m_nLinkageFlag = r.linked;
+        record->m_nLinkageFlag = r.linkageFlag;
         g_monitorMgr->setPortRecord(record);
 
-        if (r.linked) {
-            const auto& partitions = g_saveOutputProgramGroup->m_children;
-            const auto it = std::find_if(partitions.cbegin(), partitions.cend(), [&](const CSaveOutputProgramChild* p) {
-                return p && p->m_strName == r.zone;
-            });
-            if (it != partitions.cend())
-                linkPartition(*it, r.port);
-        }
+        // Linked again to the partition of that name, which gives the input
+        // it carries now.
+        if (r.linkageFlag)
+            if (CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(r.zoneName))
+                linkPartition(p, r.port);
         if (made++ == 0)
             firstWidth = r.width;
     }

@@ -8,9 +8,11 @@
 #include "project/CModalSeam.h"
 #include "project/CPartitionStore.h"
 
+#include "project/CChangoverCase.h"
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
+#include "project/CModelTable.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -583,6 +585,53 @@ void CScreenView::loadScene(CCombineCase* mode)
     g_saveOutputProgramMgr->m_wallPorts = ports;
     m_pScene->update();
     sendLoadedRouting();
+}
+
+void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover)
+{
+    if (!changeover || !m_pScene)
+        return;
+    sl_DelAllScr();
+    QList<int> ports;
+    const COutPutPort* first = nullptr;
+    for (QGraphicsItem* key : keys) {
+        const COutPutPort* saved = changeover->outPort(key);
+        if (!saved)
+            break;  // the tiles so far stay
+        if (!ModelTable::isPort(saved->m_nPort) || g_outPutMgr->screenItem(saved->m_nPort)) {
+            qDebug() << "Wall: changeover tile" << saved->m_nPort << "skipped: port outside 1 to 999 or given twice";
+            continue;
+        }
+        auto* tile = new CScreenItem;
+        tile->setPos(saved->m_dX, saved->m_dY);
+        m_pScene->addItem(tile);
+        m_items.prepend(tile);
+        tile->m_nPort = saved->m_nPort;
+        tile->m_strName = saved->m_strName;
+        g_outPutMgr->setScreenItem(tile);
+        COutPutPort* rec = g_outPutMgr->newOutPortForItem(tile);
+        rec->m_nPort = saved->m_nPort;
+        g_outPutMgr->setOutPort(rec);
+        rec->m_strName = saved->m_strName;
+        rec->m_color = saved->m_color;
+        rec->m_dWidth = std::trunc(saved->m_dWidth);
+        rec->m_dHeight = std::trunc(saved->m_dHeight);
+        rec->m_nGridRows = saved->m_nGridRows;
+        rec->m_nGridCols = saved->m_nGridCols;
+        rec->m_dX = saved->m_dX;
+        rec->m_dY = saved->m_dY;
+        ports.append(saved->m_nPort);
+        if (!first)
+            first = rec;
+    }
+    scale(1 / m_dScale, 1 / m_dScale);
+    m_dScale = 1;
+    if (first)
+        updateScrollRange(double(first->m_nGridCols) * first->m_dWidth, double(first->m_nGridRows) * first->m_dHeight);
+    else
+        updateScrollRange(0, 0);
+    g_saveOutputProgramMgr->m_wallPorts = ports;
+    m_pScene->update();
 }
 
 QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled)

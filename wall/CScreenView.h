@@ -8,6 +8,7 @@
 
 class CSaveOutputProgramChild;
 
+class CChangoverCase;
 class CCombineCase;
 class CScreenScene;
 class QTimer;
@@ -65,6 +66,10 @@ public:
     // order with its zoom (the current one when it has none), and its routing
     // is resent.
     void loadScene(CCombineCase* mode);
+    // The wall of a changeover: every tile goes, then one tile per key (in
+    // order, up to the first key without a record) from the case's records;
+    // fonts stay the defaults and nothing is sent.
+    void restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover);
     // The routing of m_outputsOfInput to the devices, one link: per input
     // "<input>A<out>,<out>,...." with the enabled, distinct outputs, split so
     // that no command exceeds the command buffer.
