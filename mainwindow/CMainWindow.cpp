@@ -84,13 +84,15 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pEditMenu->addAction(m_pSelectNone);
     m_pEditMenu->addAction(m_pSelectAll);
     m_pEditMenu->addAction(m_pChangePassword);
+    // The wall's rows and columns.
+    m_pEditMenu->addAction(m_pConfigureOutputImage);
     m_pToolMenu->addAction(m_pKeyboard);
     m_pToolMenu->addAction(m_pDebugTool);
     m_pToolMenu->addAction(m_pCorrespondence);
-    m_pOutputCard = m_pToolMenu->addAction(uiText("/attribute_output"), this, &CMainWindow::sl_outputCardAttribute);
     m_pAboutMenu->addAction(m_pHelp);
     m_pAboutMenu->addAction(m_pAbout);
 
+    connect(m_pConfigureOutputImage, SIGNAL(triggered()), this, SLOT(sl_OputViewAction()));
     connect(m_pSaveAs, SIGNAL(triggered()), this, SLOT(sl_saveProject()));
     connect(m_pQuit, SIGNAL(triggered()), this, SLOT(sl_exit()));
     connect(m_pSelectNone, SIGNAL(triggered()), this, SLOT(sl_selectNoItem()));
@@ -219,6 +221,12 @@ CTcpClient* CMainWindow::createTcpClient()
 CSerialClient* CMainWindow::createSerialClient()
 {
     return new CSerialClient;
+}
+
+void CMainWindow::sl_OputViewAction()
+{
+    if (g_screenView)
+        g_screenView->sl_RowCol();
 }
 
 void CMainWindow::sl_SendReceiveDebugAction()
@@ -576,22 +584,4 @@ void CMainWindow::clearProject()
         g_changoverTree->saveToDb();
     if (g_screenView)
         g_screenView->saveOutputFrames();
-}
-
-void CMainWindow::sl_outputCardAttribute()
-{
-    if (refuseWhenLocked(this))
-        return;
-    int port = 0;
-    if (QGraphicsScene* scene = g_outPutMgr->m_pScene) {
-        const QList<QGraphicsItem*> selected = scene->selectedItems();
-        for (QGraphicsItem* item : selected) {
-            if (auto* tile = dynamic_cast<CScreenItem*>(item)) {
-                port = tile->m_nPort;
-                break;
-            }
-        }
-    }
-    CDlgSetOutputAttribute dialog(port);
-    dialog.exec();
 }

@@ -87,9 +87,10 @@ public:
     QAction* m_pChangePassword = nullptr;
     QAction* m_pDebugTool = nullptr;
     QAction* m_pCorrespondence = nullptr;
-    QAction* m_pOutputCard = nullptr;
 
 public slots:
+    // The wall's rows-and-columns dialog.
+    void sl_OputViewAction();
     void sl_SendReceiveDebugAction();
     void sl_keyControl();
     void sl_aboutAction();
@@ -104,8 +105,6 @@ public slots:
     void sl_relationCorpond();
     void sl_selectAllItems();
     void sl_selectNoItem();
-    // The output card dialog on the first selected tile's output.
-    void sl_outputCardAttribute();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

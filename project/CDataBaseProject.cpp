@@ -266,10 +266,23 @@ void CDataBaseProject::loadPartitionTreeFromDb()
         loader();
 }
 
-void CDataBaseProject::loadOutputFramesFromDb()
+namespace {
+std::function<bool()>& outputFramesLoader()
 {
-    // Calls CScreenView::loadOutputFrames on g_screenView; the call comes with
-    // the output wall. Nothing calls this.
+    static std::function<bool()> loader;
+    return loader;
+}
+} // namespace
+
+void CDataBaseProject::setOutputFramesLoader(std::function<bool()> loader)
+{
+    outputFramesLoader() = std::move(loader);
+}
+
+bool CDataBaseProject::loadOutputFramesFromDb()
+{
+    const std::function<bool()>& loader = outputFramesLoader();
+    return loader && loader();
 }
 
 bool CDataBaseProject::loadModelGroups()

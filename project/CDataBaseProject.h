@@ -73,7 +73,10 @@ public:
     void loadPartitionTreeFromDb();
     static void setPartitionTreeLoader(std::function<void()> loader);
     void loadChangoverTreeFromDb();
-    void loadOutputFramesFromDb();
+    // The wall's rows and columns from COutputFrames; the wall hands in how.
+    // False when there is no wall, no row, or the row does not fit the model.
+    bool loadOutputFramesFromDb();
+    static void setOutputFramesLoader(std::function<bool()> loader);
     bool loadModelGroups();
     // The changeover tree hands in how it loads itself (see the input tree's).
     static void setChangoverTreeLoader(std::function<void()> loader);

@@ -849,7 +849,7 @@ private slots:
         QVERIFY(deviceGot(device.sim, {"1SETOUT.", "03C02.", "01C02.", "16C02.", "17C02.", "05C02."}));
     }
 
-    // The Tool menu opens the output card dialog on the selected tile's output.
+    // The wall's menu entry opens the output card dialog on the first selected tile's output.
     void mainWindowOpensTheOutputDialog()
     {
         TcpDevice device;
@@ -866,7 +866,7 @@ private slots:
             shownPort = dlg->m_nPort;
             dlg->m_pCancelButton->click();
         });
-        g_mainWindow->m_pOutputCard->trigger();
+        wall.view->sl_Attribute();
         QCOMPARE(shownPort, 12);
         QVERIFY(deviceGot(device.sim, {"12SETOUT."}));
     }
@@ -1103,13 +1103,17 @@ private slots:
         QCOMPARE(m_asked.first().text, uiText("/screen_is_locked"));
         QVERIFY(deviceGot(device.sim, {}));
 
-        // Opening while locked: the input tree and the main window refuse.
+        // Opening while locked: the wall refuses.
         m_asked.clear();
         QTimer::singleShot(0, this, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
-        g_mainWindow->sl_outputCardAttribute();
+        {
+            Wall wall(32);
+            g_outPutMgr->screenItem(1)->setSelected(true);
+            wall.view->sl_Attribute();
+        }
         QCOMPARE(m_asked.size(), 1);
         QVERIFY(recorder.isEmpty());
     }

@@ -107,16 +107,13 @@ private slots:
         QCOMPARE(menus[0]->text(), uiText("/file"));
         QCOMPARE(menus[3]->text(), uiText("/about"));
         QCOMPARE(w.m_pFileMenu->actions(), QList<QAction*>({w.m_pSaveAs, w.m_pQuit}));
-        QCOMPARE(w.m_pEditMenu->actions(), QList<QAction*>({w.m_pSelectNone, w.m_pSelectAll, w.m_pChangePassword}));
-        QCOMPARE(w.m_pToolMenu->actions(),
-                 QList<QAction*>({w.m_pKeyboard, w.m_pDebugTool, w.m_pCorrespondence, w.m_pOutputCard}));
-        QCOMPARE(w.m_pOutputCard->text(), uiText("/attribute_output"));
+        QCOMPARE(w.m_pEditMenu->actions(), QList<QAction*>({w.m_pSelectNone, w.m_pSelectAll, w.m_pChangePassword,
+                                                            w.m_pConfigureOutputImage}));
+        QCOMPARE(w.m_pToolMenu->actions(), QList<QAction*>({w.m_pKeyboard, w.m_pDebugTool, w.m_pCorrespondence}));
         QCOMPARE(w.m_pAboutMenu->actions(), QList<QAction*>({w.m_pHelp, w.m_pAbout}));
         QCOMPARE(w.m_pSaveAs->text(), uiText("/file/program_save_as"));
         QVERIFY(!uiText("/file/program_save_as").isEmpty());
-        // The configure-output-image action is in no menu.
-        for (QMenu* menu : {w.m_pFileMenu, w.m_pEditMenu, w.m_pToolMenu, w.m_pAboutMenu})
-            QVERIFY(!menu->actions().contains(w.m_pConfigureOutputImage));
+        QCOMPARE(w.m_pConfigureOutputImage->text(), uiText("/edit/configure_output_image"));
         QCOMPARE(w.m_pInputDock->windowTitle(), uiText("/signal_into"));
         QCOMPARE(w.m_pInputDock->features(), QDockWidget::NoDockWidgetFeatures);
         QCOMPARE(w.dockWidgetArea(w.m_pInputDock), Qt::LeftDockWidgetArea);

@@ -1,6 +1,7 @@
 #include "wall/CDlgSetText.h"
 
 #include "project/CModalSeam.h"
+#include "project/COutPutPort.h"
 #include "project/globals.h"
 
 #include <QAction>
@@ -158,6 +159,17 @@ void CDlgSetText::sl_setCurrentFormat()
     m_pTextEdit->mergeCurrentCharFormat(*m_pFormat);
     m_pTextEdit->setFont(m_pFormat->font());
     m_pTextEdit->setFocus();
+}
+
+void CDlgSetText::applyTo(COutPutPort* record, bool rename) const
+{
+    if (!record)
+        return;
+    // Each record keeps a copy of its own.
+    record->setTextFormat(new QTextCharFormat(*m_pFormat));
+    record->m_font = m_pFormat->font();
+    if (rename)
+        record->m_strName = m_strText;
 }
 
 void CDlgSetText::sl_OK()

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 
+class COutPutPort;
 class QComboBox;
 class QFontComboBox;
 class QMenu;
@@ -34,6 +35,9 @@ public:
     void createTextEdit();
     void applyStyleSheets();
     void loadFormat(const QTextCharFormat* format, const QString& text);
+    // After OK: the record (a tile's or a window's) gets a copy of the chosen
+    // format and its font, and the text as its name when rename is set.
+    void applyTo(COutPutPort* record, bool rename) const;
     // The named-colour menu; no button of the dialog offers it.
     QMenu* createColorMenu();
     static QIcon colorSwatchIcon(const QColor& color);

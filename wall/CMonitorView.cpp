@@ -421,14 +421,8 @@ void CMonitorView::sl_ReFont()
     if (dialog.m_strText.isEmpty())
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
-    for (CMonitorItem* window : windows) {
-        CMonitorPort* record = g_monitorMgr->port(window);
-        // Each record keeps a copy of its own.
-        record->setTextFormat(new QTextCharFormat(*dialog.m_pFormat));
-        record->m_font = dialog.m_pFormat->font();
-        if (selected.size() == 1)
-            record->m_strName = dialog.m_strText;
-    }
+    for (CMonitorItem* window : windows)
+        dialog.applyTo(g_monitorMgr->port(window), selected.size() == 1);
     m_pScene->update();
 }
 

@@ -5,7 +5,10 @@
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
+#include "panels/CDlgSetOutput.h"
+#include "panels/CDlgSetOutputAttribute.h"
 #include "project/CModalSeam.h"
+#include "project/CModelTable.h"
 #include "project/CPartitionStore.h"
 
 #include "project/CChangoverCase.h"
@@ -18,11 +21,16 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "wall/CDlgScrToolBox.h"
+#include "wall/CDlgSetColor.h"
+#include "wall/CDlgSetText.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QRandomGenerator>
 #include <QTime>
@@ -56,6 +64,7 @@ CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_co
     else
         buildGrid(g_nPorts / 8, 8);
     applyZoom();
+    CDataBaseProject::setOutputFramesLoader([] { return g_screenView && g_screenView->loadOutputFrames(); });
 }
 
 CScreenView::~CScreenView() = default;
@@ -92,8 +101,16 @@ void CScreenView::fillGrid(int rows, int columns)
 {
     QList<int> ports;
     const QString prefix = uiText(QStringLiteral("/center_video"));
+    // Tiles are numbered on from those in the scene, never past the model's
+    // outputs nor the tables.
+    const int last = qMin(g_nPorts, ModelTable::kLastPort);
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
+            if (m_pScene->items().size() >= last) {
+                qDebug() << "Wall: no tile beyond output" << last << "of a" << rows << "x" << columns << "grid";
+                i = rows;
+                break;
+            }
             auto* tile = new CScreenItem;
             tile->setPos(m_dNextX, m_dNextY);
             m_pScene->addItem(tile);
@@ -726,4 +743,208 @@ bool CScreenView::dropMode()
     g_combineTree->applyCurrentMode();
     g_combineTree->m_bDragSource = false;
     return true;
+}
+
+// --- context menu and screen edits ---
+
+QList<CScreenItem*> CScreenView::selectedTiles() const
+{
+    QList<CScreenItem*> tiles;
+    if (!m_pScene)
+        return tiles;
+    const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
+    for (QGraphicsItem* item : selected)
+        if (auto* tile = dynamic_cast<CScreenItem*>(item))
+            tiles << tile;
+    return tiles;
+}
+
+CSaveOutputProgramChild* CScreenView::partitionOfPort(int port)
+{
+    for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+        if (p && p->m_outputs.contains(port))
+            return p;
+    return nullptr;
+}
+
+void CScreenView::buildContextMenu()
+{
+    m_contextMenu.clear();
+    const int count = selectedTiles().size();
+    const auto add = [this](const QString& key, void (CScreenView::*slot)()) {
+        QAction* action = m_contextMenu.addAction(uiText(key));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(count >= 2 ? QStringLiteral("/change_name") : QStringLiteral("/change_font"),
+        &CScreenView::sl_ReScrNameAndFont);
+    QAction* merge = add(QStringLiteral("/merge_partitions"), &CScreenView::sl_SaveOutPort);
+    add(QStringLiteral("/change_color"), &CScreenView::sl_ReGroupColor);
+    QAction* newPartition = add(QStringLiteral("/new_partition"), &CScreenView::sl_NewScr);
+    add(QStringLiteral("/close_port"), &CScreenView::sl_ClosePort);
+    QAction* attribute = add(QStringLiteral("/attribute_output"), &CScreenView::sl_Attribute);
+
+    // A partition needs two tiles: a new one of tiles outside every
+    // partition, a merge when some are inside and not all in one.
+    const bool several = count >= 2;
+    const bool touches = several && selectionTouchesPartition();
+    newPartition->setEnabled(several && !touches);
+    merge->setEnabled(touches && !selectionInOnePartition());
+    attribute->setEnabled(!g_outPutMgr->m_outCardTypes.isEmpty());
+}
+
+void CScreenView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QGraphicsView::contextMenuEvent(event);
+    if (selectedTiles().isEmpty())
+        return;
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    buildContextMenu();
+    m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
+}
+
+void CScreenView::sl_ReScrNameAndFont()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<CScreenItem*> tiles = selectedTiles();
+    COutPutPort* first = tiles.isEmpty() ? nullptr : g_outPutMgr->outPortOfItem(tiles.first());
+    if (!first)
+        return;
+    CDlgSetText dialog(first->m_pTextFormat, first->m_strName);
+    dialog.exec();
+    if (dialog.m_strText.isEmpty())
+        return;
+    for (CScreenItem* tile : tiles)
+        dialog.applyTo(g_outPutMgr->outPortOfItem(tile), tiles.size() == 1);
+    m_pScene->update();
+}
+
+void CScreenView::sl_ReOutPort()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const int count = selectedTiles().size();
+    if (count == 0)
+        return;
+    if (count > 10) {
+        CModalSeam::notice(CModalSeam::Warning, this, tr("提示对话框"), tr("输出端口设置不能超过十个!"), tr("确定"));
+        return;
+    }
+    CDlgSetOutput dialog;
+    dialog.exec();
+}
+
+void CScreenView::sl_ReGroupColor()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<CScreenItem*> tiles = selectedTiles();
+    if (tiles.isEmpty())
+        return;
+    const COutPutPort* last = g_outPutMgr->outPortOfItem(tiles.last());
+    const QColor current = last ? last->m_color : defaultOutputColor();
+    CDlgSetColor dialog(nullptr);
+    dialog.setColor(current.red(), current.green(), current.blue());
+    if (dialog.exec() == 0)
+        return;
+    const QColor color = dialog.color();
+    for (CScreenItem* tile : tiles) {
+        // A partition takes the colour whole (and keeps it stored); the
+        // tiles after it are left as they are.
+        if (CSaveOutputProgramChild* partition = partitionOfPort(tile->m_nPort)) {
+            if (!recolourPartition(partition, color))
+                reportPartitionFailure(tr("The colour of the partition \"%1\" could not be stored in the project "
+                                          "database; it keeps its colour.")
+                                           .arg(partition->m_strName));
+            break;
+        }
+        if (COutPutPort* rec = g_outPutMgr->outPortOfItem(tile))
+            rec->m_color = color;
+    }
+    m_pScene->update();
+}
+
+void CScreenView::sl_ClosePort()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    // The device's off reports update the routing; nothing changes here.
+    const QList<CScreenItem*> tiles = selectedTiles();
+    for (const CScreenItem* tile : tiles) {
+        const int port = tile->m_nPort;
+        CLinks::oneLink([port](auto& mgr) { mgr.sendClosePort(port); });
+    }
+}
+
+void CScreenView::sl_Attribute()
+{
+    if (CMainWindow::refuseWhenLocked(this))
+        return;
+    const QList<CScreenItem*> tiles = selectedTiles();
+    if (tiles.isEmpty())
+        return;
+    const int port = tiles.first()->m_nPort;
+    qDebug() << "num:::::" << port;
+    CDlgSetOutputAttribute dialog(port);
+    dialog.exec();
+}
+
+void CScreenView::sl_RowCol()
+{
+    if (!m_pScene || CMainWindow::refuseWhenLocked(this))
+        return;
+    g_outPutMgr->m_nToolBoxMode = 2;
+    int rows = 0;
+    int columns = 0;
+    {
+        CDlgScrToolBox dialog(nullptr);
+        if (dialog.exec() == 0)
+            return;
+        rows = dialog.m_nRows;
+        columns = dialog.m_nColumns;
+    }
+    // Never more tiles than the model has outputs (nor than the tables hold).
+    const qint64 tiles = qint64(rows) * columns;
+    if (rows < 1 || columns < 1 || tiles > g_nPorts || tiles > ModelTable::kLastPort) {
+        CModalSeam::notice(CModalSeam::Information, this, tr("提示对话框"),
+                           tr("机器不支持这么多的输出端口,请重现配置输出画面"), tr("确定"));
+        return;
+    }
+    int largest = 0;
+    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+        if (p)
+            for (int out : p->m_outputs)
+                largest = qMax(largest, out);
+    if (tiles < largest) {
+        CModalSeam::warning(this, uiText(QStringLiteral("/output_image_win_title")),
+                            uiText(QStringLiteral("/output_image_win_text")), QMessageBox::Yes);
+        return;
+    }
+
+    // The grid is rebuilt in this scene: the old tiles and their records go
+    // first, the new ones are numbered from 1.
+    m_nRows = rows;
+    m_nColumns = columns;
+    sl_DelAllScr();
+    fillGrid(rows, columns);
+    m_dWallWidth = columns * m_dTileWidth;
+    m_dWallHeight = rows * m_dTileHeight;
+    // A view wider than the wall still covers every row.
+    if (m_viewRect.width() > m_dWallWidth)
+        m_pScene->setSceneRect(0, 0, m_viewRect.width(), qMax<double>(m_viewRect.height(), m_dWallHeight));
+    else
+        m_pScene->setSceneRect(0, 0, m_dWallWidth, m_dWallHeight);
+    scale(1 / m_dScale, 1 / m_dScale);
+    m_dScale = 1;
+    updateScrollRange(m_dWallWidth, m_dWallHeight);
+    m_pScene->update();
+
+    if (g_monitorView) {
+        g_monitorView->sl_DelAllMonitor();
+        for (int i = 0; i < 8; ++i)
+            g_monitorView->addMonitor();
+        g_monitorView->updateScrollRange();
+    }
 }

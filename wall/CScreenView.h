@@ -10,6 +10,7 @@ class CSaveOutputProgramChild;
 
 class CChangoverCase;
 class CCombineCase;
+class CScreenItem;
 class CScreenScene;
 class QTimer;
 
@@ -84,6 +85,14 @@ public:
     // drag, applies its current mode, clears its flag and returns true.
     static bool dropMode();
 
+    // The context menu and its edits.
+    // Fills m_contextMenu for the current selection (the right-click shows it).
+    void buildContextMenu();
+    // The selected tiles in the scene's order of selected items.
+    QList<CScreenItem*> selectedTiles() const;
+    // The first partition of the registry holding the output; null when none.
+    static CSaveOutputProgramChild* partitionOfPort(int port);
+
     QMenu m_contextMenu;
     CScreenScene* m_pScene = nullptr;
     QList<QGraphicsItem*> m_items;
@@ -104,7 +113,19 @@ public:
     int m_nZoom = 150;
 
 public slots:
+    // Rows and columns of the wall from the rows-and-columns dialog.
+    void sl_RowCol();
     void sl_DelAllScr();
+    // Name (one tile) or font (one or more) from the text dialog.
+    void sl_ReScrNameAndFont();
+    // The output resolution dialog for at most ten selected tiles.
+    void sl_ReOutPort();
+    // The colour dialog: the tiles, or the first partition a tile belongs to.
+    void sl_ReGroupColor();
+    // One close command per selected output, through one link.
+    void sl_ClosePort();
+    // The output card dialog on the first selected tile's output.
+    void sl_Attribute();
     // A new partition of the selected tiles (two or more), named by the
     // operator, in a dark random colour.
     void sl_NewScr();
@@ -118,6 +139,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 #endif

@@ -1,0 +1,819 @@
+// The wall's context menu: its entries and their enabling for each kind of
+// selection, renaming, re-fonting and recolouring tiles and partitions,
+// closing outputs on a simulated device through one link, the output card
+// dialog, and the wall's rows and columns (dialog, database, rebuild).
+#include "CDeviceSimulator.h"
+#include "ProgramSupport.h"
+#include "TestSupport.h"
+#include "link/CSerialPort.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "project/CCombineMgr.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CSaveOutputProgram.h"
+#include "mainwindow/viewglobals.h"
+#include "panels/CDlgSetOutput.h"
+#include "panels/CDlgSetOutputAttribute.h"
+#include "project/CDlgStartSet.h"
+#include "project/CModalSeam.h"
+#include "project/CMonitorMgr.h"
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "project/CStoredText.h"
+#include "project/globals.h"
+#include "wall/CDlgScrToolBox.h"
+#include "wall/CDlgSetColor.h"
+#include "wall/CDlgSetText.h"
+#include "wall/CMonitorView.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenScene.h"
+#include "wall/CScreenView.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs act on the next modal dialog of that class once it is up; gives up
+// after two seconds.
+template <class Dialog>
+void whenModal(std::function<void(Dialog*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act, tries = 0]() mutable {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog && ++tries < 400)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog)
+            act(dialog);
+    });
+    timer->start(5);
+}
+
+// Types the rows and columns into the rows-and-columns dialog and confirms.
+void answerRowsColumns(int rows, int columns)
+{
+    whenModal<CDlgScrToolBox>([rows, columns](CDlgScrToolBox* d) {
+        d->m_pRowEdit->setText(QString::number(rows));
+        d->m_pColumnEdit->setText(QString::number(columns));
+        d->m_pOkButton->click();
+    });
+}
+
+// The text dialog gets the text (none: it is erased), the point size and
+// underline, then OK.
+void answerText(const QString& text, int pointSize, bool underline)
+{
+    whenModal<CDlgSetText>([=](CDlgSetText* d) {
+        d->m_pTextEdit->setPlainText(text);
+        d->m_pSizeBox->setCurrentText(QString::number(pointSize));
+        if (d->m_pUnderlineButton->isChecked() != underline)
+            d->m_pUnderlineButton->click();
+        d->m_pOkButton->click();
+    });
+}
+
+void answerColor(const QColor& color)
+{
+    whenModal<CDlgSetColor>([color](CDlgSetColor* d) {
+        d->setColor(color.red(), color.green(), color.blue());
+        d->m_pSureButton->click();
+    });
+}
+
+void answerName(const QString& name)
+{
+    whenModal<CDlgSavePortMessageBox>([name](CDlgSavePortMessageBox* d) {
+        d->m_pNameEdit->setText(name);
+        d->m_pOkButton->click();
+    });
+}
+
+CScreenItem* tile(int port)
+{
+    return g_outPutMgr->screenItem(port);
+}
+
+COutPutPort* record(int port)
+{
+    return g_outPutMgr->outPort(port);
+}
+
+void select(const QList<int>& ports)
+{
+    g_outPutMgr->m_pScene->clearSelection();
+    for (int port : ports)
+        tile(port)->setSelected(true);
+}
+
+// The ports of the selected tiles in the order the wall visits them.
+QList<int> selectionOrder()
+{
+    QList<int> ports;
+    for (const CScreenItem* t : g_screenView->selectedTiles())
+        ports << t->m_nPort;
+    return ports;
+}
+
+// Every modal question answered with the button; each one is kept.
+struct Answers
+{
+    QList<CModalSeam::Request> asked;
+    Answers()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            a.button = QMessageBox::Yes;
+            return a;
+        });
+    }
+    ~Answers() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
+};
+
+// What a right-click on the wall showed: the entries' texts and whether
+// each is enabled; empty when no menu opened.
+struct MenuSeen
+{
+    QStringList texts;
+    QList<bool> enabled;
+};
+
+// A right press on the tile and the context menu event, both through the
+// wall's viewport; the menu is read and closed once it is up.
+MenuSeen rightClick(int port, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    MenuSeen seen;
+    QWidget* viewport = g_screenView->viewport();
+    g_screenView->centerOn(tile(port));
+    const QPoint at = g_screenView->mapFromScene(tile(port)->sceneBoundingRect().center());
+    if (!viewport->rect().contains(at)) {
+        qWarning("tile %d is out of sight", port);
+        return seen;
+    }
+    QTest::mousePress(viewport, Qt::RightButton, modifiers, at);
+    QTest::mouseRelease(viewport, Qt::RightButton, modifiers, at);
+    QPointer<QTimer> timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&seen, timer, tries = 0]() mutable {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu && ++tries < 20)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions()) {
+            seen.texts << a->text();
+            seen.enabled << a->isEnabled();
+        }
+        menu->close();
+    });
+    timer->start(5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at), modifiers);
+    QApplication::sendEvent(viewport, &event);
+    // Without a menu the timer gives up on its own.
+    if (!QTest::qWaitFor([&timer] { return timer.isNull(); }, 2000))
+        qWarning("the menu did not close");
+    return seen;
+}
+
+// The entry at that position of the menu the last right-click showed.
+QAction* menuEntry(int position)
+{
+    return g_screenView->m_contextMenu.actions().value(position - 1);
+}
+
+using Partitions = QList<QList<int>>;
+
+} // namespace
+
+class TestWallMenu : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    RoutingProgram m_program;
+    std::unique_ptr<CMainWindow>& m_window = m_program.window;
+    TwoLinkDevices& m_devices = m_program.devices;
+
+    void makePartition(const QString& name, const QList<int>& ports)
+    {
+        select(ports);
+        answerName(name);
+        g_screenView->sl_NewScr();
+        QVERIFY(g_saveOutputProgramGroup->childNamed(name));
+    }
+
+    // Back to the 4 x 4 wall of the model and its strip.
+    void resetWall()
+    {
+        if (g_screenView->m_nRows == 4 && g_screenView->m_nColumns == 4 && g_outPutMgr->m_ports.size() == 16)
+            return;
+        answerRowsColumns(4, 4);
+        g_screenView->sl_RowCol();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        m_program.open(m_dir, QStringLiteral("wallmenu.db"));
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
+    void cleanupTestCase() { m_program.close(); }
+
+    void init()
+    {
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        m_window->m_bLocked = false;
+        resetWall();
+        QVERIFY(g_saveOutputProgram->clearAll());
+        g_outPutMgr->m_pScene->clearSelection();
+        for (int port = 1; port <= 16; ++port) {
+            tile(port)->setEnabled(true);
+            record(port)->m_color = CScreenView::defaultOutputColor();
+        }
+        g_outPutMgr->m_outCardTypes = {1, 1};
+        g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchVideo;
+        m_devices.serial->setSilent(true);
+        m_devices.tcp->setSilent(true);
+        m_devices.clearReceived();
+    }
+
+    // The entries and their enabling, through a real right-click on a tile.
+    void enabling_data()
+    {
+        QTest::addColumn<QList<int>>("selected");  // selected before the click
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<bool>("control");
+        QTest::addColumn<Partitions>("partitions");
+        QTest::addColumn<QList<int>>("off");  // switched-off tiles
+        QTest::addColumn<bool>("cards");
+        QTest::addColumn<QString>("expected");  // "-" no menu; else first entry, then +/- for entries 1-6
+
+        QTest::newRow("one tile") << QList<int>{} << 6 << false << Partitions{} << QList<int>{} << true
+                                  << "/change_font +-+-++";
+        QTest::newRow("one tile of a partition") << QList<int>{} << 2 << false << Partitions{{2, 3}} << QList<int>{}
+                                                 << true << "/change_font +-+-++";
+        QTest::newRow("several, free") << QList<int>{5} << 6 << true << Partitions{{2, 3}} << QList<int>{} << true
+                                       << "/change_name +-++++";
+        QTest::newRow("several, touching a partition")
+            << QList<int>{1, 2} << 1 << false << Partitions{{2, 3}} << QList<int>{} << true << "/change_name +++-++";
+        QTest::newRow("several, inside one partition")
+            << QList<int>{2, 3} << 3 << false << Partitions{{2, 3, 4}} << QList<int>{} << true << "/change_name +-+-++";
+        QTest::newRow("several, two partitions")
+            << QList<int>{2, 7} << 7 << false << Partitions{{2, 3}, {7, 8}} << QList<int>{} << true
+            << "/change_name +++-++";
+        QTest::newRow("switched-off tile") << QList<int>{} << 9 << false << Partitions{} << QList<int>{9} << true
+                                           << "-";
+        QTest::newRow("off tile with a selection")
+            << QList<int>{5, 6} << 9 << true << Partitions{} << QList<int>{9} << true << "/change_name +-++++";
+        QTest::newRow("off tile clicked, selection elsewhere")
+            << QList<int>{5, 6} << 10 << false << Partitions{} << QList<int>{10} << true << "-";
+        QTest::newRow("no card types") << QList<int>{} << 6 << false << Partitions{} << QList<int>{} << false
+                                       << "/change_font +-+-+-";
+    }
+
+    void enabling()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, clicked);
+        QFETCH(bool, control);
+        QFETCH(Partitions, partitions);
+        QFETCH(QList<int>, off);
+        QFETCH(bool, cards);
+        QFETCH(QString, expected);
+
+        for (int i = 0; i < partitions.size(); ++i)
+            makePartition(QStringLiteral("P%1").arg(i), partitions[i]);
+        for (int port : off)
+            tile(port)->setEnabled(false);
+        if (!cards)
+            g_outPutMgr->m_outCardTypes.clear();
+        select(selected);
+        const MenuSeen seen = rightClick(clicked, control ? Qt::ControlModifier : Qt::NoModifier);
+        if (expected == QLatin1String("-")) {
+            QVERIFY(seen.texts.isEmpty());
+            return;
+        }
+        const QStringList keys{expected.section(QLatin1Char(' '), 0, 0), "/merge_partitions", "/change_color",
+                               "/new_partition", "/close_port", "/attribute_output"};
+        QStringList texts;
+        for (const QString& key : keys)
+            texts << uiText(key);
+        QCOMPARE(seen.texts, texts);
+        QString flags;
+        for (bool e : seen.enabled)
+            flags += e ? QLatin1Char('+') : QLatin1Char('-');
+        QCOMPARE(flags, expected.section(QLatin1Char(' '), 1));
+    }
+
+    // Locked: no menu, and every edit refuses with the locked notice.
+    void lockedWallRefuses()
+    {
+        Answers answers;
+        select({3, 5});
+        m_window->m_bLocked = true;
+        CommandRecorder sent;
+        const MenuSeen seen = rightClick(3);
+        QVERIFY(seen.texts.isEmpty());
+        const QString name = record(3)->m_strName;
+        for (void (CScreenView::*slot)() : {&CScreenView::sl_ReScrNameAndFont, &CScreenView::sl_ReGroupColor,
+                                             &CScreenView::sl_ClosePort, &CScreenView::sl_Attribute,
+                                             &CScreenView::sl_ReOutPort, &CScreenView::sl_RowCol,
+                                             &CScreenView::sl_NewScr, &CScreenView::sl_SaveOutPort})
+            (g_screenView->*slot)();
+        m_window->m_pConfigureOutputImage->trigger();
+        QCOMPARE(answers.asked.size(), 10);
+        for (const CModalSeam::Request& r : qAsConst(answers.asked))
+            QCOMPARE(r.text, uiText("/screen_is_locked"));
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(record(3)->m_strName, name);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+    }
+
+    // One close command per selected output, the letter by the switch type,
+    // through exactly one link; the tiles then show what the device reports.
+    void closeOutputs_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("letter");
+        QTest::addColumn<bool>("serial");
+        const QList<QPair<int, QByteArray>> letters{{1, "V"}, {2, "A"}, {3, "B"}, {4, "R"},
+                                                    {5, "Q"}, {6, "T"}, {7, ""},  {8, ""}};
+        for (bool serial : {true, false})
+            for (const auto& l : letters)
+                QTest::addRow("%s type %d", serial ? "serial" : "tcp", l.first) << l.first << l.second << serial;
+    }
+
+    void closeOutputs()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, letter);
+        QFETCH(bool, serial);
+
+        // A serial port that is set but closed is no serial link.
+        if (!serial)
+            g_serialPort->close();
+        auto reopen = qScopeGuard([] {
+            if (!g_serialPort->isOpen())
+                g_serialPort->open(QIODevice::ReadWrite);
+        });
+        CDeviceSimulator& used = serial ? *m_devices.serial : *m_devices.tcp;
+        CDeviceSimulator& other = serial ? *m_devices.tcp : *m_devices.serial;
+        used.setSilent(false);
+        for (int port : {3, 5, 8}) {
+            used.setRoute(port, 2);
+            g_outPutMgr->setInputOfOutput(2, port);
+        }
+        g_outPutMgr->m_nSwitchType = type;
+        select({3, 5});
+        const QList<int> order = selectionOrder();
+        QCOMPARE(order.size(), 2);
+
+        CommandRecorder sent;
+        g_screenView->sl_ClosePort();
+        QByteArray expected;
+        for (int port : order)
+            expected += "0" + letter + QByteArray::number(port) + ".";
+        QCOMPARE(sent.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(sent[i].serial, serial);
+            QCOMPARE(sent[i].bytes, "0" + letter + QByteArray::number(order[i]) + ".");
+        }
+        // Nothing changes before the device answers.
+        QCOMPARE(g_outPutMgr->inputOfOutput(3), 2);
+        QVERIFY(used.waitForReceived(expected.size(), 3000));
+        QCOMPARE(used.received(), expected);
+        QTest::qWait(30);
+        QVERIFY(other.received().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(3) + g_outPutMgr->inputOfOutput(5), 0, 3000);
+        QCOMPARE(used.inputOf(3), 0);
+        QCOMPARE(tile(3)->routedInputName(), QString());
+        QCOMPARE(g_outPutMgr->inputOfOutput(8), 2);
+        QVERIFY(!tile(8)->routedInputName().isEmpty());
+        g_outPutMgr->setInputOfOutput(0, 8);
+    }
+
+    // The menu's own entries reach the device and the card dialog.
+    void menuEntriesAct()
+    {
+        m_devices.serial->setSilent(false);
+        CommandRecorder sent;
+        QCOMPARE(rightClick(6).texts.size(), 6);
+        menuEntry(5)->trigger();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].bytes, QByteArray("0A6."));
+        QVERIFY(m_devices.serial->waitForReceived(4, 3000));
+
+        int shown = 0;
+        whenModal<CDlgSetOutputAttribute>([&shown](CDlgSetOutputAttribute* d) {
+            shown = d->m_nPort;
+            d->m_pCancelButton->click();
+        });
+        QCOMPARE(rightClick(11).texts.size(), 6);
+        menuEntry(6)->trigger();
+        QCOMPARE(shown, 11);
+
+        select({4});
+        answerText(QStringLiteral("Entry"), 16, false);
+        QCOMPARE(rightClick(4).texts.size(), 6);
+        menuEntry(1)->trigger();
+        QCOMPARE(record(4)->m_strName, QStringLiteral("Entry"));
+    }
+
+    // One tile: its name, font and format; several: the font of each, the
+    // names kept; each record owns a format of its own.
+    void renameAndFont()
+    {
+        select({4});
+        const QString html = QStringLiteral("<b>Stage</b> & <i>left</i>");
+        answerText(html, 20, true);
+        g_screenView->sl_ReScrNameAndFont();
+        QCOMPARE(record(4)->m_strName, html);
+        QCOMPARE(record(4)->m_font.pointSize(), 20);
+        QVERIFY(record(4)->m_font.underline());
+        QVERIFY(record(4)->m_pTextFormat->fontUnderline());
+
+        // The dialog shows the stored name as it is, never as markup.
+        {
+            CDlgSetText dialog(record(4)->m_pTextFormat, record(4)->m_strName);
+            QCOMPARE(dialog.m_pTextEdit->toPlainText(), html);
+        }
+
+        select({1, 2, 3});
+        const QStringList names{record(1)->m_strName, record(2)->m_strName, record(3)->m_strName};
+        answerText(QStringLiteral("anything"), 30, false);
+        g_screenView->sl_ReScrNameAndFont();
+        QSet<QTextCharFormat*> formats;
+        for (int port : {1, 2, 3}) {
+            QCOMPARE(record(port)->m_strName, names[port - 1]);
+            QCOMPARE(record(port)->m_font.pointSize(), 30);
+            QCOMPARE(int(record(port)->m_pTextFormat->fontPointSize()), 30);
+            formats.insert(record(port)->m_pTextFormat);
+        }
+        QCOMPARE(formats.size(), 3);
+
+        // An erased text changes nothing.
+        select({4});
+        answerText(QString(), 40, false);
+        g_screenView->sl_ReScrNameAndFont();
+        QCOMPARE(record(4)->m_strName, html);
+        QCOMPARE(record(4)->m_font.pointSize(), 20);
+    }
+
+    // Tiles 4 and 9, 9 in the partition {9, 10}: the partition takes the
+    // colour whole and keeps it in the table; a tile visited after it keeps
+    // its own.
+    void recolour()
+    {
+        makePartition(QStringLiteral("Right"), {9, 10});
+        const QColor before = record(4)->m_color;
+        select({4, 9});
+        const QList<int> order = selectionOrder();
+        const QColor chosen(12, 34, 56);
+        answerColor(chosen);
+        g_screenView->sl_ReGroupColor();
+        QCOMPARE(record(9)->m_color, chosen);
+        QCOMPARE(record(10)->m_color, chosen);
+        QCOMPARE(record(4)->m_color, order.first() == 4 ? chosen : before);
+        QCOMPARE(g_saveOutputProgramGroup->childNamed("Right")->m_color, chosen);
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'"), QStringList("12,34,56"));
+        QCOMPARE(record(11)->m_color, CScreenView::defaultOutputColor());
+
+        // A disabled tile of the partition keeps its colour.
+        tile(10)->setEnabled(false);
+        select({9});
+        answerColor(QColor(200, 0, 0));
+        g_screenView->sl_ReGroupColor();
+        QCOMPARE(record(9)->m_color, QColor(200, 0, 0));
+        QCOMPARE(record(10)->m_color, chosen);
+
+        // A colour the table refuses changes nothing and is reported.
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.run(QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON CSaveProject "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                           {}));
+        }
+        {
+            Answers answers;
+            answerColor(QColor(50, 50, 50));
+            g_screenView->sl_ReGroupColor();
+            QCOMPARE(answers.asked.size(), 1);
+            QCOMPARE(answers.asked[0].kind, CModalSeam::Warning);
+        }
+        sqlRows(QStringLiteral("DROP TRIGGER refused"));
+        QCOMPARE(record(9)->m_color, QColor(200, 0, 0));
+        QCOMPARE(g_saveOutputProgramGroup->childNamed("Right")->m_color, QColor(200, 0, 0));
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'"), QStringList("200,0,0"));
+
+        // Free tiles only: each gets it; cancelled: nothing.
+        select({13, 14});
+        answerColor(QColor(1, 2, 3));
+        g_screenView->sl_ReGroupColor();
+        QCOMPARE(record(13)->m_color, QColor(1, 2, 3));
+        QCOMPARE(record(14)->m_color, QColor(1, 2, 3));
+        whenModal<CDlgSetColor>([](CDlgSetColor* d) {
+            d->setColor(9, 9, 9);
+            d->m_pCancelButton->click();
+        });
+        g_screenView->sl_ReGroupColor();
+        QCOMPARE(record(13)->m_color, QColor(1, 2, 3));
+    }
+
+    // The output resolution dialog: at most ten tiles.
+    void outputResolution()
+    {
+        Answers answers;
+        QList<int> eleven;
+        for (int p = 1; p <= 11; ++p)
+            eleven << p;
+        select(eleven);
+        g_screenView->sl_ReOutPort();
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(answers.asked[0].kind, CModalSeam::Warning);
+        QCOMPARE(answers.asked[0].text, QStringLiteral("输出端口设置不能超过十个!"));
+        QCOMPARE(answers.asked[0].choices, QStringList("确定"));
+
+        eleven.removeLast();
+        select(eleven);
+        bool opened = false;
+        whenModal<CDlgSetOutput>([&opened](CDlgSetOutput* d) {
+            opened = true;
+            d->m_pCancelButton->click();
+        });
+        g_screenView->sl_ReOutPort();
+        QVERIFY(opened);
+        QCOMPARE(answers.asked.size(), 1);
+    }
+
+    // Rows and columns from the main window's action: refused beyond the
+    // model or below a partition's largest output; otherwise the wall is
+    // rebuilt in its scene and the strip gets eight windows after it.
+    void rowsAndColumns()
+    {
+        Answers answers;
+        CScreenScene* scene = g_screenView->m_pScene;
+        const int timers = g_screenView->findChildren<QTimer*>().size();
+
+        answerRowsColumns(5, 4);
+        m_window->m_pConfigureOutputImage->trigger();
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(answers.asked[0].kind, CModalSeam::Information);
+        QCOMPARE(answers.asked[0].text, QStringLiteral("机器不支持这么多的输出端口,请重现配置输出画面"));
+        QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+
+        makePartition(QStringLiteral("Twelve"), {11, 12});
+        answerRowsColumns(2, 5);
+        m_window->sl_OputViewAction();
+        QCOMPARE(answers.asked.size(), 2);
+        QCOMPARE(answers.asked[1].kind, CModalSeam::Warning);
+        QCOMPARE(answers.asked[1].title, uiText("/output_image_win_title"));
+        QCOMPARE(answers.asked[1].text, uiText("/output_image_win_text"));
+        QCOMPARE(answers.asked[1].buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+        QCOMPARE(g_screenView->m_nRows, 4);
+
+        // Cancelled: nothing.
+        whenModal<CDlgScrToolBox>([](CDlgScrToolBox* d) { d->m_pCancelButton->click(); });
+        g_screenView->sl_RowCol();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+
+        QVERIFY(g_saveOutputProgram->clearAll());
+        record(3)->m_strName = QStringLiteral("renamed");
+        g_outPutMgr->setInputOfOutput(4, 2);
+        answerRowsColumns(2, 4);
+        g_screenView->sl_RowCol();
+        QCOMPARE(answers.asked.size(), 2);
+        QCOMPARE(g_screenView->m_nRows, 2);
+        QCOMPARE(g_screenView->m_nColumns, 4);
+        QCOMPARE(g_screenView->m_pScene, scene);
+        QCOMPARE(g_outPutMgr->m_pScene, scene);
+        QCOMPARE(g_screenView->findChildren<QTimer*>().size(), timers);
+        QCOMPARE(scene->items().size(), 8);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 8);
+        QCOMPARE(g_saveOutputProgramMgr->m_wallPorts, QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+        for (int port = 1; port <= 16; ++port) {
+            QCOMPARE(bool(tile(port)), port <= 8);
+            QCOMPARE(bool(record(port)), port <= 8);
+            if (port <= 8) {
+                QCOMPARE(tile(port)->m_nPort, port);
+                QCOMPARE(g_outPutMgr->outPortOfItem(tile(port)), record(port));
+                QCOMPARE(record(port)->m_strName, uiText("/center_video") + QString::number(port));
+                QCOMPARE(tile(port)->pos(), QPointF((port - 1) % 4 * 200.0, (port - 1) / 4 * 100.0));
+            }
+        }
+        QCOMPARE(g_outPutMgr->inputOfOutput(2), 0);
+        QCOMPARE(g_monitorView->m_pScene->items().size(), 8);
+        for (int port = 9; port <= 16; ++port)
+            QVERIFY(g_monitorMgr->portItem(port));
+    }
+
+    // A grid never numbers a tile past the model's outputs.
+    void gridStopsAtTheModel()
+    {
+        g_screenView->sl_DelAllScr();
+        g_screenView->fillGrid(5, 8);
+        QCOMPARE(g_screenView->m_pScene->items().size(), 16);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+        for (int port = 17; port <= 40; ++port)
+            QVERIFY(!tile(port) && !record(port));
+        g_screenView->sl_DelAllScr();
+        g_screenView->fillGrid(4, 4);
+        g_outPutMgr->m_outCardTypes = {1, 1};
+    }
+};
+
+// Edits and the grid kept through the project's own saves, found again after
+// the program opens the project anew; a crafted grid in the file is refused.
+class TestWallMenuRestart : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainWindow> m_window;
+
+    void start()
+    {
+        g_projectDir = m_dir.filePath(QStringLiteral("Project")) + QLatin1Char('/');
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        start.m_pOkButton->click();  // no connection: the default 32-port project
+        QCOMPARE(start.result(), 1);
+        QVERIFY(g_screenView);
+        QCOMPARE(g_nPorts, 32);
+    }
+
+    static bool loadFrames()
+    {
+        CDataBaseProject db(g_dbPath);
+        return db.loadOutputFramesFromDb();
+    }
+
+    void setFrames(const QVariant& rows, const QVariant& columns)
+    {
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.run(QStringLiteral("DELETE FROM COutputFrames"), {}));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO COutputFrames (cof_ID, cof_Row, cof_Column) VALUES (1, ?, ?)"),
+                       {rows, columns}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useFastPasswordHashes();
+        QVERIFY(useProgramFolder(m_dir));
+    }
+
+    void cleanupTestCase()
+    {
+        teardownProgram(m_window);
+        CModalSeam::setHandler(nullptr);
+    }
+
+    void editsSurviveAReopen()
+    {
+        start();
+        answerRowsColumns(3, 8);
+        g_screenView->sl_RowCol();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 24);
+
+        select({5});
+        answerText(QStringLiteral("<u>Lobby</u>"), 22, true);
+        g_screenView->sl_ReScrNameAndFont();
+        select({6, 7});
+        answerText(QStringLiteral("x"), 14, false);
+        g_screenView->sl_ReScrNameAndFont();
+        select({8});
+        answerColor(QColor(100, 20, 30));
+        g_screenView->sl_ReGroupColor();
+        select({20, 21});
+        answerName(QStringLiteral("Back"));
+        g_screenView->sl_NewScr();
+        select({21});
+        answerColor(QColor(7, 8, 9));
+        g_screenView->sl_ReGroupColor();
+
+        // The wall's look goes into a mode; the clear-project step writes the
+        // partitions and the grid.
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Evening")));
+        m_window->clearProject();
+        teardownProgram(m_window);
+
+        start();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 32);
+        QVERIFY(loadFrames());
+        QCOMPARE(g_screenView->m_nRows, 3);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 24);
+        const CSaveOutputProgramChild* back = g_saveOutputProgramGroup->childNamed(QStringLiteral("Back"));
+        QVERIFY(back);
+        QCOMPARE(back->m_color, QColor(7, 8, 9));
+
+        // The wall of the mode (its monitor windows are the strip's matter).
+        QTreeWidgetItem* item = g_combineTree->itemOf(QStringLiteral("Evening"));
+        CCombineCase* mode = item ? g_combineMgr->caseFor(item) : nullptr;
+        QVERIFY(mode);
+        g_screenView->loadScene(mode);
+        QCOMPARE(record(5)->m_strName, QStringLiteral("<u>Lobby</u>"));
+        QCOMPARE(record(5)->m_font.pointSize(), 22);
+        QVERIFY(record(5)->m_pTextFormat->fontUnderline());
+        QCOMPARE(record(6)->m_font.pointSize(), 14);
+        QCOMPARE(record(7)->m_font.pointSize(), 14);
+        QCOMPARE(record(6)->m_strName, uiText("/center_video") + QStringLiteral("6"));
+        QCOMPARE(record(8)->m_color, QColor(100, 20, 30));
+        QCOMPARE(record(20)->m_color, QColor(7, 8, 9));
+        QCOMPARE(record(21)->m_color, QColor(7, 8, 9));
+    }
+
+    // A 4 x 8 grid written by the clear-project step comes back from the
+    // file in place of another one, with nothing of the old grid left.
+    void gridRoundTrip()
+    {
+        QVERIFY(g_saveOutputProgram->clearAll());
+        answerRowsColumns(4, 8);
+        g_screenView->sl_RowCol();
+        m_window->clearProject();
+        QCOMPARE(sqlRows("SELECT cof_ID, cof_Row, cof_Column FROM COutputFrames"), QStringList("1|4|8"));
+        answerRowsColumns(1, 8);
+        g_screenView->sl_RowCol();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 8);
+        CScreenScene* old = g_screenView->m_pScene;
+        QPointer<CScreenScene> watch(old);
+        QVERIFY(loadFrames());
+        QVERIFY(!watch);  // the old scene went with its tiles
+        QCOMPARE(g_screenView->findChildren<QTimer*>().size(), 1);
+        QCOMPARE(g_screenView->m_nRows, 4);
+        QCOMPARE(g_screenView->m_nColumns, 8);
+        QCOMPARE(g_outPutMgr->m_pScene, g_screenView->m_pScene);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 32);
+        for (int port = 1; port <= 32; ++port) {
+            QVERIFY(tile(port) && record(port));
+            QCOMPARE(g_outPutMgr->outPortOfItem(tile(port)), record(port));
+            QCOMPARE(tile(port)->scene(), g_screenView->m_pScene);
+        }
+    }
+
+    void craftedGridRefused_data()
+    {
+        QTest::addColumn<QVariant>("rows");
+        QTest::addColumn<QVariant>("columns");
+        QTest::newRow("beyond the model") << QVariant(5) << QVariant(8);
+        QTest::newRow("beyond the tables") << QVariant(40) << QVariant(40);
+        QTest::newRow("overflowing") << QVariant(2147483647) << QVariant(2147483647);
+        QTest::newRow("negative") << QVariant(-4) << QVariant(-8);
+        QTest::newRow("no rows") << QVariant(0) << QVariant(8);
+        QTest::newRow("text") << QVariant("4;8") << QVariant("x");
+    }
+
+    void craftedGridRefused()
+    {
+        QFETCH(QVariant, rows);
+        QFETCH(QVariant, columns);
+        setFrames(rows, columns);
+        CScreenScene* scene = g_screenView->m_pScene;
+        const int before = g_outPutMgr->m_ports.size();
+        QVERIFY(!loadFrames());
+        QCOMPARE(g_screenView->m_pScene, scene);
+        QCOMPARE(g_outPutMgr->m_ports.size(), before);
+        for (int port = before + 1; port <= 999; ++port)
+            QVERIFY(!tile(port));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        TestWallMenu menu;
+        failed |= QTest::qExec(&menu, argc, argv);
+    }
+    {
+        TestWallMenuRestart restart;
+        failed |= QTest::qExec(&restart, argc, argv);
+    }
+    return failed;
+}
+
+#include "tst_wallmenu.moc"
