@@ -164,32 +164,6 @@ inline bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
     return client && sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
 }
 
-// A small input model: one group with inputs 1 to n named "In <n>"; the
-// card types go with it.
-struct Inputs
-{
-    QTreeWidgetItem group;
-    QList<QTreeWidgetItem*> items;
-    explicit Inputs(int n)
-    {
-        g_inputMgr->newGroup(&group, QStringLiteral("Group"));
-        for (int i = 1; i <= n; ++i) {
-            auto* item = new QTreeWidgetItem(&group, QStringList(QStringLiteral("In %1").arg(i)));
-            items << item;
-            g_inputMgr->addPort(&group, item, QStringLiteral("In %1").arg(i), i);
-            g_inputMgr->m_itemOfPort.insert(i, item);
-            g_inputMgr->m_portOfItem.insert(item, i);
-        }
-    }
-    ~Inputs()
-    {
-        g_inputMgr->removeGroup(&group, items);
-        g_inputMgr->m_itemOfPort.clear();
-        g_inputMgr->m_portOfItem.clear();
-        g_inputMgr->m_inCardTypes.clear();
-    }
-};
-
 // Password hashes in tests: a few iterations, so that a new project or a
 // password check costs next to nothing. tst_database checks the shipped count.
 constexpr int kTestHashIterations = 16;

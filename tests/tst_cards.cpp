@@ -498,7 +498,7 @@ private slots:
         QFETCH(int, shown);
         TcpDevice device;
         QVERIFY(device.up());
-        Inputs inputs(32);
+        TestInputs inputs(32);
         g_inputMgr->m_inCardTypes = cards;
         CommandRecorder recorder;
         CDlgSetInputAttribute dlg(QStringList(), QList<int>(), port);
@@ -514,7 +514,7 @@ private slots:
     {
         TcpDevice device;
         QVERIFY(device.up());
-        Inputs inputs(32);
+        TestInputs inputs(32);
         g_inputMgr->m_inCardTypes = {3, 6, 1, 2};
         CDlgSetInputAttribute dlg(QStringList(), QList<int>(), 1);
         QCOMPARE(dlg.m_pNumberCombo->count(), 32);
@@ -1135,7 +1135,7 @@ private slots:
     {
         TcpDevice device;
         QVERIFY(device.up());
-        Inputs inputs(4);
+        TestInputs inputs(4);
         const int itemsBefore = g_inputMgr->m_itemOfPort.size();
         const int recordsBefore = g_outPutMgr->m_ports.size();
         CommandRecorder recorder;
@@ -1195,7 +1195,7 @@ private slots:
         Wall wall(16);
         QVERIFY(g_outPutMgr->screenItem(16));
         QVERIFY(!g_outPutMgr->screenItem(17));
-        Inputs inputs(4);
+        TestInputs inputs(4);
         const int recordsBefore = g_outPutMgr->m_ports.size();
         const int itemsBefore = g_inputMgr->m_itemOfPort.size();
         g_outPutMgr->m_outCardTypes = {4, 4, 4, 4};
