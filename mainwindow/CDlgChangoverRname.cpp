@@ -30,6 +30,10 @@ CDlgChangoverRname::CDlgChangoverRname(QWidget* parent)
     layout->addLayout(buttons);
     setFixedWidth(200);
     m_pOkButton->setEnabled(false);
+    // Typing starts in the name field; Return takes the name once OK is enabled.
+    m_pOkButton->setDefault(true);
+    m_pCancelButton->setAutoDefault(false);
+    m_pLineEdit->setFocus();
 
     connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_cancel()));
     connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(accept()));

@@ -32,6 +32,10 @@ CDlgCombineRname::CDlgCombineRname(QWidget* parent) : QDialog(parent)
     m_pLineEdit->setFixedHeight(30);
     m_pOkButton->setEnabled(false);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    // Typing starts in the name field; Return takes the name once OK is enabled.
+    m_pOkButton->setDefault(true);
+    m_pCancelButton->setAutoDefault(false);
+    m_pLineEdit->setFocus();
 
     connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(accept()));
     connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_cancel()));

@@ -63,6 +63,11 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     });
 }
 
+QSize CSaveOutputProgram::sizeHint() const
+{
+    return QSize(140, QTreeWidget::sizeHint().height());
+}
+
 CSaveOutputProgram::~CSaveOutputProgram()
 {
     if (g_saveOutputProgram == this)

@@ -27,6 +27,8 @@ public:
     explicit CSaveOutputProgram(QWidget* parent = nullptr);
     // Takes its partitions out of the registry and frees them and their items.
     ~CSaveOutputProgram() override;
+    // As narrow as the mode tree below it, so the wall keeps its room.
+    QSize sizeHint() const override;
 
     // Adds an item and a registered partition per CSaveProject row.
     void loadFromDb();

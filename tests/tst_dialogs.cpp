@@ -4,6 +4,8 @@
 // may reach the debug output or a message box.
 #include "project/CDataBaseProject.h"
 #include "mainwindow/CDlgAbout.h"
+#include "mainwindow/CDlgChangoverRname.h"
+#include "mainwindow/CDlgCombineRname.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "mainwindow/CDlgFeedBack.h"
 #include "mainwindow/CDlgUnlockPwd.h"
@@ -587,6 +589,32 @@ private slots:
         QCOMPARE(s_messages, QStringList{line});
         QCOMPARE(dlg.m_pTextEdit->toPlainText(), text);
         QVERIFY(m_requests.isEmpty());
+    }
+    // A naming dialog opens ready for typing: the keys go into the name
+    // field, and Return takes the name (it never lands on Cancel).
+    void namingDialogsTakeTypingAndReturn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("mode") << 0;
+        QTest::newRow("changeover") << 1;
+    }
+
+    void namingDialogsTakeTypingAndReturn()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<QDialog> dlg;
+        if (kind == 0)
+            dlg = std::make_unique<CDlgCombineRname>();
+        else
+            dlg = std::make_unique<CDlgChangoverRname>();
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Show"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        const QString name = kind == 0 ? static_cast<CDlgCombineRname*>(dlg.get())->m_strName
+                                       : static_cast<CDlgChangoverRname*>(dlg.get())->m_strName;
+        QCOMPARE(name, QStringLiteral("Show"));
     }
 };
 
