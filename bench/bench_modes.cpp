@@ -73,8 +73,10 @@ struct Program
 
 Program& program()
 {
-    static Program p;
-    return p;
+    // Never destroyed: a static would go after main's application object,
+    // taking the window down without it.
+    static Program* p = new Program;
+    return *p;
 }
 
 void BM_SaveMode288(benchmark::State& state)
