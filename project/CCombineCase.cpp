@@ -43,6 +43,26 @@ void dropOwned(QMap<K, R*>& map, const QSet<const QObject*>& owned)
 
 } // namespace
 
+template <typename K, typename R>
+void CCombineCase::release(QMap<K, R*>& map, K key)
+{
+    R* record = RecordMap::take(map, key);
+    if (!record)
+        return;
+    // A record of others (the wall's, stored by set...) is only forgotten.
+    bool owned = false;
+    for (auto it = m_owned.begin(); it != m_owned.end();) {
+        if (it->data() == record) {
+            owned = true;
+            it = m_owned.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (owned)
+        delete record;
+}
+
 void CCombineCase::dropOwnedRecords()
 {
     QSet<const QObject*> owned;
@@ -61,22 +81,22 @@ void CCombineCase::dropOwnedRecords()
 
 COutPutPort* CCombineCase::outPort(QGraphicsItem* item) const { return RecordMap::get(m_outPorts, item); }
 COutPutPort* CCombineCase::setOutPort(QGraphicsItem* item, COutPutPort* record) { return RecordMap::set(m_outPorts, item, record); }
-void CCombineCase::deleteOutPort(QGraphicsItem* item) { RecordMap::destroy(m_outPorts, item); }
+void CCombineCase::deleteOutPort(QGraphicsItem* item) { release(m_outPorts, item); }
 COutPutPort* CCombineCase::newOutPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_outPorts, item)); }
 
 CMonitorPort* CCombineCase::monitorPort(QGraphicsItem* item) const { return RecordMap::get(m_monitorPorts, item); }
 CMonitorPort* CCombineCase::setMonitorPort(QGraphicsItem* item, CMonitorPort* record) { return RecordMap::set(m_monitorPorts, item, record); }
-void CCombineCase::deleteMonitorPort(QGraphicsItem* item) { RecordMap::destroy(m_monitorPorts, item); }
+void CCombineCase::deleteMonitorPort(QGraphicsItem* item) { release(m_monitorPorts, item); }
 CMonitorPort* CCombineCase::newMonitorPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_monitorPorts, item)); }
 
 CSaveOutputProgramGroup* CCombineCase::programGroup(QTreeWidgetItem* item) const { return RecordMap::get(m_programGroups, item); }
 CSaveOutputProgramGroup* CCombineCase::setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group) { return RecordMap::set(m_programGroups, item, group); }
-void CCombineCase::deleteProgramGroup(QTreeWidgetItem* item) { RecordMap::destroy(m_programGroups, item); }
+void CCombineCase::deleteProgramGroup(QTreeWidgetItem* item) { release(m_programGroups, item); }
 CSaveOutputProgramGroup* CCombineCase::newProgramGroup(QTreeWidgetItem* item) { return adopt(RecordMap::create(m_programGroups, item)); }
 
 CInputPort* CCombineCase::inputPort(QTreeWidgetItem* item) const { return RecordMap::get(m_inputPorts, item); }
 CInputPort* CCombineCase::setInputPort(QTreeWidgetItem* item, CInputPort* record) { return RecordMap::set(m_inputPorts, item, record); }
-void CCombineCase::deleteInputPort(QTreeWidgetItem* item) { RecordMap::destroy(m_inputPorts, item); }
+void CCombineCase::deleteInputPort(QTreeWidgetItem* item) { release(m_inputPorts, item); }
 CInputPort* CCombineCase::newInputPort(QTreeWidgetItem* item) { return adopt(RecordMap::create(m_inputPorts, item)); }
 
 void CCombineCase::setInputOfOutput(int input, int output)

@@ -24,7 +24,8 @@ class QTreeWidgetItem;
 // delete them, and so does the mode's end; a record replaced in a map stays
 // the mode's until then.
 // m_outPorts may also hold records that g_outPutMgr owns (the wall's scene
-// load stores them with setOutPort); those are never deleted here.
+// load stores them with setOutPort); those are never deleted here, and
+// deleteOutPort merely forgets them.
 class CCombineCase : public QObject
 {
     Q_OBJECT
@@ -36,8 +37,10 @@ public:
     // Each record map has the same four operations (CRecordMap.h):
     // get: the record under the key, or null (adds nothing);
     // set: stores the record, returns the previous one (not deleted) or null;
-    // delete: deletes the record under the key and removes every entry that
-    //         referred to it; nothing when the key has no entry;
+    // delete: removes the entry under the key and every entry that referred
+    //         to its record, and deletes the record when the mode made it
+    //         (a record of others is only forgotten); nothing when the key
+    //         has no entry;
     // new: creates a record (no parent, constructor defaults), stores it
     //      (replacing without deleting) and returns it.
     COutPutPort* outPort(QGraphicsItem* item) const;
@@ -89,6 +92,10 @@ public:
 private:
     template <typename R>
     R* adopt(R* record);
+    // The delete operations: removes the key's entry and every entry naming
+    // the same record, and deletes the record only when the mode made it.
+    template <typename K, typename R>
+    void release(QMap<K, R*>& map, K key);
 
     QList<QPointer<QObject>> m_owned;  // the records the new... operations made
 };

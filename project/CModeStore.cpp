@@ -495,6 +495,16 @@ bool CModeStore::restoreMonitors(const QString& mode)
             old.insert(rec);
     for (CMonitorPort* rec : qAsConst(mgr->m_ports))
         old.remove(rec);  // a window's record belongs to its window
+    // Every number goes: its linkage too, so that no link of the old records
+    // reaches a new record of the same number.
+    QSet<int> dropped;
+    for (int port = 1; port < int(mgr->m_portRecord.size()); ++port)
+        if (mgr->m_portRecord[port])
+            dropped.insert(port);
+    for (int port : qAsConst(mgr->m_linkage))
+        dropped.insert(port);
+    for (int port : qAsConst(dropped))
+        mgr->forgetPort(port);
     qDeleteAll(old);
     mgr->clearTables();
     for (const MonitorRow& r : qAsConst(rows)) {

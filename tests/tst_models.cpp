@@ -103,6 +103,24 @@ void checkFamily(Owner& owner, const Family<Owner, Key, Rec>& f, Key k1, Key k2)
     }
 }
 
+// A record the owner did not make (the wall's, stored with set): delete
+// forgets every entry naming it and leaves the record alive.
+template <typename Owner, typename Key, typename Rec>
+void checkForgetsOthers(Owner& owner, const Family<Owner, Key, Rec>& f, Key k1, Key k2)
+{
+    auto& map = owner.*(f.map);
+    map.clear();
+    auto* theirs = new Rec(nullptr);
+    QPointer<Rec> alive(theirs);
+    (owner.*(f.set))(k1, theirs);
+    (owner.*(f.set))(k2, theirs);
+    (owner.*(f.del))(k1);
+    QVERIFY(alive);
+    QCOMPARE((owner.*(f.get))(k2), static_cast<Rec*>(nullptr));
+    QCOMPARE(map.size(), 0);
+    delete theirs;
+}
+
 // Rows for the tables of 1000 entries (ports 1 to 999): the number, whether
 // it is a port of such a table, and whether it is a valid routed input of the
 // output model (0 to 999, 0 switching the output off).
@@ -1311,6 +1329,20 @@ void TstModels::combineCaseRecordMaps()
     checkFamily(mode, family(&CCombineCase::m_inputPorts, &CCombineCase::inputPort,
                              &CCombineCase::setInputPort, &CCombineCase::deleteInputPort,
                              &CCombineCase::newInputPort), &t1, &t2);
+
+    // The mode deletes only the records it made: the wall's scene load stores
+    // the wall's own records, which the wall frees itself.
+    checkForgetsOthers(mode, family(&CCombineCase::m_outPorts, &CCombineCase::outPort, &CCombineCase::setOutPort,
+                                    &CCombineCase::deleteOutPort, &CCombineCase::newOutPort), k1, k2);
+    checkForgetsOthers(mode, family(&CCombineCase::m_monitorPorts, &CCombineCase::monitorPort,
+                                    &CCombineCase::setMonitorPort, &CCombineCase::deleteMonitorPort,
+                                    &CCombineCase::newMonitorPort), k1, k2);
+    checkForgetsOthers(mode, family(&CCombineCase::m_programGroups, &CCombineCase::programGroup,
+                                    &CCombineCase::setProgramGroup, &CCombineCase::deleteProgramGroup,
+                                    &CCombineCase::newProgramGroup), &t1, &t2);
+    checkForgetsOthers(mode, family(&CCombineCase::m_inputPorts, &CCombineCase::inputPort,
+                                    &CCombineCase::setInputPort, &CCombineCase::deleteInputPort,
+                                    &CCombineCase::newInputPort), &t1, &t2);
 
     // The new records carry their classes' defaults.
     CMonitorPort* monitor = mode.newMonitorPort(k1);

@@ -489,6 +489,39 @@ private slots:
         QCOMPARE(g_monitorMgr->portRecord(18)->m_nLinkage, 0);
     }
 
+    // Without a strip the mode's rows replace the monitor model's records by
+    // port; the links of the records it drops go with them, so a new record
+    // under an old number is not linked to the old one's partition.
+    void modeWithoutStripDropsOldLinks()
+    {
+        setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}});
+        CSaveOutputProgramChild* stage = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+        QVERIFY(stage);
+        setWindows({});
+        const CModeStore::StripLinks program = CModeStore::stripLinks();
+        CModeStore::setStripLinks({});
+        auto* old = new CMonitorPort(nullptr);
+        old->m_nPort = 17;
+        old->m_nLinkageFlag = true;
+        g_monitorMgr->setPortRecord(old);
+        g_monitorMgr->setLinkage(stage, 17);
+        sqlRows("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('plain', 150)");
+        sqlRows("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, cmd_Rx, cmd_Ry) "
+                "VALUES ('plain', 'Mon', 17, 150, 100, '0', '3')");
+
+        const bool restored = CModeStore::restoreMonitors(QStringLiteral("plain"));
+        CModeStore::setStripLinks(program);
+        QVERIFY(restored);
+        CMonitorPort* fresh = g_monitorMgr->portRecord(17);
+        QVERIFY(fresh && fresh != old);
+        QVERIFY(!fresh->m_nLinkageFlag);
+        QCOMPARE(g_monitorMgr->linkageOf(stage), 0);
+        CReplyApplier().applySwitchReport(9, 2);
+        QCOMPARE(fresh->m_nLinkage, 0);
+        g_monitorMgr->forgetPort(17);
+        delete fresh;
+    }
+
     // A save killed inside its transaction leaves the file sound and the
     // last committed mode as it was.
     void killedSaveKeepsLastMode()

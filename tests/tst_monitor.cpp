@@ -673,7 +673,8 @@ private slots:
             return;
         }
         const int last = order.last();
-        QCOMPARE(strip.view->linkageOf(p), last);
+        // A window shows one partition: the twin, linked last, takes it over.
+        QCOMPARE(strip.view->linkageOf(p), twin ? 0 : last);
         if (twin)
             QCOMPARE(strip.view->linkageOf(twin), last);
         QVERIFY(strip.record(last)->m_nLinkageFlag);
@@ -703,13 +704,15 @@ private slots:
     }
 
     // Link a window, follow the device's reports, then delete or renumber the
-    // window and report again: nothing reaches the old window.
+    // window, or link it to another partition, and report again: nothing
+    // reaches the old window, and the first partition no longer reaches it.
     void linkageFollowsTheDevice_data()
     {
         QTest::addColumn<QString>("edit");
         QTest::newRow("delete") << "delete";
         QTest::newRow("renumber") << "renumber";
         QTest::newRow("renumber, then delete") << "both";
+        QTest::newRow("link to another partition") << "relink";
     }
 
     void linkageFollowsTheDevice()
@@ -720,7 +723,8 @@ private slots:
         Strip strip(8);
         TestInputs inputs(16);
         Partitions registry;
-        registry.add("Stage", {2, 3});
+        CSaveOutputProgramChild* stage = registry.add("Stage", {2, 3});
+        CSaveOutputProgramChild* side = registry.add("Side", {4});
         CDeviceSimulator sim("KORVA-NEX1616");
         QVERIFY(sim.listenTcp());
         auto* client = new CTcpClient;
@@ -743,7 +747,16 @@ private slots:
         CLinks::sendRouting(COutPutMgr::SwitchVideo, 6, {12});
         QTRY_COMPARE_WITH_TIMEOUT(g_monitorMgr->inputOfOutput(12), 6, 3000);
 
-        if (edit == "delete") {
+        if (edit == "relink") {
+            strip.select({12});
+            CDlgLinkage other(nullptr);
+            other.m_pComboBox->setCurrentText(QStringLiteral("Side"));
+            other.sl_sure();
+            QCOMPARE(strip.view->linkageOf(side), 12);
+            QCOMPARE(strip.view->linkageOf(stage), 0);
+            QVERIFY(rec->m_nLinkageFlag);
+            QCOMPARE(rec->m_nLinkage, 0);  // nothing routed to output 4 yet
+        } else if (edit == "delete") {
             strip.select({12});
             strip.view->sl_DelMonitor();
         } else {
@@ -767,9 +780,15 @@ private slots:
         CLinks::sendRouting(COutPutMgr::SwitchVideo, 8, {12});
         QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 8, 3000);
         QCOMPARE(g_outPutMgr->inputOfOutput(2), 7);
-        if (edit == "renumber")
+        if (edit == "renumber" || edit == "relink")
             QCOMPARE(rec->m_nLinkage, 0);
-        QVERIFY(!strip.window(12));
+        if (edit == "relink") {
+            QVERIFY(strip.window(12));
+            CLinks::sendRouting(COutPutMgr::SwitchVideo, 9, {4});
+            QTRY_COMPARE_WITH_TIMEOUT(rec->m_nLinkage, 9, 3000);
+        } else {
+            QVERIFY(!strip.window(12));
+        }
         resetLinks();
     }
 
@@ -878,9 +897,12 @@ private slots:
         QCOMPARE(strip.record(41)->m_color, QColor(0, 100, 180));  // colour not taken over
         QCOMPARE(strip.view->m_windows.first(), strip.window(41));
         QCOMPARE(strip.view->addMonitor()->pos(), QPointF(306, 3));
-        // A key without record stops the load.
+        // A key without record stops the load; the windows so far stay and a
+        // new window follows them instead of landing on the first one.
         strip.view->loadChangoverCase({&k1, &k3, &k2}, &changeover);
         QCOMPARE(strip.row(), QList<int>({40}));
+        QCOMPARE(strip.view->m_dNextX, 153.0);
+        QCOMPARE(strip.view->addMonitor()->pos(), QPointF(153, 3));
     }
 
     // --- the strip in the program ---

@@ -253,7 +253,7 @@ void CMonitorView::loadChangoverCase(const QList<QGraphicsItem*>& keys, CChangov
     for (QGraphicsItem* key : keys) {
         const CMonitorPort* r0 = changeover->monitorPort(key);
         if (!r0)
-            return;
+            break;  // the windows so far stay
         if (!ModelTable::isPort(r0->m_nPort) || g_monitorMgr->portItem(r0->m_nPort)) {
             qDebug() << "monitor window" << r0->m_nPort << "of the changeover skipped: number outside 1 to 999 or given twice";
             continue;
