@@ -649,6 +649,8 @@ private slots:
         QFETCH(bool, kept);
         {
             CDataBaseProject db(g_dbPath);
+            // Rows a skipped row left behind are not in the registry init() clears.
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject")));
             QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
                                           "csp_Type) VALUES (?, ?, ?, ?, ?)"),
                            {QStringLiteral("Good"), QStringLiteral("7,8,"), QStringLiteral("0,100,180"), 2, 2}));
