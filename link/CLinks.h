@@ -1,6 +1,7 @@
 #ifndef CLINKS_H
 #define CLINKS_H
 
+#include "link/CMacCode.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CSerialPort.h"
 #include "link/CTcpClientMgr.h"
@@ -47,10 +48,16 @@ public:
     static constexpr int kOsdMenuOn = 1;
     static constexpr int kOsdMenuOff = 2;
 
-    // A routing of the given switch type (ESwitchType) to every device.
+    // A routing of the given switch type (ESwitchType) to every device; a
+    // routing too long for one command goes as several (CMacCode::routingParts),
+    // each to both links, serial first. Other types send nothing.
     static void sendRouting(int switchType, int input, const QList<int>& outputs)
     {
-        bothLinks([&](auto& mgr) { mgr.sendSwitchOfType(switchType, input, outputs); });
+        const char* kind = CMacCode::routingKind(switchType);
+        if (!kind)
+            return;
+        for (const QList<int>& part : CMacCode::routingParts(input, kind, outputs))
+            bothLinks([&](auto& mgr) { mgr.sendSwitchOfType(switchType, input, part); });
     }
 };
 

@@ -4,6 +4,8 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "link/protocolglobals.h"
 
+#include <QByteArray>
+
 int CMacCode::makeRouting(unsigned char* buf, int input, const char* kind, const QList<int>& outputs)
 {
     if (!buf || input < 0 || input > 9999 || outputs.isEmpty())
@@ -11,6 +13,32 @@ int CMacCode::makeRouting(unsigned char* buf, int input, const char* kind, const
     CCommandWriter w(buf);
     w.number(unsigned(input)).text(kind).numberList(outputs).byte('.');
     return w.finish();
+}
+
+const char* CMacCode::routingKind(int switchType)
+{
+    static const char* const kKinds[] = {"B", "V", "A", "R", "Q", "~R", "~Q", "W"};
+    return switchType >= 1 && switchType <= 8 ? kKinds[switchType - 1] : nullptr;
+}
+
+QList<QList<int>> CMacCode::routingParts(int input, const char* kind, const QList<int>& outputs)
+{
+    const int head = QByteArray::number(input).size() + int(qstrlen(kind));
+    QList<QList<int>> parts;
+    QList<int> run;
+    int length = 0;  // of the run's command without its full stop
+    for (int out : outputs) {
+        const int digits = QByteArray::number(out).size();
+        if (!run.isEmpty() && length + 1 + digits + 1 >= kCommandBufferSize) {
+            parts << run;
+            run.clear();
+        }
+        length = run.isEmpty() ? head + digits : length + 1 + digits;
+        run << out;
+    }
+    if (!run.isEmpty())
+        parts << run;
+    return parts;
 }
 
 int CMacCode::makeRawText(unsigned char* buf, const QString& text)

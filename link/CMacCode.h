@@ -37,6 +37,14 @@ public:
     virtual int makeSwitchRevRs232Code(unsigned char* buf, int input, const QList<int>& outputs);
     virtual int makeSwitchInfraredCode(unsigned char* buf, int input, const QList<int>& outputs);
     virtual int makeSwitchRevInfraredCode(unsigned char* buf, int input, const QList<int>& outputs);
+    // The kind letters of a switch type (1 "B", 2 "V", 3 "A", 4 "R", 5 "Q",
+    // 6 "~R", 7 "~Q", 8 "W"); nullptr for any other.
+    static const char* routingKind(int switchType);
+    // The outputs of one routing in runs, in their order, so that each run's
+    // command (input, kind letters, outputs separated by ",", ".") is shorter
+    // than kCommandBufferSize: a long routing goes out as several full
+    // commands. No outputs give no runs.
+    static QList<QList<int>> routingParts(int input, const char* kind, const QList<int>& outputs);
 
     virtual int makeGetStatusCode(unsigned char* buf);
     virtual int makeSearchBoardTypeCode(unsigned char* buf);

@@ -5,6 +5,7 @@
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
 #include "project/COutPutPort.h"
+#include "project/CPartitionStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
@@ -386,36 +387,20 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         r.color = q.value(2).toString();
         r.numIn = q.value(3).toString();
         r.type = q.value(4).toString();
-        QList<int> outputs;
         if (r.item.isEmpty() || names.contains(r.item)) {
             skip(bad, "partition", mode, QStringLiteral("name \"%1\" empty or twice").arg(r.item));
             continue;
         }
-        bool outputsOk = parseOutputs(r.listId, &outputs);
-        for (int out : qAsConst(outputs))
-            outputsOk = outputsOk && out >= 1 && out <= qMin(g_nPorts, ModelTable::kPortTableSize - 1);
-        if (!outputsOk) {
-            skip(bad, "partition", mode, QStringLiteral("outputs \"%1\" of \"%2\"").arg(r.listId, r.item));
+        CPartitionStore::Row checked;
+        QString why;
+        if (!CPartitionStore::checkRouting(r.listId, r.numIn, r.type, &checked, &why)) {
+            skip(bad, "partition", mode, QStringLiteral("\"%1\": %2").arg(r.item, why));
             continue;
         }
         names.insert(r.item);
         rows->append(r);
     }
     db.m_pQuery->finish();
-    return true;
-}
-
-bool CModeStore::parseOutputs(const QString& text, QList<int>* outputs)
-{
-    outputs->clear();
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int n = part.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        outputs->append(n);
-    }
     return true;
 }
 

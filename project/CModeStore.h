@@ -111,7 +111,7 @@ public:
     // The mode's monitor windows in port order, checked: port 1 to 999, one
     // row per port, size positive, position finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
-    // The mode's partitions, checked: a name, outputs 1 to the port count.
+    // The mode's partitions, checked: a name once, and CPartitionStore::checkRouting.
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
                               int* skipped = nullptr);
 
@@ -130,8 +130,6 @@ public:
     static void fillRecord(COutPutPort* record, const LookRow& row);
     static void fillRow(LookRow* row, const COutPutPort* record);
 
-    // "3,4,11," to {3, 4, 11}; false when a part is not a number.
-    static bool parseOutputs(const QString& text, QList<int>* outputs);
     // A position as stored: 'g' format, six significant digits.
     static QString positionText(double value);
 };

@@ -1,12 +1,16 @@
 #include "project/CPartitionStore.h"
 
 #include "project/CDataBaseProject.h"
+#include "project/CModelTable.h"
+#include "project/COutPutMgr.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CStoredText.h"
 
 #include <QSqlError>
 #include "project/globals.h"
 
+#include <QDebug>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -41,7 +45,55 @@ bool inTransaction(const std::function<bool(CDataBaseProject&)>& statements)
     return false;
 }
 
+// A stored number: empty reads as 0; anything else must be a whole number.
+bool storedNumber(const QString& text, int* value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = t.toInt(&ok);
+    return ok;
+}
+
 } // namespace
+
+bool CPartitionStore::checkRouting(const QString& outputsText, const QString& inputText, const QString& typeText,
+                                   Row* row, QString* why)
+{
+    const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
+    QList<int> outputs;
+    QSet<int> seen;
+    for (const QString& part : outputsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int out = part.trimmed().toInt(&ok);
+        if (!ok || out < 1 || out > lastPort || seen.contains(out)) {
+            *why = QStringLiteral("outputs \"%1\": \"%2\" is no output 1 to %3 or is given twice")
+                       .arg(outputsText, part)
+                       .arg(lastPort);
+            return false;
+        }
+        seen.insert(out);
+        outputs.append(out);
+    }
+    int input = 0;
+    if (!storedNumber(inputText, &input) || input < 0 || input > g_nPorts) {
+        *why = QStringLiteral("input \"%1\" outside 0 to %2").arg(inputText).arg(g_nPorts);
+        return false;
+    }
+    int type = 0;
+    if (!storedNumber(typeText, &type)
+        || (type != 0 && (type < COutPutMgr::SwitchAudioVideo || type > COutPutMgr::SwitchAll))) {
+        *why = QStringLiteral("type \"%1\" is no switch type").arg(typeText);
+        return false;
+    }
+    row->outputs = outputs;
+    row->input = input;
+    row->type = type;
+    return true;
+}
 
 bool CPartitionStore::load(QList<Row>* rows)
 {
@@ -59,10 +111,13 @@ bool CPartitionStore::load(QList<Row>* rows)
     while (db.m_pQuery->next()) {
         Row row;
         row.name = db.m_pQuery->value(0).toString();
-        row.outputs = CStoredText::numbers(db.m_pQuery->value(1).toString());
+        QString why;
+        if (!checkRouting(db.m_pQuery->value(1).toString(), db.m_pQuery->value(3).toString(),
+                          db.m_pQuery->value(4).toString(), &row, &why)) {
+            qDebug() << "Partitions: the row of" << row.name << "is skipped:" << why;
+            continue;
+        }
         row.color = CStoredText::color(db.m_pQuery->value(2).toString());
-        row.input = db.m_pQuery->value(3).toString().toInt();
-        row.type = db.m_pQuery->value(4).toString().toInt();
         rows->append(row);
     }
     return true;

@@ -24,9 +24,17 @@ public:
         int type = 0;
     };
 
-    // Every row in the order the table returns them. False when the
-    // statement fails (rows then stays empty).
+    // Every row in the order the table returns them; a row that fails
+    // checkRouting is skipped with a debug line. False when the statement
+    // fails (rows then stays empty).
     static bool load(QList<Row>* rows);
+    // The check of a stored partition row's routing, for this table and a
+    // mode's partitions alike: outputs are numbers 1 to min(g_nPorts, 999),
+    // each once; the input is empty (0) or 0 to g_nPorts; the type is empty
+    // (0), 0 or a switch type (COutPutMgr::ESwitchType). On success fills
+    // outputs, input and type; otherwise returns false with the reason.
+    static bool checkRouting(const QString& outputsText, const QString& inputText, const QString& typeText,
+                             Row* row, QString* why);
     // A new row with the name, the output list and the colour; input and type
     // stay NULL. Fails for a name already stored.
     static bool insert(const CSaveOutputProgramChild& child);

@@ -748,6 +748,34 @@ private slots:
         expectSent(expected);
     }
 
+    // A changeover recall too long for one command goes as several full
+    // ones, each to both links, serial first: 999 outputs with input 9 are
+    // "9B1,...,538." (2046 bytes; 539 would not fit) and "9B539,...,999.".
+    void longRecallIsSplit()
+    {
+        CChangoverCase c;
+        c.m_nType = COutPutMgr::SwitchAudioVideo;
+        QList<int> first;
+        QList<int> second;
+        for (int out = 1; out <= 999; ++out)
+            (out <= 538 ? first : second) << out;
+        c.m_outputPorts = first + second;
+        c.setInputOfOutput(9, 1);
+        const QByteArray one = routingBytes(9, first, "B");
+        const QByteArray two = routingBytes(9, second, "B");
+        QCOMPARE(one.size(), 2046);  // with ",539" 2050: past the 2047 a command may take
+        CChangoverTree::sendChangoverCase(&c);
+        QCOMPARE(m_sent->size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE((*m_sent)[i].serial, i % 2 == 0);
+            QCOMPARE((*m_sent)[i].bytes, i < 2 ? one : two);
+        }
+        for (CDeviceSimulator* device : {m_devices.serial.get(), m_devices.tcp.get()}) {
+            QVERIFY(device->waitForReceived(one.size() + two.size(), 5000));
+            QCOMPARE(device->received(), one + two);
+        }
+    }
+
     void loadEdgeCases()
     {
         {

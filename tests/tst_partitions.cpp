@@ -2,6 +2,7 @@
 // in the partition tree, kept in CSaveProject, recalled onto both links by a
 // drop, highlighted by a press in the tree, and found again after a restart.
 #include "CDeviceSimulator.h"
+#include "link/CMacCode.h"
 #include "link/CReplyApplier.h"
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
@@ -12,7 +13,9 @@
 #include "project/CCombineCase.h"
 #include "project/CDlgStartSet.h"
 #include "project/CInputMgr.h"
+#include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"
+#include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
@@ -573,6 +576,117 @@ private slots:
         dropOn(14);
         QVERIFY(!g_saveOutputProgram->m_bDragSource);
         expectSent(expected);
+    }
+
+    // A recall too long for one command goes out as several full ones, each
+    // to both links, serial first. A full partition of the largest model
+    // (288 outputs, input 288) is 1048 bytes and fits, so the list is set in
+    // memory: 999 outputs with input 12 would be 3891 bytes as one command;
+    // "12V1,...,538." is exactly 2047 bytes, one more output would not fit,
+    // and "12V539,...,999." (1847 bytes) follows.
+    void longRecallIsSplit()
+    {
+        makePartition(QStringLiteral("Wall"), {5, 6});
+        CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed("Wall");
+        QList<int> first;
+        QList<int> second;
+        for (int out = 1; out <= 999; ++out)
+            (out <= 538 ? first : second) << out;
+        p->m_outputs = first + second;
+        p->m_nInput = 12;
+        p->m_nType = COutPutMgr::SwitchVideo;
+        const QByteArray one = routing(12, first, "V");
+        const QByteArray two = routing(12, second, "V");
+        QCOMPARE(one.size(), kCommandBufferSize - 1);
+        m_sent->clear();
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(p));
+        g_saveOutputProgram->m_bDragSource = true;
+        dropOn(1);
+        QCOMPARE(m_sent->size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE((*m_sent)[i].serial, i % 2 == 0);
+            QCOMPARE((*m_sent)[i].bytes, i < 2 ? one : two);
+        }
+        for (CDeviceSimulator* device : {m_devices.serial.get(), m_devices.tcp.get()}) {
+            QVERIFY(device->waitForReceived(one.size() + two.size(), 5000));
+            QCOMPARE(device->received(), one + two);
+        }
+    }
+
+    // Rows of the project file pass the check a mode's rows pass before the
+    // registry holds them: outputs 1 to the port count, each once, an input
+    // 0 to the port count and a known switch type; any other row is skipped
+    // in both tables, and a kept row is recalled as stored.
+    void loadedRowsAreChecked_data()
+    {
+        QTest::addColumn<QString>("outputs");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QVariant>("type");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("stored routing") << "3,4,11," << QVariant(12) << QVariant(2) << true;
+        QTest::newRow("no routing stored") << "5,6," << QVariant() << QVariant() << true;
+        QTest::newRow("first and last port, input 0") << "1,16," << QVariant(0) << QVariant(8) << true;
+        QTest::newRow("input is the last port") << "2," << QVariant(16) << QVariant(1) << true;
+        QTest::newRow("output no number") << "3,x,11," << QVariant(12) << QVariant(2) << false;
+        QTest::newRow("output 0") << "0,3," << QVariant(12) << QVariant(2) << false;
+        QTest::newRow("output past the model") << "3,17," << QVariant(12) << QVariant(2) << false;
+        QTest::newRow("output 5000") << "5000," << QVariant(12) << QVariant(2) << false;
+        QTest::newRow("output twice") << "3,4,3," << QVariant(12) << QVariant(2) << false;
+        QTest::newRow("input 99999") << "3,4," << QVariant(99999) << QVariant(2) << false;
+        QTest::newRow("input past the model") << "3,4," << QVariant(17) << QVariant(2) << false;
+        QTest::newRow("input negative") << "3,4," << QVariant(-1) << QVariant(2) << false;
+        QTest::newRow("input no number") << "3,4," << QVariant("x") << QVariant(2) << false;
+        QTest::newRow("type 9") << "3,4," << QVariant(12) << QVariant(9) << false;
+        QTest::newRow("type negative") << "3,4," << QVariant(12) << QVariant(-1) << false;
+        QTest::newRow("type no number") << "3,4," << QVariant(12) << QVariant("V") << false;
+    }
+
+    void loadedRowsAreChecked()
+    {
+        QFETCH(QString, outputs);
+        QFETCH(QVariant, input);
+        QFETCH(QVariant, type);
+        QFETCH(bool, kept);
+        {
+            CDataBaseProject db(g_dbPath);
+            // Rows a skipped row left behind are not in the registry init() clears.
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject")));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
+                                          "csp_Type) VALUES (?, ?, ?, ?, ?)"),
+                           {QStringLiteral("Good"), QStringLiteral("7,8,"), QStringLiteral("0,100,180"), 2, 2}));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
+                                          "csp_Type) VALUES (?, ?, ?, ?, ?)"),
+                           {QStringLiteral("Row"), outputs, QStringLiteral("0,100,180"), input, type}));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color, "
+                                          "cpd_NumIn, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {QStringLiteral("Checked"), QStringLiteral("Row"), outputs, QStringLiteral("0,100,180"),
+                            input, type}));
+            QList<CModeStore::PartitionRow> modeRows;
+            int skipped = -1;
+            const bool read = CModeStore::partitionRows(db, QStringLiteral("Checked"), &modeRows, &skipped);
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"),
+                           {QStringLiteral("Checked")}));
+            QVERIFY(read);
+            QCOMPARE(modeRows.size(), kept ? 1 : 0);
+            QCOMPARE(skipped, kept ? 0 : 1);
+        }
+        g_saveOutputProgram->reloadPartitions();
+        QVERIFY(g_saveOutputProgramGroup->childNamed("Good"));
+        CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed("Row");
+        QCOMPARE(p != nullptr, kept);
+        QCOMPARE(g_saveOutputProgramGroup->m_children.size(), kept ? 2 : 1);
+        if (!kept)
+            return;
+        const QList<int> stored = CStoredText::numbers(outputs);
+        QCOMPARE(p->m_outputs, stored);
+        QCOMPARE(p->m_nInput, input.toInt());
+        QCOMPARE(p->m_nType, type.toInt());
+        m_sent->clear();
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(p));
+        g_saveOutputProgram->m_bDragSource = true;
+        dropOn(1);
+        const char* kind = CMacCode::routingKind(type.toInt());
+        expectSent(input.toInt() != 0 && kind ? routing(input.toInt(), stored, kind) : QByteArray());
     }
 
     // The routing stored by the tree is what a later drop recalls; a drop

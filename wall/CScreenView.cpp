@@ -654,29 +654,26 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
 QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled)
 {
     const QSet<int> on(enabled.cbegin(), enabled.cend());
+    const char* kind = "A";
     QStringList commands;
     for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
         const int input = it.key();
         if (input < 0 || input > g_nPorts)
             continue;
-        const QString head = QString::number(input) + QLatin1Char('A');
         QSet<int> used;
-        QString text;
+        QList<int> outputs;
         for (int out : it.value()) {
             if (!on.contains(out) || used.contains(out))
                 continue;
             used.insert(out);
-            const QString part = QString::number(out);
-            const int extra = (text.isEmpty() ? head.size() : 1) + part.size();
-            // Room for the full stop; a full command goes out and a new one starts.
-            if (!text.isEmpty() && text.size() + extra + 1 > kCommandBufferSize - 1) {
-                commands << text + QLatin1Char('.');
-                text.clear();
-            }
-            text += text.isEmpty() ? head + part : QLatin1Char(',') + part;
+            outputs << out;
         }
-        if (!text.isEmpty())
+        for (const QList<int>& part : CMacCode::routingParts(input, kind, outputs)) {
+            QString text = QString::number(input) + QLatin1String(kind);
+            for (int i = 0; i < part.size(); ++i)
+                text += (i ? QStringLiteral(",") : QString()) + QString::number(part.at(i));
             commands << text + QLatin1Char('.');
+        }
     }
     return commands;
 }
