@@ -67,12 +67,13 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
     buttons->addStretch();
     buttons->addWidget(m_pOkButton);
     buttons->addWidget(m_pCancelButton);
+    int fixedHeight = 120;
     if (mode == 3) {
         boxLayout->addLayout(row({m_pPortCheck, portLabel, m_pPortEdit}));
         boxLayout->addLayout(row({m_pComboCheck, nameLabel, m_pNameCombo}));
         boxLayout->addStretch();
         boxLayout->addLayout(buttons);
-        setFixedSize(250, 142);
+        fixedHeight = 142;
         m_pNameCombo->addItems(g_saveOutputProgramMgr->m_names);
         m_pNameCombo->setCurrentText(g_saveOutputProgramMgr->m_strLastName);
         // The name layout's widgets are made but never shown.
@@ -82,7 +83,7 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
         boxLayout->addLayout(row({m_pNameCheck, nameLabel, m_pNameEdit}));
         boxLayout->addStretch();
         boxLayout->addLayout(buttons);
-        setFixedSize(250, 120);
+        fixedHeight = 120;
         if (g_saveOutputProgram) {
             QTreeWidgetItem* current = g_saveOutputProgram->currentItem();
             if (current && current->parent())
@@ -105,6 +106,8 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
     m_pOkButton->setFixedSize(60, 20);
     m_pCancelButton->setFixedSize(60, 20);
     m_pPortEdit->setValidator(new QIntValidator(1, 1000, m_pPortEdit));
+    // 250 wide, or wider when a longer label would be cut off.
+    setFixedSize(qMax(250, sizeHint().width()), fixedHeight);
 
     connect(m_pNameEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_ReName()));
     connect(m_pPortEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_RePort()));

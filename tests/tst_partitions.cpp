@@ -43,6 +43,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -194,6 +195,19 @@ void removeFailure()
 }
 
 } // namespace
+
+// The naming dialog is fixed in size, 250 wide or wider, and every label it
+// shows has the room its text needs.
+void expectFixedAndUncut(QDialog& dialog, int height)
+{
+    dialog.show();
+    QCOMPARE(dialog.height(), height);
+    QVERIFY(dialog.width() >= 250);
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisible())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+}
 
 class TestPartitions : public QObject
 {
@@ -989,7 +1003,7 @@ private slots:
             dialog.m_pNameEdit->clear();
             QVERIFY(dialog.m_pOkButton->isEnabled());
             QCOMPARE(dialog.m_strName, QStringLiteral("x"));
-            QCOMPARE(dialog.size(), QSize(250, 120));
+            expectFixedAndUncut(dialog, 120);
         }
         makePartition(QStringLiteral("Stage"), {1, 2});
         {
@@ -1000,7 +1014,7 @@ private slots:
         g_saveOutputProgramMgr->m_nDialogMode = 3;
         {
             CDlgSavePortMessageBox dialog;
-            QCOMPARE(dialog.size(), QSize(250, 142));
+            expectFixedAndUncut(dialog, 142);
             dialog.m_pPortEdit->setText(QStringLiteral("1000"));
             QVERIFY(dialog.m_pOkButton->isEnabled());
             QCOMPARE(dialog.m_nPort, 1000);
