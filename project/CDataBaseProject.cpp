@@ -288,8 +288,8 @@ bool CDataBaseProject::loadOutputFramesFromDb()
 bool CDataBaseProject::loadModelGroups()
 {
     // The table has no cmg_Item column, so the statement fails and nothing is
-    // loaded. Making the mode tree's items from the rows comes with the mode
-    // tree. Nothing calls this.
+    // loaded; the mode tree loads its modes from the mode tables instead.
+    // Nothing calls this.
     if (!m_pQuery)
         return false;
     if (!m_pQuery->exec(QStringLiteral("SELECT cmg_Item, cmg_CcoItem, cmg_CspItem FROM CModelGroup"))) {

@@ -339,7 +339,7 @@ void CDlgStartSet::sl_accept()
     if (db.getMachineType().isEmpty())
         db.recordMachineType(model.isEmpty() ? defaultModel() : model);
 
-    // 6. The input tree. The modes load here too once their tree exists.
+    // 6. The input tree (the modes load last, below).
     const bool haveInputs = db.loadInputTreeFromDb(db.m_pQuery);
 
     // 7. The partition tree, with an instance of its own: this one runs no
