@@ -14,6 +14,7 @@
 #include "mainwindow/viewglobals.h"
 #include "panels/CDlgCorrespondenceTable.h"
 #include "panels/CDlgDebugTool.h"
+#include "project/CDlgStartSet.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 #include "wall/CScreenScene.h"
@@ -24,6 +25,7 @@
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +73,21 @@ inline void teardownProgram(std::unique_ptr<CMainWindow>& window)
     g_nPorts = 0;
     g_projectName.clear();
     g_importDir.clear();
+}
+
+// Opens the model's default project as an operator does without a device: a
+// main window, then OK in the start dialog with no connection listed. Call
+// after useProgramFolder(dir); after teardownProgram(window) a second call
+// opens the same project file again.
+inline void startDefaultProject(const QTemporaryDir& dir, std::unique_ptr<CMainWindow>& window)
+{
+    g_projectDir = dir.filePath(QStringLiteral("Project")) + QLatin1Char('/');
+    window = std::make_unique<CMainWindow>();
+    g_mainWindow = window.get();
+    CDlgStartSet start;
+    start.m_pOkButton->click();
+    QCOMPARE(start.result(), 1);
+    QVERIFY(g_screenView);
 }
 
 // A routing command as the device receives it: "2V3,4,5.".

@@ -107,14 +107,6 @@ struct Answers
     }
 };
 
-QByteArray routing(int input, const QList<int>& outputs, const char* letter)
-{
-    QByteArray b = QByteArray::number(input) + letter;
-    for (int i = 0; i < outputs.size(); ++i)
-        b += (i ? "," : "") + QByteArray::number(outputs[i]);
-    return b + '.';
-}
-
 CScreenItem* tile(int port)
 {
     return g_outPutMgr->screenItem(port);
@@ -565,9 +557,9 @@ private slots:
         QTest::addColumn<int>("input");
         QTest::addColumn<int>("type");
         QTest::addColumn<QByteArray>("expected");  // empty: nothing sent
-        QTest::newRow("audio and video") << 12 << 1 << routing(12, {5, 6, 11}, "B");
-        QTest::newRow("reverse RS-232") << 12 << 6 << routing(12, {5, 6, 11}, "~R");
-        QTest::newRow("all") << 3 << 8 << routing(3, {5, 6, 11}, "W");
+        QTest::newRow("audio and video") << 12 << 1 << routingBytes(12, {5, 6, 11}, "B");
+        QTest::newRow("reverse RS-232") << 12 << 6 << routingBytes(12, {5, 6, 11}, "~R");
+        QTest::newRow("all") << 3 << 8 << routingBytes(3, {5, 6, 11}, "W");
         QTest::newRow("no input") << 0 << 1 << QByteArray();
         QTest::newRow("no type") << 4 << 0 << QByteArray();
         QTest::newRow("type out of range") << 4 << 9 << QByteArray();
@@ -609,8 +601,8 @@ private slots:
         p->m_outputs = first + second;
         p->m_nInput = 12;
         p->m_nType = COutPutMgr::SwitchVideo;
-        const QByteArray one = routing(12, first, "V");
-        const QByteArray two = routing(12, second, "V");
+        const QByteArray one = routingBytes(12, first, "V");
+        const QByteArray two = routingBytes(12, second, "V");
         QCOMPARE(one.size(), kCommandBufferSize - 1);
         m_sent->clear();
         g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(p));
@@ -700,7 +692,7 @@ private slots:
         g_saveOutputProgram->m_bDragSource = true;
         dropOn(1);
         const char* kind = CMacCode::routingKind(type.toInt());
-        expectSent(input.toInt() != 0 && kind ? routing(input.toInt(), stored, kind) : QByteArray());
+        expectSent(input.toInt() != 0 && kind ? routingBytes(input.toInt(), stored, kind) : QByteArray());
     }
 
     // The routing stored by the tree is what a later drop recalls; a drop
@@ -736,7 +728,7 @@ private slots:
         expectSent(QByteArray());
         m_sent->clear();
         dragPartition(item, 1);
-        expectSent(routing(7, outputs, "R"));
+        expectSent(routingBytes(7, outputs, "R"));
 
         // A button released without a drag clears the flag too.
         g_saveOutputProgram->m_bDragSource = true;
@@ -777,12 +769,12 @@ private slots:
         m_sent->clear();
         g_inputTree->m_bDragSource = true;
         dropOn(5);
-        expectSent(routing(3, outputs, "V"));
+        expectSent(routingBytes(3, outputs, "V"));
         m_sent->clear();
         m_devices.clearReceived();
         QTest::mouseDClick(g_inputTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                            g_inputTree->visualItemRect(in3).center());
-        expectSent(routing(3, {5}, "V"));
+        expectSent(routingBytes(3, {5}, "V"));
     }
 
     // Pressing the root selects every enabled tile of every partition and
@@ -1038,13 +1030,7 @@ class TestPartitionRestart : public QObject
 
     void start()
     {
-        g_projectDir = m_dir.filePath(QStringLiteral("Project")) + QLatin1Char('/');
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
-        CDlgStartSet start;
-        start.m_pOkButton->click();  // no connection: the default project
-        QCOMPARE(start.result(), 1);
-        QVERIFY(g_screenView);
+        startDefaultProject(m_dir, m_window);
     }
 
 private slots:

@@ -161,14 +161,6 @@ public:
     std::unique_ptr<CMainWindow> window;
 };
 
-QByteArray routing(int input, const QList<int>& outputs)
-{
-    QByteArray b = QByteArray::number(input) + 'B';
-    for (int i = 0; i < outputs.size(); ++i)
-        b += (i ? "," : "") + QByteArray::number(outputs[i]);
-    return b + '.';
-}
-
 // Output 1 stands at the top-left corner of the wall's viewport.
 void expectTopLeft(const char* when)
 {
@@ -223,7 +215,7 @@ private slots:
         QCOMPARE(p.selectedPorts(), QList<int>{2});
         p.dragInput(7, 2);
         QVERIFY(p.sim.waitForCommands(1, 3000));
-        QCOMPARE(p.routings(), QList<QByteArray>{routing(7, {2})});
+        QCOMPARE(p.routings(), QList<QByteArray>{routingBytes(7, {2}, "B")});
         QCOMPARE(p.sim.inputOf(2), 7);
         QTRY_COMPARE_WITH_TIMEOUT(p.tile(2)->routedInputName(), in7, 3000);
 
@@ -240,7 +232,7 @@ private slots:
         QCOMPARE(p.selectedPorts(), QList<int>{1});
         p.dragInput(9, 1);
         QVERIFY(p.sim.waitForCommands(1, 3000));
-        QCOMPARE(p.routings(), QList<QByteArray>{routing(9, {1})});
+        QCOMPARE(p.routings(), QList<QByteArray>{routingBytes(9, {1}, "B")});
         QTRY_COMPARE_WITH_TIMEOUT(p.tile(1)->routedInputName(), in9, 3000);
 
         // Select all: every tile, until a press picks one again.
@@ -253,7 +245,7 @@ private slots:
         QList<int> all;
         for (int port = 32; port >= 1; --port)
             all << port;
-        QCOMPARE(p.routings(), QList<QByteArray>{routing(7, all)});
+        QCOMPARE(p.routings(), QList<QByteArray>{routingBytes(7, all, "B")});
         QTRY_COMPARE_WITH_TIMEOUT(p.tile(32)->routedInputName(), in7, 3000);
         p.click(1);
         QVERIFY(!g_mainWindow->isSelectAllChecked());
@@ -261,7 +253,7 @@ private slots:
         p.sim.clearReceived();
         p.dragInput(9, 1);
         QVERIFY(p.sim.waitForCommands(1, 3000));
-        QCOMPARE(p.routings(), QList<QByteArray>{routing(9, {1})});
+        QCOMPARE(p.routings(), QList<QByteArray>{routingBytes(9, {1}, "B")});
 
         // After the reset the operator can choose either mode again.
         g_mainWindow->m_pSelectNone->trigger();

@@ -30,18 +30,6 @@
 
 #include <memory>
 
-namespace {
-
-QByteArray routing(int input, const QList<int>& outputs, const char* letter = "V")
-{
-    QByteArray b = QByteArray::number(input) + letter;
-    for (int i = 0; i < outputs.size(); ++i)
-        b += (i ? "," : "") + QByteArray::number(outputs[i]);
-    return b + '.';
-}
-
-} // namespace
-
 class TestRouting : public QObject
 {
     Q_OBJECT
@@ -206,7 +194,7 @@ private slots:
             drop(dropOn);
         else
             doubleClick(3);
-        expectSent(outputs.isEmpty() ? QByteArray() : routing(3, outputs));
+        expectSent(outputs.isEmpty() ? QByteArray() : routingBytes(3, outputs));
         QVERIFY(!g_inputTree->m_bDragSource);
         if (dropOn)
             QCOMPARE(g_screenView->m_nDropPort, dropOn);
@@ -234,7 +222,7 @@ private slots:
         tile(6)->setSelected(true);
         selectInput(2);
         drop(6);
-        expectSent(letter.isEmpty() ? QByteArray() : routing(2, {6}, letter.constData()));
+        expectSent(letter.isEmpty() ? QByteArray() : routingBytes(2, {6}, letter.constData()));
     }
 
     void dropFromOutsideDoesNothing()
@@ -260,7 +248,7 @@ private slots:
             tile(port)->setSelected(port == 11);
         selectInput(4);
         doubleClick(4);
-        expectSent(routing(4, {11}));
+        expectSent(routingBytes(4, {11}));
     }
 
     // The device's reports redraw the target tiles with the input's name.
@@ -311,7 +299,7 @@ private slots:
         // Unlocked, the same keypad Enter goes out.
         m_window->m_bLocked = false;
         keypad.sl_EnterBtn();
-        expectSent(routing(3, {5}));
+        expectSent(routingBytes(3, {5}));
         CModalSeam::setHandler(nullptr);
     }
 };

@@ -655,13 +655,7 @@ class TestWallMenuRestart : public QObject
 
     void start()
     {
-        g_projectDir = m_dir.filePath(QStringLiteral("Project")) + QLatin1Char('/');
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
-        CDlgStartSet start;
-        start.m_pOkButton->click();  // no connection: the default 32-port project
-        QCOMPARE(start.result(), 1);
-        QVERIFY(g_screenView);
+        startDefaultProject(m_dir, m_window);
         QCOMPARE(g_nPorts, 32);
     }
 
