@@ -240,7 +240,8 @@ void CMonitorView::rebuild(const QList<CModeStore::MonitorRow>& rows)
             firstWidth = r.width;
     }
     m_dNextX = (firstWidth + m_dGap) * made;
-    setScrollRange(true);
+    // The row is shown from its first window.
+    setScrollRange(false);
 }
 
 void CMonitorView::loadChangoverCase(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover)
