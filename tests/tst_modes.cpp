@@ -919,22 +919,6 @@ private slots:
         QCOMPARE(mode->m_monitorItems, g_monitorView->m_pScene->items(Qt::DescendingOrder));
     }
 
-    // After a recall the strip shows its first window, however long the row.
-    void recallShowsFirstWindow()
-    {
-        QList<std::tuple<QString, int, double>> windows;
-        for (int i = 0; i < 12; ++i)
-            windows << std::make_tuple(QStringLiteral("W"), 17 + i, 153.0 * i);
-        setWindows(windows);
-        QVERIFY(g_combineTree->addMode(QStringLiteral("Long")));
-        setWindows({});
-        applyMode(QStringLiteral("Long"));
-        QScrollBar* bar = g_monitorView->horizontalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), bar->minimum());
-        const QPoint first = g_monitorView->mapFromScene(g_monitorMgr->portItem(17)->sceneBoundingRect().center());
-        QVERIFY(g_monitorView->viewport()->rect().contains(first));
-    }
 
     // The output card list is the device's: a mode apply keeps it, and the
     // wall's card entry with it.

@@ -240,8 +240,7 @@ void CMonitorView::rebuild(const QList<CModeStore::MonitorRow>& rows)
             firstWidth = r.width;
     }
     m_dNextX = (firstWidth + m_dGap) * made;
-    // The row is shown from its first window.
-    setScrollRange(false);
+    setScrollRange(true);
 }
 
 void CMonitorView::loadChangoverCase(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover)
