@@ -78,8 +78,9 @@ void CCombineWidgetTree::loadModes()
     QStringList names;
     {
         CDataBaseProject db(g_dbPath);
+        // An unreadable list leaves no mode, and the header item is no name in use.
         if (!CModeStore::modeNames(db, &names))
-            return;
+            names.clear();
     }
     QList<QTreeWidgetItem*> items;
     for (const QString& name : qAsConst(names)) {
@@ -163,14 +164,25 @@ bool CCombineWidgetTree::f_saveScene(CCombineCase* mode, CDataBaseProject& db)
 
 bool CCombineWidgetTree::f_saveMonitors(CCombineCase* mode, CDataBaseProject& db)
 {
-    // The windows by port: what the monitor model holds, strip or not.
+    // The strip's windows, newest first (the scene's descending stacking
+    // order); without a strip, the monitor model's records by port.
+    QList<QGraphicsItem*> items;
+    QList<const CMonitorPort*> records;
+    if (g_monitorMgr->m_pScene) {
+        items = g_monitorMgr->m_pScene->items(Qt::DescendingOrder);
+        for (QGraphicsItem* item : qAsConst(items))
+            if (const CMonitorPort* rec = g_monitorMgr->port(item))
+                records.append(rec);
+    } else {
+        for (int port = 1; port < ModelTable::kPortTableSize; ++port) {
+            const CMonitorPort* rec = g_monitorMgr->portRecord(port);
+            if (rec && rec->m_nPort == port && !records.contains(rec))
+                records.append(rec);
+        }
+        items = g_monitorMgr->m_ports.keys();
+    }
     QList<CModeStore::MonitorRow> rows;
-    QList<const CMonitorPort*> seen;
-    for (int port = 1; port < ModelTable::kPortTableSize; ++port) {
-        const CMonitorPort* rec = g_monitorMgr->portRecord(port);
-        if (!rec || rec->m_nPort != port || seen.contains(rec))
-            continue;
-        seen.append(rec);
+    for (const CMonitorPort* rec : qAsConst(records)) {
         CModeStore::MonitorRow row;
         CModeStore::fillRow(&row, rec);
         row.linkage = rec->m_nLinkage;
@@ -187,7 +199,7 @@ bool CCombineWidgetTree::f_saveMonitors(CCombineCase* mode, CDataBaseProject& db
     }
     if (!CModeStore::writeMonitors(db, mode->m_strName, rows))
         return false;
-    mode->m_monitorItems = g_monitorMgr->m_ports.keys();
+    mode->m_monitorItems = items;
     for (QGraphicsItem* item : qAsConst(mode->m_monitorItems))
         mode->newMonitorPort(item);
     return true;
@@ -312,10 +324,26 @@ bool CCombineWidgetTree::applyCurrentMode()
     CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
     if (!mode)
         return false;
+    // Every row is read before anything changes, and the partition table,
+    // the one write, goes before the wall, the strip and the resend.
+    CModeStore::ModeRows rows;
+    QString why;
+    if (!CModeStore::readMode(mode->m_strName, &rows, &why)) {
+        report(tr("The mode \"%1\" cannot be read: %2. The wall, the monitor windows and the partitions are unchanged.")
+                   .arg(mode->m_strName, why));
+        return false;
+    }
+    if (!CModeStore::restorePartitions(mode->m_strName)) {
+        report(tr("The partitions of the mode \"%1\" could not be restored in the project database. The wall, the "
+                  "monitor windows and the partitions are unchanged.")
+                   .arg(mode->m_strName));
+        return false;
+    }
     // The partitions first: the windows are linked to them by name.
-    f_loadPartitions(mode);
-    f_loadScene(mode);
-    f_loadMonitors(mode);
+    emit partitionsRestored();
+    if (g_screenView)
+        g_screenView->loadSceneRows(mode, rows.scene, rows.zoom);
+    CModeStore::restoreMonitorRows(rows.monitors);
     emit modeApplied(mode->m_strName);
     return true;
 }
@@ -418,7 +446,7 @@ void CCombineWidgetTree::sl_curUpdate()
     if (CMainWindow::refuseWhenLocked(this))
         return;
     const QMessageBox::StandardButton answer =
-        CModalSeam::question(nullptr, uiText("/save_project"), uiText("/sure_update_data"),
+        CModalSeam::question(nullptr, QString(), uiText("/sure_update_data"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;

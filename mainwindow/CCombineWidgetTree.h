@@ -36,7 +36,8 @@ public:
     // The selected modes go, with their rows.
     bool deleteSelectedModes();
     // The current mode's partitions, wall and monitor windows come back, and
-    // its routing is resent.
+    // its routing is resent. A mode that cannot be read, or whose partitions
+    // cannot be stored, changes nothing and is reported.
     bool applyCurrentMode();
 
     // The live picture into the mode, on the caller's database use: the

@@ -10,6 +10,7 @@
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSet>
 #include <QSqlError>
@@ -74,6 +75,12 @@ QColor readColor(const QVariant& v)
     if (v.userType() == QMetaType::QColor)
         return v.value<QColor>();
     return QColor(v.toString());
+}
+
+// An absent text is stored as the empty text, never as NULL.
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 bool readFlag(const QVariant& v)
@@ -174,7 +181,7 @@ bool CModeStore::writeScene(CDataBaseProject& db, const QString& name, const QLi
     if (!db.m_pQuery->prepare(insert))
         return false;
     for (const SceneRow& r : rows) {
-        const QVariant values[] = {name, r.name, r.rows, r.columns, r.width, r.height, r.port, r.input,
+        const QVariant values[] = {name, storedText(r.name), r.rows, r.columns, r.width, r.height, r.port, r.input,
                                    r.color.name(), positionText(r.x), positionText(r.y), r.font.toString(),
                                    r.underline ? 1 : 0};
         for (int v = 0; v < int(sizeof values / sizeof values[0]); ++v)
@@ -198,8 +205,9 @@ bool CModeStore::writeMonitors(CDataBaseProject& db, const QString& name, const 
                  QStringLiteral("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_Width, cmd_Height, cmd_nPort, "
                                 "cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, "
                                 "cmd_ZoneName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {name, r.name, r.width, r.height, r.port, r.color.name(), positionText(r.x), positionText(r.y),
-                  r.font.toString(), r.underline ? 1 : 0, r.linkage, r.linkageFlag ? 1 : 0, r.zoneName}))
+                 {name, storedText(r.name), r.width, r.height, r.port, r.color.name(), positionText(r.x),
+                  positionText(r.y), r.font.toString(), r.underline ? 1 : 0, r.linkage, r.linkageFlag ? 1 : 0,
+                  storedText(r.zoneName)}))
             return false;
         rowWritten();
     }
@@ -214,7 +222,8 @@ bool CModeStore::writePartitions(CDataBaseProject& db, const QString& name, cons
         if (!run(db,
                  QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, "
                                 "cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
-                 {name, r.item, r.numIn, r.listId, r.color, r.type}))
+                 {name, storedText(r.item), storedText(r.numIn), storedText(r.listId), storedText(r.color),
+                  storedText(r.type)}))
             return false;
         rowWritten();
     }
@@ -470,8 +479,14 @@ bool CModeStore::restoreMonitors(const QString& mode)
         if (!monitorRows(db, mode, &rows))
             return false;
     }
+    restoreMonitorRows(rows);
+    return true;
+}
+
+void CModeStore::restoreMonitorRows(const QList<MonitorRow>& rows)
+{
     if (s_stripLinks.rebuild && s_stripLinks.rebuild(rows))
-        return true;
+        return;
     // No strip: the records by port are the monitor model's whole content.
     CMonitorMgr* mgr = g_monitorMgr;
     QSet<CMonitorPort*> old;
@@ -503,5 +518,37 @@ bool CModeStore::restoreMonitors(const QString& mode)
         if (CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(r.zoneName))
             s_stripLinks.linkPartition(p, r.port);
     }
+}
+
+bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
+{
+    const auto fail = [why](const char* text) {
+        *why = QCoreApplication::translate("CModeStore", text);
+        return false;
+    };
+    *rows = ModeRows();
+    if (g_dbPath.isEmpty())
+        return fail("the project database is not open");
+    CDataBaseProject db(g_dbPath);
+    int badTiles = 0;
+    int badWindows = 0;
+    int badPartitions = 0;
+    if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
+        || !partitionRows(db, mode, &rows->partitions, &badPartitions)
+        || !run(db, QStringLiteral("SELECT COUNT(*) FROM CExerciseData WHERE ced_Name = ?"), {mode}))
+        return fail("its rows could not be read");
+    const bool named = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() > 0;
+    db.m_pQuery->finish();
+    if (!zoomOf(db, mode, &rows->zoom))
+        rows->zoom = 0;
+    const int found = rows->scene.size() + rows->monitors.size() + rows->partitions.size();
+    if (!named && found + badTiles + badWindows + badPartitions == 0)
+        return fail("no row of the project database bears its name");
+    if (badTiles && rows->scene.isEmpty())
+        return fail("none of its wall tiles could be read");
+    if (badWindows && rows->monitors.isEmpty())
+        return fail("none of its monitor windows could be read");
+    if (badPartitions && rows->partitions.isEmpty())
+        return fail("none of its partitions could be read");
     return true;
 }

@@ -124,6 +124,23 @@ public:
     // windows linked to a partition of the registry named by the row are
     // linked again through the strip. False when the rows cannot be read.
     static bool restoreMonitors(const QString& mode);
+    // The windows of rows already read become the strip's (or, without a
+    // strip, the monitor model's records by port), as restoreMonitors does.
+    static void restoreMonitorRows(const QList<MonitorRow>& rows);
+
+    // Everything a mode applies, read at once.
+    struct ModeRows
+    {
+        QList<SceneRow> scene;
+        int zoom = 0;  // 0: the mode has no usable zoom
+        QList<MonitorRow> monitors;
+        QList<PartitionRow> partitions;
+    };
+    // Reads the mode's rows of the four tables. False, with *why for the
+    // operator, when a statement fails, when no table knows the name (a name
+    // whose stored text cannot be looked up again), or when a table holds
+    // rows of the mode and the readers reject every one of them.
+    static bool readMode(const QString& mode, ModeRows* rows, QString* why);
 
     // A record takes a row's name, port, colour, size, position, font and
     // underline; the row is read from a record likewise.

@@ -21,6 +21,7 @@
 #include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/CPartitionStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
@@ -167,6 +169,35 @@ QStringList tileSummary()
     return out;
 }
 
+// What the operator sees of the wall, the strip and the partitions, and the
+// partition table behind them.
+QStringList livePicture()
+{
+    QStringList windows;
+    for (QGraphicsItem* item : g_monitorView->m_pScene->items(Qt::AscendingOrder))
+        windows << QString::number(static_cast<CMonitorItem*>(item)->m_nPort);
+    return tileSummary() + QStringList{QStringLiteral("zoom %1").arg(g_screenView->m_nZoom), windows.join(' ')}
+           + registryNames() + partitionTreeNames() + sqlRows("SELECT * FROM CSaveProject ORDER BY rowid");
+}
+
+// Counts the warnings the seam is asked to show while it lives.
+struct WarningCounter
+{
+    int warnings = 0;
+    QStringList texts;
+    WarningCounter()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            if (r.kind == CModalSeam::Warning) {
+                ++warnings;
+                texts << r.text;
+            }
+            return CModalSeam::Answer();
+        });
+    }
+    ~WarningCounter() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
+};
+
 } // namespace
 
 class TestModes : public QObject
@@ -299,8 +330,10 @@ private slots:
         QCOMPARE(g_monitorMgr->portRecord(18)->m_color, QColor(1, 2, 3));
         QCOMPARE(g_monitorMgr->portRecord(18)->m_dX, 153.0);
 
-        // Input 0 first; the switched-off output 4 is not resent.
-        const QByteArray expected = "0A16.3A1,2.5A3.7A5,6,7,8,9,10,11,12,13,14,15.";
+        // Input 0 first; the switched-off output 4 is not resent; the type is
+        // the one a drop would use now (audio and video).
+        QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchAudioVideo));
+        const QByteArray expected = "0B16.3B1,2.5B3.7B5,6,7,8,9,10,11,12,13,14,15.";
         QVERIFY(m_sim->waitForReceived(expected.size(), 3000));
         QTest::qWait(50);
         QCOMPARE(m_sim->received(), expected);
@@ -313,13 +346,21 @@ private slots:
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
         relayout(2, 4);
         g_combineTree->setCurrentItem(modeItem(QStringLiteral("M")));
-        // "No" to the question changes nothing.
-        CModalSeam::setHandler([](const CModalSeam::Request&) {
+        // "No" to the question changes nothing. The question has no title,
+        // Yes and No, and Yes as its default.
+        CModalSeam::Request asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked = r;
             CModalSeam::Answer a;
             a.button = QMessageBox::No;
             return a;
         });
         g_combineTree->sl_curUpdate();
+        QCOMPARE(asked.kind, CModalSeam::Question);
+        QCOMPARE(asked.title, QString());
+        QCOMPARE(asked.text, uiText("/sure_update_data"));
+        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(asked.defaultButton, QMessageBox::Yes);
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
         CModalSeam::setHandler([](const CModalSeam::Request&) {
             CModalSeam::Answer a;
@@ -472,8 +513,8 @@ private slots:
         g_monitorView->linkPartition(before, 17);
         g_monitorMgr->portRecord(17)->m_nLinkageFlag = true;
         QVERIFY(g_combineTree->addMode(QStringLiteral("Z")));
-        QCOMPARE(sqlRows("SELECT cmd_nPort, cmd_ZoneName, cmd_LinkageFlag FROM CMonitorData"),
-                 (QStringList{"17|Stage|1", "18|NULL|0"}));
+        QCOMPARE(sqlRows("SELECT cmd_nPort, cmd_ZoneName, cmd_LinkageFlag FROM CMonitorData ORDER BY cmd_nPort"),
+                 (QStringList{"17|Stage|1", "18||0"}));
 
         setWindows({});
         applyMode(QStringLiteral("Z"));
@@ -577,25 +618,34 @@ private slots:
     {
         QTest::addColumn<Routes>("routes");
         QTest::addColumn<QList<int>>("enabled");
+        QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("commands");
-        QTest::newRow("off output left out") << Routes{{3, {1, 2, 4}}, {0, {3}}}
-                                             << QList<int>{1, 3, 4} << QStringList{"0A3.", "3A1,4."};
-        QTest::newRow("all off: nothing") << Routes{{2, {5, 6}}} << QList<int>{1}
-                                          << QStringList{};
-        QTest::newRow("no comma before the first") << Routes{{4, {7, 8}}} << QList<int>{8}
-                                                   << QStringList{"4A8."};
-        QTest::newRow("twice listed once") << Routes{{1, {2, 2, 3, 2}}} << QList<int>{2, 3}
-                                           << QStringList{"1A2,3."};
-        QTest::newRow("input beyond the model") << Routes{{17, {1}}, {-1, {1}}} << QList<int>{1}
+        const int av = COutPutMgr::SwitchAudioVideo;
+        QTest::newRow("off output left out") << Routes{{3, {1, 2, 4}}, {0, {3}}} << QList<int>{1, 3, 4} << av
+                                             << QStringList{"0B3.", "3B1,4."};
+        QTest::newRow("all off: nothing") << Routes{{2, {5, 6}}} << QList<int>{1} << av << QStringList{};
+        QTest::newRow("no comma before the first") << Routes{{4, {7, 8}}} << QList<int>{8} << av
+                                                   << QStringList{"4B8."};
+        QTest::newRow("twice listed once") << Routes{{1, {2, 2, 3, 2}}} << QList<int>{2, 3} << av
+                                           << QStringList{"1B2,3."};
+        QTest::newRow("input beyond the model") << Routes{{17, {1}}, {-1, {1}}} << QList<int>{1} << av
                                                 << QStringList{};
+        QTest::newRow("video") << Routes{{2, {1, 3}}} << QList<int>{1, 3} << int(COutPutMgr::SwitchVideo)
+                               << QStringList{"2V1,3."};
+        QTest::newRow("audio") << Routes{{2, {1}}} << QList<int>{1} << int(COutPutMgr::SwitchAudio)
+                               << QStringList{"2A1."};
+        QTest::newRow("reverse infrared") << Routes{{2, {1}}} << QList<int>{1} << int(COutPutMgr::SwitchRevInfrared)
+                                          << QStringList{"2~Q1."};
+        QTest::newRow("no such type: nothing") << Routes{{2, {1}}} << QList<int>{1} << 0 << QStringList{};
     }
 
     void resendCommands()
     {
         QFETCH(Routes, routes);
         QFETCH(QList<int>, enabled);
+        QFETCH(int, type);
         QFETCH(QStringList, commands);
-        QCOMPARE(CScreenView::routingResendCommands(routes, enabled), commands);
+        QCOMPARE(CScreenView::routingResendCommands(routes, enabled, type), commands);
     }
 
     void resendSplitsLongCommands()
@@ -603,12 +653,12 @@ private slots:
         QList<int> outs;
         for (int p = 1; p <= 999; ++p)
             outs << p;
-        const QStringList commands = CScreenView::routingResendCommands({{9, outs}}, outs);
+        const QStringList commands = CScreenView::routingResendCommands({{9, outs}}, outs, COutPutMgr::SwitchVideo);
         QVERIFY(commands.size() >= 2);
         QList<int> seen;
         for (const QString& c : commands) {
             QVERIFY(c.size() < kCommandBufferSize);
-            QVERIFY(c.startsWith(QLatin1String("9A")) && c.endsWith(QLatin1Char('.')));
+            QVERIFY(c.startsWith(QLatin1String("9V")) && c.endsWith(QLatin1Char('.')));
             for (const QString& n : c.mid(2, c.size() - 3).split(QLatin1Char(',')))
                 seen << n.toInt();
         }
@@ -753,6 +803,163 @@ private slots:
         QCOMPARE(g_screenView->m_nDropPort, 3);                // the input was routed
         QVERIFY(!g_combineTree->m_bDragSource);
         QVERIFY(!g_inputTree->m_bDragSource);
+    }
+
+    // A partition table that refuses the mode's partitions leaves the wall,
+    // the strip, the partitions and the device as they were, and says so.
+    void failedPartitionRestoreChangesNothing()
+    {
+        connectSimulator();
+        setPartitionTable({{"P", "1", "1,2,", "1,1,1", "1"}});
+        g_outPutMgr->setInputOfOutput(3, 1);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
+        relayout(2, 4);
+        setWindows({{"Other", 40, 0}});
+        setPartitionTable({{"Q", "2", "5,6,", "2,2,2", "2"}});
+        sqlRows("CREATE TRIGGER refuse BEFORE DELETE ON CSaveProject BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QStringList before = livePicture();
+
+        WarningCounter seam;
+        CommandRecorder sent;
+        applyMode(QStringLiteral("M"));
+        QCOMPARE(seam.warnings, 1);
+        QCOMPARE(livePicture(), before);
+        QVERIFY(sent.isEmpty());
+    }
+
+    // A mode whose rows cannot be read changes nothing (wall, strip,
+    // partitions, device) and says so: a name stored as bytes that are no
+    // UTF-8 finds none of its rows again, and a table whose rows of the mode
+    // are all refused would leave that part empty.
+    void unreadableModeChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        const QString tile = QStringLiteral(
+            "INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_nPort, csd_nIn, csd_Color, "
+            "csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag) VALUES (%1, 't', 1, 2, %2, 0, '#112233', "
+            "200, 100, '0', '0', '', 0)");
+        const QString bad = QStringLiteral("CAST(X'4261642DFF' AS TEXT)");
+        QTest::newRow("name no UTF-8")
+            << QStringList{QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES (%1, 150)").arg(bad),
+                           tile.arg(bad).arg(1), tile.arg(bad).arg(2)};
+        const QString mode = QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('x', 150)");
+        QTest::newRow("every tile refused") << QStringList{mode, tile.arg("'x'").arg(0), tile.arg("'x'").arg(1000)};
+        QTest::newRow("every window refused")
+            << QStringList{mode, tile.arg("'x'").arg(1),
+                           "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, "
+                           "cmd_Rx, cmd_Ry) VALUES ('x', 'm', 1000, 150, 100, '0', '3'), "
+                           "('x', 'n', 30, 0, 100, '0', '3')"};
+        QTest::newRow("every partition refused")
+            << QStringList{mode, tile.arg("'x'").arg(1),
+                           "INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color) VALUES "
+                           "('x', 'far', '1,999,', '1,2,3'), ('x', 'junk', '1,x,', '')"};
+    }
+
+    void unreadableModeChangesNothing()
+    {
+        QFETCH(QStringList, statements);
+        connectSimulator();
+        setPartitionTable({{"Live", "1", "1,2,", "1,1,1", "1"}});
+        for (const QString& statement : statements)
+            QCOMPARE(sqlRows(statement), QStringList());
+        g_combineTree->loadModes();
+        QTreeWidgetItem* item = g_combineTree->topLevelItem(g_combineTree->topLevelItemCount() - 1);
+        QVERIFY(item != g_combineTree->headerItem());
+        const QStringList before = livePicture();
+
+        WarningCounter seam;
+        CommandRecorder sent;
+        g_combineTree->clearSelection();
+        dragModeOnto(item, 1);
+        QCOMPARE(seam.warnings, 1);
+        QVERIFY2(seam.texts.first().contains(item->text(0)), qPrintable(seam.texts.first()));
+        QCOMPARE(livePicture(), before);
+        QVERIFY(sent.isEmpty());
+    }
+
+    // An absent value is stored as the empty text: the input and type of a
+    // partition made on the wall, the zone of a window linked to none. Both
+    // read back (old files hold NULL there).
+    void absentValuesStoredAsEmptyText()
+    {
+        CSaveOutputProgramChild made;
+        made.m_strName = QStringLiteral("Wall");
+        made.m_outputs = {1, 2};
+        made.m_color = QColor(5, 6, 7);
+        QVERIFY(CPartitionStore::insert(made));
+        g_saveOutputProgram->reloadPartitions();
+        QCOMPARE(sqlRows("SELECT typeof(csp_NumIn), typeof(csp_Type) FROM CSaveProject"), QStringList{"null|null"});
+        setWindows({{"Mon", 17, 0}});
+        QVERIFY(g_combineTree->addMode(QStringLiteral("N")));
+        QCOMPARE(sqlRows("SELECT cpd_Item, typeof(cpd_NumIn), cpd_NumIn, typeof(cpd_Type), cpd_Type FROM CPatitionData"),
+                 QStringList{"Wall|text||text|"});
+        QCOMPARE(sqlRows("SELECT cmd_nPort, typeof(cmd_ZoneName), cmd_ZoneName FROM CMonitorData"),
+                 QStringList{"17|text|"});
+
+        setPartitionTable({});
+        applyMode(QStringLiteral("N"));
+        QCOMPARE(registryNames(), QStringList{"Wall:2"});
+        // The same mode as an older file holds it.
+        sqlRows("UPDATE CPatitionData SET cpd_NumIn = NULL, cpd_Type = NULL");
+        setPartitionTable({});
+        applyMode(QStringLiteral("N"));
+        QCOMPARE(registryNames(), QStringList{"Wall:2"});
+    }
+
+    // The windows of a mode are stored, and listed in the mode, as the
+    // strip's scene stacks them: newest first.
+    void monitorRowsInStackingOrder()
+    {
+        setWindows({{"C", 20, 306}, {"A", 17, 0}, {"B", 18, 153}});
+        QVERIFY(g_combineTree->addMode(QStringLiteral("S")));
+        QCOMPARE(sqlRows("SELECT cmd_nPort, cmd_Name FROM CMonitorData ORDER BY rowid"),
+                 (QStringList{"18|B", "17|A", "20|C"}));
+        CCombineCase* mode = g_combineMgr->caseFor(modeItem(QStringLiteral("S")));
+        QVERIFY(mode);
+        QCOMPARE(mode->m_monitorItems, g_monitorView->m_pScene->items(Qt::DescendingOrder));
+    }
+
+
+    // The output card list is the device's: a mode apply keeps it, and the
+    // wall's card entry with it.
+    void cardListSurvivesApply()
+    {
+        QVERIFY(g_combineTree->addMode(QStringLiteral("C")));
+        g_outPutMgr->m_outCardTypes = {1, 4};
+        applyMode(QStringLiteral("C"));
+        QCOMPARE(g_outPutMgr->m_outCardTypes, (QList<int>{1, 4}));
+        g_outPutMgr->m_pScene->clearSelection();
+        g_outPutMgr->screenItem(2)->setSelected(true);
+        g_screenView->buildContextMenu();
+        QAction* card = nullptr;
+        for (QAction* a : g_screenView->m_contextMenu.actions())
+            if (a->text() == uiText("/attribute_output"))
+                card = a;
+        QVERIFY(card);
+        QVERIFY(card->isEnabled());
+    }
+
+    // A mode list that cannot be read leaves no mode in the item list, not
+    // even the header item, so its text is a name the dialog takes.
+    void unreadableModeListLeavesNoItems()
+    {
+        QVERIFY(g_combineMgr->m_items.isEmpty());  // an empty project
+        const QString db = QFileInfo(g_dbPath).fileName();
+        stopProgram();
+        {
+            g_dbPath = m_dir.filePath(db);
+            CDataBaseProject file(g_dbPath);
+            for (const char* s : {"DROP TABLE CExerciseData", "CREATE TABLE gone (a)",
+                                  "CREATE VIEW CExerciseData AS SELECT a AS ced_Name, a AS ced_Scale FROM gone",
+                                  "DROP TABLE gone"})
+                QVERIFY2(file.m_pQuery->exec(QString::fromLatin1(s)), s);
+        }
+        startProgram(db);
+        QCOMPARE(g_combineTree->topLevelItemCount(), 1);
+        QVERIFY(g_combineMgr->m_items.isEmpty());
+        CDlgCombineRname dialog;
+        dialog.m_pLineEdit->setText(g_combineTree->headerItem()->text(0));
+        QVERIFY(dialog.m_pOkButton->isEnabled());
     }
 
     // The header item is no mode: dropping it applies nothing.

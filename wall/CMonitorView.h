@@ -31,8 +31,9 @@ public:
     CMonitorItem* addMonitor();
     // Rebuilds the strip from a mode's saved windows.
     void loadMode(CCombineCase* mode);
-    // The strip holds exactly these windows; a window linked to a partition
-    // is linked again to the registered partition of its zone name.
+    // The strip holds exactly these windows, shown from the first; a window
+    // linked to a partition is linked again to the registered partition of
+    // its zone name.
     void rebuild(const QList<CModeStore::MonitorRow>& rows);
     // Rebuilds the strip from a changeover's monitor records.
     void loadChangoverCase(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover);

@@ -565,8 +565,19 @@ void CScreenView::loadScene(CCombineCase* mode)
     }
     if (skipped)
         qDebug() << "Wall: mode" << mode->m_strName << "loads without" << skipped << "bad tile rows";
+    loadSceneRows(mode, rows, zoom);
+}
 
+void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom)
+{
+    if (!mode || !m_pScene)
+        return;
+    if (zoom == 0)
+        zoom = m_nZoom;
+    // The card list describes the device, not the tiles.
+    const QList<int> cards = g_outPutMgr->m_outCardTypes;
     sl_DelAllScr();
+    g_outPutMgr->m_outCardTypes = cards;
     m_items.clear();
     m_outputsOfInput.clear();
     QList<int> ports;
@@ -651,11 +662,14 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     m_pScene->update();
 }
 
-QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled)
+QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
+                                               int switchType)
 {
     const QSet<int> on(enabled.cbegin(), enabled.cend());
-    const char* kind = "A";
+    const char* kind = CMacCode::routingKind(switchType);
     QStringList commands;
+    if (!kind)
+        return commands;
     for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
         const int input = it.key();
         if (input < 0 || input > g_nPorts)
@@ -686,7 +700,7 @@ void CScreenView::sendLoadedRouting()
         if (tile && tile->isEnabled())
             enabled << tile->m_nPort;
     }
-    const QStringList commands = routingResendCommands(m_outputsOfInput, enabled);
+    const QStringList commands = routingResendCommands(m_outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
     for (const QString& command : commands)
         CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
 }

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QMenu>
 
+#include "project/CModeStore.h"
+
 class CSaveOutputProgramChild;
 
 class CChangoverCase;
@@ -65,17 +67,23 @@ public:
 
     // The wall of a mode: every tile goes, the mode's tiles come in port
     // order with its zoom (the current one when it has none), and its routing
-    // is resent.
+    // is resent. Nothing changes when the rows cannot be read.
     void loadScene(CCombineCase* mode);
+    // The same with the mode's tiles already read (a zoom of 0 keeps the
+    // current one). The output card list stays: it is the device's.
+    void loadSceneRows(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom);
     // The wall of a changeover: every tile goes, then one tile per key (in
     // order, up to the first key without a record) from the case's records;
     // fonts stay the defaults and nothing is sent.
     void restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover);
-    // The routing of m_outputsOfInput to the devices, one link: per input
-    // "<input>A<out>,<out>,...." with the enabled, distinct outputs, split so
-    // that no command exceeds the command buffer.
+    // The routing of m_outputsOfInput to the devices, one link, with the
+    // switch type a drop would use now (COutPutMgr::m_nSwitchType): per input
+    // "<input><kind><out>,<out>,...." with the enabled, distinct outputs,
+    // split so that no command exceeds the command buffer. A type without
+    // kind letters sends nothing.
     void sendLoadedRouting();
-    static QStringList routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled);
+    static QStringList routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
+                                             int switchType);
     // The grid's rows and columns as COutputFrames row 1; false on failure.
     bool saveOutputFrames();
     // A new grid from COutputFrames row 1; false when there is none (or it
