@@ -87,8 +87,10 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
         if (g_saveOutputProgram) {
             QTreeWidgetItem* current = g_saveOutputProgram->currentItem();
             if (current && current->parent())
-                if (const CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(current))
+                if (const CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(current)) {
                     m_pNameEdit->setText(child->m_strName);  // before the connections: no edit
+                    m_pNameEdit->selectAll();                // typing replaces it
+                }
         }
         for (QWidget* unused : {static_cast<QWidget*>(m_pPortCheck), static_cast<QWidget*>(portLabel),
                                 static_cast<QWidget*>(m_pPortEdit), static_cast<QWidget*>(m_pComboCheck),
@@ -106,8 +108,7 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
     m_pOkButton->setFixedSize(60, 20);
     m_pCancelButton->setFixedSize(60, 20);
     m_pPortEdit->setValidator(new QIntValidator(1, 1000, m_pPortEdit));
-    // 250 wide, or wider when a longer label would be cut off.
-    setFixedSize(qMax(250, sizeHint().width()), fixedHeight);
+    setFixedSize(250, fixedHeight);
 
     connect(m_pNameEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_ReName()));
     connect(m_pPortEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_RePort()));
@@ -117,6 +118,12 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
 
     setWindowTitle(uiText(QStringLiteral("/wintitle_partition")));
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+
+    // Typing starts in the name field; Return takes the name once OK is enabled.
+    m_pOkButton->setDefault(true);
+    m_pCancelButton->setAutoDefault(false);
+    if (mode != 3)
+        m_pNameEdit->setFocus();
 
     m_strName.clear();
     m_nPort = 0;
@@ -170,7 +177,7 @@ void CDlgSavePortMessageBox::sl_SureOk()
         return;
     const bool used = g_saveOutputProgram ? g_saveOutputProgram->isPartitionNameUsed(m_strName)
                                           : g_saveOutputProgramGroup->childNamed(m_strName) != nullptr;
-    if (used) {
+    if (used && !m_releasedNames.contains(m_strName)) {
         CModalSeam::warning(this, QStringLiteral("Velmora"),
                             QStringLiteral("分区名字已经存在。\n你不能再使用这个分区名字"), QMessageBox::Yes);
         return;

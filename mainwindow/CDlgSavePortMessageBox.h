@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -12,8 +13,8 @@ class QPushButton;
 // Asks for a partition's name. The layout follows
 // g_saveOutputProgramMgr->m_nDialogMode: 1 a name field (the partition tree
 // sets it before each use), 3 a port field and a list of names. OK refuses a
-// name that a registered partition already has; after acceptance m_strName
-// holds the chosen name.
+// name that a registered partition already has (other than the released
+// names); after acceptance m_strName holds the chosen name.
 class CDlgSavePortMessageBox : public QDialog
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
 
     QString m_strName;
     int m_nPort = 0;
+    // Names of registered partitions that the caller's operation replaces
+    // (a merge's absorbed partitions): OK takes them.
+    QStringList m_releasedNames;
     QLineEdit* m_pNameEdit = nullptr;
     QLineEdit* m_pPortEdit = nullptr;
     QCheckBox* m_pNameCheck = nullptr;

@@ -135,12 +135,12 @@ bool CSaveOutputProgram::saveToDb()
     return false;
 }
 
-void CSaveOutputProgram::paintDefault(const QList<CSaveOutputProgramChild*>& children) const
+void CSaveOutputProgram::paintDefault(const QList<CSaveOutputProgramChild*>& children, bool closedToo) const
 {
     for (const CSaveOutputProgramChild* child : children)
         for (int port : child->m_outputs)
             if (COutPutPort* rec = g_outPutMgr->outPort(port))
-                if (!isClosed(rec))
+                if (closedToo || !isClosed(rec))
                     rec->m_color = m_defaultColor;
 }
 
@@ -188,7 +188,7 @@ bool CSaveOutputProgram::clearAll()
     }
     if (!CPartitionStore::clear())
         return false;
-    paintDefault(children);
+    paintDefault(children, true);
     dropPartitions(children);
     return true;
 }
@@ -208,7 +208,7 @@ void CSaveOutputProgram::loadMode(CCombineCase* mode)
 void CSaveOutputProgram::reloadPartitions()
 {
     const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
-    paintDefault(children);
+    paintDefault(children, true);
     dropPartitions(children);
     loadFromDb();
 }
@@ -261,12 +261,13 @@ void CSaveOutputProgram::sl_EditSaveChild()
         CModalSeam::question(this, child->m_strName, QStringLiteral("编辑子项!!"));
 }
 
-QString CSaveOutputProgram::sl_AddSaveChild()
+QString CSaveOutputProgram::sl_AddSaveChild(const QStringList& releasedNames)
 {
     g_saveOutputProgramMgr->m_nDialogMode = 1;
     QString name;
     {
         CDlgSavePortMessageBox dialog;
+        dialog.m_releasedNames = releasedNames;
         if (dialog.exec() != 1)
             return QString();
         name = dialog.m_strName;

@@ -61,9 +61,9 @@ public:
     // The context menu's five actions for the current item: on the root only
     // the background colour, on a partition everything else.
     void fillContextMenu(QMenu* menu);
-    // Gives every output of the partitions whose name does not end in "(OFF)"
-    // the default colour.
-    void paintDefault(const QList<CSaveOutputProgramChild*>& children) const;
+    // Gives every output of the partitions the default colour; outputs whose
+    // name ends in "(OFF)" (closed) keep theirs unless closedToo is set.
+    void paintDefault(const QList<CSaveOutputProgramChild*>& children, bool closedToo = false) const;
 
     QColor m_defaultColor;
     QTreeWidgetItem* m_pRoot = nullptr;
@@ -72,7 +72,9 @@ public:
 
 public slots:
     void sl_EditSaveChild();
-    QString sl_AddSaveChild();
+    // releasedNames: names of partitions the caller's operation replaces,
+    // which the new partition may take.
+    QString sl_AddSaveChild(const QStringList& releasedNames = QStringList());
     void sl_DelSaveChild();
     void sl_RelSaveChild();
     void sl_DelAllProgram();

@@ -140,9 +140,14 @@ bool CModeStore::livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* ro
     rows->clear();
     if (!run(db, QStringLiteral("SELECT csp_Item,csp_NumIn,csp_ListID,csp_Color,csp_Type FROM CSaveProject")))
         return false;
+    QSet<QString> names;
     while (db.m_pQuery->next()) {
         PartitionRow row;
         row.item = db.m_pQuery->value(0).toString();
+        // One row per name, as the partition tree loads them.
+        if (names.contains(row.item))
+            continue;
+        names.insert(row.item);
         row.numIn = db.m_pQuery->value(1).toString();
         row.listId = db.m_pQuery->value(2).toString();
         row.color = db.m_pQuery->value(3).toString();

@@ -73,15 +73,6 @@ int CMonitorMgr::linkageOf(const CSaveOutputProgramChild* partition) const
 int CMonitorMgr::setLinkage(const CSaveOutputProgramChild* partition, int port)
 {
     const int old = m_linkage.value(partition, 0);
-    // A window shows one partition: drop every other partition naming it.
-    if (port != 0) {
-        for (auto it = m_linkage.begin(); it != m_linkage.end();) {
-            if (it.value() == port && it.key() != partition)
-                it = m_linkage.erase(it);
-            else
-                ++it;
-        }
-    }
     m_linkage.insert(partition, port);
     return old;
 }

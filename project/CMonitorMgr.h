@@ -80,8 +80,8 @@ public:
     // Partition linkage: the monitor number linked to each partition (0 or no
     // entry: none). A lookup adds no entry.
     int linkageOf(const CSaveOutputProgramChild* partition) const;
-    // Links the partition to the number and returns the number it had before;
-    // any other partition linked to that number loses its link.
+    // Links the partition to the number and returns the number it had before.
+    // Several partitions may name one window; each keeps its link.
     int setLinkage(const CSaveOutputProgramChild* partition, int port);
     // Drops the partition's entry (a partition that is deleted).
     void forgetPartition(const CSaveOutputProgramChild* partition);

@@ -108,9 +108,16 @@ bool CPartitionStore::load(QList<Row>* rows)
             qWarning("Partitions: loading failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
         return false;
     }
+    QSet<QString> names;
     while (db.m_pQuery->next()) {
         Row row;
         row.name = db.m_pQuery->value(0).toString();
+        // The name is the partition's key: a second row of it (a file made
+        // without the key) is no second partition.
+        if (names.contains(row.name)) {
+            qDebug() << "Partitions: a further row of" << row.name << "is skipped: the name is taken";
+            continue;
+        }
         QString why;
         if (!checkRouting(db.m_pQuery->value(1).toString(), db.m_pQuery->value(3).toString(),
                           db.m_pQuery->value(4).toString(), &row, &why)) {
@@ -118,6 +125,7 @@ bool CPartitionStore::load(QList<Row>* rows)
             continue;
         }
         row.color = CStoredText::color(db.m_pQuery->value(2).toString());
+        names.insert(row.name);
         rows->append(row);
     }
     return true;

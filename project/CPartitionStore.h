@@ -25,8 +25,9 @@ public:
     };
 
     // Every row in the order the table returns them; a row that fails
-    // checkRouting is skipped with a debug line. False when the statement
-    // fails (rows then stays empty).
+    // checkRouting, or that repeats the name of a row kept before it, is
+    // skipped with a debug line. False when the statement fails (rows then
+    // stays empty).
     static bool load(QList<Row>* rows);
     // The check of a stored partition row's routing, for this table and a
     // mode's partitions alike: outputs are numbers 1 to min(g_nPorts, 999),

@@ -4,6 +4,8 @@
 #include "project/CDataBaseProject.h"
 #include "project/CInputMgr.h"
 #include "project/CModalSeam.h"
+#include "project/CSaveOutputProgramChild.h"
+#include "project/CSaveOutputProgramGroup.h"
 #include "link/CMacCode.h"
 #include "link/CLinkClientMgr.h"
 #include "link/CSerialClientMgr.h"
@@ -115,6 +117,27 @@ struct TestInputs
         g_inputMgr->m_itemOfPort.clear();
         g_inputMgr->m_portOfItem.clear();
         g_inputMgr->m_inCardTypes.clear();
+    }
+};
+
+// Partitions in the registry (g_saveOutputProgramGroup) while it lives,
+// without tree items.
+struct RegisteredPartitions
+{
+    QList<CSaveOutputProgramChild*> list;
+    CSaveOutputProgramChild* add(const QString& name, const QList<int>& outputs)
+    {
+        auto* p = new CSaveOutputProgramChild(nullptr);
+        p->m_strName = name;
+        p->m_outputs = outputs;
+        list << p;
+        g_saveOutputProgramGroup->m_children << p;
+        return p;
+    }
+    ~RegisteredPartitions()
+    {
+        g_saveOutputProgramGroup->m_children.clear();
+        qDeleteAll(list);
     }
 };
 

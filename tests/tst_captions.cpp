@@ -8,6 +8,10 @@
 #include "project/CDlgStartSet.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/MyIpAddrEdit.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CSaveOutputProgram.h"
+#include "project/CSaveOutputProgramMgr.h"
+#include "wall/CDlgLinkage.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -15,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -165,6 +170,33 @@ void checkCaptions(QWidget* window, const QWidget* only = nullptr)
         }
 }
 
+// Every entry of the closed box fits its text field: whole when short
+// enough, else ending in an ellipsis.
+void checkComboEntries(CElidingComboBox* box, const QStringList& whole)
+{
+    QVERIFY(box->count() > 0);
+    for (int i = 0; i < box->count(); ++i) {
+        box->setCurrentIndex(i);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.currentText = box->currentText();
+        opt.editable = box->isEditable();
+        // The label is drawn one pixel in from each side of the field.
+        const QRect room =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).adjusted(1, 0, -1, 0);
+        const QString shown = box->shownText();
+        const int width = QFontMetrics(box->font()).horizontalAdvance(shown);
+        QVERIFY2(width <= room.width(), qPrintable(QStringLiteral("clipped: QComboBox \"%1\" (%2 px in %3 px)")
+                                                       .arg(shown)
+                                                       .arg(width)
+                                                       .arg(room.width())));
+        if (whole.contains(box->currentText()))
+            QCOMPARE(shown, box->currentText());
+        else
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    }
+}
+
 // The ink of text drawn in font, as an image.
 QImage inkOf(const QString& text, const QFont& font)
 {
@@ -193,6 +225,8 @@ private slots:
     void modelNamesFit_data();
     void modelNamesFit();
     void chineseTextsHaveGlyphs();
+    void partitionDialogsFit_data();
+    void partitionDialogsFit();
 
 private:
     QTemporaryDir m_dir;
@@ -318,6 +352,67 @@ void TestCaptions::chineseTextsHaveGlyphs()
     const QImage inkB = inkOf(b, font);
     QVERIFY2(inkA != inkOf(QString(), font), "no ink");
     QVERIFY2(inkA != inkB, "Chinese characters are drawn as empty boxes");
+}
+
+void TestCaptions::partitionDialogsFit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("window");
+    for (const char* language : {"english", "chinese"})
+        for (const char* window : {"naming", "rename", "naming by port", "linkage"})
+            QTest::addRow("%s %s", language, window) << QString::fromLatin1(language) << QString::fromLatin1(window);
+}
+
+// The partition naming dialog and the linkage dialog keep their fixed 250 px
+// width in both languages, and what they show fits: labels, buttons, the name
+// being renamed and the partition names of the linkage list.
+void TestCaptions::partitionDialogsFit()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, window);
+    g_language = language;
+    QVERIFY(g_saveOutputProgram);
+    RegisteredPartitions partitions;
+    QTreeWidgetItem* renamed = nullptr;
+    struct Undo
+    {
+        QTreeWidgetItem*& item;
+        ~Undo()
+        {
+            g_saveOutputProgramMgr->m_nDialogMode = 1;
+            g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
+            if (item) {
+                g_saveOutputProgramGroup->removeItem(item);
+                delete item;
+            }
+        }
+    } undo{renamed};
+
+    if (window == QLatin1String("linkage")) {
+        const QStringList whole = {QStringLiteral("Left Wall"), QStringLiteral("Right Wall"),
+                                   QStringLiteral("左侧墙面")};
+        for (const QString& name : whole + QStringList(QStringLiteral("Partition of the left wall")))
+            partitions.add(name, {1});
+        CDlgLinkage dialog;
+        checkCaptions(&dialog);
+        QCOMPARE(dialog.size(), QSize(250, 120));
+        if (!QTest::currentTestFailed())
+            checkComboEntries(dialog.m_pComboBox, whole);
+        return;
+    }
+    g_saveOutputProgramMgr->m_nDialogMode = window == QLatin1String("naming by port") ? 3 : 1;
+    if (window == QLatin1String("rename")) {
+        CSaveOutputProgramChild* child = partitions.add(QStringLiteral("Left Wall"), {1, 2});
+        renamed = new QTreeWidgetItem(g_saveOutputProgram->m_pRoot, QStringList(child->m_strName));
+        g_saveOutputProgramGroup->insert(renamed, child);
+        g_saveOutputProgram->setCurrentItem(renamed);
+    }
+    CDlgSavePortMessageBox dialog;
+    if (window == QLatin1String("rename"))
+        QCOMPARE(dialog.m_pNameEdit->text(), QStringLiteral("Left Wall"));
+    checkCaptions(&dialog);
+    QCOMPARE(dialog.size(), QSize(250, g_saveOutputProgramMgr->m_nDialogMode == 3 ? 142 : 120));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
 }
 
 QTEST_MAIN(TestCaptions)

@@ -52,26 +52,6 @@
 
 namespace {
 
-// Partitions in the registry while it lives.
-struct Partitions
-{
-    QList<CSaveOutputProgramChild*> list;
-    CSaveOutputProgramChild* add(const QString& name, const QList<int>& outputs)
-    {
-        auto* p = new CSaveOutputProgramChild(nullptr);
-        p->m_strName = name;
-        p->m_outputs = outputs;
-        list << p;
-        g_saveOutputProgramGroup->m_children << p;
-        return p;
-    }
-    ~Partitions()
-    {
-        g_saveOutputProgramGroup->m_children.clear();
-        qDeleteAll(list);
-    }
-};
-
 // Runs `act` on the next modal dialog of type D; a dialog of another type is
 // rejected, so a test never hangs.
 template <typename D>
@@ -177,7 +157,7 @@ private slots:
     void deleteClosesTheRowUp()
     {
         Strip strip(16);
-        Partitions partitions;
+        RegisteredPartitions partitions;
         CSaveOutputProgramChild* p = partitions.add("P", {1});
         g_monitorMgr->setLinkage(p, 18);
         g_monitorMgr->setInputOfOutput(4, 18);
@@ -431,7 +411,7 @@ private slots:
     void renumber()
     {
         Strip strip(16);
-        Partitions partitions;
+        RegisteredPartitions partitions;
         CSaveOutputProgramChild* p = partitions.add("P", {1, 2});
         strip.view->linkPartition(p, 18);
         strip.record(18)->m_nLinkageFlag = true;
@@ -576,7 +556,7 @@ private slots:
         QFETCH(QString, shown);
         Strip strip(8);
         TestInputs inputs(8);
-        Partitions registry;
+        RegisteredPartitions registry;
         if (partitions)
             registry.add("P", {1});
         strip.record(10)->m_nLinkageFlag = flag;
@@ -610,7 +590,7 @@ private slots:
     void linkageLookups()
     {
         Strip strip(16);
-        Partitions registry;
+        RegisteredPartitions registry;
         CSaveOutputProgramChild* p = registry.add("P", {3, 4});
         CSaveOutputProgramChild* empty = registry.add("E", {});
         QCOMPARE(strip.view->linkageOf(p), 0);
@@ -647,7 +627,7 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(bool, twins);
         Strip strip(16);
-        Partitions registry;
+        RegisteredPartitions registry;
         registry.add("Other", {9});
         CSaveOutputProgramChild* p = registry.add("Stage", {5, 6});
         CSaveOutputProgramChild* twin = twins ? registry.add("Stage", {7}) : nullptr;
@@ -673,8 +653,8 @@ private slots:
             return;
         }
         const int last = order.last();
-        // A window shows one partition: the twin, linked last, takes it over.
-        QCOMPARE(strip.view->linkageOf(p), twin ? 0 : last);
+        // Both partitions of the name are linked to the window.
+        QCOMPARE(strip.view->linkageOf(p), last);
         if (twin)
             QCOMPARE(strip.view->linkageOf(twin), last);
         QVERIFY(strip.record(last)->m_nLinkageFlag);
@@ -704,8 +684,8 @@ private slots:
     }
 
     // Link a window, follow the device's reports, then delete or renumber the
-    // window, or link it to another partition, and report again: nothing
-    // reaches the old window, and the first partition no longer reaches it.
+    // window and report again: nothing reaches the old window. Linked to a
+    // second partition as well, the window shows the last report for either.
     void linkageFollowsTheDevice_data()
     {
         QTest::addColumn<QString>("edit");
@@ -722,7 +702,7 @@ private slots:
         // for the device's outputs beyond the wall.
         Strip strip(8);
         TestInputs inputs(16);
-        Partitions registry;
+        RegisteredPartitions registry;
         CSaveOutputProgramChild* stage = registry.add("Stage", {2, 3});
         CSaveOutputProgramChild* side = registry.add("Side", {4});
         CDeviceSimulator sim("KORVA-NEX1616");
@@ -753,7 +733,7 @@ private slots:
             other.m_pComboBox->setCurrentText(QStringLiteral("Side"));
             other.sl_sure();
             QCOMPARE(strip.view->linkageOf(side), 12);
-            QCOMPARE(strip.view->linkageOf(stage), 0);
+            QCOMPARE(strip.view->linkageOf(stage), 12);  // Stage keeps its link
             QVERIFY(rec->m_nLinkageFlag);
             QCOMPARE(rec->m_nLinkage, 0);  // nothing routed to output 4 yet
         } else if (edit == "delete") {
@@ -780,12 +760,16 @@ private slots:
         CLinks::sendRouting(COutPutMgr::SwitchVideo, 8, {12});
         QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 8, 3000);
         QCOMPARE(g_outPutMgr->inputOfOutput(2), 7);
-        if (edit == "renumber" || edit == "relink")
+        if (edit == "renumber")
             QCOMPARE(rec->m_nLinkage, 0);
         if (edit == "relink") {
             QVERIFY(strip.window(12));
+            QCOMPARE(rec->m_nLinkage, 7);
             CLinks::sendRouting(COutPutMgr::SwitchVideo, 9, {4});
             QTRY_COMPARE_WITH_TIMEOUT(rec->m_nLinkage, 9, 3000);
+            CLinks::sendRouting(COutPutMgr::SwitchVideo, 10, {3});
+            QTRY_COMPARE_WITH_TIMEOUT(rec->m_nLinkage, 10, 3000);
+            QCOMPARE(strip.window(12)->linkedInputName(), QStringLiteral("In 10"));
         } else {
             QVERIFY(!strip.window(12));
         }
@@ -795,7 +779,7 @@ private slots:
     void applierWritesLinkedWindows()
     {
         Strip strip(8);
-        Partitions registry;
+        RegisteredPartitions registry;
         CSaveOutputProgramChild* a = registry.add("A", {1, 2});
         CSaveOutputProgramChild* b = registry.add("B", {2});
         registry.add("C", {2});  // not linked
@@ -818,7 +802,7 @@ private slots:
     void loadMode()
     {
         Strip strip(16);
-        Partitions registry;
+        RegisteredPartitions registry;
         registry.add("Stage", {5});
         g_outPutMgr->setInputOfOutput(9, 5);
         {

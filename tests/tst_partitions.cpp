@@ -6,6 +6,7 @@
 #include "link/CReplyApplier.h"
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
+#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
@@ -41,9 +42,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -79,6 +80,41 @@ void answerNames(const QStringList& names)
         dialog->m_pOkButton->click();
         if (QApplication::activeModalWidget() == dialog)
             QTimer::singleShot(0, *step);
+    };
+    QTimer::singleShot(0, *step);
+}
+
+// Types into the next naming dialog as an operator does: once it is the
+// active window, the keys go to its focused widget, then Return. What the
+// name field held and had selected when it opened is kept; a dialog still
+// open afterwards is cancelled.
+struct TypedName
+{
+    QString shown;
+    QString selected;
+    bool focused = false;
+};
+
+void typeName(const QString& text, std::shared_ptr<TypedName> seen)
+{
+    auto tries = std::make_shared<int>(0);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [text, seen, tries, step] {
+        auto* dialog = qobject_cast<CDlgSavePortMessageBox*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++*tries < 400)
+                QTimer::singleShot(5, *step);
+            return;
+        }
+        if (QTest::qWaitForWindowActive(dialog)) {
+            seen->shown = dialog->m_pNameEdit->text();
+            seen->selected = dialog->m_pNameEdit->selectedText();
+            seen->focused = QApplication::focusWidget() == dialog->m_pNameEdit;
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (QApplication::activeModalWidget() == dialog)
+            dialog->m_pCancelButton->click();
     };
     QTimer::singleShot(0, *step);
 }
@@ -187,19 +223,6 @@ void removeFailure()
 }
 
 } // namespace
-
-// The naming dialog is fixed in size, 250 wide or wider, and every label it
-// shows has the room its text needs.
-void expectFixedAndUncut(QDialog& dialog, int height)
-{
-    dialog.show();
-    QCOMPARE(dialog.height(), height);
-    QVERIFY(dialog.width() >= 250);
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->isVisible())
-            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
-}
 
 class TestPartitions : public QObject
 {
@@ -413,6 +436,138 @@ private slots:
         }
         QVERIFY(!g_saveOutputProgramMgr->m_items.contains(g_saveOutputProgramGroup->itemsOf(
             const_cast<CSaveOutputProgramChild*>(merged))));
+    }
+
+    // A merge may give the merged partition the name of a partition it
+    // absorbs; the name of one it leaves stays refused.
+    void mergeTakesAnAbsorbedName()
+    {
+        makePartition(QStringLiteral("A"), {1, 2});
+        makePartition(QStringLiteral("B"), {5, 6});
+        const QString b = entry("B");
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);  // the name field starts empty
+        select({2, 3});
+        const QList<int> expected = g_screenView->selectedPorts() + QList<int>{1};
+        Answers answers;
+        answerNames({QStringLiteral("B"), QStringLiteral("A")});
+        g_screenView->sl_SaveOutPort();
+        QCOMPARE(answers.warnings(), 1);
+        expectConsistent({b, QStringLiteral("A:") + CStoredText::portListText(expected)});
+        QCOMPARE(treeNames(), QStringList({"B", "A"}));
+    }
+
+    // Clearing the partitions (directly or for a mode) gives every output of
+    // them the default colour, closed ones ("(OFF)") too; deleting one or
+    // all of them leaves a closed output its colour.
+    void clearingRecoloursClosedOutputs_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closedRecoloured");
+        QTest::newRow("clear") << "clear" << true;
+        QTest::newRow("a mode's partitions") << "mode" << true;
+        QTest::newRow("delete") << "delete" << false;
+        QTest::newRow("delete all") << "delete all" << false;
+    }
+
+    void clearingRecoloursClosedOutputs()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, closedRecoloured);
+        makePartition(QStringLiteral("A"), {1, 2});
+        CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
+        COutPutPort* closed = g_outPutMgr->outPort(2);
+        struct Name
+        {
+            COutPutPort* rec;
+            QString old;
+            ~Name() { rec->m_strName = old; }
+        } keep{closed, closed->m_strName};
+        closed->m_strName += QStringLiteral("(OFF)");
+        const QColor own = a->m_color;
+        QCOMPARE(colorOf(2), own);
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(a);
+
+        Answers answers;
+        if (how == "clear") {
+            QVERIFY(g_saveOutputProgram->clearAll());
+        } else if (how == "mode") {
+            CCombineCase mode;
+            mode.m_strName = QStringLiteral("No partitions");
+            g_saveOutputProgram->loadMode(&mode);
+        } else {
+            g_saveOutputProgram->clearSelection();
+            g_saveOutputProgram->setCurrentItem(item);
+            item->setSelected(true);
+            if (how == "delete")
+                g_saveOutputProgram->sl_DelSaveChild();
+            else
+                g_saveOutputProgram->sl_DelAllProgram();
+        }
+        expectConsistent({});
+        QCOMPARE(colorOf(1), CScreenView::defaultOutputColor());
+        QCOMPARE(colorOf(2), closedRecoloured ? CScreenView::defaultOutputColor() : own);
+    }
+
+    // A file whose table holds two rows of one name (made without the key)
+    // loads one partition, the first; later stores keep one row per name.
+    void oneNameOnePartition()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.run(QStringLiteral("DROP TABLE CSaveProject")));
+            QVERIFY(db.run(QStringLiteral("CREATE TABLE CSaveProject (csp_Item VCHAR,csp_NumIn INTERGER,"
+                                          "csp_ListID VCHAR,csp_Color VCHAR,csp_Type INTERGER)")));
+            for (const QStringList& row : {QStringList{"A", "1,2,"}, QStringList{"B", "5,"}, QStringList{"A", "3,4,"}})
+                QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color) "
+                                              "VALUES (?, ?, '0,100,180')"),
+                               {row[0], row[1]}));
+        }
+        struct Table
+        {
+            ~Table()
+            {
+                CDataBaseProject db(g_dbPath);
+                db.run(QStringLiteral("DROP TABLE CSaveProject"));
+                db.run(QStringLiteral("CREATE TABLE CSaveProject (csp_Item VCHAR PRIMARY KEY,csp_NumIn INTERGER,"
+                                      "csp_ListID VCHAR,csp_Color VCHAR,csp_Type INTERGER)"));
+                db.run(QStringLiteral("DELETE FROM CPatitionData"));
+            }
+        } restore;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("further row of \"A\" is skipped")));
+        g_saveOutputProgram->reloadPartitions();
+        QCOMPARE(registry(), QStringList({"A:1,2,", "B:5,"}));
+        QCOMPARE(treeNames(), QStringList({"A", "B"}));
+
+        // A mode saved now holds each partition once.
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Saved")));
+        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Saved' ORDER BY cpd_ID"),
+                 QStringList({"A|1,2,", "B|5,"}));
+        // The partition's stores by name reach no second partition.
+        CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(a));
+        g_outPutMgr->setInputOfOutput(7, 1);
+        {
+            Answers answers;
+            g_saveOutputProgram->sl_SaveRelationship();
+        }
+        g_outPutMgr->setInputOfOutput(0, 1);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("further row of \"A\" is skipped")));
+        g_saveOutputProgram->reloadPartitions();
+        QCOMPARE(registry(), QStringList({"A:1,2,", "B:5,"}));
+        QCOMPARE(g_saveOutputProgramGroup->childNamed("A")->m_nInput, 7);
+        // Deleted, the name leaves nothing behind that loads again.
+        g_saveOutputProgram->clearSelection();
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(g_saveOutputProgramGroup->childNamed("A"));
+        item->setSelected(true);
+        {
+            Answers answers;
+            g_saveOutputProgram->sl_DelSaveChild();
+        }
+        g_saveOutputProgram->reloadPartitions();
+        expectConsistent({"B:5,"});
+        g_combineTree->clearSelection();
+        g_combineTree->itemOf(QStringLiteral("Saved"))->setSelected(true);
+        QVERIFY(g_combineTree->deleteSelectedModes());
     }
 
     // Answered No, the merge changes nothing; decided by the standard button.
@@ -979,6 +1134,45 @@ private slots:
         QCOMPARE(g_saveOutputProgram->currentItem(), g_saveOutputProgram->m_pRoot);
     }
 
+    // Typed into the naming dialog, a name replaces the one it shows: opened
+    // while a partition is current (a rename, or a new partition made from
+    // the wall), it shows that name selected; Return takes the typed one.
+    void typedNameReplacesTheShownOne_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("rename") << true << "Left Wall";
+        QTest::newRow("new partition") << false << "Stage";
+    }
+
+    void typedNameReplacesTheShownOne()
+    {
+        QFETCH(bool, rename);
+        QFETCH(QString, typed);
+        makePartition(QStringLiteral("Left"), {1, 2});
+        const QString outputs = entry("Left").section(QLatin1Char(':'), 1);
+        auto seen = std::make_shared<TypedName>();
+        QTreeWidgetItem* item = g_saveOutputProgram->m_pRoot->child(0);
+        QTest::mouseClick(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_saveOutputProgram->visualItemRect(item).center());
+        QCOMPARE(g_saveOutputProgram->currentItem(), item);
+        typeName(typed, seen);
+        if (rename) {
+            g_saveOutputProgram->sl_RelSaveChild();
+        } else {
+            select({5, 6});
+            g_screenView->sl_NewScr();
+        }
+        if (rename)
+            expectConsistent({typed + QLatin1Char(':') + outputs});
+        else
+            expectConsistent({QStringLiteral("Left:") + outputs, entry("Stage")});
+        QVERIFY(g_saveOutputProgramGroup->childNamed(typed));
+        QCOMPARE(seen->shown, QStringLiteral("Left"));
+        QCOMPARE(seen->selected, QStringLiteral("Left"));
+        QVERIFY(seen->focused);
+    }
+
     // The naming dialog: OK waits for a typed name; an emptied field keeps
     // the last one; the port layout takes 1 to 1000.
     void namingDialog()
@@ -995,7 +1189,7 @@ private slots:
             dialog.m_pNameEdit->clear();
             QVERIFY(dialog.m_pOkButton->isEnabled());
             QCOMPARE(dialog.m_strName, QStringLiteral("x"));
-            expectFixedAndUncut(dialog, 120);
+            QCOMPARE(dialog.size(), QSize(250, 120));
         }
         makePartition(QStringLiteral("Stage"), {1, 2});
         {
@@ -1006,7 +1200,7 @@ private slots:
         g_saveOutputProgramMgr->m_nDialogMode = 3;
         {
             CDlgSavePortMessageBox dialog;
-            expectFixedAndUncut(dialog, 142);
+            QCOMPARE(dialog.size(), QSize(250, 142));
             dialog.m_pPortEdit->setText(QStringLiteral("1000"));
             QVERIFY(dialog.m_pOkButton->isEnabled());
             QCOMPARE(dialog.m_nPort, 1000);

@@ -20,8 +20,12 @@ CDlgLinkage::CDlgLinkage(QWidget* parent) : QDialog(parent)
 {
     m_pLabel = new QLabel(uiText(QStringLiteral("/Choose_partition")));
     m_pLabel->setTextFormat(Qt::PlainText);
-    m_pComboBox = new QComboBox;
-    m_pComboBox->setFixedWidth(80);
+    // The names take the rest of the row; one longer than that ends in an
+    // ellipsis on the closed box and shows whole in its list.
+    m_pComboBox = new CElidingComboBox;
+    m_pComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pComboBox->setMinimumContentsLength(1);
+    m_pComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pLabel->setBuddy(m_pComboBox);
     m_pSureButton = new QPushButton(uiText(QStringLiteral("/sure_linkage")));
     m_pSureButton->setFixedHeight(25);
@@ -32,8 +36,7 @@ CDlgLinkage::CDlgLinkage(QWidget* parent) : QDialog(parent)
 
     auto* choice = new QHBoxLayout;
     choice->addWidget(m_pLabel);
-    choice->addWidget(m_pComboBox);
-    choice->addStretch();
+    choice->addWidget(m_pComboBox, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_pSureButton);
     buttons->addWidget(m_pCancelButton);

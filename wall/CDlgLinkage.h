@@ -4,7 +4,8 @@
 #include <QDialog>
 #include <QString>
 
-class QComboBox;
+#include "wall/CElidingComboBox.h"
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -21,7 +22,7 @@ public:
     ~CDlgLinkage() override;
 
     QLabel* m_pLabel = nullptr;
-    QComboBox* m_pComboBox = nullptr;
+    CElidingComboBox* m_pComboBox = nullptr;
     QPushButton* m_pSureButton = nullptr;
     QPushButton* m_pCancelButton = nullptr;
     QGroupBox* m_pGroupBox = nullptr;

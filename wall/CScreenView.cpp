@@ -476,12 +476,8 @@ void CScreenView::sl_SaveOutPort()
                              uiText(QStringLiteral("/merge_partitions_text")), QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::Yes) == QMessageBox::No)
         return;
-    const QString name = g_saveOutputProgram->sl_AddSaveChild();
-    if (name.isEmpty())
-        return;
-    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
-
-    // Every partition the growing list touches is merged in.
+    // Every partition the growing list touches is merged in; their names
+    // are free for the merged partition.
     QList<CSaveOutputProgramChild*> merged;
     QStringList mergedNames;
     const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
@@ -499,6 +495,10 @@ void CScreenView::sl_SaveOutPort()
         merged << p;
         mergedNames << p->m_strName;
     }
+    const QString name = g_saveOutputProgram->sl_AddSaveChild(mergedNames);
+    if (name.isEmpty())
+        return;
+    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
     const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
     const QColor color = smallest ? smallest->m_color : defaultOutputColor();
 
