@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -71,6 +73,42 @@ void CCardDialogs::fillLists(QComboBox* names, QComboBox* numbers, const QList<i
         names->addItem(output ? outputName(port) : inputName(port));
         numbers->addItem(QString::number(port));
     }
+    fitWidth(names, entryTexts(names));
+    fitWidth(numbers, entryTexts(numbers));
+}
+
+QStringList CCardDialogs::entryTexts(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+void CCardDialogs::fitWidth(QComboBox* combo, const QStringList& texts)
+{
+    const QFontMetrics fm(combo->font());
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = qMax(widest, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).width()));
+    // What the frame and the arrow take, and the pixel the style keeps
+    // clear on each side of the text.
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.frame = combo->hasFrame();
+    opt.rect = QRect(0, 0, qMax(combo->minimumWidth(), 200), qMax(combo->minimumHeight(), 20));
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    const int needed = widest + opt.rect.width() - field.width() + 2;
+    if (needed > combo->minimumWidth())
+        combo->setFixedWidth(needed);
+}
+
+void CCardDialogs::noDefaultKeys(QWidget* dialog)
+{
+    for (QPushButton* key : dialog->findChildren<QPushButton*>()) {
+        key->setAutoDefault(false);
+        key->setDefault(false);
+    }
 }
 
 int CCardDialogs::indexOfPort(const QComboBox* numbers, int port)
@@ -82,7 +120,8 @@ QLabel* CCardDialogs::fixedLabel(const QString& text, int width, int height, QWi
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFixedSize(width, height);
+    const QFontMetrics fm(label->font());
+    label->setFixedSize(qMax(width, fm.horizontalAdvance(text) + 2 * label->margin()), height);
     return label;
 }
 

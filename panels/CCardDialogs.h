@@ -1,11 +1,14 @@
 #ifndef CCARDDIALOGS_H
 #define CCARDDIALOGS_H
 
+#include "panels/CCardCodes.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QPushButton;
@@ -35,21 +38,34 @@ public:
     // The number list's entry of a port; -1 when it is not listed.
     static int indexOfPort(const QComboBox* numbers, int port);
 
-    // A plain-text label of fixed size.
+    // A plain-text label of fixed size, wider when its text needs it.
     static QLabel* fixedLabel(const QString& text, int width, int height, QWidget* parent);
+    // Widens a list of fixed width (never narrows it) so that the widest of
+    // texts shows whole in its field, in the list's own font.
+    static void fitWidth(QComboBox* combo, const QStringList& texts);
+    // The texts of a list's entries.
+    static QStringList entryTexts(const QComboBox* combo);
+    // Keys answer the mouse and the space bar only: none is the dialog's
+    // default, so Return in a field or a list presses nothing.
+    static void noDefaultKeys(QWidget* dialog);
     // The row of the name and number lists with their labels.
     static QHBoxLayout* portRow(const QString& nameText, QComboBox* names, const QString& numberText,
                                 QComboBox* numbers, QWidget* parent);
     // The resolution row of a dialog (its m_pResolutionLabel, m_pResolutionCombo
-    // and m_pResolutionLayout); a change of the list hands the entry's text
-    // to the dialog's sl_resolutionComboboxChanged.
+    // and m_pResolutionLayout), wide enough for every text of the column; a
+    // change of the list hands the entry's text to the dialog's
+    // sl_resolutionComboboxChanged.
     template <class Dialog>
-    static void buildResolutionRow(Dialog* dialog, const QString& labelText)
+    static void buildResolutionRow(Dialog* dialog, const QString& labelText, CCardCodes::EColumn column)
     {
         dialog->m_pResolutionLabel = new QLabel(labelText, dialog);
         dialog->m_pResolutionLabel->setTextFormat(Qt::PlainText);
         QComboBox* combo = new QComboBox(dialog);
         combo->setFixedSize(150, 20);
+        QStringList texts;
+        for (int code : CCardCodes::resolutionCodes())
+            texts << CCardCodes::resolutionText(code, column);
+        fitWidth(combo, texts);
         dialog->m_pResolutionCombo = combo;
         dialog->m_pResolutionLayout = new QHBoxLayout;
         dialog->m_pResolutionLayout->addWidget(dialog->m_pResolutionLabel);

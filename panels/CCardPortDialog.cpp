@@ -1,6 +1,7 @@
 #include "panels/CCardPortDialog.h"
 
 #include "link/CLinks.h"
+#include "panels/CCardCodes.h"
 #include "panels/CCardDialogs.h"
 #include "project/globals.h"
 
@@ -23,7 +24,8 @@ void CCardPortDialog::buildWindow(QHBoxLayout* videoRow, const QList<AdjustRow>&
     m_pNumberCombo = new QComboBox(this);
     QHBoxLayout* portRow = CCardDialogs::portRow(uiText(QStringLiteral("/port_name")), m_pNameCombo,
                                                  uiText(QStringLiteral("/port_number")), m_pNumberCombo, this);
-    CCardDialogs::buildResolutionRow(this, uiText(QStringLiteral("/resolution")));
+    CCardDialogs::buildResolutionRow(this, uiText(QStringLiteral("/resolution")),
+                                     m_eSide == OutputSide ? CCardCodes::OutputColumn : CCardCodes::InputColumn);
     m_pVideoModeLayout = videoRow;
 
     m_pAdjustBox = new QGroupBox(uiText(QStringLiteral("/frameset")), this);
@@ -57,6 +59,7 @@ void CCardPortDialog::buildWindow(QHBoxLayout* videoRow, const QList<AdjustRow>&
     m_pMainLayout->addWidget(m_pAdjustBox);
     m_pMainLayout->addWidget(m_pOsdBox);
     m_pMainLayout->addWidget(m_pButtonBox);
+    CCardDialogs::noDefaultKeys(this);
 }
 
 void CCardPortDialog::connectPortLists()

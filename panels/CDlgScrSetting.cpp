@@ -34,7 +34,6 @@ void logChoice(int code, int index, const QString& text)
 
 CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
 {
-    setFixedSize(480, 400);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 
     const char* const rowTexts[] = {"  亮  度:", "  对比度:", "  饱和度:", "  相  位:",
@@ -66,6 +65,8 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
     m_pModelBox = new QComboBox(this);
     m_pModelBox->setFixedWidth(130);
     m_pModelBox->insertItems(0, CCardCodes::displayModes());
+    CCardDialogs::fitWidth(m_pResolutionBox, CCardCodes::displayResolutions());
+    CCardDialogs::fitWidth(m_pModelBox, CCardCodes::displayModes());
 
     auto* settingBox = new QGroupBox(QStringLiteral("设置"), this);
     auto* settingLayout = new QVBoxLayout(settingBox);
@@ -119,6 +120,10 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
     column->addLayout(buttonRow);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(column);
+    // 480 x 400 unless the rows need more in the font at hand (they would be
+    // squashed and their texts cut).
+    setFixedSize(QSize(480, 400).expandedTo(layout->minimumSize()));
+    CCardDialogs::noDefaultKeys(this);
 
     connect(menuButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_EnterMenuBtn);
     connect(leftButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_LeftMenuBtn);

@@ -58,7 +58,16 @@ CDlgSetInputAttribute::CDlgSetInputAttribute(QWidget* parent) : CCardPortDialog(
 {
 }
 
-CDlgSetInputAttribute::~CDlgSetInputAttribute() = default;
+CDlgSetInputAttribute::~CDlgSetInputAttribute()
+{
+    // Hiding a shown dialog takes the focus from its spin box, which then
+    // reports an edit finished: that must not reach a half-destroyed dialog,
+    // nor the device.
+    for (QSpinBox* spin : m_adjustSpins) {
+        if (spin)
+            disconnect(spin, nullptr, this, nullptr);
+    }
+}
 
 void CDlgSetInputAttribute::disableSettings()
 {

@@ -17,7 +17,7 @@ CDlgSetOutput::CDlgSetOutput() : QDialog(nullptr)
     m_pNumberCombo = new QComboBox(this);
     QHBoxLayout* portRow = CCardDialogs::portRow(tr("端口名："), m_pNameCombo, tr("端口号："), m_pNumberCombo, this);
 
-    CCardDialogs::buildResolutionRow(this, tr("分辨率："));
+    CCardDialogs::buildResolutionRow(this, tr("分辨率："), CCardCodes::OutputColumn);
 
     m_pOkButton = new QPushButton(tr("确定"), this);
     m_pCancelButton = new QPushButton(tr("取消"), this);
@@ -36,6 +36,7 @@ CDlgSetOutput::CDlgSetOutput() : QDialog(nullptr)
     layout->addLayout(m_pResolutionLayout);
     layout->addStretch();
     layout->addLayout(m_pButtonLayout);
+    CCardDialogs::noDefaultKeys(this);
 
     connect(m_pNameCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgSetOutput::sl_nameComboboxChanged);

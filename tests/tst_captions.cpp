@@ -1,8 +1,16 @@
-// Captions of the fixed-size dialogs, the switch-type bar and the console's weekday row: in each
-// language every caption fits the width its widget has and no two captions run into each other;
-// the model names fit the model fields and tree columns; Chinese texts have real glyphs.
+// Captions of the fixed-size dialogs, the card dialogs, the switch-type bar and the console's
+// weekday row: in each language every caption and every list entry fits the width its widget has
+// and no two captions run into each other; the model names fit the model fields and tree columns;
+// Chinese texts have real glyphs.
+#include "ProgramSupport.h"
+#include "link/CReplyApplier.h"
+#include "project/COutPutPort.h"
 #include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"
+#include "panels/CDlgScrSetting.h"
+#include "panels/CDlgSetInputAttribute.h"
+#include "panels/CDlgSetOutput.h"
+#include "panels/CDlgSetOutputAttribute.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
 #include "project/CDlgStartSet.h"
@@ -75,7 +83,7 @@ QRect place(const QRect& room, int width, int height, Qt::Alignment align)
 }
 
 // Every visible caption under window: push buttons, radio and check boxes, labels, group box
-// titles and the texts of line edits.
+// titles, the texts of line edits and the widest entry of each closed list.
 QList<Caption> captionsOf(QWidget* window)
 {
     QList<Caption> out;
@@ -126,6 +134,17 @@ QList<Caption> captionsOf(QWidget* window)
             const QMargins margins = e->textMargins();
             // QLineEdit keeps two more pixels clear on each side.
             room = style->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(margins).adjusted(2, 0, -2, 0);
+        } else if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable()) {
+            // Any entry may be the one shown: the widest must fit the field (less the pixel the
+            // style keeps clear on each side).
+            for (int i = 0; i < c->count(); ++i)
+                if (fm.horizontalAdvance(c->itemText(i)) > fm.horizontalAdvance(text))
+                    text = c->itemText(i);
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            opt.frame = c->hasFrame();
+            opt.currentText = text;
+            room = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
         } else {
             continue;
         }
@@ -222,6 +241,8 @@ private slots:
 
     void captionsFit_data();
     void captionsFit();
+    void cardDialogsFit_data();
+    void cardDialogsFit();
     void modelNamesFit_data();
     void modelNamesFit();
     void chineseTextsHaveGlyphs();
@@ -293,6 +314,64 @@ void TestCaptions::captionsFit()
     } else {
         CDlgDebugTool console;
         checkCaptions(&console);
+    }
+}
+
+void TestCaptions::cardDialogsFit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("port");
+    // On a 288-port device whose output cards run VGA, DVI85, SDI, PJ and whose input cards
+    // alternate type 3 and type 6: the last output of each kind and the last input of each type,
+    // the longest names and numbers there are.
+    const struct
+    {
+        const char* dialog;
+        int port;
+    } rows[] = {{"input", 280},  {"input", 288},  {"output", 264},     {"output", 272},     {"output", 280},
+                {"output", 288}, {"resolution", 264}, {"resolution", 272}, {"resolution", 280}, {"display", 0}};
+    for (const char* language : {"english", "chinese"})
+        for (const auto& r : rows)
+            QTest::addRow("%s %s %d", language, r.dialog, r.port)
+                << QString::fromLatin1(language) << QString::fromLatin1(r.dialog) << r.port;
+}
+
+// The card dialogs with their lists filled as the device and the wall name the ports: no entry of
+// any list and no label is cut off.
+void TestCaptions::cardDialogsFit()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, dialog);
+    QFETCH(int, port);
+    g_language = language;
+
+    Strip strip(288);  // the wall names each output in the language
+    CReplyApplier().applyOutputCardTypes(QByteArray("4569").repeated(9).constData());
+    QCOMPARE(g_outPutMgr->outPortOfTile(272)->m_strName, uiText("/center_video") + "272(DVI85)");
+    TestInputs inputs(288);
+    for (int i = 0; i < inputs.items.size(); ++i)
+        inputs.items[i]->setText(0, uiText("/input_number") + QString::number(i + 1));
+    g_inputMgr->m_inCardTypes.clear();
+    for (int card = 0; card < 36; ++card)
+        g_inputMgr->m_inCardTypes << (card % 2 ? 6 : 3);
+
+    if (dialog == QLatin1String("input")) {
+        CDlgSetInputAttribute dlg(QStringList(), QList<int>(), port);
+        QCOMPARE(dlg.m_nPort, port);
+        checkCaptions(&dlg);
+    } else if (dialog == QLatin1String("output")) {
+        CDlgSetOutputAttribute dlg(port);
+        QCOMPARE(dlg.m_nPort, port);
+        checkCaptions(&dlg);
+    } else if (dialog == QLatin1String("resolution")) {
+        CDlgSetOutput dlg;
+        dlg.m_pNumberCombo->setCurrentIndex(dlg.m_pNumberCombo->findText(QString::number(port)));
+        QCOMPARE(dlg.currentPort(), port);
+        checkCaptions(&dlg);
+    } else {
+        CDlgScrSetting dlg;
+        checkCaptions(&dlg);
     }
 }
 

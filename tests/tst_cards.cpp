@@ -125,6 +125,47 @@ QStringList entries(const QComboBox* box)
     return out;
 }
 
+// What the device received before a mark sent after it: the link keeps the
+// order, so nothing sent before the mark can still be on its way.
+Bytes receivedUpToMark(CDeviceSimulator& sim)
+{
+    static const QByteArray mark("MARK.");
+    CLinks::oneLink([](auto& mgr) { mgr.sendText59(QString::fromLatin1(mark)); });
+    if (!QTest::qWaitFor([&] { return deviceCommands(sim).contains(mark); }, 3000))
+        return {"(the mark did not arrive)"};
+    const Bytes got = deviceCommands(sim);
+    sim.clearReceived();
+    return got.mid(0, got.indexOf(mark));
+}
+
+// Types a key script at whatever has the focus: "Return", "Enter" (on the
+// number pad), "Escape", "Tab", "Space", "Down", or digits.
+void typeKeys(QWidget* window, const QString& script)
+{
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } named[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                 {"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Tab", Qt::Key_Tab, Qt::NoModifier},
+                 {"Space", Qt::Key_Space, Qt::NoModifier},   {"Down", Qt::Key_Down, Qt::NoModifier}};
+    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !window->isVisible())
+            return;
+        bool found = false;
+        for (const auto& n : named) {
+            if (token == QLatin1String(n.name)) {
+                QTest::keyClick(target, n.key, n.modifiers);
+                found = true;
+            }
+        }
+        if (!found)
+            QTest::keyClicks(target, token);
+    }
+}
+
 struct FixedLister : CSerialPortLister
 {
     QStringList ports;
@@ -605,7 +646,7 @@ private slots:
         QTest::newRow("down 1") << 9 << 1 << QByteArray("01C29.");
     }
 
-    // Leaving a spin box sends its value, again on every leave.
+    // Return in a spin box sends its value, and leaving it sends it again.
     void pictureAdjustments()
     {
         QFETCH(int, entry);
@@ -617,10 +658,13 @@ private slots:
         CDlgSetInputAttribute dlg(QStringList(), QList<int>(), 1);
         QSpinBox* spin = dlg.m_adjustSpins[entry];
         QCOMPARE(spin->value(), 0);
-        spin->setValue(value);
-        emit spin->editingFinished();
-        emit spin->editingFinished();
-        QVERIFY(deviceGot(device.sim, {"1SETIN.", command, command}));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        spin->setFocus(Qt::TabFocusReason);
+        // Typed and committed with Return, then left with Tab.
+        typeKeys(&dlg, QString::number(value) + " Return Tab");
+        QVERIFY(QApplication::focusWidget() != spin);
+        QCOMPARE(receivedUpToMark(device.sim), (Bytes{"1SETIN.", command, command}));
     }
 
     void pictureRangesHoldAtTheBox()
@@ -662,8 +706,10 @@ private slots:
         g_inputMgr->m_inCardTypes = {3, 3, 3, 3};
         CDlgSetInputAttribute dlg(QStringList(), QList<int>(), 2);
         QCOMPARE(dlg.m_osdButtons[key]->text(), uiText(QLatin1String(CCardCodes::osdKeys()[key].labelKey)));
-        dlg.m_osdButtons[key]->click();
-        QVERIFY(deviceGot(device.sim, {"2SETIN.", "01C15.", command, "02c15."}));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.m_osdButtons[key], Qt::LeftButton);
+        QCOMPARE(receivedUpToMark(device.sim), (Bytes{"2SETIN.", "01C15.", command, "02c15."}));
     }
 
     // The input tree's attribute action runs the dialog on the selected input.
@@ -926,7 +972,9 @@ private slots:
         CommandRecorder recorder;
         CDlgScrSetting dlg;
         QVERIFY(recorder.isEmpty());
-        QCOMPARE(dlg.size(), QSize(480, 400));
+        // Fixed: 480 x 400, or more where the font needs it (tst_captions checks nothing is cut).
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+        QVERIFY(dlg.width() >= 480 && dlg.height() >= 400);
         QCOMPARE(entries(dlg.m_pResolutionBox), CCardCodes::displayResolutions());
         QCOMPARE(entries(dlg.m_pModelBox), CCardCodes::displayModes());
         QCOMPARE(dlg.m_sliders.size(), 8);
@@ -975,6 +1023,116 @@ private slots:
         QVERIFY(!recorder[1].serial);
         QVERIFY(deviceGot(serialSim, {command}));
         QVERIFY(deviceGot(device.sim, {command}));
+    }
+
+    // --- keys ---
+
+    void keysSendOnlyWhatTheyGive_data()
+    {
+        QTest::addColumn<QString>("dialog");  // input, output, resolution or display
+        QTest::addColumn<QString>("control");  // what has the focus first
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<Bytes>("expected");
+        QTest::addColumn<bool>("open");  // still open afterwards
+        const Bytes none;
+        // The input dialog on input 1, a type-3 card.
+        QTest::newRow("input: picture value, Return") << "input" << "luminance" << "4 2 Return" << Bytes{"42C20."} << true;
+        QTest::newRow("input: picture value, keypad Enter") << "input" << "phase" << "6 3 Enter" << Bytes{"63C23."} << true;
+        QTest::newRow("input: picture value, Return, Tab")
+            << "input" << "luminance" << "4 2 Return Tab" << Bytes{"42C20.", "42C20."} << true;
+        QTest::newRow("input: resolution list, Return") << "input" << "resolution" << "Return" << none << true;
+        QTest::newRow("input: resolution list, Down, Return")
+            << "input" << "resolution" << "Down Return" << Bytes{"02C08."} << true;
+        QTest::newRow("input: video-mode list, Enter") << "input" << "videoMode" << "Enter" << none << true;
+        QTest::newRow("input: video-mode list, Down, Return")
+            << "input" << "videoMode" << "Down Return" << Bytes{"03C02."} << true;
+        QTest::newRow("input: name list, Return") << "input" << "name" << "Return" << none << true;
+        QTest::newRow("input: number list, Down, Return") << "input" << "number" << "Down Return" << Bytes{"2SETIN."} << true;
+        QTest::newRow("input: menu key, Space")
+            << "input" << "right" << "Space" << Bytes{"01C15.", "04c15.", "02c15."} << true;
+        QTest::newRow("input: menu key, Return, Enter") << "input" << "right" << "Return Enter" << none << true;
+        QTest::newRow("input: menu key, Escape") << "input" << "up" << "Escape" << none << false;
+        QTest::newRow("input: OK, Return") << "input" << "ok" << "Return" << none << true;
+        QTest::newRow("input: OK, Space") << "input" << "ok" << "Space" << none << false;
+        // The output card dialog on output 1, a VGA card.
+        QTest::newRow("output: resolution list, Return") << "output" << "resolution" << "Return" << none << true;
+        QTest::newRow("output: resolution list, Down, Enter")
+            << "output" << "resolution" << "Down Enter" << Bytes{"02C08."} << true;
+        QTest::newRow("output: video-mode list, Down, Return")
+            << "output" << "videoMode" << "Down Return" << Bytes{"03C02."} << true;
+        QTest::newRow("output: name list, Return") << "output" << "name" << "Return" << none << true;
+        QTest::newRow("output: Cancel, Escape") << "output" << "cancel" << "Escape" << none << false;
+        // The output resolution dialog on output 1: nothing before Apply.
+        QTest::newRow("resolution: name list, Return") << "resolution" << "name" << "Return" << none << true;
+        QTest::newRow("resolution: resolution list, Down, Return")
+            << "resolution" << "resolution" << "Down Return" << none << true;
+        QTest::newRow("resolution: Apply, Return") << "resolution" << "apply" << "Return" << none << true;
+        QTest::newRow("resolution: Apply, Space") << "resolution" << "apply" << "Space" << Bytes{"1SETOUT.", "01C08."} << true;
+        QTest::newRow("resolution: list, Escape") << "resolution" << "resolution" << "Escape" << none << false;
+        // The display-setting dialog.
+        QTest::newRow("display: resolution list, Return") << "display" << "resolution" << "Return" << none << true;
+        QTest::newRow("display: mode list, Down, Return") << "display" << "mode" << "Down Return" << Bytes{"12C02."} << true;
+        QTest::newRow("display: OK, Return") << "display" << "ok" << "Return" << none << true;
+        QTest::newRow("display: OK, Space") << "display" << "ok" << "Space" << none << false;
+        QTest::newRow("display: list, Escape") << "display" << "resolution" << "Escape" << none << false;
+    }
+
+    // Return commits the field it is typed in and presses no key: no key of a
+    // card dialog is its default. The device gets what the field gives, and
+    // nothing else.
+    void keysSendOnlyWhatTheyGive()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(Bytes, expected);
+        QFETCH(bool, open);
+        TcpDevice device;
+        QVERIFY(device.up());
+        g_nPorts = 16;
+        g_inputMgr->m_inCardTypes = {3, 3};
+        g_outPutMgr->m_outCardTypes = {4, 4};
+        std::unique_ptr<QDialog> dlg;
+        QMap<QString, QWidget*> controls;
+        if (dialog == "input") {
+            auto* d = new CDlgSetInputAttribute(QStringList(), QList<int>(), 1);
+            dlg.reset(d);
+            controls = {{"luminance", d->m_adjustSpins[0]}, {"phase", d->m_adjustSpins[3]},
+                        {"resolution", d->m_pResolutionCombo}, {"videoMode", d->m_pVideoModeCombo},
+                        {"name", d->m_pNameCombo}, {"number", d->m_pNumberCombo},
+                        {"up", d->m_osdButtons[0]}, {"right", d->m_osdButtons[3]}, {"ok", d->m_pOkButton}};
+        } else if (dialog == "output") {
+            auto* d = new CDlgSetOutputAttribute(1);
+            dlg.reset(d);
+            controls = {{"resolution", d->m_pResolutionCombo}, {"videoMode", d->m_pVideoModeCombo},
+                        {"name", d->m_pNameCombo}, {"cancel", d->m_pCancelButton}};
+        } else if (dialog == "resolution") {
+            auto* d = new CDlgSetOutput;
+            dlg.reset(d);
+            controls = {{"name", d->m_pNameCombo}, {"resolution", d->m_pResolutionCombo}, {"apply", d->m_pApplyButton}};
+        } else {
+            auto* d = new CDlgScrSetting(nullptr);
+            dlg.reset(d);
+            controls = {{"resolution", d->m_pResolutionBox}, {"mode", d->m_pModelBox}};
+            for (QPushButton* key : d->findChildren<QPushButton*>())
+                if (key->text() == QStringLiteral("确  认"))
+                    controls.insert("ok", key);
+        }
+        QWidget* first = controls.value(control);
+        QVERIFY(first);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        (void)receivedUpToMark(device.sim);  // what opening sent
+        first->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), first);
+
+        typeKeys(dlg.get(), keys);
+        QCOMPARE(receivedUpToMark(device.sim), expected);
+        QCOMPARE(dlg->isVisible(), open);
+        if (dialog == "display" && !open)
+            QCOMPARE(dlg->result(), control == "ok" ? 1 : 0);
+        dlg.reset();
+        QCOMPARE(receivedUpToMark(device.sim), Bytes());
     }
 
     // --- the choice of link ---
