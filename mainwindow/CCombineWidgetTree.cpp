@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -365,9 +366,14 @@ void CCombineWidgetTree::f_lookUpInputs(CCombineCase* mode)
 
 QList<int> CCombineWidgetTree::f_inputPortsOf(CCombineCase* mode)
 {
+    // Only items the input model still holds are walked: a snapshot's item
+    // may have been deleted since.
+    const QSet<QTreeWidgetItem*> live(g_inputMgr->m_items.begin(), g_inputMgr->m_items.end());
     QList<int> ports;
     for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems)) {
-        for (int c = 0; item && c < item->childCount(); ++c) {
+        if (!live.contains(item))
+            continue;
+        for (int c = 0; c < item->childCount(); ++c) {
             const CInputPort* rec = mode->inputPort(item->child(c));
             if (!rec)
                 break;
