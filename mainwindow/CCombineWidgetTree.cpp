@@ -5,6 +5,7 @@
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
+#include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
 #include "project/CCombineMgr.h"
@@ -35,9 +36,6 @@
 
 namespace {
 
-const QString kHeaderIcon = QStringLiteral(":/image/32.png");
-const QString kModeIcon = QStringLiteral(":/image/50.png");
-
 int currentZoom()
 {
     return g_screenView ? g_screenView->m_nZoom : 150;
@@ -54,7 +52,7 @@ CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
 
     m_pHeaderItem = new QTreeWidgetItem(this);
     m_pHeaderItem->setText(0, uiText("/exercise_mode"));
-    m_pHeaderItem->setIcon(0, QIcon(kHeaderIcon));
+    m_pHeaderItem->setIcon(0, CTreeIcons::group());
     m_pHeaderItem->setSizeHint(0, QSize(20, 30));
     expandAll();
 
@@ -86,7 +84,7 @@ void CCombineWidgetTree::loadModes()
     for (const QString& name : qAsConst(names)) {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, name);
-        item->setIcon(0, QIcon(kModeIcon));
+        item->setIcon(0, CTreeIcons::leaf());
         g_combineMgr->newCase(item)->m_strName = name;
         items.append(item);
     }
@@ -238,7 +236,7 @@ bool CCombineWidgetTree::addMode(const QString& name)
         return false;
     auto* item = new QTreeWidgetItem(this);
     item->setText(0, name);
-    item->setIcon(0, QIcon(kModeIcon));
+    item->setIcon(0, CTreeIcons::leaf());
     CCombineCase* mode = g_combineMgr->newCase(item);
     mode->m_strName = name;
     if (!saveLivePicture(mode, true)) {
