@@ -1,4 +1,5 @@
 #include "mainwindow/CChangoverTree.h"
+#include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
 #include "mainwindow/CCombineWidgetTree.h"
@@ -36,9 +37,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kRootIcon = QStringLiteral(":/image/32.png");
-const QString kChangoverIcon = QStringLiteral(":/image/50.png");
 
 // A position as stored: single precision, at most six significant digits.
 double storedPosition(double value)
@@ -92,7 +90,7 @@ CChangoverTree::CChangoverTree(QWidget* parent)
     m_pRootItem = new QTreeWidgetItem;
     m_pRootItem->setText(0, tr("切换关系"));
     m_pRootItem->setSizeHint(0, QSize(20, 30));
-    m_pRootItem->setIcon(0, QIcon(kRootIcon));
+    m_pRootItem->setIcon(0, CTreeIcons::group());
     addTopLevelItem(m_pRootItem);
     setCurrentItem(m_pRootItem);
     expandAll();
@@ -191,7 +189,7 @@ QTreeWidgetItem* CChangoverTree::newChangoverItem(const QString& name)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, name);
-    item->setIcon(0, QIcon(kChangoverIcon));
+    item->setIcon(0, CTreeIcons::leaf());
     addTopLevelItem(item);
     g_changoverMgr->m_items.append(item);
     return item;

@@ -5,6 +5,7 @@
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
+#include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
 #include "project/CCombineMgr.h"
@@ -28,14 +29,12 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
 
 namespace {
-
-const QString kHeaderIcon = QStringLiteral(":/image/32.png");
-const QString kModeIcon = QStringLiteral(":/image/50.png");
 
 int currentZoom()
 {
@@ -53,7 +52,7 @@ CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
 
     m_pHeaderItem = new QTreeWidgetItem(this);
     m_pHeaderItem->setText(0, uiText("/exercise_mode"));
-    m_pHeaderItem->setIcon(0, QIcon(kHeaderIcon));
+    m_pHeaderItem->setIcon(0, CTreeIcons::group());
     m_pHeaderItem->setSizeHint(0, QSize(20, 30));
     expandAll();
 
@@ -86,7 +85,7 @@ void CCombineWidgetTree::loadModes()
     for (const QString& name : qAsConst(names)) {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, name);
-        item->setIcon(0, QIcon(kModeIcon));
+        item->setIcon(0, CTreeIcons::leaf());
         g_combineMgr->newCase(item)->m_strName = name;
         items.append(item);
     }
@@ -249,7 +248,7 @@ bool CCombineWidgetTree::addMode(const QString& name)
         return false;
     auto* item = new QTreeWidgetItem(this);
     item->setText(0, name);
-    item->setIcon(0, QIcon(kModeIcon));
+    item->setIcon(0, CTreeIcons::leaf());
     CCombineCase* mode = g_combineMgr->newCase(item);
     mode->m_strName = name;
     if (!saveLivePicture(mode, true)) {
@@ -393,9 +392,14 @@ void CCombineWidgetTree::f_lookUpInputs(CCombineCase* mode)
 
 QList<int> CCombineWidgetTree::f_inputPortsOf(CCombineCase* mode)
 {
+    // Only items the input model still holds are walked: a snapshot's item
+    // may have been deleted since.
+    const QSet<QTreeWidgetItem*> live(g_inputMgr->m_items.begin(), g_inputMgr->m_items.end());
     QList<int> ports;
     for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems)) {
-        for (int c = 0; item && c < item->childCount(); ++c) {
+        if (!live.contains(item))
+            continue;
+        for (int c = 0; c < item->childCount(); ++c) {
             const CInputPort* rec = mode->inputPort(item->child(c));
             if (!rec)
                 break;

@@ -43,7 +43,7 @@ void CDlgUnlockPwd::sl_okClicked()
     if (typed.isEmpty())
         return;
 
-    switch (CUnlockPassword::attempt(typed)) {
+    switch (CUnlockPassword::attempt(typed, g_mainWindow ? g_mainWindow->lockedWith() : QString())) {
     case CUnlockPassword::Waiting:
         CPasswordBackoff::showWaitNote(this);
         return;
@@ -55,7 +55,7 @@ void CDlgUnlockPwd::sl_okClicked()
         break;
     }
     if (g_mainWindow)
-        g_mainWindow->m_bLocked = false;
+        g_mainWindow->unlock();
     m_pPassword->clear();
     close();
 }

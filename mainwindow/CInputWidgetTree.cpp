@@ -1,4 +1,5 @@
 #include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CTreeIcons.h"
 
 #include "project/CDataBaseProject.h"
 #include "project/CInputGroup.h"
@@ -32,9 +33,6 @@
 
 namespace {
 
-const QString kGroupIcon = QStringLiteral(":/image/32.png");
-const QString kInputIcon = QStringLiteral(":/image/50.png");
-
 bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values)
 {
     return db.run(statement, values);
@@ -57,8 +55,8 @@ QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)
 
 CInputWidgetTree::CInputWidgetTree(QWidget* parent)
     : QTreeWidget(parent)
-    , m_groupIcon(kGroupIcon)
-    , m_inputIcon(kInputIcon)
+    , m_groupIcon(CTreeIcons::group())
+    , m_inputIcon(CTreeIcons::leaf())
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
@@ -274,21 +272,12 @@ void CInputWidgetTree::showInputCardTypes()
 {
     const QList<int> codes = g_inputMgr->m_inCardTypes;
     for (int k = 0; k < codes.size(); ++k) {
-        QString icon;
-        switch (codes[k]) {
-        case 1: icon = QStringLiteral(":/image/38.png"); break;
-        case 2: icon = QStringLiteral(":/image/40.png"); break;
-        case 3: icon = QStringLiteral(":/image/42.png"); break;
-        case 6: icon = QStringLiteral(":/image/48.png"); break;
-        case 7: icon = QStringLiteral(":/image/44.png"); break;
-        case 8: icon = QStringLiteral(":/image/46.png"); break;
-        default: icon = QStringLiteral(":/image/49.png"); break;
-        }
+        const QIcon& icon = CTreeIcons::inputCard(codes[k]);
         for (int port = 8 * k + 1; port <= 8 * k + 8; ++port) {
             QTreeWidgetItem* item = g_inputMgr->m_itemOfPort.value(port, nullptr);
             if (!item)
                 continue;
-            item->setIcon(0, QIcon(icon));
+            item->setIcon(0, icon);
             Qt::ItemFlags flags = item->flags();
             flags.setFlag(Qt::ItemIsEnabled, codes[k] != 0);
             item->setFlags(flags);

@@ -6,6 +6,7 @@
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
+#include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"
 #include "mainwindow/CDlgFeedBack.h"
 #include "panels/CDlgKeyboard.h"
@@ -45,6 +46,7 @@
 #include <QGraphicsScene>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSaveFile>
 
 namespace {
@@ -187,17 +189,39 @@ bool CMainWindow::isSelectNoneChecked() const
 void CMainWindow::setSelectAllCheckable(bool checkable)
 {
     m_pSelectAll->setCheckable(checkable);
+    rememberSelectModes();
 }
 
 void CMainWindow::setSelectNoneCheckable(bool checkable)
 {
     m_pSelectNone->setCheckable(checkable);
+    rememberSelectModes();
 }
 
 void CMainWindow::uncheckSelectActions()
 {
     m_pSelectAll->setChecked(false);
     m_pSelectNone->setChecked(false);
+    rememberSelectModes();
+}
+
+void CMainWindow::rememberSelectModes()
+{
+    m_selectModes = {m_pSelectAll->isCheckable(), m_pSelectAll->isChecked(), m_pSelectNone->isCheckable(),
+                     m_pSelectNone->isChecked()};
+}
+
+void CMainWindow::restoreSelectModes()
+{
+    // A refused trigger has already toggled its action (and the group the other).
+    for (QAction* action : {m_pSelectAll, m_pSelectNone}) {
+        action->setCheckable(true);
+        action->setChecked(false);
+    }
+    m_pSelectAll->setChecked(m_selectModes.allChecked);
+    m_pSelectNone->setChecked(m_selectModes.noneChecked);
+    m_pSelectAll->setCheckable(m_selectModes.allCheckable);
+    m_pSelectNone->setCheckable(m_selectModes.noneCheckable);
 }
 
 bool CMainWindow::isScreenLocked()
@@ -235,8 +259,41 @@ void CMainWindow::sl_SendReceiveDebugAction()
 
 void CMainWindow::sl_keyControl()
 {
-    if (g_dlgKeyboard)
-        g_dlgKeyboard->show();
+    if (refuseWhenLocked(this))
+        return;
+    showToolWindow(g_dlgKeyboard);
+}
+
+void CMainWindow::showToolWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    keepClearOfControls(window);
+    window->raise();
+    window->activateWindow();
+}
+
+void CMainWindow::keepClearOfControls(QWidget* window) const
+{
+    if (!isVisible())
+        return;
+    QList<QRect> guarded{QRect(menuBar()->mapToGlobal(QPoint(0, 0)), menuBar()->size())};
+    const auto* bar = findChild<CDlgCutButton*>();
+    if (bar && bar->m_pLockBtn && bar->m_pLockBtn->isVisible())
+        guarded << QRect(bar->m_pLockBtn->mapToGlobal(QPoint(0, 0)), bar->m_pLockBtn->size());
+    const QRect frame = window->frameGeometry();
+    bool covers = false;
+    int top = frame.top();
+    for (const QRect& r : qAsConst(guarded)) {
+        covers = covers || frame.intersects(r);
+        top = qMax(top, r.bottom() + 1);
+    }
+    if (covers)
+        window->move(frame.left(), top);
 }
 
 void CMainWindow::sl_aboutAction()
@@ -304,6 +361,8 @@ bool CMainWindow::copyProjectFile(const QString& source, const QString& target, 
 
 void CMainWindow::sl_saveProject()
 {
+    if (refuseWhenLocked(this))
+        return;
     const QString chosen = CModalSeam::getSaveFileName(this, tr("Save Program"), QStringLiteral("/home"),
                                                        QStringLiteral("*.db"));
     if (chosen.isEmpty())
@@ -330,13 +389,22 @@ void CMainWindow::sl_exit()
 
 bool CMainWindow::ensureUnlockPassword(QWidget* parent)
 {
-    if (CUnlockPassword::isProjectPasswordSet())
+    QString stored;
+    const bool readable = CUnlockPassword::readProjectPassword(&stored);
+    if (readable && CUnlockPassword::isVerifiable(stored))
         return true;
     const QString title = uiText("/lock_note");
+    // A value no password can match would lock the screen for good.
+    const bool damaged = readable && !stored.isEmpty();
+    if (damaged)
+        CModalSeam::warning(parent, title,
+                            tr("The stored unlock password is damaged and can never be checked. Choose a new "
+                               "one before the screen locks."));
     bool ok = false;
-    const QString chosen =
-        CModalSeam::getText(parent, title, tr("The project has no unlock password yet. Choose one:"),
-                            QLineEdit::Password, QString(), &ok);
+    const QString chosen = CModalSeam::getText(
+        parent, title,
+        damaged ? tr("Choose a new unlock password:") : tr("The project has no unlock password yet. Choose one:"),
+        QLineEdit::Password, QString(), &ok);
     if (!ok)
         return false;
     if (chosen.isEmpty()) {
@@ -360,6 +428,10 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
 
 void CMainWindow::lockAndCloseDialogs()
 {
+    // Kept for the unlock: should the file's row change or go while locked,
+    // the password the screen was locked with still opens it.
+    if (!CUnlockPassword::readProjectPassword(&m_strLockedWith))
+        m_strLockedWith.clear();
     m_bLocked = true;
     const QList<QWidget*> open = {g_dlgKeyboard, g_dlgDebugTool, g_dlgChangePassword};
     for (QWidget* dialog : open) {
@@ -387,7 +459,7 @@ CMainWindow::UnlockAnswer CMainWindow::askUnlockPassword(QWidget* parent)
                                                 QLineEdit::Password, QString(), &ok);
     if (!ok)
         return UnlockCancelled;
-    switch (CUnlockPassword::attempt(entered)) {
+    switch (CUnlockPassword::attempt(entered, g_mainWindow ? g_mainWindow->lockedWith() : QString())) {
     case CUnlockPassword::Right:
         return UnlockRight;
     case CUnlockPassword::Waiting:  // another dialog failed while the question was open
@@ -397,6 +469,17 @@ CMainWindow::UnlockAnswer CMainWindow::askUnlockPassword(QWidget* parent)
         break;
     }
     return UnlockWrong;
+}
+
+QString CMainWindow::lockedWith() const
+{
+    return m_bLocked ? m_strLockedWith : QString();
+}
+
+void CMainWindow::unlock()
+{
+    m_bLocked = false;
+    m_strLockedWith.clear();
 }
 
 void CMainWindow::sl_lockScreen()
@@ -411,7 +494,7 @@ void CMainWindow::sl_unlockScreen()
 {
     const UnlockAnswer answer = askUnlockPassword(nullptr);
     if (answer == UnlockRight)
-        m_bLocked = false;
+        unlock();
     else if (answer == UnlockWrong)
         CModalSeam::warning(this, uiText("/unlock_screen_win_title"), uiText("/unlock_screen_win_text"),
                             QMessageBox::Yes | QMessageBox::No);
@@ -427,8 +510,9 @@ void CMainWindow::sl_amendPwd()
 
 void CMainWindow::sl_debugTool()
 {
-    if (g_dlgDebugTool)
-        g_dlgDebugTool->show();
+    if (refuseWhenLocked(this))
+        return;
+    showToolWindow(g_dlgDebugTool);
 }
 
 void CMainWindow::sl_relationCorpond()
@@ -436,7 +520,7 @@ void CMainWindow::sl_relationCorpond()
     if (!g_dlgCorrespondenceTable)
         return;
     g_dlgCorrespondenceTable->fillTable();
-    g_dlgCorrespondenceTable->show();
+    showToolWindow(g_dlgCorrespondenceTable);
 }
 
 void CMainWindow::applySelectionColours()
@@ -470,17 +554,30 @@ void CMainWindow::selectEveryTile(bool selected)
 
 void CMainWindow::sl_selectAllItems()
 {
+    // The tiles' colours are what a later mode save stores.
+    if (isScreenLocked()) {
+        restoreSelectModes();
+        refuseWhenLocked(this);
+        return;
+    }
     // A press on the wall may have left the mode non-checkable; choosing it
     // enters it again (the action group unchecks the other one).
     m_pSelectAll->setCheckable(true);
     m_pSelectAll->setChecked(true);
+    rememberSelectModes();
     selectEveryTile(true);
 }
 
 void CMainWindow::sl_selectNoItem()
 {
+    if (isScreenLocked()) {
+        restoreSelectModes();
+        refuseWhenLocked(this);
+        return;
+    }
     m_pSelectNone->setCheckable(true);
     m_pSelectNone->setChecked(true);
+    rememberSelectModes();
     selectEveryTile(false);
 }
 

@@ -37,13 +37,18 @@ public:
     // When locked: shows the locked notice and returns true.
     static bool refuseWhenLocked(QWidget* parent);
 
-    // Before locking: a project without an unlock password gets one chosen by
-    // the operator (asked twice, empty refused). False when none was stored.
+    // Before locking: a project whose stored unlock password cannot be
+    // checked (none, or a damaged hash, which is said first) gets one chosen
+    // by the operator (asked twice, empty refused). False when none was stored.
     static bool ensureUnlockPassword(QWidget* parent);
-    // Sets the screen-locked flag and closes the open dialogs that send or
-    // change the project (keypad, console, change password, connections,
-    // card dialogs).
+    // Sets the screen-locked flag, keeps the stored password of that moment
+    // for the unlock, and closes the open dialogs that send or change the
+    // project (keypad, console, change password, connections, card dialogs).
     void lockAndCloseDialogs();
+    // The stored password kept when the screen locked; empty while unlocked.
+    QString lockedWith() const;
+    // Clears the screen-locked flag.
+    void unlock();
     enum UnlockAnswer { UnlockRight, UnlockWrong, UnlockCancelled, UnlockWaiting };
     // Asks for the unlock password and checks it under the shared backoff;
     // while a wait runs only the wait note is shown. Leaves the flag alone.
@@ -112,8 +117,23 @@ protected:
 private:
     void applySelectionColours();
     void selectEveryTile(bool selected);
+    // The select modes as last set; a refused trigger puts them back.
+    void rememberSelectModes();
+    void restoreSelectModes();
+    // Shows a Tools window in front, clear of the menus and the lock button.
+    void showToolWindow(QWidget* window);
+    void keepClearOfControls(QWidget* window) const;
+
+    struct SelectModes
+    {
+        bool allCheckable = true;
+        bool allChecked = false;
+        bool noneCheckable = true;
+        bool noneChecked = false;
+    } m_selectModes;
 
     QString m_strPartitionTitle;
+    QString m_strLockedWith;
     // The views listen to the link and the models while the window lives.
     CViewWiring m_viewWiring;
 };

@@ -1,4 +1,5 @@
 #include "mainwindow/CSaveOutputProgram.h"
+#include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
 #include "mainwindow/CCombineWidgetTree.h"
@@ -34,8 +35,6 @@
 #include <algorithm>
 
 namespace {
-const QString kRootIcon = QStringLiteral(":/image/32.png");
-const QString kPartitionIcon = QStringLiteral(":/image/50.png");
 
 bool isClosed(const COutPutPort* rec)
 {
@@ -55,7 +54,7 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     m_bDragSource = false;
     m_pRoot = new QTreeWidgetItem(this);
     m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
-    m_pRoot->setIcon(0, QIcon(kRootIcon));
+    m_pRoot->setIcon(0, CTreeIcons::group());
     setCurrentItem(m_pRoot);
     CDataBaseProject::setPartitionTreeLoader([] {
         if (g_saveOutputProgram)
@@ -97,7 +96,7 @@ QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name)
 {
     auto* item = new QTreeWidgetItem(m_pRoot);
     item->setText(0, name);
-    item->setIcon(0, QIcon(kPartitionIcon));
+    item->setIcon(0, CTreeIcons::leaf());
     return item;
 }
 

@@ -285,7 +285,7 @@ void CDlgCutButton::unlockScreen()
 {
     switch (CMainWindow::askUnlockPassword(this)) {
     case CMainWindow::UnlockRight:
-        g_mainWindow->m_bLocked = false;
+        g_mainWindow->unlock();
         m_pLockBtn->setText(uiText(QStringLiteral("/button/lock")));
         break;
     case CMainWindow::UnlockWrong:

@@ -63,6 +63,48 @@ bool CUnlockPassword::isHashed(const QString& stored)
     return stored.startsWith(kScheme + QLatin1Char('$'));
 }
 
+namespace {
+
+// Even-length text of hex digits only (QByteArray::fromHex skips others).
+bool isHexText(const QString& text)
+{
+    if (text.isEmpty() || text.size() % 2 != 0)
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CUnlockPassword::parse(const QString& stored, Parsed* parsed)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts.at(0) != kScheme)
+        return false;
+    bool numberOk = false;
+    const int iterations = parts.at(1).toInt(&numberOk);
+    if (!numberOk || iterations <= 0 || iterations > kMaxIterations)
+        return false;
+    if (!isHexText(parts.at(2)) || !isHexText(parts.at(3)) || parts.at(3).size() > 128)
+        return false;
+    parsed->iterations = iterations;
+    parsed->salt = QByteArray::fromHex(parts.at(2).toLatin1());
+    parsed->hash = QByteArray::fromHex(parts.at(3).toLatin1());
+    return true;
+}
+
+bool CUnlockPassword::isVerifiable(const QString& stored)
+{
+    if (stored.isEmpty())
+        return false;
+    Parsed parsed;
+    return !isHashed(stored) || parse(stored, &parsed);
+}
+
 bool CUnlockPassword::verify(const QString& password, const QString& stored, bool* rewrite)
 {
     if (rewrite)
@@ -76,19 +118,12 @@ bool CUnlockPassword::verify(const QString& password, const QString& stored, boo
             *rewrite = true;
         return ok;
     }
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4)
+    Parsed parsed;
+    if (!parse(stored, &parsed))
         return false;
-    bool numberOk = false;
-    const int iterations = parts.at(1).toInt(&numberOk);
-    if (!numberOk || iterations <= 0 || iterations > kMaxIterations)
-        return false;
-    const QByteArray salt = QByteArray::fromHex(parts.at(2).toLatin1());
-    const QByteArray expected = QByteArray::fromHex(parts.at(3).toLatin1());
-    if (salt.isEmpty() || expected.isEmpty() || expected.size() > 64)
-        return false;
-    const bool ok = equalConstantTime(derive(password, salt, iterations, expected.size()), expected);
-    if (ok && rewrite && iterations < minIterations())
+    const bool ok =
+        equalConstantTime(derive(password, parsed.salt, parsed.iterations, parsed.hash.size()), parsed.hash);
+    if (ok && rewrite && parsed.iterations < minIterations())
         *rewrite = true;
     return ok;
 }
@@ -208,12 +243,15 @@ bool CUnlockPassword::setProjectPassword(const QString& password)
     return true;
 }
 
-bool CUnlockPassword::checkProjectPassword(const QString& entered)
+bool CUnlockPassword::checkProjectPassword(const QString& entered, const QString& held)
 {
+    if (entered.isEmpty())
+        return false;
     QString stored;
     bool rewrite = false;
-    if (entered.isEmpty() || !readProjectPassword(&stored) || !verify(entered, stored, &rewrite))
-        return false;
+    const bool readable = readProjectPassword(&stored);
+    if (!readable || !verify(entered, stored, &rewrite))
+        return !held.isEmpty() && held != stored && verify(entered, held);
     if (rewrite) {
         CDataBaseProject db(g_dbPath);
         CDataBaseProject::Query* q = db.m_pQuery;
@@ -231,11 +269,11 @@ bool CUnlockPassword::checkProjectPassword(const QString& entered)
     return true;
 }
 
-CUnlockPassword::Check CUnlockPassword::attempt(const QString& entered)
+CUnlockPassword::Check CUnlockPassword::attempt(const QString& entered, const QString& held)
 {
     if (CPasswordBackoff::waitMs() > 0)
         return Waiting;
-    if (!checkProjectPassword(entered)) {
+    if (!checkProjectPassword(entered, held)) {
         CPasswordBackoff::recordFailure();
         return Wrong;
     }

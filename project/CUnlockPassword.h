@@ -32,6 +32,9 @@ public:
 
     // True when the stored text has the hash form (it may still be malformed).
     static bool isHashed(const QString& stored);
+    // True when some password can match the stored value: a plain value, or
+    // a well-formed hash (hex salt and hash, count 1 to kMaxIterations).
+    static bool isVerifiable(const QString& stored);
 
     // Whether the password matches the stored value, compared in constant time.
     // An empty password or an empty stored value never matches.
@@ -61,14 +64,24 @@ public:
 
     // The entry against the project's stored unlock password. A matching
     // plain value, or a weak hash, is replaced by a new hash in every row.
-    static bool checkProjectPassword(const QString& entered);
+    // When the stored value does not match, held (a value read earlier, such
+    // as when the screen locked) is tried too; a match there writes nothing.
+    static bool checkProjectPassword(const QString& entered, const QString& held = QString());
 
     enum Check { Right, Wrong, Waiting };
     // One check of the entry under the shared backoff (CPasswordBackoff):
     // Waiting, unchecked, while a wait runs; otherwise counted.
-    static Check attempt(const QString& entered);
+    static Check attempt(const QString& entered, const QString& held = QString());
 
 private:
+    struct Parsed
+    {
+        int iterations = 0;
+        QByteArray salt;
+        QByteArray hash;
+    };
+    // Splits a hashed value; false when any part is malformed.
+    static bool parse(const QString& stored, Parsed* parsed);
     static int minIterations();
     static bool equalConstantTime(const QByteArray& a, const QByteArray& b);
 };

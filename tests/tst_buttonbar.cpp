@@ -171,8 +171,22 @@ class TestButtonBar : public QObject
         db.m_pQuery->finish();
     }
 
+    // Stored values that no password can ever match.
+    static QMap<QString, QString> damagedHashes()
+    {
+        const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+        const QString hash = QString(64, QLatin1Char('a'));
+        return {
+            {"malformed hash", QStringLiteral("pbkdf2-sha256$120000$") + salt},
+            {"non-hex salt", QStringLiteral("pbkdf2-sha256$1000$zz112233445566778899aabbccddeexx$") + hash},
+            {"count over the cap",
+             QStringLiteral("pbkdf2-sha256$%1$%2$%3").arg(CUnlockPassword::kMaxIterations + 1).arg(salt, hash)},
+        };
+    }
+
     // Leaves the project without a password: no row (and no settings file to
-    // give the default one back), or row 1 with an empty or NULL value.
+    // give the default one back), or row 1 with an empty or NULL value; or
+    // with a damaged one (damagedHashes).
     static void clearPassword(const QString& how)
     {
         if (how == QLatin1String("no row"))
@@ -183,6 +197,11 @@ class TestButtonBar : public QObject
             QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, '')")));
         else if (how == QLatin1String("NULL value"))
             QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, NULL)")));
+        if (damagedHashes().contains(how)) {
+            QVERIFY(db.m_pQuery->prepare(QStringLiteral("INSERT INTO CUnlockPassword VALUES (1, ?)")));
+            db.m_pQuery->addBindValue(damagedHashes().value(how));
+            QVERIFY(db.m_pQuery->exec());
+        }
         db.m_pQuery->finish();
     }
 
@@ -716,20 +735,73 @@ private slots:
         const QString changed = QStringLiteral("changed-55");
         m_passwords << changed;
         storePassword(CUnlockPassword::hash(changed));
-        tryUnlock(bar, kDefaultPassword);
+        tryUnlock(bar, QStringLiteral("neither-1"));
         QVERIFY(g_mainWindow->m_bLocked);
         tryUnlock(bar, changed);
         QVERIFY(!g_mainWindow->m_bLocked);
     }
 
-    // A project without an unlock password: locking first asks the operator
-    // to choose one (twice); nothing locks until one is stored.
+    // The stored row changes or goes while the screen is locked: the
+    // password the screen was locked with still opens it (the file's new one
+    // does too, changedPasswordAppliesAtOnce); nothing else does. What is in
+    // memory stays, and the file is left as it was found.
+    void rowReplacedWhileLocked_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const QString& damaged : damagedHashes().keys())
+            QTest::newRow(qPrintable(damaged)) << damaged;
+        QTest::newRow("row deleted") << "delete";
+        QTest::newRow("another password") << "other";
+        QTest::newRow("file replaced by another project") << "file";
+    }
+
+    void rowReplacedWhileLocked()
+    {
+        QFETCH(QString, change);
+        const QString mine = QStringLiteral("Lk7-mine");
+        const QString other = QStringLiteral("Ot4-other");
+        m_passwords << mine << other;
+        storePassword(CUnlockPassword::hash(mine));
+        CDlgCutButton bar;
+        bar.m_pCOMBtn->click();
+        lock(bar);
+
+        if (damagedHashes().contains(change)) {
+            storePassword(damagedHashes().value(change));
+        } else if (change == QLatin1String("delete")) {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec(QStringLiteral("DELETE FROM CUnlockPassword")));
+        } else if (change == QLatin1String("other")) {
+            storePassword(CUnlockPassword::hash(other));
+        } else {
+            const QString elsewhere = QDir(g_appDir).filePath(QStringLiteral("other.db"));
+            const QString kept = g_dbPath;
+            g_dbPath = elsewhere;
+            storePassword(CUnlockPassword::hash(other));
+            g_dbPath = kept;
+            QVERIFY(QFile::remove(kept));
+            QVERIFY(QFile::copy(elsewhere, kept));
+        }
+        const QString storedNow = storedPassword();
+
+        tryUnlock(bar, QStringLiteral("neither-1"));
+        QVERIFY(g_mainWindow->m_bLocked);
+        tryUnlock(bar, mine);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));
+        QCOMPARE(g_outPutMgr->m_nSwitchType, 4);
+        QCOMPARE(storedPassword(), storedNow);
+    }
+
+    // A project without an unlock password, or with one that can never be
+    // checked: locking first asks the operator to choose one (twice), after
+    // saying why for a damaged one; nothing locks until one is stored.
     void lockWithoutPassword_data()
     {
-        QTest::addColumn<QString>("row");  // how the project holds no password
+        QTest::addColumn<QString>("row");  // how the project holds no usable password
         QTest::addColumn<QStringList>("answers");  // "-" cancels
         QTest::addColumn<bool>("locks");
-        const QStringList none = {"no row", "empty value", "NULL value"};
+        const QStringList none = QStringList{"no row", "empty value", "NULL value"} + damagedHashes().keys();
         for (const QString& row : none) {
             QTest::addRow("%s, cancelled", qPrintable(row)) << row << QStringList{"-"} << false;
             QTest::addRow("%s, empty", qPrintable(row)) << row << QStringList{""} << false;
@@ -756,6 +828,11 @@ private slots:
         bar.m_pLockBtn->click();
         QVERIFY(g_modals.texts.isEmpty());  // every answer was asked for
         QCOMPARE(g_modals.count(CModalSeam::Text), answers.size());
+        // A damaged value is named first; the others need no word.
+        const bool damaged = damagedHashes().contains(row);
+        QCOMPARE(g_modals.asked.first().kind, damaged ? CModalSeam::Warning : CModalSeam::Text);
+        if (damaged)
+            QVERIFY(!g_modals.asked.first().text.isEmpty());
         for (const auto& r : qAsConst(g_modals.asked)) {
             if (r.kind == CModalSeam::Text) {
                 QCOMPARE(r.echo, QLineEdit::Password);
@@ -768,11 +845,12 @@ private slots:
         if (!locks) {
             QCOMPARE(sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")), before);
             // A refusal says why; a cancel says nothing.
-            QCOMPARE(g_modals.count(CModalSeam::Warning), cancelled ? 0 : 1);
+            QCOMPARE(g_modals.count(CModalSeam::Warning), (cancelled ? 0 : 1) + (damaged ? 1 : 0));
             QCOMPARE(g_modals.count(CModalSeam::Information), 0);
             return;
         }
         QCOMPARE(g_modals.asked.last().text, uiText("/lock_success"));
+        QCOMPARE(g_modals.count(CModalSeam::Warning), damaged ? 1 : 0);
         const QStringList stored = sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"));
         QCOMPARE(stored.size(), 1);
         QVERIFY(CUnlockPassword::isHashed(stored[0]));

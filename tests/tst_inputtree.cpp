@@ -2,6 +2,8 @@
 // rename and delete against the tree, the model and the stored rows, the
 // dialog's checks, bound names, rollback of failed changes, the screen lock,
 // drag and double-click.
+#include "mainwindow/CCombineWidgetTree.h"
+#include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
@@ -1035,6 +1037,43 @@ private slots:
         dialog.sl_close();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 0);
+    }
+
+    // --- snapshots of the tree ---
+
+    // A mode keeps the input items of the moment it took its snapshot; inputs
+    // and groups deleted afterwards are passed over, never read.
+    void modeSnapshotAfterDeletes_data()
+    {
+        QTest::addColumn<QString>("deleted");  // selection the Delete key removes
+        QTest::addColumn<QList<int>>("ports");  // the mode's inputs afterwards
+        QTest::newRow("nothing") << "" << QList<int>{1, 2, 5};
+        QTest::newRow("a group") << "Cams" << QList<int>{5};
+        QTest::newRow("an input") << "Cams/Cam 1" << QList<int>{2, 5};
+        QTest::newRow("inputs of two groups") << "Cams/Cam 2|PCs/PC" << QList<int>{1};
+    }
+
+    void modeSnapshotAfterDeletes()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QList<int>, ports);
+        seed();
+        QVERIFY(load());
+        show();
+        CCombineWidgetTree modes;
+        CCombineCase mode;
+        modes.f_saveInputs(&mode);
+        QCOMPARE(modes.f_inputPortsOf(&mode), QList<int>({1, 2, 5}));
+        if (!deleted.isEmpty()) {
+            QVERIFY(select(deleted));
+            m_tree->setFocus();
+            QTest::keyClick(m_tree.get(), Qt::Key_Delete);
+            QVERIFY(!item(deleted.section('|', 0, 0)));
+        }
+        QCOMPARE(modes.f_inputPortsOf(&mode), ports);
+        modes.f_lookUpInputs(&mode);
+        modes.f_clearMode(&mode);
+        QVERIFY(modes.f_inputPortsOf(&mode).isEmpty());
     }
 
     // --- lock, drag and double-click ---

@@ -1,5 +1,6 @@
 // The main window: menus, selection modes, the close question, save-as,
-// the help document and the link title.
+// the help document, the link title, the menus refused while the screen is
+// locked and the Tools windows brought to the front.
 #include "project/CDataBaseProject.h"
 #include "mainwindow/CDocumentOpener.h"
 #include "mainwindow/CMainWindow.h"
@@ -11,12 +12,17 @@
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 #include "link/CTcpClient.h"
+#include "panels/CDlgCutButton.h"
+#include "panels/CDlgDebugTool.h"
+#include "panels/CDlgKeyboard.h"
 #include "project/CUnlockPassword.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,11 +97,44 @@ private slots:
 
     void cleanup()
     {
+        CModalSeam::setHandler(nullptr);
+        if (m_window && m_window->centralWidget()) {
+            teardownProgram(m_window);
+            return;
+        }
         g_mainWindow = nullptr;
         m_window.reset();
         if (g_screenView)
             g_screenView = nullptr;
     }
+
+    // The window shown with its central area on a fresh 16-port project, and
+    // the keypad and the console made as the start dialog makes them.
+    void showProgram()
+    {
+        QFile::remove(g_dbPath);
+        g_nPorts = 16;
+        g_machineType = QStringLiteral("KORVA-NEX1616");
+        m_window->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        g_dlgKeyboard = new CDlgKeyboard;
+        g_dlgDebugTool = new CDlgDebugTool;
+    }
+
+    CDlgCutButton* bar() const { return m_window->findChild<CDlgCutButton*>(); }
+
+    // Opens the menu from the menu bar and clicks the entry, as the mouse does.
+    void choose(QMenu* menu, QAction* action)
+    {
+        QMenuBar* menus = m_window->menuBar();
+        QTest::mouseClick(menus, Qt::LeftButton, Qt::NoModifier, menus->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // The global rectangle a widget covers on the screen.
+    static QRect onScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
     void menusAndActions()
     {
@@ -268,6 +307,155 @@ private slots:
         CPasswordBackoff::setClock({});
         CPasswordBackoff::reset();
         m_window->m_bLocked = false;
+    }
+
+    // While locked, every menu entry that sends or changes the project shows
+    // the locked notice and does nothing else; unlocked, the same entry works.
+    void lockedMenusRefuse_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("File, Save As") << "saveAs";
+        QTest::newRow("Edit, Select All") << "selectAll";
+        QTest::newRow("Edit, Select None") << "selectNone";
+        QTest::newRow("Edit, change password") << "changePassword";
+        QTest::newRow("Edit, rows and columns") << "rowsColumns";
+        QTest::newRow("Tools, keypad") << "keypad";
+        QTest::newRow("Tools, console") << "console";
+    }
+
+    void lockedMenusRefuse()
+    {
+        QFETCH(QString, entry);
+        showProgram();
+        if (QTest::currentTestFailed())
+            return;
+        CMainWindow& w = *m_window;
+        const QMap<QString, QPair<QMenu*, QAction*>> entries{
+            {"saveAs", {w.m_pFileMenu, w.m_pSaveAs}},
+            {"selectAll", {w.m_pEditMenu, w.m_pSelectAll}},
+            {"selectNone", {w.m_pEditMenu, w.m_pSelectNone}},
+            {"changePassword", {w.m_pEditMenu, w.m_pChangePassword}},
+            {"rowsColumns", {w.m_pEditMenu, w.m_pConfigureOutputImage}},
+            {"keypad", {w.m_pToolMenu, w.m_pKeyboard}},
+            {"console", {w.m_pToolMenu, w.m_pDebugTool}},
+        };
+        QMenu* menu = entries[entry].first;
+        QAction* action = entries[entry].second;
+        g_dlgChangePassword = new CDlgChangePassword;
+        const QString target = m_dir.filePath("locked-copy.db");
+        QFile::remove(target);
+
+        QList<CModalSeam::Request> asked;
+        QString password = QStringLiteral("907382");
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            a.button = QMessageBox::Ok;
+            if (r.kind == CModalSeam::Text) {
+                a.ok = true;
+                a.text = password;
+            } else if (r.kind == CModalSeam::SaveFile) {
+                a.ok = true;
+                a.text = target;
+            }
+            return a;
+        });
+
+        // The other select mode is on, a partition colour on the tiles, two
+        // tiles selected: what a refused entry must leave as it is.
+        choose(w.m_pEditMenu, entry == QLatin1String("selectAll") ? w.m_pSelectNone : w.m_pSelectAll);
+        g_screenView->m_pScene->clearSelection();
+        for (int port = 1; port <= g_nPorts; ++port)
+            g_outPutMgr->outPort(port)->m_color = QColor(200, 10, 10);
+        g_outPutMgr->screenItem(3)->setSelected(true);
+        g_outPutMgr->screenItem(7)->setSelected(true);
+        auto modes = [&] { return QPair<bool, bool>(w.isSelectAllChecked(), w.isSelectNoneChecked()); };
+        const auto modesBefore = modes();
+        const QList<QGraphicsItem*> selectedBefore = g_screenView->m_pScene->selectedItems();
+        const int tiles = g_screenView->m_pScene->items().size();
+
+        bar()->m_pLockBtn->click();
+        QVERIFY(w.m_bLocked);
+        asked.clear();
+        choose(menu, action);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].kind, CModalSeam::Information);
+        QCOMPARE(asked[0].text, uiText("/screen_is_locked"));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(modes(), modesBefore);
+        QCOMPARE(g_screenView->m_pScene->selectedItems(), selectedBefore);
+        QCOMPARE(g_screenView->m_pScene->items().size(), tiles);
+        for (int port = 1; port <= g_nPorts; ++port)
+            QCOMPARE(g_outPutMgr->outPort(port)->m_color, QColor(200, 10, 10));
+        for (QWidget* window : std::initializer_list<QWidget*>{g_dlgKeyboard, g_dlgDebugTool, g_dlgChangePassword})
+            QVERIFY2(!window->isVisible(), window->metaObject()->className());
+
+        // Unlocked, the entry does its work.
+        bar()->m_pLockBtn->click();
+        QVERIFY(!w.m_bLocked);
+        asked.clear();
+        if (entry == QLatin1String("rowsColumns"))
+            return;  // its dialog is the wall's, tested there
+        choose(menu, action);
+        if (entry == QLatin1String("saveAs")) {
+            QVERIFY(QFileInfo::exists(target));
+        } else if (entry == QLatin1String("selectAll") || entry == QLatin1String("selectNone")) {
+            const bool all = entry == QLatin1String("selectAll");
+            QCOMPARE(modes(), qMakePair(all, !all));
+            QCOMPARE(g_screenView->m_pScene->selectedItems().size(), all ? tiles : 0);
+            QCOMPARE(g_outPutMgr->outPort(1)->m_color, CScreenView::defaultOutputColor());
+        } else {
+            QWidget* opened = entry == QLatin1String("keypad")    ? static_cast<QWidget*>(g_dlgKeyboard)
+                              : entry == QLatin1String("console") ? static_cast<QWidget*>(g_dlgDebugTool)
+                                                                  : static_cast<QWidget*>(g_dlgChangePassword);
+            QVERIFY(opened->isVisible());
+        }
+        QFile::remove(target);
+    }
+
+    // Tools, keypad brings the keypad in front wherever it was, and where it
+    // hides neither the menus nor the lock button.
+    void toolsKeypadComesForward_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("never shown") << "hidden";
+        QTest::newRow("behind the main window") << "behind";
+        QTest::newRow("minimised") << "minimised";
+    }
+
+    void toolsKeypadComesForward()
+    {
+        QFETCH(QString, before);
+        showProgram();
+        if (QTest::currentTestFailed())
+            return;
+        CMainWindow& w = *m_window;
+        CDlgKeyboard* keypad = g_dlgKeyboard;
+        w.move(0, 0);
+        keypad->move(w.frameGeometry().topLeft());
+        if (before != QLatin1String("hidden")) {
+            keypad->show();
+            QVERIFY(QTest::qWaitForWindowExposed(keypad));
+            if (before == QLatin1String("minimised"))
+                keypad->showMinimized();
+            w.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
+        }
+
+        choose(w.m_pToolMenu, w.m_pKeyboard);
+        QVERIFY(keypad->isVisible());
+        QVERIFY(!keypad->isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(keypad));
+        const QRect frame = keypad->frameGeometry();
+        QVERIFY2(!frame.intersects(onScreen(w.menuBar())), "the keypad hides the menus");
+        QVERIFY2(!frame.intersects(onScreen(bar()->m_pLockBtn)), "the keypad hides the lock button");
+
+        // Once clear, it stays where it is.
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
+        choose(w.m_pToolMenu, w.m_pKeyboard);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(keypad));
+        QCOMPARE(keypad->frameGeometry(), frame);
     }
 
     void projectFileName_data()
