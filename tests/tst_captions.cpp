@@ -20,6 +20,7 @@
 #include "mainwindow/CSaveOutputProgram.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "wall/CDlgLinkage.h"
+#include "wall/CElidingComboBox.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -134,6 +135,14 @@ QList<Caption> captionsOf(QWidget* window)
             const QMargins margins = e->textMargins();
             // QLineEdit keeps two more pixels clear on each side.
             room = style->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(margins).adjusted(2, 0, -2, 0);
+        } else if (auto* c = qobject_cast<CElidingComboBox*>(w)) {
+            // Shortens what does not fit on purpose: its face shows the shown text.
+            text = c->shownText();
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            opt.frame = c->hasFrame();
+            opt.currentText = text;
+            room = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
         } else if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable()) {
             // Any entry may be the one shown: the widest must fit the field (less the pixel the
             // style keeps clear on each side).
