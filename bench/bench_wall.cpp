@@ -1,9 +1,18 @@
 // A full status of a 288-port device applied (models, tiles, keypad) after a
-// long session, and the paint of the whole 288-tile wall offscreen with every
-// tile showing its routed input's name. Each goal is measured beside its
-// reference in the same run.
+// long session; the paint of the whole 288-tile wall offscreen with every
+// tile showing its routed input's name, unchanged and after a selection or
+// colour change; the grid rebuilt (Edit, rows and columns); and a drop of an
+// input on a tile until the tile shows the device's report. Each goal is
+// measured beside its reference in the same run.
+#include "CDeviceSimulator.h"
 #include "panels/CDlgDebugTool.h"
 #include "WidgetBenchMain.h"
+#include "link/CLinkEvents.h"
+#include "link/CTcpClientMgr.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/CSaveOutputProgramMgr.h"
 #include "BenchInputs.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
@@ -18,7 +27,14 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidgetItem>
@@ -26,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -207,6 +224,295 @@ void BM_PaintTexts288_Reference(benchmark::State& state)
     }
 }
 
+// The paint after every tile's fill changed: select all and clear in turn,
+// as the operator does; the selection itself is not timed.
+void paintAfterFillChange(benchmark::State& state, const std::function<void(bool)>& change)
+{
+    Wall288 wall;
+    QGraphicsScene* scene = wall.view->m_pScene;
+    const QRectF rect = scene->itemsBoundingRect();
+    QImage image(rect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        scene->render(&painter, QRectF(), rect);
+    }
+    bool on = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        on = !on;
+        change(on);
+        state.ResumeTiming();
+        QPainter painter(&image);
+        scene->render(&painter, QRectF(), rect);
+    }
+    // The last paint shows the last change: tile 288's fill, clear of its texts.
+    const CScreenItem* tile = g_outPutMgr->screenItem(288);
+    const COutPutPort* rec = g_outPutMgr->outPort(288);
+    const QColor expected = tile->isSelected() ? rec->m_color.lighter(150) : rec->m_color;
+    const QPoint inside = (tile->scenePos() - rect.topLeft()).toPoint() + QPoint(185, 50);
+    if (image.pixelColor(inside).rgb() != expected.rgb())
+        state.SkipWithError("the paint does not show the change");
+}
+
+// The goal: the paint right after a selection change (select all, clear).
+void BM_PaintWall288_AfterSelection(benchmark::State& state)
+{
+    paintAfterFillChange(state, [](bool on) {
+        for (int port = 1; port <= 288; ++port)
+            g_outPutMgr->screenItem(port)->setSelected(on);
+    });
+}
+
+// The same after every output took another colour (partition highlighting,
+// recolouring).
+void BM_PaintWall288_AfterRecolour(benchmark::State& state)
+{
+    paintAfterFillChange(state, [](bool on) {
+        for (int port = 1; port <= 288; ++port)
+            g_outPutMgr->outPort(port)->m_color = on ? QColor(12, 34, 56) : QColor(0, 100, 180);
+    });
+}
+
+// Edit, rows and columns on the 288-port model: every tile and record goes,
+// the 36 x 8 grid comes again (as sl_RowCol does after its dialog).
+void BM_GridRebuild288(benchmark::State& state)
+{
+    Wall288 wall(false);
+    CScreenView& view = *wall.view;
+    for (auto _ : state) {
+        view.sl_DelAllScr();
+        view.fillGrid(36, 8);
+    }
+    if (view.m_pScene->items().size() != 288 || g_saveOutputProgramMgr->m_wallPorts.size() != 288
+        || g_saveOutputProgramMgr->m_wallPorts.last() != 288 || !g_outPutMgr->outPort(288))
+        state.SkipWithError("the grid is not 288 tiles numbered 1 to 288");
+}
+
+// Reference: the same tiles and records made and dropped with nothing of the
+// wall's own (numbering, placing and registering by a running count).
+void BM_GridRebuild288_Reference(benchmark::State& state)
+{
+    Wall288 wall(false);
+    CScreenView& view = *wall.view;
+    view.sl_DelAllScr();
+    QGraphicsScene* scene = view.m_pScene;
+    for (auto _ : state) {
+        const QList<QGraphicsItem*> items = scene->items();
+        for (QGraphicsItem* item : items) {
+            g_outPutMgr->deleteOutPortOfItem(item);
+            delete item;
+        }
+        g_outPutMgr->clearOutPortMap();
+        g_outPutMgr->clearRoutingAndScreens();
+        for (int port = 1; port <= 288; ++port) {
+            auto* tile = new CScreenItem;
+            tile->setPos(((port - 1) % 8) * 200.0, ((port - 1) / 8) * 100.0);
+            scene->addItem(tile);
+            tile->m_nPort = port;
+            g_outPutMgr->setScreenItem(tile);
+            COutPutPort* rec = g_outPutMgr->newOutPortForItem(tile);
+            rec->m_nPort = port;
+            g_outPutMgr->setOutPort(rec);
+            rec->m_strName = QString::number(port);
+        }
+    }
+    if (scene->items().size() != 288)
+        state.SkipWithError("not 288 tiles");
+    view.sl_DelAllScr();
+    view.fillGrid(36, 8);
+}
+
+// The 288-port program with its window shown, its default input tree and a
+// loopback device that answers, for a drop from the input tree on tile 1.
+struct DropProgram
+{
+    QTemporaryDir dir;
+    std::unique_ptr<CMainWindow> window;
+    CDeviceSimulator sim{QStringLiteral("KORVA-NEX288288")};
+    CTcpClient* client = nullptr;
+
+    DropProgram()
+    {
+        g_appDir = dir.path() + QLatin1Char('/');
+        QFile settings(dir.filePath(QStringLiteral("velmora.ini")));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[security]\ndefault_unlock_password=bench-project\n");
+        settings.close();
+        g_dbPath = dir.filePath(QStringLiteral("bench.db"));
+        g_nPorts = 288;
+        g_machineType = QStringLiteral("KORVA-NEX288288");
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        window = std::make_unique<CMainWindow>();
+        g_mainWindow = window.get();
+        g_inputTree->f_initTree();
+        window->showMainWindow();
+        window->resize(1600, 1000);
+        QElapsedTimer exposed;
+        exposed.start();
+        while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposed.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        sim.listenTcp();
+        client = window->createTcpClient();
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = sim.tcpPort();
+        g_tcpClientMgr->addClient(client);
+        client->reconnect();
+        client->waitForConnected(3000);
+        client->m_pTimer->stop();
+        QElapsedTimer wait;
+        wait.start();
+        while ((sim.connectionCount() == 0 || !client->m_bReplySeen) && wait.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchVideo;
+        g_outPutMgr->m_pScene->clearSelection();
+        g_outPutMgr->screenItem(1)->setSelected(true);
+    }
+    ~DropProgram()
+    {
+        while (!g_tcpClientMgr->m_clients.isEmpty())
+            g_tcpClientMgr->eraseClient(0);
+        CScreenScene* scene = g_outPutMgr->m_pScene;
+        window->hide();
+        g_screenView->sl_DelAllScr();
+        g_mainWindow = nullptr;
+        window.reset();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+        CModalSeam::setHandler(nullptr);
+    }
+
+    // The input pressed in the tree and dragged a little (the tree marks
+    // itself the source), then dropped on tile 1 of the wall.
+    void drop(int input)
+    {
+        QTreeWidgetItem* item = g_inputMgr->m_itemOfPort.value(input);
+        QWidget* tree = g_inputTree->viewport();
+        const QPoint inTree = g_inputTree->visualItemRect(item).center();
+        QMouseEvent press(QEvent::MouseButtonPress, inTree, tree->mapToGlobal(inTree), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree, &press);
+        QMouseEvent nudge(QEvent::MouseMove, inTree + QPoint(1, 0), tree->mapToGlobal(inTree), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree, &nudge);
+        std::unique_ptr<QMimeData> mime(
+            g_inputTree->model()->mimeData(g_inputTree->selectionModel()->selectedIndexes()));
+        QWidget* wall = g_screenView->viewport();
+        const QPoint at = g_screenView->mapFromScene(g_outPutMgr->screenItem(1)->sceneBoundingRect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(wall, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(wall, &move);
+        QDropEvent dropped(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(wall, &dropped);
+        QMouseEvent release(QEvent::MouseButtonRelease, inTree, tree->mapToGlobal(inTree), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree, &release);
+    }
+};
+
+DropProgram& dropProgram()
+{
+    static DropProgram* program = new DropProgram;  // lives to the end of the run
+    return *program;
+}
+
+// Times of one drop, from the drop event's arrival.
+struct DropTimes : QObject
+{
+    QElapsedTimer clock;
+    qint64 handled = -1;   // the drop handler returned (the command written)
+    qint64 device = -1;    // the device has the whole command
+    qint64 reply = -1;     // the report's bytes reached the program
+    qint64 route = -1;     // the routing table holds it
+    qint64 paint = -1;     // the wall's viewport is painted with it
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && route >= 0 && paint < 0)
+            paint = clock.nsecsElapsed();
+        return false;
+    }
+};
+
+// The goal: a drop until the tile is painted with the device's report.
+// Counters (ms, per drop): the drop handler, the device's receipt, the
+// report back, the table, the paint.
+void BM_DropToTilePaint(benchmark::State& state)
+{
+    DropProgram* program = &dropProgram();
+    DropTimes t;
+    g_screenView->viewport()->installEventFilter(&t);
+    QObject context;
+    QObject::connect(&program->sim, &CDeviceSimulator::commandReceived, &context, [&t](const QByteArray& c) {
+        if (t.device < 0 && c.contains('V'))
+            t.device = t.clock.nsecsElapsed();
+    });
+    QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &context, [&t](const QByteArray&) {
+        if (t.reply < 0 && t.device >= 0)
+            t.reply = t.clock.nsecsElapsed();
+    });
+    QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged, &context, [&t](int, int output) {
+        if (t.route < 0 && output == 1)
+            t.route = t.clock.nsecsElapsed();
+    });
+    double handled = 0, device = 0, reply = 0, route = 0, paint = 0;
+    static int input = 5;  // the next drop always changes the tile
+    bool failed = false;
+    for (auto _ : state) {
+        input = input == 5 ? 6 : 5;
+        t.handled = t.device = t.reply = t.route = t.paint = -1;
+        t.clock.start();
+        program->drop(input);
+        t.handled = t.clock.nsecsElapsed();
+        while (t.paint < 0 && t.clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (t.paint < 0 || g_outPutMgr->inputOfOutput(1) != input || program->sim.inputOf(1) != input) {
+            failed = true;
+            break;
+        }
+        handled += t.handled;
+        device += t.device;
+        reply += t.reply;
+        route += t.route;
+        paint += t.paint;
+    }
+    g_screenView->viewport()->removeEventFilter(&t);
+    if (failed) {
+        state.SkipWithError("the tile did not show the drop's routing");
+        return;
+    }
+    const double n = double(state.iterations()) * 1e6;
+    state.counters["handled_ms"] = handled / n;
+    state.counters["device_ms"] = device / n;
+    state.counters["reply_ms"] = reply / n;
+    state.counters["route_ms"] = route / n;
+    state.counters["paint_ms"] = paint / n;
+}
+
+// Reference: a command written straight to the link, until the routing
+// table holds the device's report (the device and loopback alone).
+void BM_DropToTilePaint_DeviceRoundTrip(benchmark::State& state)
+{
+    DropProgram* program = &dropProgram();
+    static int input = 5;
+    bool failed = false;
+    for (auto _ : state) {
+        input = input == 5 ? 6 : 5;
+        const QByteArray command = QByteArray::number(input) + "V2.";
+        program->client->write(command);
+        program->client->flush();
+        QElapsedTimer clock;
+        clock.start();
+        while (g_outPutMgr->inputOfOutput(2) != input && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (g_outPutMgr->inputOfOutput(2) != input) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed)
+        state.SkipWithError("no report");
+}
+
 } // namespace
 
 BENCHMARK(BM_ApplyFullStatus288)->Unit(benchmark::kMicrosecond);
@@ -216,5 +522,11 @@ BENCHMARK(BM_PaintWall288)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_AfterStatus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_NoNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTexts288_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWall288_AfterSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWall288_AfterRecolour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRebuild288)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRebuild288_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropToTilePaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropToTilePaint_DeviceRoundTrip)->Unit(benchmark::kMillisecond);
 
 VELMORA_WIDGET_BENCHMARK_MAIN()

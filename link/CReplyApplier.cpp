@@ -53,6 +53,19 @@ int inputCardOf(char c)
 const QColor kCardOnColor(0, 100, 180);
 const QColor kCardOffColor(120, 120, 120);
 
+// The colour an output shows after a card list: grey when its card is off;
+// else its partition's colour (the first partition holding it), else its
+// own colour, which an output coming back from off has lost to the grey.
+QColor colorOfPresent(int port, bool on, bool wasOff, const QColor& current)
+{
+    if (!on)
+        return kCardOffColor;
+    for (const CSaveOutputProgramChild* partition : qAsConst(g_saveOutputProgramGroup->m_children))
+        if (partition && partition->m_outputs.contains(port))
+            return partition->m_color;
+    return wasOff ? kCardOnColor : current;
+}
+
 } // namespace
 
 void CReplyApplier::applySwitchReport(int input, int output)
@@ -93,8 +106,9 @@ void CReplyApplier::applyOutputCardTypes(const char* types)
             COutPutPort* rec = g_outPutMgr->outPortOfTile(8 * k + i + 1);
             if (!rec)
                 continue;
+            const bool wasOff = rec->m_strName.endsWith(QLatin1String("(OFF)"));
             rec->m_strName = CMacCodeKorvaNex::cardTypeLabelParts(rec->m_strName, label).join(QString());
-            rec->m_color = card.code != 0 ? kCardOnColor : kCardOffColor;
+            rec->m_color = colorOfPresent(8 * k + i + 1, card.code != 0, wasOff, rec->m_color);
         }
         g_outPutMgr->m_outCardTypes.append(card.code);
     }

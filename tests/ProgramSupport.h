@@ -22,9 +22,12 @@
 #include "project/CMonitorMgr.h"
 #include "wall/CMonitorItem.h"
 #include "wall/CMonitorView.h"
+#include "wall/CScreenItem.h"
 #include "wall/CScreenView.h"
 
 #include <QGraphicsItem>
+#include <QMimeData>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -97,6 +100,37 @@ inline QByteArray routingBytes(int input, const QList<int>& outputs, const char*
     for (int i = 0; i < outputs.size(); ++i)
         b += (i ? "," : "") + QByteArray::number(outputs[i]);
     return b + '.';
+}
+
+// Presses the item in the tree, moves the mouse a little with the button
+// held (the tree marks itself the drag's source), delivers the drag to the
+// wall's viewport over the tile, then lets the button go in the tree.
+inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int port)
+{
+    QVERIFY(tree && item);
+    CScreenItem* tile = g_outPutMgr->screenItem(port);
+    QVERIFY(tile);
+    tree->scrollToItem(item);
+    QWidget* source = tree->viewport();
+    const QPoint inTree = tree->visualItemRect(item).center();
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, inTree);
+    QCOMPARE(tree->currentItem(), item);
+    QMouseEvent nudge(QEvent::MouseMove, inTree + QPoint(1, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &nudge);
+    std::unique_ptr<QMimeData> mime(tree->model()->mimeData(tree->selectionModel()->selectedIndexes()));
+    QVERIFY(mime);
+
+    QWidget* wall = g_screenView->viewport();
+    g_screenView->ensureVisible(tile, 0, 0);
+    const QPoint at = g_screenView->mapFromScene(tile->sceneBoundingRect().center());
+    QVERIFY2(wall->rect().contains(at), "the tile is out of sight");
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wall, &drop);
+    QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
 }
 
 // A simulated device on each link, as the routing tests use them: one on a

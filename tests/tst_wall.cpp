@@ -59,9 +59,8 @@ struct Wall
     CScreenItem* tile(int port) const { return g_outPutMgr->screenItem(port); }
 };
 
-void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
+void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers, QPoint pos = QPoint(10, 10))
 {
-    const QPoint pos(10, 10);
     QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
@@ -138,8 +137,25 @@ QColor pixelOf(CScreenItem* tile, QPoint at)
     return image.pixelColor(at);
 }
 
+// WCAG contrast ratio of two opaque colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
 // A tile drawn the way its paint is described, text layout and all, for
-// comparing the real paint with it pixel for pixel.
+// comparing the real paint with it pixel for pixel: the name on one line
+// within the band, a selected tile ringed in white or black, whichever
+// stands out more from its fill.
 QImage referenceTile(const COutPutPort& rec, const QString& input, bool selected)
 {
     QImage image(int(rec.m_dWidth) + 4, int(rec.m_dHeight) + 4, QImage::Format_ARGB32);
@@ -157,9 +173,20 @@ QImage referenceTile(const COutPutPort& rec, const QString& input, bool selected
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 100));
     painter.drawRect(QRect(0, h - fh - 4, w, fh + 4));
+    if (selected) {
+        const QColor mark = contrast(fill, Qt::white) >= contrast(fill, Qt::black) ? Qt::white : Qt::black;
+        const QRect ring(3, 3, w - 5, h - 5);
+        painter.fillRect(ring, mark);
+        painter.fillRect(ring.adjusted(3, 3, -3, -3), fill);
+        painter.fillRect(ring.adjusted(3, 3, -3, -3) & QRect(0, h - fh - 4, w, fh + 4), QColor(0, 0, 0, 100));
+    }
     painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.setFont(rec.m_font);
-    painter.drawText(QRect(0, h - fh - 4, w, fh + 4), Qt::AlignCenter, rec.m_strName);
+    QString name = rec.m_strName;
+    name.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    name = metrics.elidedText(name, Qt::ElideRight, w);
+    painter.drawText(QRect(0, h - fh - 4, w, fh + 4), Qt::AlignCenter, name);
     painter.drawText(QRect(QPoint(2, 2), QPoint(w + 1, fh + 7)), Qt::AlignLeft | Qt::AlignTop,
                      rec.m_nPort ? QString::number(rec.m_nPort) : QString());
     const int tw = metrics.horizontalAdvance(input);
@@ -315,6 +342,50 @@ private slots:
         const double factor = std::pow(2.0, (zoom - 150) / 50.0);
         QVERIFY(qFuzzyCompare(wall.view->transform().m11(), factor));
         QVERIFY(qFuzzyCompare(wall.view->transform().m22(), factor));
+    }
+
+    // A modified wheel zooms about the pointer and scrolls nothing else: on
+    // a tall wall the scene point under the pointer stays where it was.
+    void modifiedWheelOnlyZooms_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("control, out") << -3 << int(Qt::ControlModifier) << 132;
+        QTest::newRow("control, in") << 3 << int(Qt::ControlModifier) << 168;
+        QTest::newRow("shift, out") << -2 << int(Qt::ShiftModifier) << 138;
+    }
+
+    void modifiedWheelOnlyZooms()
+    {
+        QFETCH(int, steps);
+        QFETCH(int, modifiers);
+        QFETCH(int, zoom);
+        Wall wall(288);
+        CScreenView& v = *wall.view;
+        v.resize(800, 500);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.verticalScrollBar()->setValue(1000);
+        v.horizontalScrollBar()->setValue(300);
+        const QPoint pointer(300, 200);
+        const QPointF anchor = v.mapToScene(pointer);
+        for (int i = 0; i < qAbs(steps); ++i) {
+            sendWheel(v.viewport(), steps > 0 ? 120 : -120, Qt::KeyboardModifiers(modifiers), pointer);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(v.m_nZoom, zoom);
+        const QPointF under = v.mapToScene(pointer);
+        QVERIFY2(qAbs(under.x() - anchor.x()) < 2 && qAbs(under.y() - anchor.y()) < 2,
+                 qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)")
+                                .arg(anchor.x()).arg(anchor.y()).arg(under.x()).arg(under.y())));
+        QVERIFY(v.verticalScrollBar()->value() < v.verticalScrollBar()->maximum());
+
+        // Without a modifier the wheel scrolls and the zoom stays.
+        const int before = v.verticalScrollBar()->value();
+        sendWheel(v.viewport(), -120, Qt::NoModifier, pointer);
+        QCOMPARE(v.m_nZoom, zoom);
+        QVERIFY(v.verticalScrollBar()->value() > before);
     }
 
     void zoomScaleAndSteps()
@@ -783,6 +854,127 @@ private slots:
         g_outPutMgr->clearInputOfOutput(12);
     }
 
+    // The name stays whole in its band, on one line: line breaks become
+    // spaces, a name wider than the band ends in an ellipsis (not a middle
+    // cut out of it); nothing is drawn above the band or outside the tile.
+    void nameStaysInItsBand_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<QString>("shown");  // "..." : elided to the band
+        QTest::newRow("line break") << "Up\nDown" << 12 << "Up Down";
+        QTest::newRow("carriage return and line feed") << "Up\r\nDown" << 12 << "Up Down";
+        QTest::newRow("line separator") << QString("Up") + QChar(QChar::LineSeparator) + "Down" << 12 << "Up Down";
+        QTest::newRow("several lines") << "One\nTwo\nThree\nFour" << 9 << "One Two Three Four";
+        QTest::newRow("wider than the tile") << "A name far too long for the band of any tile" << 12 << "...";
+        QTest::newRow("long lines") << "Stage left\nand a second line much longer than the tile" << 16 << "...";
+    }
+
+    void nameStaysInItsBand()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pointSize);
+        QFETCH(QString, shown);
+        Wall wall(16);
+        CScreenItem* tile = wall.tile(12);
+        COutPutPort* rec = g_outPutMgr->outPort(12);
+        const QColor fill(30, 90, 160);
+        rec->m_color = fill;
+        rec->m_nPort = 0;  // no number in the corner
+        rec->m_font.setPointSize(pointSize);
+        g_outPutMgr->clearInputOfOutput(12);
+        const QFontMetrics metrics(rec->m_font);
+        if (shown == QLatin1String("..."))
+            shown = metrics.elidedText(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, 200);
+        QVERIFY(metrics.horizontalAdvance(shown) <= 200);
+        const int margin = 40;
+        const auto paintNamed = [&](const QString& text, qreal k) {
+            rec->m_strName = text;
+            QImage image(int((200 + 2 * margin) * k), int((100 + 2 * margin) * k), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.scale(k, k);
+            painter.translate(margin, margin);
+            QStyleOptionGraphicsItem option;
+            tile->paint(&painter, &option, nullptr);
+            return image;
+        };
+        for (const qreal k : {1.0, 2.0}) {
+            const QImage image = paintNamed(name, k);
+            QVERIFY2(image == paintNamed(shown, k), k > 1 ? "zoomed" : "unscaled");
+            const int fh = metrics.height();
+            const QRect frame = QRect(margin - 2, margin - 2, 205, 105);  // the 3-px stroke
+            const QRect above(margin + 3, margin + 3, 195, 100 - fh - 4 - 4);
+            QString stray;
+            for (int y = 0; y < image.height() && stray.isEmpty(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < image.width() && stray.isEmpty(); ++x) {
+                    const QPoint at(int(x / k), int(y / k));
+                    if (!frame.contains(at) && qAlpha(line[x]) != 0)
+                        stray = QStringLiteral("outside the tile at %1,%2").arg(x).arg(y);
+                    else if (above.contains(at) && line[x] != fill.rgba())
+                        stray = QStringLiteral("above the band at %1,%2").arg(x).arg(y);
+                }
+            }
+            QVERIFY2(stray.isEmpty(), qPrintable(stray + (k > 1 ? " (zoomed)" : "")));
+        }
+        rec->m_nPort = 12;
+    }
+
+    // A selected tile is ringed in a colour that stands out from its fill,
+    // however dark or light; an unselected one has no ring. Unscaled and
+    // zoomed.
+    void selectionStandsOut_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("scale");
+        for (int scale : {1, 2}) {
+            const QList<QPair<const char*, QColor>> fills = {
+                {"black", Qt::black},           {"dark partition", QColor(12, 34, 56)},
+                {"dark purple", QColor(60, 20, 90)}, {"dark grey", QColor(99, 99, 99)},
+                {"default", QColor(0, 100, 180)}, {"off grey", QColor(120, 120, 120)},
+                {"yellow", QColor(255, 255, 0)}, {"pale blue", QColor(200, 230, 255)},
+                {"white", Qt::white}};
+            for (const auto& f : fills)
+                QTest::addRow("%s, x%d", f.first, scale) << f.second << scale;
+        }
+    }
+
+    void selectionStandsOut()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(int, scale);
+        Wall wall(8);
+        CScreenItem* tile = wall.tile(1);
+        g_outPutMgr->outPort(1)->m_color = colour;
+        const auto paintAt = [&](const QList<QPoint>& points) {
+            QImage image(200 * scale, 100 * scale, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            QStyleOptionGraphicsItem option;
+            if (tile->isSelected())
+                option.state |= QStyle::State_Selected;
+            tile->paint(&painter, &option, nullptr);
+            painter.end();
+            QList<QColor> colours;
+            for (const QPoint& p : points)
+                colours << image.pixelColor(p * scale + QPoint(scale / 2, scale / 2));
+            return colours;
+        };
+        const QList<QPoint> ring{{4, 50}, {100, 4}, {195, 50}};
+        const QPoint inside(170, 45);
+        const QList<QColor> plain = paintAt(ring + QList<QPoint>{inside});
+        for (int i = 0; i < ring.size(); ++i)
+            QCOMPARE(plain[i], plain.last());
+        tile->setSelected(true);
+        const QList<QColor> marked = paintAt(ring + QList<QPoint>{inside});
+        QCOMPARE(marked.last().rgb(), colour.lighter(150).rgb());
+        for (int i = 0; i < ring.size(); ++i)
+            QVERIFY2(contrast(marked[i], marked.last()) >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2").arg(marked[i].name(), marked.last().name())));
+    }
+
     // A routing report repaints the tiles whose text it changed, and only those.
     void reportRepaintsOnlyItsTiles_data()
     {
@@ -932,6 +1124,8 @@ private slots:
         QVERIFY(!shot.isNull());
 
         // Output cards: the second card absent; tiles found by port.
+        g_outPutMgr->outPort(12)->m_color = QColor(0, 100, 180);
+        g_outPutMgr->outPort(1)->m_color = QColor(0, 100, 180);
         sim.setCardTypes("12", "1F");
         g_tcpClientMgr->sendSearchBoardType();
         QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, QList<int>({1, 0}), 3000);

@@ -12,9 +12,11 @@
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/viewglobals.h"
+#include "panels/CDlgCutButton.h"
 #include "panels/CDlgSetOutput.h"
 #include "panels/CDlgSetOutputAttribute.h"
 #include "project/CDlgStartSet.h"
+#include "project/CInputPort.h"
 #include "project/CModalSeam.h"
 #include "project/CMonitorMgr.h"
 #include "project/COutPutMgr.h"
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
@@ -623,10 +626,118 @@ private slots:
                 QCOMPARE(tile(port)->pos(), QPointF((port - 1) % 4 * 200.0, (port - 1) / 4 * 100.0));
             }
         }
-        QCOMPARE(g_outPutMgr->inputOfOutput(2), 0);
+        QCOMPARE(g_outPutMgr->inputOfOutput(2), 4);  // the device still routes
         QCOMPARE(g_monitorView->m_pScene->items().size(), 8);
         for (int port = 9; port <= 16; ++port)
             QVERIFY(g_monitorMgr->portItem(port));
+    }
+
+    // A new layout leaves the routing as the device has it: the tiles show
+    // it and a mode saved afterwards stores it.
+    void layoutKeepsTheDevicesRouting()
+    {
+        Answers answers;
+        CDeviceSimulator& device = *m_devices.tcp;
+        device.setSilent(false);
+        auto silent = qScopeGuard([&device] { device.setSilent(true); });
+        const auto inSync = [&device] {
+            for (int out = 1; out <= 16; ++out)
+                if (g_outPutMgr->inputOfOutput(out) != device.inputOf(out))
+                    return false;
+            return true;
+        };
+        // The device's whole routing, as the start asks for it; then a drop.
+        g_tcpClientMgr->sendGetStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(inSync(), 3000);
+        select({2, 5});
+        dragTreeItemOntoTile(g_inputTree, g_inputMgr->m_itemOfPort.value(7), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(device.inputOf(2) == 7 && device.inputOf(5) == 7 && inSync(), 3000);
+
+        answerRowsColumns(2, 4);
+        m_window->m_pConfigureOutputImage->trigger();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 8);
+        QStringList stored;
+        for (int out = 1; out <= 8; ++out) {
+            const int input = device.inputOf(out);
+            const CInputPort* in = g_inputMgr->inputPort(input);
+            QCOMPARE(tile(out)->routedInputName(), input && in ? in->m_strName : QString());
+            stored << QStringLiteral("%1|%2").arg(out).arg(input);
+        }
+        QVERIFY(g_combineTree->addMode(QStringLiteral("After the layout")));
+        QCOMPARE(sqlRows("SELECT csd_nPort, csd_nIn FROM CSceneData WHERE csd_ModeName = 'After the layout' "
+                         "ORDER BY csd_nPort"),
+                 stored);
+    }
+
+    // A mode saved on a larger wall, applied to a smaller grid: after the
+    // window is resized every tile of the mode can still be scrolled into view.
+    void largerModeStaysInReach()
+    {
+        Answers answers;
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Sixteen")));
+        answerRowsColumns(1, 4);
+        m_window->m_pConfigureOutputImage->trigger();
+        QCOMPARE(g_outPutMgr->m_ports.size(), 4);
+        g_combineTree->clearSelection();
+        dragTreeItemOntoTile(g_combineTree, g_combineTree->itemOf(QStringLiteral("Sixteen")), 1);
+        QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+
+        const QSize before = m_window->size();
+        auto restore = qScopeGuard([this, before] { m_window->resize(before); });
+        // Wider than the mode's wall or narrower, never as high.
+        for (const int width : {1400, 900}) {
+            const QRect shown = g_screenView->geometry();
+            m_window->resize(width, 560);
+            QTRY_VERIFY(g_screenView->geometry() != shown);
+            QVERIFY2(g_screenView->viewport()->height() < 400, "the wall still shows the whole mode");
+            g_screenView->horizontalScrollBar()->setValue(g_screenView->horizontalScrollBar()->maximum());
+            g_screenView->verticalScrollBar()->setValue(g_screenView->verticalScrollBar()->maximum());
+            const QRect last = g_screenView->mapFromScene(tile(16)->sceneBoundingRect()).boundingRect();
+            QVERIFY2(g_screenView->viewport()->rect().contains(last.adjusted(1, 1, -1, -1)),
+                     qPrintable(QStringLiteral("tile 16 at %1,%2 in a view of %3 x %4")
+                                    .arg(last.x()).arg(last.y())
+                                    .arg(g_screenView->viewport()->width()).arg(g_screenView->viewport()->height())));
+        }
+    }
+
+    // Refresh asks for the cards; the report greys the outputs of absent
+    // cards and leaves every other output its colour: a partition's own,
+    // or the one the operator gave the tile.
+    void refreshKeepsTheColours()
+    {
+        makePartition(QStringLiteral("Left"), {1, 2, 3});
+        makePartition(QStringLiteral("Across"), {8, 9});
+        const QColor left = g_saveOutputProgramGroup->childNamed(QStringLiteral("Left"))->m_color;
+        const QColor across = g_saveOutputProgramGroup->childNamed(QStringLiteral("Across"))->m_color;
+        select({5});
+        answerColor(QColor(200, 50, 50));
+        g_screenView->sl_ReGroupColor();
+        const QColor grey(120, 120, 120);
+        const QColor on(0, 100, 180);
+
+        CDeviceSimulator& device = *m_devices.serial;  // the serial link is the one chosen
+        device.setSilent(false);
+        auto silent = qScopeGuard([&device] { device.setSilent(true); });
+        auto* bar = m_window->findChild<CDlgCutButton*>();
+        QVERIFY(bar);
+        g_outPutMgr->m_outCardTypes.clear();
+        device.setCardTypes("11", "1F");
+        QTest::mouseClick(bar->m_pRefreshBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, QList<int>({1, 0}), 3000);
+        const QList<QColor> first{left, left, left, on, QColor(200, 50, 50), on, on, across};
+        for (int port = 1; port <= 16; ++port)
+            QCOMPARE(record(port)->m_color, port <= 8 ? first[port - 1] : grey);
+
+        // The card back: its outputs in the partition show the partition again.
+        device.setCardTypes("11", "11");
+        QTest::mouseClick(bar->m_pRefreshBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, QList<int>({1, 1}), 3000);
+        for (int port = 1; port <= 8; ++port)
+            QCOMPARE(record(port)->m_color, first[port - 1]);
+        QCOMPARE(record(9)->m_color, across);
+        for (int port = 10; port <= 16; ++port)
+            QCOMPARE(record(port)->m_color, on);
+        QVERIFY(tile(12)->isEnabled());
     }
 
     // A grid never numbers a tile past the model's outputs.

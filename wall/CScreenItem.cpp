@@ -133,15 +133,64 @@ const QBrush& inputBoxBrush()
     return brush;
 }
 
-// An opaque colour with a shading brush drawn over it.
-QColor shaded(const QColor& fill, const QBrush& shade)
+// An opaque colour with the band's shade drawn over it; the few fills a
+// wall uses are blended once.
+QColor bandShadeOf(const QColor& fill)
 {
+    static QHash<QRgb, QRgb> shades;
+    const auto found = shades.constFind(fill.rgba());
+    if (found != shades.constEnd())
+        return QColor::fromRgba(*found);
     QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
     pixel.fill(fill);
     QPainter painter(&pixel);
-    painter.fillRect(QRect(0, 0, 1, 1), shade);
+    painter.fillRect(QRect(0, 0, 1, 1), bandBrush());
     painter.end();
+    if (shades.size() > 4096)
+        shades.clear();
+    shades.insert(fill.rgba(), pixel.pixel(0, 0));
     return QColor::fromRgba(pixel.pixel(0, 0));
+}
+
+double relativeLuminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// White on dark fills, black on light ones: whichever stands out more.
+QColor selectionMarkOf(const QColor& fill)
+{
+    const double l = relativeLuminance(fill);
+    return (1.05 / (l + 0.05)) >= ((l + 0.05) / 0.05) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+// The selection ring: 3 pixels wide, one pixel inside the frame.
+void fillSelectionRing(QPainter* painter, const QRect& inner, const QColor& color)
+{
+    const QRect ring = inner.adjusted(1, 1, -1, -1);
+    const int t = qMin(3, qMin(ring.width(), ring.height()) / 2);
+    if (t <= 0)
+        return;
+    painter->fillRect(QRect(ring.left(), ring.top(), ring.width(), t), color);
+    painter->fillRect(QRect(ring.left(), ring.bottom() - t + 1, ring.width(), t), color);
+    painter->fillRect(QRect(ring.left(), ring.top() + t, t, ring.height() - 2 * t), color);
+    painter->fillRect(QRect(ring.right() - t + 1, ring.top() + t, t, ring.height() - 2 * t), color);
+}
+
+// One line for the band: line breaks become spaces.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : line)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return line;
 }
 
 } // namespace
@@ -236,46 +285,55 @@ QRect CScreenItem::laidOutBounds(const QRect& rect, int flags, const LaidOutText
     return bounds;
 }
 
-void CScreenItem::drawFace(QPainter* painter, const Face& face, const QRect& only) const
+
+const QString& CScreenItem::bandName(const QString& name, int width)
 {
-    const QRect numberRect = face.numberRect;
-    const auto wanted = [&only](const QRect& bounds) { return only.isNull() || bounds.intersects(only); };
-    painter->setPen(textPen());
-    painter->setFont(m_paintFont);
-    if (wanted(laidOutBounds(face.band, Qt::AlignCenter, *face.name)))
-        drawLaidOut(painter, face.band, Qt::AlignCenter, *face.name);
-    if (wanted(laidOutBounds(numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText)))
-        drawLaidOut(painter, numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText);
-    if (wanted(face.inputBox))
-        painter->fillRect(face.inputBox, inputBoxBrush());
-    if (wanted(laidOutBounds(face.inputRect, Qt::AlignCenter, *face.input)))
-        drawLaidOut(painter, face.inputRect, Qt::AlignCenter, *face.input);
+    if (m_bandName.source == name && m_bandName.width == width && m_bandName.fontGeneration == m_nFontGeneration
+        && m_bandName.fontGeneration >= 0)
+        return m_bandName.shown;
+    m_bandName.source = name;
+    m_bandName.width = width;
+    m_bandName.fontGeneration = m_nFontGeneration;
+    m_bandName.shown = oneLine(name);
+    const QFontMetrics metrics(m_paintFont);
+    if (metrics.horizontalAdvance(m_bandName.shown) > width)
+        m_bandName.shown = metrics.elidedText(m_bandName.shown, Qt::ElideRight, qMax(0, width));
+    return m_bandName.shown;
 }
 
-void CScreenItem::drawPlainBack(QPainter* painter, const Face& face, int w, int h, const QRect& only)
+void CScreenItem::drawFace(QPainter* painter, const Face& face) const
 {
-    const auto fill = [&](const QRect& rect, const QColor& color) {
-        const QRect part = only.isNull() ? rect : rect & only;
-        if (!part.isEmpty())
-            painter->fillRect(part, color);
-    };
+    painter->setPen(textPen());
+    painter->setFont(m_paintFont);
+    drawLaidOut(painter, face.band, Qt::AlignCenter, *face.name);
+    drawLaidOut(painter, face.numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText);
+    painter->fillRect(face.inputBox, inputBoxBrush());
+    drawLaidOut(painter, face.inputRect, Qt::AlignCenter, *face.input);
+}
+
+void CScreenItem::drawPlainBack(QPainter* painter, const Face& face, int w, int h)
+{
     // Inside the frame; the frame's black stays black under the band.
-    fill(face.inner, face.fill);
-    fill(face.band & face.inner, face.bandShade);
+    painter->fillRect(face.inner, face.fill);
+    const QRect shade = face.band & face.inner;
+    if (!shade.isEmpty())
+        painter->fillRect(shade, face.bandShade);
+    if (face.selected)
+        fillSelectionRing(painter, face.inner, face.mark);
     const QColor black(Qt::black);
     // The 3-px frame as the stroke lays it: centred on the edges, corners bevelled.
-    fill(QRect(-1, -1, w + 2, 1), black);
-    fill(QRect(-1, 0, w + 3, 2), black);
-    fill(QRect(-1, 2, 3, h - 3), black);
-    fill(QRect(w - 1, 2, 3, h - 3), black);
-    fill(QRect(-1, h - 1, w + 3, 1), black);
-    fill(QRect(-1, h, w + 2, 1), black);
-    fill(QRect(0, h + 1, w, 1), black);
+    painter->fillRect(QRect(-1, -1, w + 2, 1), black);
+    painter->fillRect(QRect(-1, 0, w + 3, 2), black);
+    painter->fillRect(QRect(-1, 2, 3, h - 3), black);
+    painter->fillRect(QRect(w - 1, 2, 3, h - 3), black);
+    painter->fillRect(QRect(-1, h - 1, w + 3, 1), black);
+    painter->fillRect(QRect(-1, h, w + 2, 1), black);
+    painter->fillRect(QRect(0, h + 1, w, 1), black);
 }
 
 namespace {
 
-// One painter kept on a scratch image for drawing the tiles' pictures: a
+// One painter kept on a scratch image for drawing the texts' pictures: a
 // painter begun on a new image each time costs more than the picture.
 struct Scratch
 {
@@ -297,12 +355,12 @@ QPainter& scratchPainter(const QSize& size)
         const QSize grown = s_scratch->image.size().expandedTo(size);
         delete s_scratch;
         s_scratch = new Scratch;
-        s_scratch->image = QImage(grown, QImage::Format_RGB32);
+        s_scratch->image = QImage(grown, QImage::Format_ARGB32_Premultiplied);
         s_scratch->painter.begin(&s_scratch->image);
     }
     if (!s_scratch) {
         s_scratch = new Scratch;
-        s_scratch->image = QImage(size.expandedTo(QSize(256, 128)), QImage::Format_RGB32);
+        s_scratch->image = QImage(size.expandedTo(QSize(256, 128)), QImage::Format_ARGB32_Premultiplied);
         s_scratch->painter.begin(&s_scratch->image);
         qAddPostRoutine(dropScratch);
     }
@@ -311,69 +369,61 @@ QPainter& scratchPainter(const QSize& size)
 
 } // namespace
 
-bool CScreenItem::drawCachedFace(QPainter* painter, const Face& face, int w, int h)
+const QImage& CScreenItem::pictureOf(TextPicture& picture, const QRect& area, const QRect& rect, int flags,
+                                     const LaidOutText& text)
 {
-    FaceCache& cache = m_faceCache;
-    if (!cache.valid || cache.width != w || cache.height != h || cache.fontGeneration != m_nFontGeneration
-        || cache.fill != face.fill) {
-        cache = FaceCache();
-        cache.valid = true;
-        cache.width = w;
-        cache.height = h;
-        cache.fontGeneration = m_nFontGeneration;
-        cache.fill = face.fill;
-    }
-    // Each text with what it covers, on the tile; a text off the tile takes
-    // the plain drawing.
+    if (picture.fontGeneration == m_nFontGeneration && picture.area == area && picture.text == text.text)
+        return picture.image;
+    picture.fontGeneration = m_nFontGeneration;
+    picture.area = area;
+    picture.text = text.text;
+    picture.image = QImage();
+    if (area.isEmpty())
+        return picture.image;
+    // Drawn with the text right of and below the scratch's origin, moved by
+    // whole pixels only: the glyphs take the pixels they take on the tile.
+    const QPoint origin = area.topLeft() - QPoint(kScratchMargin, kScratchMargin);
+    const QRect at = area.translated(-origin);
+    QPainter& p = scratchPainter(QSize(at.right() + 1 + kScratchMargin, at.bottom() + 1 + kScratchMargin));
+    p.resetTransform();
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(at, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
+    p.setPen(textPen());
+    p.setFont(m_paintFont);
+    drawLaidOut(&p, rect, flags, text);
+    picture.image = s_scratch->image.copy(at);
+    return picture.image;
+}
+
+bool CScreenItem::drawCachedTexts(QPainter* painter, const Face& face, int w, int h)
+{
+    // Each text alone over what is under it, in the order of the plain
+    // drawing; a text or the input's box off the tile takes that drawing.
     const QRect tile(0, 0, w, h);
-    const LaidOutText* texts[FaceCache::kTexts] = {face.name, &m_numberText, face.input};
-    QRect bounds[FaceCache::kTexts] = {laidOutBounds(face.band, Qt::AlignCenter, *face.name),
-                                       laidOutBounds(face.numberRect, Qt::AlignLeft | Qt::AlignTop, m_numberText),
-                                       laidOutBounds(face.inputRect, Qt::AlignCenter, *face.input)};
-    if (!face.input->text.isEmpty())
-        bounds[2] |= face.inputBox;
-    for (QRect& area : bounds) {
-        if (area.isEmpty())
+    const LaidOutText* texts[3] = {face.name, &m_numberText, face.input};
+    const QRect rects[3] = {face.band, face.numberRect, face.inputRect};
+    const int flags[3] = {Qt::AlignCenter, Qt::AlignLeft | Qt::AlignTop, Qt::AlignCenter};
+    QRect areas[3];
+    for (int i = 0; i < 3; ++i) {
+        areas[i] = laidOutBounds(rects[i], flags[i], *texts[i]);
+        if (areas[i].isEmpty())
             continue;
         // The text itself must be on the tile; its margin may be cut.
-        if (!tile.contains(area.adjusted(2, 2, -2, -2)))
+        if (!tile.contains(areas[i].adjusted(2, 2, -2, -2)))
             return false;
-        area &= tile;
+        areas[i] &= tile;
     }
-    for (int i = 0; i < FaceCache::kTexts; ++i) {
-        FaceCache::Picture& picture = cache.pictures[i];
-        bool same = picture.area == bounds[i];
-        for (int j = 0; same && j < FaceCache::kTexts; ++j) {
-            const bool covers = bounds[j].intersects(bounds[i]);
-            same = covers == picture.covers[j] && (!covers || picture.texts[j] == texts[j]->text);
-        }
-        if (!same) {
-            picture.area = bounds[i];
-            for (int j = 0; j < FaceCache::kTexts; ++j) {
-                picture.covers[j] = bounds[j].intersects(bounds[i]);
-                picture.texts[j] = picture.covers[j] ? texts[j]->text : QString();
-            }
-            picture.image = QImage();
-            if (!picture.area.isEmpty()) {
-                // Drawn where every text drawn in it starts right of and below
-                // the scratch's origin, as on a device: glyphs take the same
-                // pixel positions.
-                QPoint origin = picture.area.topLeft();
-                for (int j = 0; j < FaceCache::kTexts; ++j) {
-                    if (picture.covers[j])
-                        origin = QPoint(qMin(origin.x(), bounds[j].x()), qMin(origin.y(), bounds[j].y()));
-                }
-                origin -= QPoint(kScratchMargin, kScratchMargin);
-                const QRect at = picture.area.translated(-origin);
-                QPainter& p = scratchPainter(QSize(at.right() + 1, at.bottom() + 1));
-                p.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
-                drawPlainBack(&p, face, w, h, picture.area);
-                drawFace(&p, face, picture.area);
-                picture.image = s_scratch->image.copy(at);
-            }
-        }
-        if (!picture.image.isNull())
-            painter->drawImage(picture.area.topLeft(), picture.image);
+    if (!face.inputBox.isEmpty() && !tile.contains(face.inputBox))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && !face.inputBox.isEmpty())
+            painter->fillRect(face.inputBox, inputBoxBrush());
+        const QImage& image = pictureOf(m_pictures[i], areas[i], rects[i], flags[i], *texts[i]);
+        if (!image.isNull())
+            painter->drawImage(areas[i].topLeft(), image);
     }
     return true;
 }
@@ -402,7 +452,12 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         ++m_nFontGeneration;
         m_nameText.valid = m_numberText.valid = m_inputText.valid = false;
     }
-    const LaidOutText& name = laidOut(m_nameText, rec->m_strName);
+    const QRect r = boundingRect().toRect();
+    const int w = r.width();
+    const int h = r.height();
+    const int fh = m_nFontHeight;
+
+    const LaidOutText& name = laidOut(m_nameText, bandName(rec->m_strName, w));
     if (!m_numberText.valid || m_nPaintedNumber != rec->m_nPort) {
         m_nPaintedNumber = rec->m_nPort;
         laidOut(m_numberText, rec->m_nPort != 0 ? QString::number(rec->m_nPort) : QString());
@@ -410,15 +465,12 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     const LaidOutText& input = laidOut(m_inputText, routedInputName());
 
     m_color = rec->m_color;
-    const QColor fill = (option->state & QStyle::State_Selected) ? m_color.lighter(150) : m_color;
+    const bool selected = option->state & QStyle::State_Selected;
+    const QColor fill = selected ? m_color.lighter(150) : m_color;
 
     const QPen oldPen = painter->pen();
     const QBrush oldBrush = painter->brush();
     const QFont oldFont = painter->font();
-    const QRect r = boundingRect().toRect();
-    const int w = r.width();
-    const int h = r.height();
-    const int fh = m_nFontHeight;
 
     Face face;
     face.inner = QRect(2, 2, w - 3, h - 3);
@@ -429,11 +481,16 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     face.inputBox = QRect(w / 2 - tw / 2, h / 2 - fh / 2 - 10, tw, fh);
     face.name = &name;
     face.input = &input;
+    face.fill = fill;
+    face.selected = selected;
+    if (selected)
+        face.mark = selectionMarkOf(fill);
 
     // Unscaled, on whole pixels, with an opaque fill, the tile is drawn as
     // filled rectangles of the colours the stroke and the shading give
-    // there, and its texts as pictures of what they cover: the same pixels
-    // without the wide-pen stroke, the blending and the glyphs at each paint.
+    // there, and its texts as pictures of the texts alone: the same pixels
+    // without the wide-pen stroke and the glyphs at each paint, whatever
+    // the fill.
     const QTransform& transform = painter->transform();
     const bool wholePixels = transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
         && transform.dy() == std::floor(transform.dy());
@@ -446,18 +503,14 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->setBrush(m_fillBrush);
         painter->drawRect(r);
         painter->fillRect(face.band, bandBrush());
-        drawFace(painter, face, QRect());
+        if (selected)
+            fillSelectionRing(painter, face.inner, face.mark);
+        drawFace(painter, face);
     } else {
-        if (!m_bandShade.valid || m_bandShade.fill != fill) {
-            m_bandShade.valid = true;
-            m_bandShade.fill = fill;
-            m_bandShade.shade = shaded(fill, bandBrush());
-        }
-        face.fill = fill;
-        face.bandShade = m_bandShade.shade;
-        drawPlainBack(painter, face, w, h, QRect());
-        if (!drawCachedFace(painter, face, w, h))
-            drawFace(painter, face, QRect());
+        face.bandShade = bandShadeOf(fill);
+        drawPlainBack(painter, face, w, h);
+        if (!drawCachedTexts(painter, face, w, h))
+            drawFace(painter, face);
     }
 
     painter->setPen(oldPen);

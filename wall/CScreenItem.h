@@ -78,6 +78,15 @@ private:
     LaidOutText m_inputText;
     int m_nPaintedNumber = -1;
     QBrush m_fillBrush {Qt::NoBrush};
+    // The name as the band shows it: one line, elided to the band's width.
+    struct
+    {
+        QString source;
+        int width = -1;
+        int fontGeneration = -1;
+        QString shown;
+    } m_bandName;
+    const QString& bandName(const QString& name, int width);
     // Where one paint puts the tile's texts.
     struct Face
     {
@@ -88,42 +97,31 @@ private:
         QRect inputBox;
         QColor fill;
         QColor bandShade;  // the fill under the band
+        bool selected = false;
+        QColor mark;       // the selection ring, when selected
         const LaidOutText* name = nullptr;
         const LaidOutText* input = nullptr;
     };
-    // The pixels of the texts with what they cover, each kept until a text
-    // in it, the size, the font or the fill changes.
-    struct FaceCache
+    // One text alone, white on transparent, kept until the text, where it
+    // stands or the font changes; the fill under it plays no part.
+    struct TextPicture
     {
-        static const int kTexts = 3;  // name, number, input
-        struct Picture
-        {
-            QRect area;
-            QImage image;
-            bool covers[kTexts] = {};
-            QString texts[kTexts];  // the texts drawn in it
-        };
-        bool valid = false;
-        int width = 0;
-        int height = 0;
-        int fontGeneration = 0;
-        QColor fill;
-        Picture pictures[kTexts];
+        QString text;
+        QRect area;
+        int fontGeneration = -1;
+        QImage image;
     };
     // Where a text of drawLaidOut() can put pixels.
     QRect laidOutBounds(const QRect& rect, int flags, const LaidOutText& text) const;
-    // The texts and the input's box; with only set, those that reach it.
-    void drawFace(QPainter* painter, const Face& face, const QRect& only) const;
-    // The fill, the band and the frame; with only set, the part in it.
-    static void drawPlainBack(QPainter* painter, const Face& face, int w, int h, const QRect& only);
-    bool drawCachedFace(QPainter* painter, const Face& face, int w, int h);
-    FaceCache m_faceCache;
-    struct
-    {
-        bool valid = false;
-        QColor fill;
-        QColor shade;
-    } m_bandShade;
+    // The texts and the input's box, as the painter lays them out.
+    void drawFace(QPainter* painter, const Face& face) const;
+    // The fill, the band, the selection ring and the frame.
+    static void drawPlainBack(QPainter* painter, const Face& face, int w, int h);
+    // The texts from their pictures; false when a text leaves the tile.
+    bool drawCachedTexts(QPainter* painter, const Face& face, int w, int h);
+    const QImage& pictureOf(TextPicture& picture, const QRect& area, const QRect& rect, int flags,
+                            const LaidOutText& text);
+    TextPicture m_pictures[3];  // name, number, input
     int m_nFontGeneration = 0;
 
 protected:

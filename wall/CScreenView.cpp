@@ -104,9 +104,11 @@ void CScreenView::fillGrid(int rows, int columns)
     // Tiles are numbered on from those in the scene, never past the model's
     // outputs nor the tables.
     const int last = qMin(g_nPorts, ModelTable::kLastPort);
+    // Counted once: listing the scene's items copies and sorts all of them.
+    int count = m_pScene->items().size();
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
-            if (m_pScene->items().size() >= last) {
+            if (count >= last) {
                 qDebug() << "Wall: no tile beyond output" << last << "of a" << rows << "x" << columns << "grid";
                 i = rows;
                 break;
@@ -117,7 +119,7 @@ void CScreenView::fillGrid(int rows, int columns)
             m_items.prepend(tile);
             m_dNextX += m_dTileWidth;
 
-            const int port = m_pScene->items().size();
+            const int port = ++count;
             const QString label = prefix + QString::number(port);
             tile->m_strName = label;
             tile->m_nPort = port;
@@ -341,15 +343,23 @@ void CScreenView::mouseReleaseEvent(QMouseEvent* event)
 
 void CScreenView::wheelEvent(QWheelEvent* event)
 {
-    QGraphicsView::wheelEvent(event);
-    if (event->modifiers() != Qt::NoModifier) {
-        if (event->angleDelta().y() > 0)
-            m_nZoom = qMin(300, m_nZoom + 6);
-        else
-            m_nZoom = qMax(100, m_nZoom - 6);
-        applyZoom();
-        event->accept();
+    if (event->modifiers() == Qt::NoModifier) {
+        QGraphicsView::wheelEvent(event);
+        return;
     }
+    // With a modifier the wheel zooms about the pointer and scrolls nothing
+    // else (the scroll bars would turn a page per step).
+    const QPoint at = event->position().toPoint();
+    const QPointF anchor = mapToScene(at);
+    if (event->angleDelta().y() > 0)
+        m_nZoom = qMin(300, m_nZoom + 6);
+    else
+        m_nZoom = qMax(100, m_nZoom - 6);
+    applyZoom();
+    const QPoint moved = mapFromScene(anchor) - at;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + moved.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + moved.y());
+    event->accept();
 }
 
 void CScreenView::keyPressEvent(QKeyEvent* event)
@@ -367,20 +377,40 @@ void CScreenView::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
+QSizeF CScreenView::wallExtent() const
+{
+    QSizeF extent(m_nColumns * m_dTileWidth, m_nRows * m_dTileHeight);
+    if (m_pScene) {
+        // A mode's wall may be larger than the grid.
+        const QRectF tiles = m_pScene->itemsBoundingRect();
+        if (!tiles.isEmpty())
+            extent = extent.expandedTo(QSizeF(tiles.right(), tiles.bottom()));
+    }
+    return extent;
+}
+
+void CScreenView::fitSceneRect(const QSizeF& extent)
+{
+    if (!m_pScene)
+        return;
+    // A view wider than the wall still covers every row: a scene no taller
+    // than the view would leave the lower rows out of reach once the
+    // graphics view sets its own bars (after a zoom).
+    if (m_viewRect.width() > extent.width())
+        m_pScene->setSceneRect(0, 0, m_viewRect.width(), qMax<double>(m_viewRect.height(), extent.height()));
+    else
+        m_pScene->setSceneRect(0, 0, extent.width(), extent.height());
+}
+
 void CScreenView::resizeEvent(QResizeEvent* event)
 {
     m_viewRect = geometry();
+    const QSizeF extent = wallExtent();
     if (m_pScene) {
-        // A view wider than the wall still covers every row: a scene no
-        // taller than the view would leave the lower rows out of reach once
-        // the graphics view sets its own bars (after a zoom).
-        if (width() > m_nColumns * m_dTileWidth)
-            m_pScene->setSceneRect(0, 0, width(), qMax<double>(height(), m_nRows * m_dTileHeight));
-        else
-            m_pScene->setSceneRect(0, 0, m_nColumns * m_dTileWidth, m_nRows * m_dTileHeight);
+        fitSceneRect(extent);
         m_pScene->setBackgroundBrush(QColor(239, 248, 254));
     }
-    updateScrollRange(m_dWallWidth, m_dWallHeight);
+    updateScrollRange(qMax(m_dWallWidth, extent.width()), qMax(m_dWallHeight, extent.height()));
     event->ignore();
 }
 
@@ -935,18 +965,17 @@ void CScreenView::sl_RowCol()
     }
 
     // The grid is rebuilt in this scene: the old tiles and their records go
-    // first, the new ones are numbered from 1.
+    // first, the new ones are numbered from 1. The device keeps its routing
+    // meanwhile, so the routing table stays as it was reported.
     m_nRows = rows;
     m_nColumns = columns;
+    const auto routing = g_outPutMgr->m_inputOfOutput;
     sl_DelAllScr();
+    g_outPutMgr->m_inputOfOutput = routing;
     fillGrid(rows, columns);
     m_dWallWidth = columns * m_dTileWidth;
     m_dWallHeight = rows * m_dTileHeight;
-    // A view wider than the wall still covers every row.
-    if (m_viewRect.width() > m_dWallWidth)
-        m_pScene->setSceneRect(0, 0, m_viewRect.width(), qMax<double>(m_viewRect.height(), m_dWallHeight));
-    else
-        m_pScene->setSceneRect(0, 0, m_dWallWidth, m_dWallHeight);
+    fitSceneRect(QSizeF(m_dWallWidth, m_dWallHeight));
     scale(1 / m_dScale, 1 / m_dScale);
     m_dScale = 1;
     updateScrollRange(m_dWallWidth, m_dWallHeight);

@@ -34,6 +34,10 @@ public:
     // Colour of outputs outside any partition.
     static QColor defaultOutputColor();
     void updateScrollRange(double width, double height);
+    // What the scene must cover: the grid and every tile in it.
+    QSizeF wallExtent() const;
+    // The scene rectangle for a wall of that extent in the view.
+    void fitSceneRect(const QSizeF& extent);
     // 2 ^ ((m_nZoom - 150) / 50): 0.5 at 100, 1 at 150, 8 at 300.
     double zoomScale() const;
     void applyZoom();
