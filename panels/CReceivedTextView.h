@@ -31,7 +31,7 @@ public:
     static const int kFrameMs = 30;
     static const int kMaxPending = 4096;  // shown
     // Most received bytes a shown box puts in per frame.
-    static const int kFrameBytes = 16384;
+    static const int kFrameBytes = 8192;
 
     explicit CReceivedTextView(QWidget* parent = nullptr);
 

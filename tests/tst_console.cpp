@@ -6,6 +6,7 @@
 #include "panels/CDlgDebugTool.h"
 #include "panels/CLineItemDelegate.h"
 #include "panels/CReceivedTextView.h"
+#include "link/CLinkEvents.h"
 #include "link/CLinks.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
@@ -384,6 +385,9 @@ private slots:
             longestGap = qMax(longestGap, now - lastTick);
             lastTick = now;
         });
+        qint64 taken = 0;
+        connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &pulse,
+                [&](const QByteArray& chunk) { taken += chunk.size(); });
         sim.setFloodReply(perReply);
         sim.setFlood(rate, lineEnds);
         clock.start();
@@ -405,14 +409,17 @@ private slots:
         // The text already sent drains, still with the GUI turning.
         // "\r\n" is one line end in the box.
         const auto asShown = [](const QByteArray& text) { return QString::fromLatin1(text).replace("\r\n", "\n"); };
-        const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
+        const qint64 sent = sim.floodSent() + outputs.size() * 12;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return dlg.m_pRecvBrowser->queuedBytes() == 0 && dlg.m_pRecvBrowser->pendingLength() == 0
-                    && client->bytesAvailable() == 0 && dlg.receivedText().endsWith(newest);
+                return taken >= sent && dlg.m_pRecvBrowser->queuedBytes() == 0
+                    && dlg.m_pRecvBrowser->pendingLength() == 0;
             },
             30000));
         pulse.stop();
+        QCOMPARE(taken, sent);
+        const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
+        QVERIFY(dlg.receivedText().endsWith(newest));
         QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
         QVERIFY(sim.floodSent() > 1000000);
 

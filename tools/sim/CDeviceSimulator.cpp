@@ -705,14 +705,15 @@ QByteArray CDeviceSimulator::floodText(qint64 offset, int len, bool lineEnds)
     static const QByteArray line =
         QByteArray("flood of text the quick brown fox jumps over the lazy dog and again").left(kFloodLine - 2);
     const QByteArray unit = line + (lineEnds ? "\r\n" : "xy");
-    QByteArray out;
-    out.reserve(len);
-    int at = int(offset % kFloodLine);
-    while (out.size() < len) {
-        const int take = qMin(kFloodLine - at, len - out.size());
-        out.append(unit.constData() + at, take);
-        at = 0;
-    }
+    // One line from the offset's place in it, doubled up to the length.
+    const int at = int(offset % kFloodLine);
+    QByteArray out = unit.mid(at) + unit.left(at);
+    if (len <= 0)
+        return QByteArray();
+    out.reserve(len + kFloodLine);
+    while (out.size() < len)
+        out.append(out.constData(), qMin(out.size(), len - out.size()));
+    out.truncate(len);
     return out;
 }
 
