@@ -7,6 +7,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <vector>
+
+// What a benchmark keeps across its runs (widgets, a fed console) and must
+// let go while the application still exists: run after the last benchmark,
+// newest first.
+inline std::vector<std::function<void()>>& benchTeardown()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+inline void runBenchTeardown()
+{
+    std::vector<std::function<void()>>& steps = benchTeardown();
+    while (!steps.empty()) {
+        const std::function<void()> step = steps.back();
+        steps.pop_back();
+        step();
+    }
+}
+
 // The main of a benchmark that needs widgets: offscreen unless a platform is
 // given, the command builders registered.
 #define VELMORA_WIDGET_BENCHMARK_MAIN()                                        \
@@ -19,6 +41,7 @@
         benchmark::Initialize(&argc, argv);                                    \
         benchmark::RunSpecifiedBenchmarks();                                   \
         benchmark::Shutdown();                                                 \
+        runBenchTeardown();                                                    \
         return 0;                                                              \
     }
 

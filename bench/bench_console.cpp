@@ -78,11 +78,17 @@ struct Console
     }
 };
 
+// Sessions from this many chunks on are long: fed once and kept.
+const long kLongSession = 100000;
+
 // One console per (shown, prior chunks), built once and kept for the
-// repetitions: a million chunks take a while to feed.
+// repetitions: a million chunks take a while to feed. They go before the
+// application does.
 Console& console(bool shown, long prior)
 {
     static std::map<std::pair<bool, long>, std::unique_ptr<Console>> consoles;
+    if (consoles.empty())
+        benchTeardown().push_back([] { consoles.clear(); });
     std::unique_ptr<Console>& c = consoles[{shown, prior}];
     if (!c) {
         c = std::make_unique<Console>(shown);
@@ -90,6 +96,32 @@ Console& console(bool shown, long prior)
     }
     return *c;
 }
+
+// A short session starts afresh for each row and stays short however many
+// iterations run; a long one is taken as it is.
+class Session
+{
+public:
+    Session(Console& c, long prior) : m_c(c), m_prior(prior)
+    {
+        if (m_prior < kLongSession)
+            m_c.restart(m_prior);
+    }
+    void step(benchmark::State& state)
+    {
+        if (m_prior >= kLongSession || ++m_since < 1000)
+            return;
+        state.PauseTiming();
+        m_c.restart(m_prior);
+        m_since = 0;
+        state.ResumeTiming();
+    }
+
+private:
+    Console& m_c;
+    long m_prior;
+    long m_since = 0;
+};
 
 void counters(benchmark::State& state, Console& c)
 {
@@ -100,6 +132,7 @@ void counters(benchmark::State& state, Console& c)
     // Held back for the document: a hidden console holds all it keeps.
     state.counters["held_blocks"] = c.dlg->m_pRecvBrowser->pendingBlocks();
     state.counters["held_chars"] = c.dlg->m_pRecvBrowser->pendingLength();
+    state.counters["not_shown_bytes"] = double(c.dlg->m_pRecvBrowser->notShownBytes());
 }
 
 // Arguments: chunks received before, shown (1) or hidden (0).
@@ -108,17 +141,11 @@ void BM_ConsoleEcho(benchmark::State& state)
     const long prior = long(state.range(0));
     const bool shown = state.range(1) != 0;
     Console& c = console(shown, prior);
-    long sinceRestart = 0;
+    Session session(c, prior);
     for (auto _ : state) {
         c.dlg->appendReceived(chunk(c.fed++));
         QCoreApplication::processEvents();
-        // A short session stays short however many iterations run.
-        if (prior < 100000 && ++sinceRestart == 1000) {
-            state.PauseTiming();
-            c.restart(prior);
-            sinceRestart = 0;
-            state.ResumeTiming();
-        }
+        session.step(state);
     }
     counters(state, c);
 }
@@ -130,17 +157,12 @@ void BM_ConsoleFrame(benchmark::State& state)
 {
     const long prior = long(state.range(0));
     Console& c = console(true, prior);
-    long sinceRestart = 0;
+    Session session(c, prior);
     for (auto _ : state) {
         c.dlg->appendReceived(chunk(c.fed++));
         c.dlg->m_pRecvBrowser->flushPending();
         QCoreApplication::processEvents();
-        if (prior < 100000 && ++sinceRestart == 1000) {
-            state.PauseTiming();
-            c.restart(prior);
-            sinceRestart = 0;
-            state.ResumeTiming();
-        }
+        session.step(state);
     }
     counters(state, c);
 }
@@ -158,10 +180,12 @@ void BM_ConsoleEchoThroughLink(benchmark::State& state)
     Console& c = console(shown, prior);
     g_dlgDebugTool = c.dlg.get();
     CTcpClient client;  // never connected: only its receive path is used
+    Session session(c, prior);
     for (auto _ : state) {
         const QByteArray bytes = chunk(c.fed++);
         client.receiveChunk(bytes.constData(), unsigned(bytes.size()));
         QCoreApplication::processEvents();
+        session.step(state);
     }
     g_dlgDebugTool = nullptr;
     g_dlgKeyboard = nullptr;
@@ -175,6 +199,8 @@ void BM_ConsoleSizeAfterLongSession(benchmark::State& state)
 {
     const bool shown = state.range(0) != 0;
     static std::map<bool, std::unique_ptr<Console>> consoles;
+    if (consoles.empty())
+        benchTeardown().push_back([] { consoles.clear(); });
     std::unique_ptr<Console>& c = consoles[shown];
     if (!c) {
         c = std::make_unique<Console>(shown);

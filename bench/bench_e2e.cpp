@@ -1,35 +1,47 @@
 // End to end: a 288-port status sent by a loopback device, in one write or in
 // one write per report, through the real TCP client with the wall shown and
 // the keypad and the console live as the program makes them. Measured from
-// the first byte the client takes in to the last output updated, fresh and
-// after a long session; the longest single turn of the event loop is the
-// longest GUI stall. One write per report goes either as fast as loopback
-// takes it (the device writes them back to back) or paced by the device,
-// one write per turn of its event loop, on the GUI thread (its turns count
-// in the time) or on a thread of its own; the program's own share of a
-// paced status is the time spent in the client's receive handler.
-#include "CDeviceSimulator.h"
+// the first byte the client takes in to the paint of the last tile that the
+// status changed (the last one in view), fresh and after a long session; the
+// longest single turn of the event loop is the longest GUI stall. One write
+// per report goes either as fast as loopback takes it (the device writes
+// them back to back) or paced by the device, one write per turn of its event
+// loop, on the GUI thread (its turns count in the time) or on a thread of
+// its own; the program's own share of a paced status is the time spent in
+// the client's receive handler.
+//
+// And one routing from the program to the painted tile, through a device on
+// its own thread that answers it: where the time goes, stage by stage. And
+// the GUI while that device floods the link at 1 and 10 MB/s, the console
+// shown, beside the quiet link: the longest wait of a 10 ms timer.
+#include "BenchDevice.h"
 #include "WidgetBenchMain.h"
 #include "BenchInputs.h"
+#include "link/CLinkEvents.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CViewWiring.h"
 #include "mainwindow/viewglobals.h"
 #include "panels/CDlgDebugTool.h"
 #include "panels/CDlgKeyboard.h"
+#include "panels/CReceivedTextView.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 #include "wall/CScreenScene.h"
+#include "wall/CScreenItem.h"
 #include "wall/CScreenView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -58,77 +70,34 @@ long residentKiB()
 
 enum Pacing { OneWrite = 0, WritesBackToBack = 1, WritesPaced = 2, WritesPacedOwnThread = 3 };
 
-// The loopback device, on the GUI thread as the tests run it, or on a thread
-// of its own as a real device is apart from the program: its paced writes
-// then take no turns of the program's event loop.
-class Device
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The wall as the program makes it, telling each paint of its viewport once
+// the paint is done.
+class PaintedWall : public CScreenView
 {
 public:
-    explicit Device(bool ownThread)
-    {
-        if (ownThread) {
-            m_thread.start();
-            m_context.moveToThread(&m_thread);
-        }
-        run([this] {
-            m_sim = new CDeviceSimulator(QStringLiteral("KORVA-NEX288288"));
-            m_sim->listenTcp();
-            m_sim->setRecordOnly(true);
-            m_port = m_sim->tcpPort();
-        });
-    }
-    ~Device()
-    {
-        run([this] { delete m_sim; });
-        if (m_thread.isRunning()) {
-            m_thread.quit();
-            m_thread.wait();
-        }
-    }
-    quint16 port() const { return m_port; }
-    int connectionCount()
-    {
-        int n = 0;
-        run([&] { n = m_sim->connectionCount(); });
-        return n;
-    }
-    void pace(bool burst)
-    {
-        run([this, burst] {
-            m_sim->setChunkSize(12);
-            m_sim->setChunkGapMs(0);
-            m_sim->setChunkBurst(burst);
-        });
-    }
-    void inject(const QByteArray& bytes)
-    {
-        if (!m_thread.isRunning()) {
-            m_sim->inject(bytes);
-            return;
-        }
-        QMetaObject::invokeMethod(&m_context, [this, bytes] { m_sim->inject(bytes); }, Qt::QueuedConnection);
-    }
+    std::function<void(const QRegion&)> painted;
 
-private:
-    template <typename F> void run(F f)
+protected:
+    void paintEvent(QPaintEvent* event) override
     {
-        if (m_thread.isRunning())
-            QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-        else
-            f();
+        CScreenView::paintEvent(event);
+        if (painted)
+            painted(event->region());
     }
-    QThread m_thread;
-    QObject m_context;
-    CDeviceSimulator* m_sim = nullptr;
-    quint16 m_port = 0;
 };
 
 struct Program288
 {
     CViewWiring wiring;
     Inputs288 inputs;  // every tile shows its input's name
-    Device sim;
-    std::unique_ptr<CScreenView> wall;
+    BenchDevice sim;
+    std::unique_ptr<PaintedWall> wall;
     std::unique_ptr<CDlgKeyboard> keypad;
     std::unique_ptr<CDlgDebugTool> console;
     CTcpClient* client = nullptr;
@@ -139,14 +108,39 @@ struct Program288
     qint64 firstByteNs = -1;
     qint64 handlerStartNs = 0;
     qint64 handlerNs = 0;
+    qint64 receivedBytes = 0;
+    // The last output whose tile is in view, and the viewport's part of it.
+    int watchedOutput = 0;
+    QRect watchedRect;
+    int watchedInput = -1;  // the input it shows once the change is in
+    qint64 paintedNs = -1;  // the first paint of it showing that input
 
-    explicit Program288(Pacing pacing)
-        : sim(pacing == WritesPacedOwnThread)
+    // answering: the device, on a thread of its own, answers commands.
+    explicit Program288(Pacing pacing, bool answering = false)
+        : sim(pacing == WritesPacedOwnThread || answering, !answering)
     {
         g_nPorts = 288;
-        wall = std::make_unique<CScreenView>();
+        wall = std::make_unique<PaintedWall>();
         wall->resize(1200, 800);
         wall->show();
+        QCoreApplication::processEvents();
+        for (int out = 288; out >= 1 && !watchedOutput; --out) {
+            CScreenItem* tile = g_outPutMgr->screenItem(out);
+            if (!tile)
+                continue;
+            const QRect r = wall->mapFromScene(tile->sceneBoundingRect()).boundingRect() & wall->viewport()->rect();
+            if (!r.isEmpty()) {
+                watchedOutput = out;
+                watchedRect = r;
+            }
+        }
+        wall->painted = [this](const QRegion& region) {
+            if (paintedNs < 0 && watchedOutput && g_outPutMgr->inputOfOutput(watchedOutput) == watchedInput
+                && region.intersects(watchedRect))
+                paintedNs = clock.nsecsElapsed();
+        };
+        QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, wall.get(),
+                         [this](const QByteArray& chunk) { receivedBytes += chunk.size(); });
         keypad = std::make_unique<CDlgKeyboard>();
         g_dlgKeyboard = keypad.get();
         console = std::make_unique<CDlgDebugTool>();  // made hidden, as the program does
@@ -170,6 +164,9 @@ struct Program288
         QElapsedTimer wait;
         wait.start();
         while (sim.connectionCount() == 0 && wait.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // An answering device answers the heartbeat of the new connection.
+        while (answering && !client->m_bReplySeen && wait.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (pacing != OneWrite)
             sim.pace(pacing == WritesBackToBack);
@@ -196,39 +193,62 @@ struct Program288
         qint64 handlerNs = 0;
     };
 
-    // One status from the device, to the last output updated.
-    Timing oneStatus()
+    // Runs the event loop until done() or 5 s passed; false on the latter.
+    template <typename F> bool turnUntil(F done)
     {
-        Timing timing;
-        ++shift;
-        const int last = (288 + shift) % 288 + 1;
-        firstByteNs = -1;
-        handlerNs = 0;
         const qint64 start = clock.nsecsElapsed();
-        sim.inject(status(shift));
-        while (g_outPutMgr->inputOfOutput(288) != last) {
+        while (!done()) {
             QElapsedTimer turn;
             turn.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longestTurnNs = qMax(longestTurnNs, turn.nsecsElapsed());
             if (clock.nsecsElapsed() - start > 5000000000LL)
+                return false;
+        }
+        return true;
+    }
+
+    // One status from the device, to the paint of the watched tile. Every
+    // output shows its new input and the client took in the status's bytes.
+    Timing oneStatus()
+    {
+        Timing timing;
+        ++shift;
+        const QByteArray bytes = status(shift);
+        const auto inputOf = [this](int out) { return (out + shift) % 288 + 1; };
+        firstByteNs = -1;
+        handlerNs = 0;
+        receivedBytes = 0;
+        paintedNs = -1;
+        watchedInput = inputOf(watchedOutput);
+        const qint64 start = clock.nsecsElapsed();
+        sim.inject(bytes);
+        // The last report applied (seen after the turn that applied it) and
+        // the watched tile painted with its new input.
+        qint64 appliedNs = -1;
+        if (!turnUntil([&] {
+                if (appliedNs < 0 && g_outPutMgr->inputOfOutput(288) == inputOf(288))
+                    appliedNs = clock.nsecsElapsed();
+                return paintedNs >= 0 && appliedNs >= 0;
+            }))
+            return timing;
+        for (int out = 1; out <= 288; ++out) {
+            if (g_outPutMgr->inputOfOutput(out) != inputOf(out))
                 return timing;
         }
-        const qint64 end = clock.nsecsElapsed();
+        if (receivedBytes != bytes.size())
+            return timing;
+        const qint64 end = qMax(paintedNs, appliedNs);
         timing.fromDeviceWriteNs = end - start;
         timing.fromFirstByteNs = end - firstByteNs;
         timing.handlerNs = handlerNs;
-        // The repaint the report asked for, as the next frame would draw it.
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longestTurnNs = qMax(longestTurnNs, turn.nsecsElapsed());
         return timing;
     }
 };
 
 // Arguments: pacing (see Pacing), statuses of the session before the
-// measurement. Time: first byte taken in to the last output updated.
+// measurement. Time: first byte taken in to the paint of the last tile in
+// view, with every output at its new input.
 void statusEndToEnd(benchmark::State& state)
 {
     const Pacing pacing = Pacing(state.range(0));
@@ -237,7 +257,7 @@ void statusEndToEnd(benchmark::State& state)
     const long before = residentKiB();
     for (int i = 1; i <= session; ++i) {
         if (p.oneStatus().fromFirstByteNs < 0) {
-            state.SkipWithError("status not applied");
+            state.SkipWithError("status not applied, not painted or not all its bytes taken in");
             return;
         }
         // The resident size along the session: it should level off.
@@ -251,7 +271,7 @@ void statusEndToEnd(benchmark::State& state)
     for (auto _ : state) {
         const Program288::Timing t = p.oneStatus();
         if (t.fromFirstByteNs < 0) {
-            state.SkipWithError("status not applied");
+            state.SkipWithError("status not applied, not painted or not all its bytes taken in");
             return;
         }
         state.SetIterationTime(double(t.fromFirstByteNs) / 1e9);
@@ -265,7 +285,140 @@ void statusEndToEnd(benchmark::State& state)
     state.counters["rss_KiB"] = double(residentKiB());
 }
 
+// One routing sent as a drop sends it, to the paint of its tile, through a
+// device on its own thread that answers at once. Stages: the command to the
+// device's reading it, the reply to the client's first byte, that byte to
+// the model, the model to the paint.
+void routingToPaint(benchmark::State& state)
+{
+    Program288 p(OneWrite, true);
+    std::atomic<qint64> deviceNs {-1};
+    p.sim.run([&] {
+        QObject::connect(p.sim.sim(), &CDeviceSimulator::commandReceived, p.sim.sim(),
+                         [&](const QByteArray&) { deviceNs.store(steadyNs()); });
+    });
+    qint64 modelNs = -1;
+    QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged, p.wall.get(), [&](int input, int output) {
+        if (output == p.watchedOutput && input == p.watchedInput && modelNs < 0)
+            modelNs = p.clock.nsecsElapsed();
+    });
+    double toDevice = 0, toClient = 0, toModel = 0, toPaint = 0;
+    long n = 0;
+    int input = 0;
+    for (auto _ : state) {
+        input = input % 287 + 1;
+        if (input == g_outPutMgr->inputOfOutput(p.watchedOutput))
+            input = input % 287 + 1;
+        p.watchedInput = input;
+        p.paintedNs = -1;
+        p.firstByteNs = -1;
+        modelNs = -1;
+        deviceNs.store(-1);
+        const qint64 sentSteady = steadyNs();
+        const qint64 sentNs = p.clock.nsecsElapsed();
+        g_tcpClientMgr->sendSwitchVideo(input, {p.watchedOutput});
+        if (!p.turnUntil([&] { return p.paintedNs >= 0 && modelNs >= 0; })) {
+            state.SkipWithError("the routing did not reach the tile");
+            return;
+        }
+        state.SetIterationTime(double(p.paintedNs - sentNs) / 1e9);
+        const double device = double(deviceNs.load() - sentSteady);
+        toDevice += device;
+        toClient += double(p.firstByteNs - sentNs) - device;
+        toModel += double(modelNs - p.firstByteNs);
+        toPaint += double(p.paintedNs - modelNs);
+        ++n;
+    }
+    state.counters["to_device_ms"] = n ? toDevice / double(n) / 1e6 : 0;
+    state.counters["device_to_client_ms"] = n ? toClient / double(n) / 1e6 : 0;
+    state.counters["client_to_model_ms"] = n ? toModel / double(n) / 1e6 : 0;
+    state.counters["model_to_paint_ms"] = n ? toPaint / double(n) / 1e6 : 0;
+    state.counters["output"] = p.watchedOutput;
+}
+
+// Arguments: flood bytes a second (0: quiet), line ends in the flood. Time:
+// the longest wait between two ticks of a 10 ms timer in one second of the
+// flood, the console shown; a routing report amid the flood reaches its
+// tile's paint in each second, and at the end every byte the device sent
+// was taken in.
+void guiUnderFlood(benchmark::State& state)
+{
+    const int rate = int(state.range(0));
+    const bool lineEnds = state.range(1) != 0;
+    Program288 p(OneWrite, true);
+    p.console->resize(900, 500);
+    p.console->show();
+    QCoreApplication::processEvents();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer pulse;
+    pulse.setInterval(10);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = p.clock.nsecsElapsed();
+        longestGap = qMax(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    p.sim.flood(rate, lineEnds);
+    qint64 received = 0;
+    QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &pulse,
+                     [&](const QByteArray& chunk) { received += chunk.size(); });
+    qint64 reports = 0;
+    int input = 0;
+    p.longestTurnNs = 0;
+    const qint64 begin = p.clock.nsecsElapsed();
+    for (auto _ : state) {
+        input = input % 287 + 1;
+        if (input == g_outPutMgr->inputOfOutput(p.watchedOutput))
+            input = input % 287 + 1;
+        p.watchedInput = input;
+        p.paintedNs = -1;
+        longestGap = 0;
+        const qint64 start = p.clock.nsecsElapsed();
+        lastTick = start;
+        pulse.start();
+        bool sent = false;
+        const bool done = p.turnUntil([&] {
+            const qint64 now = p.clock.nsecsElapsed();
+            if (!sent && now - start > 500000000LL) {
+                p.sim.inject(CDeviceSimulator::routingReport("V", input, p.watchedOutput, false));
+                reports += 12;
+                sent = true;
+            }
+            return now - start >= 1000000000LL && p.paintedNs >= 0;
+        });
+        pulse.stop();
+        if (!done) {
+            state.SkipWithError("the report amid the flood did not reach its tile");
+            return;
+        }
+        state.SetIterationTime(double(longestGap) / 1e9);
+    }
+    const double seconds = double(p.clock.nsecsElapsed() - begin) / 1e9;
+    p.sim.flood(0, lineEnds);
+    // Everything sent arrives.
+    const qint64 total = p.sim.floodSent() + reports;
+    if (!p.turnUntil([&] { return received == total; }) || received != total) {
+        state.SkipWithError("not every byte the device sent was taken in");
+        return;
+    }
+    state.counters["longest_turn_ms"] = double(p.longestTurnNs) / 1e6;
+    state.counters["taken_in_MBps"] = double(received) / seconds / 1e6;
+    state.counters["not_shown_MB"] = double(p.console->m_pRecvBrowser->notShownBytes()) / 1e6;
+}
+
 } // namespace
+
+BENCHMARK(guiUnderFlood)
+    ->ArgNames({"rate", "lines"})
+    ->Args({0, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Args({10000000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK(routingToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 BENCHMARK(statusEndToEnd)
     ->ArgNames({"pacing", "session"})

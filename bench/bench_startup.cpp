@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,8 +33,18 @@ namespace {
 QString g_program;
 QString g_shim;
 
+// Longest wait for the program to show its start dialog or to end.
+const int kStartTimeoutMs = 30000;
+
 void BM_ProcessToStartDialog(benchmark::State& state)
 {
+    for (const QString& file : {g_program, g_shim}) {
+        if (!QFileInfo::exists(file)) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 is missing: build the velmora and velmora_startshim "
+                                                          "targets").arg(file)));
+            return;
+        }
+    }
     for (auto _ : state) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,14 +57,20 @@ void BM_ProcessToStartDialog(benchmark::State& state)
         timer.start();
         program.start(g_program, QStringList());
         QByteArray err;
-        while (!err.contains("start dialog shown") && program.state() != QProcess::NotRunning) {
+        while (!err.contains("start dialog shown") && program.state() != QProcess::NotRunning
+               && timer.elapsed() < kStartTimeoutMs) {
             program.waitForReadyRead(5);
             err += program.readAllStandardError();
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        program.waitForFinished(10000);
-        if (!err.contains("start dialog shown"))
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+        if (!err.contains("start dialog shown")) {
             state.SkipWithError("the start dialog was not reported");
+            return;
+        }
     }
 }
 

@@ -28,6 +28,10 @@ void CLinkClient::createTimer(QObject* owner)
     m_pTimer = new QTimer(owner);
     m_pTimer->setInterval(10000);
     m_pTimer->start();
+    m_pResume = new QTimer(owner);
+    m_pResume->setSingleShot(true);
+    m_pResume->setInterval(0);
+    QObject::connect(m_pResume, &QTimer::timeout, owner, [this] { resumeReceiving(); });
 }
 
 void CLinkClient::restartTimer()
@@ -42,10 +46,15 @@ void CLinkClient::receiveAvailable(QIODevice* device)
     if (!device || device->bytesAvailable() <= 0)
         return;
     restartTimer();
-    m_ring.readFrom(device, kRingSize - 1, [this](const char* data, unsigned int len) {
+    int chunks = 0;
+    m_ring.readFrom(device, kRingSize - 1, [this, &chunks](const char* data, unsigned int len) {
         receiveChunk(data, len);
-        return true;
+        return ++chunks < kChunksPerTurn;
     });
+    // A flood leaves the rest for the next turn, so that timers and paints
+    // run between.
+    if (device->bytesAvailable() > 0 && !m_pResume->isActive())
+        m_pResume->start();
 }
 
 void CLinkClient::receiveChunk(const char* data, unsigned int len)

@@ -34,9 +34,11 @@ public:
     }
 
     // Reads what the device sent, a chunk at a time and never more than the
-    // ring has free, and parses each chunk. Loops: readyRead is not emitted
-    // again for bytes already buffered.
+    // ring has free, and parses each chunk; at most kChunksPerTurn chunks in
+    // one turn of the event loop. What is left is read on the next turn
+    // (m_pResume): readyRead is not emitted again for bytes already buffered.
     void receiveAvailable(QIODevice* device);
+    static const int kChunksPerTurn = 4;
     // A chunk read from the link: echoed to the console, appended and parsed.
     void receiveChunk(const char* data, unsigned int len);
 
@@ -59,6 +61,8 @@ public:
 
     // Watchdog: fires after its interval (10 s) without a received chunk.
     QTimer* m_pTimer = nullptr;
+    // Zero-interval, single shot: goes on reading after a full turn.
+    QTimer* m_pResume = nullptr;
     CReceiveRing m_ring;
     int m_nMachineType = 1;
     bool m_bProbeSent = false;
@@ -66,8 +70,11 @@ public:
     int m_nMissed = 0;
 
 protected:
-    // Makes the watchdog, a child of the client's QObject part.
+    // Makes the watchdog and the resume timer, children of the client's
+    // QObject part.
     void createTimer(QObject* owner);
+    // Reads on from the client's link (its receive slot).
+    virtual void resumeReceiving() = 0;
     void restartTimer();
     // One watchdog tick: counts an unanswered heartbeat; reopens the link
     // when more than allowedMisses went unanswered, else sends a heartbeat.

@@ -29,6 +29,9 @@ public:
     QString m_strBaudRate;
     QString m_strPortName;
 
+protected:
+    void resumeReceiving() override { sl_recvMessage(); }
+
 signals:
     void si_sendGetConnectState();
 

@@ -23,6 +23,9 @@ public:
     QString m_strHost;
     int m_nPort = 0;
 
+protected:
+    void resumeReceiving() override { sl_recvMessage(); }
+
 signals:
     void si_sendGetConnectState();
 

@@ -381,7 +381,7 @@ QString CDlgDebugTool::receivedText() const
 
 void CDlgDebugTool::appendReceived(const QByteArray& chunk)
 {
-    appendText(QString::fromUtf8(chunk.constData(), int(qstrnlen(chunk.constData(), uint(chunk.size())))));
+    m_pRecvBrowser->appendReceived(chunk.constData(), int(qstrnlen(chunk.constData(), uint(chunk.size()))));
 }
 
 void CDlgDebugTool::sl_setCursor()

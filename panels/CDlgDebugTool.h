@@ -33,7 +33,8 @@ public:
     void appendText(const QString& text);
     // The kept received text, chunks joined as they arrived.
     QString receivedText() const;
-    // A chunk a link received: its text up to its first zero byte.
+    // A chunk a link received: its text up to its first zero byte. A shown
+    // console puts in what one frame shows and says how much it left out.
     void appendReceived(const QByteArray& chunk);
 
     void markToday(const QString& dayName);

@@ -28,6 +28,7 @@ void CReceivedTextView::appendChunk(const QString& text)
 {
     if (text.isEmpty())
         return;
+    takeQueued();
     // Held back, bounded: a shown box puts it in at its next frame, a hidden
     // one when shown; a long burst on a shown box goes in in short edits, so
     // that no edit stalls the loop.
@@ -40,8 +41,68 @@ void CReceivedTextView::appendChunk(const QString& text)
         m_frame.start();
 }
 
+void CReceivedTextView::appendReceived(const char* data, int len)
+{
+    if (!data || len <= 0)
+        return;
+    if (!isVisible()) {
+        appendChunk(QString::fromUtf8(data, len));
+        return;
+    }
+    m_queued.emplace_back(data, len);
+    m_queuedBytes += len;
+    // Only the newest bytes of a frame are shown: the older ones go, whole
+    // chunks first, then the front of the oldest kept one up to a character
+    // boundary.
+    while (m_queuedBytes > kFrameBytes) {
+        QByteArray& front = m_queued.front();
+        const int excess = m_queuedBytes - kFrameBytes;
+        int cut = front.size();
+        if (cut > excess) {
+            cut = excess;
+            for (int k = 0; k < 3 && cut < front.size() && (uchar(front.at(cut)) & 0xC0) == 0x80; ++k)
+                ++cut;
+        }
+        m_notShown += cut;
+        m_queuedBytes -= cut;
+        if (cut == front.size())
+            m_queued.pop_front();
+        else
+            front.remove(0, cut);
+    }
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+QString CReceivedTextView::queuedText() const
+{
+    QString text;
+    if (m_notShown > 0) {
+        if (!m_bLineStart)
+            text += QLatin1Char('\n');
+        text += QStringLiteral("[... %1 bytes not shown]\n").arg(m_notShown);
+    }
+    for (const QByteArray& chunk : m_queued)
+        text += QString::fromUtf8(chunk);
+    return text;
+}
+
+void CReceivedTextView::takeQueued()
+{
+    if (m_queued.empty() && m_notShown == 0)
+        return;
+    const QString text = queuedText();
+    m_queued.clear();
+    m_queuedBytes = 0;
+    m_notShownTotal += m_notShown;
+    m_notShown = 0;
+    hold(text);
+}
+
 void CReceivedTextView::hold(const QString& text)
 {
+    if (!text.isEmpty())
+        m_bLineStart = isLineEnd(text.at(text.size() - 1));
     // Split as insert() splits, so that the held blocks count the document
     // blocks they will make.
     if (m_held.empty() || m_held.back().lineEnd)
@@ -102,6 +163,7 @@ void CReceivedTextView::dropHeld()
 void CReceivedTextView::flushPending()
 {
     m_frame.stop();
+    takeQueued();
     if (m_held.empty())
         return;
     QString text;
@@ -122,6 +184,11 @@ void CReceivedTextView::clearReceived()
 {
     m_frame.stop();
     dropHeld();
+    m_queued.clear();
+    m_queuedBytes = 0;
+    m_notShown = 0;
+    m_notShownTotal = 0;
+    m_bLineStart = true;
     clear();
 }
 
@@ -192,7 +259,7 @@ QString CReceivedTextView::receivedText() const
         if (block.lineEnd)
             out += QLatin1Char('\n');
     }
-    return out;
+    return out + queuedText();
 }
 
 QString CReceivedTextView::receivedText(int from, int to) const

@@ -18,6 +18,10 @@ class QTextCursor;
 // blocks, capped at the document's block count: a hidden box never edits
 // its document and puts the held blocks in when shown; a shown one puts
 // them in once a frame.
+//
+// Received bytes on a shown box wait for the frame as bytes, the newest
+// kFrameBytes of them: what a flood sends beyond that before the frame is
+// not shown, and one line "[... N bytes not shown]" stands in its place.
 class CReceivedTextView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -26,11 +30,21 @@ public:
     // Longest wait of shown text, and most text held back for it.
     static const int kFrameMs = 30;
     static const int kMaxPending = 4096;  // shown
+    // Most received bytes a shown box puts in per frame.
+    static const int kFrameBytes = 8192;
 
     explicit CReceivedTextView(QWidget* parent = nullptr);
 
     // Adds text at the end, right after the text already there.
     void appendChunk(const QString& text);
+    // The same for received bytes, decoded as UTF-8; on a shown box a flood
+    // is cut down to what a frame shows.
+    void appendReceived(const char* data, int len);
+    // Received bytes left out since the last clear, the ones still waiting
+    // for their line included.
+    qint64 notShownBytes() const { return m_notShownTotal + m_notShown; }
+    // Received bytes waiting for the next frame.
+    int queuedBytes() const { return m_queuedBytes; }
     // Puts the text held back for the next frame into the document.
     void flushPending();
     void clearReceived();
@@ -53,6 +67,8 @@ private:
     void hold(const QString& text);
     void openHeldBlock();
     void dropHeld();
+    QString queuedText() const;
+    void takeQueued();
 
     // A display block not yet in the document; only the last is open.
     struct HeldBlock
@@ -66,6 +82,14 @@ private:
     // the oldest held block that the cap dropped.
     bool m_documentStale = false;
     QTimer m_frame;
+    // Received bytes of a shown box waiting for the frame, as received.
+    std::deque<QByteArray> m_queued;
+    int m_queuedBytes = 0;
+    // Bytes the queue gave up since it was last taken, and before that.
+    qint64 m_notShown = 0;
+    qint64 m_notShownTotal = 0;
+    // The last character held or shown was a line end (or there is none).
+    bool m_bLineStart = true;
 
     // userState of a block whose end is a display break, not a line end.
     static const int kSoftEnd = 1;

@@ -6,6 +6,7 @@
 #include "panels/CDlgDebugTool.h"
 #include "panels/CLineItemDelegate.h"
 #include "panels/CReceivedTextView.h"
+#include "link/CLinkEvents.h"
 #include "link/CLinks.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
@@ -28,8 +29,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -336,6 +341,102 @@ private slots:
         QCOMPARE(dlg.receivedText(), QString());
         QTest::qWait(3 * CReceivedTextView::kFrameMs);
         QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString());
+    }
+
+    // A device that floods the link while the console is shown: the GUI
+    // keeps turning (a 10 ms timer never waits long), routing reports amid
+    // the flood reach the model, the console shows the newest text and says
+    // in a line of its own how much it left out.
+    void floodKeepsTheGuiTurning_data()
+    {
+        QTest::addColumn<int>("rate");      // flood bytes a second
+        QTest::addColumn<bool>("lineEnds");
+        QTest::addColumn<int>("perReply");  // flood bytes after each reply
+        QTest::newRow("1 MB/s in lines") << 1000000 << true << 0;
+        QTest::newRow("10 MB/s without line ends") << 10000000 << false << 0;
+        QTest::newRow("1 MiB after each reply") << 0 << false << (1 << 20);
+    }
+
+    void floodKeepsTheGuiTurning()
+    {
+        QFETCH(int, rate);
+        QFETCH(bool, lineEnds);
+        QFETCH(int, perReply);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        QVERIFY(sim.listenTcp());
+        CViewWiring wiring;
+        CDlgDebugTool dlg;
+        g_dlgDebugTool = &dlg;
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+
+        // The GUI's pulse: the longest wait between two ticks of a 10 ms timer.
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer pulse;
+        pulse.setInterval(10);
+        connect(&pulse, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = qMax(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        qint64 taken = 0;
+        connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &pulse,
+                [&](const QByteArray& chunk) { taken += chunk.size(); });
+        sim.setFloodReply(perReply);
+        sim.setFlood(rate, lineEnds);
+        clock.start();
+        pulse.start();
+        QTest::qWait(500);
+        // As a mode resend: routings, each answered amid the flood.
+        const QList<int> outputs = {281, 282, 283, 284};
+        for (int output : outputs)
+            g_tcpClientMgr->sendSwitchVideo(output - 270, {output});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(outputs.begin(), outputs.end(),
+                                   [](int o) { return g_outPutMgr->inputOfOutput(o) == o - 270; });
+            },
+            30000));
+        if (clock.elapsed() < 2500)
+            QTest::qWait(int(2500 - clock.elapsed()));
+        sim.setFlood(0);
+        // The text already sent drains, still with the GUI turning.
+        // "\r\n" is one line end in the box.
+        const auto asShown = [](const QByteArray& text) { return QString::fromLatin1(text).replace("\r\n", "\n"); };
+        const qint64 sent = sim.floodSent() + outputs.size() * 12;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return taken >= sent && dlg.m_pRecvBrowser->queuedBytes() == 0
+                    && dlg.m_pRecvBrowser->pendingLength() == 0;
+            },
+            30000));
+        pulse.stop();
+        QCOMPARE(taken, sent);
+        const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
+        QVERIFY(dlg.receivedText().endsWith(newest));
+        QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
+        QVERIFY(sim.floodSent() > 1000000);
+
+        // What did not fit a frame is said, on a line of its own.
+        QVERIFY(dlg.m_pRecvBrowser->notShownBytes() > 0);
+        const QString shownText = dlg.receivedText();
+        const QRegularExpression notShown(QStringLiteral("^\\[\\.\\.\\. ([1-9][0-9]*) bytes not shown\\]$"),
+                                          QRegularExpression::MultilineOption);
+        QRegularExpressionMatchIterator it = notShown.globalMatch(shownText);
+        QVERIFY(it.hasNext());
+        qint64 said = 0;
+        while (it.hasNext())
+            said += it.next().captured(1).toLongLong();
+        QVERIFY(said <= dlg.m_pRecvBrowser->notShownBytes());
+        // The rest is the device's text as sent.
+        const QString flood = asShown(CDeviceSimulator::floodText(0, 2 * CDeviceSimulator::kFloodLine, lineEnds));
+        QVERIFY(shownText.contains(flood.mid(10, CDeviceSimulator::kFloodLine)));
     }
 
     // --- sending ---

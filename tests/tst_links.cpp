@@ -259,9 +259,17 @@ private slots:
         sim.stopListening();
         QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(false), 3000);
         QTest::qWait(500);  // a few refused reconnects
+        // The device answers the heartbeat a little after the connection
+        // stands; the ticks are far enough apart to let it.
+        sim.setChunkSize(1);
+        sim.setChunkGapMs(30);
+        client->m_pTimer->setInterval(600);
         QVERIFY(sim.listenTcp(port));
+        // The title turns connected once the connection stands; the miss
+        // count only once the heartbeat is answered.
         QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
-        QCOMPARE(client->m_nMissed, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
+        QCOMPARE(client->lastTitle(), title(true));
     }
 
     void duplicateAndNullClients()
@@ -353,6 +361,46 @@ private slots:
         QVERIFY(burst.size() > int(kRingSize));
         sim.inject(burst);
         QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 10000);
+        QCOMPARE(sink.events, expected);
+        client->setReplyHook(nullptr);
+        g_nPorts = 32;
+    }
+
+    // A flood far beyond what one turn reads, with reports amid it: what
+    // one turn leaves is read on the next, so every report arrives, in order.
+    void floodIsReadToTheEnd_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("serial") << true;
+    }
+
+    void floodIsReadToTheEnd()
+    {
+        QFETCH(bool, serial);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CLinkClient* client = nullptr;
+        if (serial) {
+            client = openSerial(sim);
+        } else {
+            QVERIFY(sim.listenTcp());
+            client = connectTcp(sim);
+        }
+        QVERIFY(linkUp(sim, client));
+        RecordingSink sink;
+        client->setReplyHook(&sink);
+        const int kPieces = 8;
+        const int pieceLength = 20 * CLinkClient::kChunksPerTurn * int(kRingSize) / kPieces;
+        QByteArray flood;
+        QStringList expected;
+        for (int i = 1; i <= kPieces; ++i) {
+            flood += CDeviceSimulator::floodText(flood.size(), pieceLength, i % 2);
+            flood += CDeviceSimulator::routingReport("V", i, 280 + i, false);
+            expected << QStringLiteral("sw %1 %2").arg(i).arg(280 + i);
+        }
+        sim.inject(flood);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 30000);
         QCOMPARE(sink.events, expected);
         client->setReplyHook(nullptr);
         g_nPorts = 32;

@@ -139,6 +139,9 @@ private slots:
     void closeConnectionsKeepsListening();
     void repliesGoToTheSender();
     void inject();
+    void flood_data();
+    void flood();
+    void floodAfterEachReply();
     void ptyRoundTrip();
     void ptyChunked();
     void ptySkipsANumberStillLocked();
@@ -634,6 +637,62 @@ void TestSimulator::inject()
     QCOMPARE(b.readAtLeast(8), QByteArray("OFF->007"));
     QCOMPARE(t.readAtLeast(8), QByteArray("OFF->007"));
     QCOMPARE(sim.received(), QByteArray());
+}
+
+void TestSimulator::flood_data()
+{
+    QTest::addColumn<bool>("lineEnds");
+    QTest::newRow("without line ends") << false;
+    QTest::newRow("in lines") << true;
+}
+
+// The flood text arrives as its endless stream, starts no reply, and a
+// command amid it is answered whole.
+void TestSimulator::flood()
+{
+    QFETCH(bool, lineEnds);
+    const QByteArray text = CDeviceSimulator::floodText(0, 4 * CDeviceSimulator::kFloodLine, lineEnds);
+    QCOMPARE(text.count("\r\n"), lineEnds ? 4 : 0);
+    QVERIFY(text.endsWith(lineEnds ? "\r\n" : "xy"));
+    QCOMPARE(CDeviceSimulator::floodText(70, 10, lineEnds), text.mid(70, 10));
+    for (const char* starter : {"C", "O", "I", "V", ":", "~", ".", ">", "  "})
+        QVERIFY2(!text.contains(starter), starter);
+
+    CDeviceSimulator sim("KORVA-NEX3232");
+    QVERIFY(sim.listenTcp());
+    Peer a;
+    QVERIFY(a.connectTo(sim.tcpPort()));
+    QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 1; }, kTimeoutMs));
+    sim.setFlood(400000, lineEnds);
+    QCOMPARE(sim.floodRate(), 400000);
+    const QByteArray first = a.readAtLeast(20000);
+    QCOMPARE(first, CDeviceSimulator::floodText(0, first.size(), lineEnds));
+    a.socket.write("3V5.");
+    QVERIFY(sim.waitForCommands(1, kTimeoutMs));
+    QByteArray rest = a.readAtLeast(20000);
+    sim.setFlood(0);
+    const QByteArray report = CDeviceSimulator::routingReport("V", 3, 5, false);
+    // Everything sent so far, then the check that it is all there.
+    const int total = int(sim.floodSent()) + report.size();
+    rest += a.readAtLeast(total - first.size() - rest.size());
+    const int at = rest.indexOf(report);
+    QVERIFY(at >= 0);
+    QCOMPARE(rest.left(at) + rest.mid(at + report.size()),
+             CDeviceSimulator::floodText(first.size(), rest.size() - report.size(), lineEnds));
+    QCOMPARE(first.size() + rest.size(), total);
+}
+
+void TestSimulator::floodAfterEachReply()
+{
+    CDeviceSimulator sim("KORVA-NEX3232");
+    QVERIFY(sim.listenTcp());
+    Peer a;
+    QVERIFY(a.connectTo(sim.tcpPort()));
+    sim.setFloodReply(100000);
+    QCOMPARE(a.ask("/^Version;", 4 + 100000), "V1.0" + CDeviceSimulator::floodText(0, 100000, false));
+    // The text goes on where it stopped.
+    QCOMPARE(a.ask("1V2.", 12 + 100000),
+             CDeviceSimulator::routingReport("V", 1, 2, false) + CDeviceSimulator::floodText(100000, 100000, false));
 }
 
 void TestSimulator::ptyRoundTrip()

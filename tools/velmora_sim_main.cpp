@@ -47,7 +47,16 @@ int main(int argc, char* argv[])
     QCommandLineOption outCardsOpt(QStringLiteral("out-cards"),
                                    QStringLiteral("Output card kinds likewise (1 2 4 5 6 7 8 9; F none)."),
                                    QStringLiteral("kinds"));
-    parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt, inCardsOpt, outCardsOpt});
+    QCommandLineOption floodOpt(QStringLiteral("flood"),
+                                QStringLiteral("Send text to every link, N bytes a second (0 = none)."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption floodReplyOpt(QStringLiteral("flood-reply"),
+                                     QStringLiteral("Follow every reply with N bytes of text."),
+                                     QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption floodLinesOpt(QStringLiteral("flood-lines"),
+                                     QStringLiteral("End the flood text's lines with \\r\\n."));
+    parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt, inCardsOpt, outCardsOpt, floodOpt,
+                       floodReplyOpt, floodLinesOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -64,6 +73,16 @@ int main(int argc, char* argv[])
         err << "velmora-sim: bad --chunk " << parser.value(chunkOpt) << Qt::endl;
         return 2;
     }
+    const int flood = parser.value(floodOpt).toInt(&ok);
+    if (!ok || flood < 0) {
+        err << "velmora-sim: bad --flood " << parser.value(floodOpt) << Qt::endl;
+        return 2;
+    }
+    const int floodReply = parser.value(floodReplyOpt).toInt(&ok);
+    if (!ok || floodReply < 0) {
+        err << "velmora-sim: bad --flood-reply " << parser.value(floodReplyOpt) << Qt::endl;
+        return 2;
+    }
     const QString model = parser.value(modelOpt);
     if (CDeviceSimulator::portsOfModel(model) == 0)
         err << "velmora-sim: unknown model " << model << ", answering its name with 0 ports" << Qt::endl;
@@ -71,6 +90,8 @@ int main(int argc, char* argv[])
     CDeviceSimulator sim(model);
     sim.setChunkSize(chunk);
     sim.setSilent(parser.isSet(silentOpt));
+    sim.setFloodReply(floodReply);
+    sim.setFlood(flood, parser.isSet(floodLinesOpt));
     const int cards = sim.ports() / 8;
     const auto cardList = [cards](const QString& kinds, const QByteArray& fallback) {
         if (kinds.isEmpty())

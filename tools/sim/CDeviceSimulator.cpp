@@ -117,6 +117,7 @@ struct CDeviceSimulator::Link : QObject
     bool dead = false;
     QByteArray out;               // reply bytes not yet handed to the transport
     QByteArray ptyBacklog;        // bytes the pty master did not take yet
+    qint64 floodAt = 0;           // position in the flood text
     QTimer* gapTimer = nullptr;
     QTimer* idleTimer = nullptr;
 };
@@ -148,6 +149,7 @@ CDeviceSimulator::~CDeviceSimulator()
         m_server = nullptr;
     }
     closePty();
+    delete m_floodClock;
 }
 
 int CDeviceSimulator::portsOfModel(const QString& model)
@@ -516,8 +518,11 @@ void CDeviceSimulator::finishCommand(Link* link, const QByteArray& command)
     const QByteArray reply = replyTo(command);
     m_commands.append(command);
     emit commandReceived(command);
-    if (!m_silent && !reply.isEmpty() && !link->dead)
+    if (!m_silent && !reply.isEmpty() && !link->dead) {
         send(link, m_noise + reply);
+        if (m_floodReply > 0)
+            sendFlood(link, m_floodReply);
+    }
 }
 
 QByteArray CDeviceSimulator::replyTo(const QByteArray& command)
@@ -691,6 +696,72 @@ void CDeviceSimulator::setRepeatModelMs(int ms)
         connect(m_repeatTimer, &QTimer::timeout, this, [this] { inject(m_model.toLatin1()); });
     }
     m_repeatTimer->start(ms);
+}
+
+QByteArray CDeviceSimulator::floodText(qint64 offset, int len, bool lineEnds)
+{
+    // One line: no capital, colon, tilde or full stop, and never two spaces
+    // running, so nothing in it starts a reply.
+    static const QByteArray line =
+        QByteArray("flood of text the quick brown fox jumps over the lazy dog and again").left(kFloodLine - 2);
+    const QByteArray unit = line + (lineEnds ? "\r\n" : "xy");
+    // One line from the offset's place in it, doubled up to the length.
+    const int at = int(offset % kFloodLine);
+    QByteArray out = unit.mid(at) + unit.left(at);
+    if (len <= 0)
+        return QByteArray();
+    out.reserve(len + kFloodLine);
+    while (out.size() < len)
+        out.append(out.constData(), qMin(out.size(), len - out.size()));
+    out.truncate(len);
+    return out;
+}
+
+void CDeviceSimulator::setFlood(int bytesPerSecond, bool lineEnds)
+{
+    m_floodLineEnds = lineEnds;
+    m_floodRate = bytesPerSecond < 0 ? 0 : bytesPerSecond;
+    if (m_floodRate == 0) {
+        if (m_floodTimer)
+            m_floodTimer->stop();
+        return;
+    }
+    if (!m_floodTimer) {
+        m_floodTimer = new QTimer(this);
+        m_floodTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_floodTimer, &QTimer::timeout, this, &CDeviceSimulator::floodTick);
+        m_floodClock = new QElapsedTimer;
+    }
+    m_floodClock->start();
+    m_floodDue = 0;
+    m_floodTimer->start(5);
+}
+
+void CDeviceSimulator::floodTick()
+{
+    const qint64 due = m_floodClock->elapsed() * m_floodRate / 1000;
+    // A late tick sends at most a tenth of a second's worth.
+    const int len = int(qMin<qint64>(due - m_floodDue, qMax(m_floodRate / 10, 1)));
+    m_floodDue = due;
+    if (len <= 0)
+        return;
+    const QList<Link*> links = m_tcpLinks;
+    for (Link* link : links) {
+        if (link->socket->bytesToWrite() + link->out.size() < kFloodBacklog)
+            sendFlood(link, len);
+    }
+    if (m_ptyLink && m_ptyLink->ptyBacklog.size() + m_ptyLink->out.size() < kFloodBacklog)
+        sendFlood(m_ptyLink, len);
+}
+
+void CDeviceSimulator::sendFlood(Link* link, int len)
+{
+    if (link->dead)
+        return;
+    const QByteArray text = floodText(link->floodAt, len, m_floodLineEnds);
+    link->floodAt += len;
+    m_floodSent += len;
+    send(link, text);
 }
 
 void CDeviceSimulator::send(Link* link, const QByteArray& bytes)

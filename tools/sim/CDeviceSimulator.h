@@ -11,6 +11,7 @@ class QTcpServer;
 class QTcpSocket;
 class QSocketNotifier;
 class QTimer;
+class QElapsedTimer;
 
 // One KORVA-NEX switcher on loopback TCP and/or a pseudo-terminal.
 // Records every byte it receives, keeps its own routing table and can
@@ -83,6 +84,21 @@ public:
     // Records the bytes and nothing else: no commands, no replies (timing runs).
     void setRecordOnly(bool on) { m_recordOnly = on; }
     void inject(const QByteArray& bytes);
+    // Floods every link with text, bytesPerSecond of it (0 stops): lower-case
+    // words that start no reply, with "\r\n" every kFloodLine bytes when
+    // lineEnds is set. Commands are still answered amid it. A link whose
+    // transport has not taken kFloodBacklog bytes yet skips a tick, as a
+    // device waits for a slow peer.
+    void setFlood(int bytesPerSecond, bool lineEnds = false);
+    // Every reply is followed by this many bytes of the same text (0: none).
+    void setFloodReply(int bytes) { m_floodReply = bytes < 0 ? 0 : bytes; }
+    int floodRate() const { return m_floodRate; }
+    // Flood bytes handed to the transports so far.
+    qint64 floodSent() const { return m_floodSent; }
+    // The flood text from position offset of its endless stream.
+    static QByteArray floodText(qint64 offset, int len, bool lineEnds);
+    static const int kFloodLine = 64;
+    static const int kFloodBacklog = 256 * 1024;
     // Sends the model name to every link every ms milliseconds, asked or not
     // (a device that keeps announcing itself); 0 stops.
     void setRepeatModelMs(int ms);
@@ -117,6 +133,8 @@ private:
     void pump(Link* link);
     void writeNow(Link* link, const QByteArray& bytes);
     void removeLink(Link* link);
+    void floodTick();
+    void sendFlood(Link* link, int len);
 
     QByteArray routeReply(const QByteArray& command, bool* handled);
     QByteArray cardReply(const QByteArray& command, bool* handled);
@@ -141,6 +159,13 @@ private:
     bool m_threeDigit = false;
     bool m_recordOnly = false;
     QTimer* m_repeatTimer = nullptr;
+    int m_floodRate = 0;
+    bool m_floodLineEnds = false;
+    int m_floodReply = 0;
+    qint64 m_floodSent = 0;
+    qint64 m_floodDue = 0;  // bytes per link the rate has asked for so far
+    QTimer* m_floodTimer = nullptr;
+    QElapsedTimer* m_floodClock = nullptr;
 
     QByteArray m_received;
     QList<QByteArray> m_commands;
