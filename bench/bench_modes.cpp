@@ -37,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,14 @@ int countRows(const QString& statement, const QString& mode)
     return db.m_pQuery->value(0).toInt();
 }
 
+// Skips the benchmark with the reason, also on stderr (a skipped run has no
+// figures to show it by).
+void skip(benchmark::State& state, const char* why)
+{
+    fprintf(stderr, "skipped: %s (iteration %lld)\n", why, static_cast<long long>(state.iterations()));
+    state.SkipWithError(why);
+}
+
 struct Program
 {
     QTemporaryDir dir;
@@ -125,6 +134,7 @@ struct Program
     PaintCounter wallPaints;
     QMap<QString, QString> files;  // "<others> <partitions>" to its project file
     int applies = 0;               // of the whole session
+    long rssAtStart = 0;           // once the project files were made
     int nextWhich = 0;
 
     Program()
@@ -201,6 +211,9 @@ struct Program
                 livePartitions(which, partitions);
                 g_combineTree->addMode(modeName(which, partitions));
             }
+            // The live picture is A's, as if A had been applied.
+            adoptRouting(0);
+            livePartitions(0, partitions);
             files.insert(QStringLiteral("0 %1").arg(partitions), small);
         }
         if (others == 0)
@@ -266,6 +279,25 @@ struct Program
         return true;
     }
 
+    // The routing the device would now report becomes the wall's, as its
+    // reports would make it (the device here stays silent), so that a save
+    // stores the mode as applied.
+    static void adoptRouting(int which)
+    {
+        for (int out = 1; out <= kPorts; ++out)
+            g_outPutMgr->setInputOfOutput(inputOf(which, out), out);
+    }
+
+    // The mode applied and its routing adopted, outside any timing.
+    bool applyUntimed(int which, int partitions, const char** why)
+    {
+        sim->clearReceived();
+        const bool ok = apply(which, partitions, why);
+        sim->clearReceived();
+        adoptRouting(which);
+        return ok;
+    }
+
     // What the last apply of the mode left: the wall painted, the device's
     // routing, the partitions and the tiles.
     bool verify(int which, int partitions, int paintsBefore, const char** why)
@@ -320,9 +352,10 @@ void BM_ApplyMode288(benchmark::State& state)
         const bool ok = p.apply(which, partitions, &why);
         state.PauseTiming();
         if (!ok || !p.verify(which, partitions, paints, &why)) {
-            state.SkipWithError(why);
+            skip(state, why);
             return;
         }
+        Program::adoptRouting(which);
         state.ResumeTiming();
     }
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
@@ -335,17 +368,22 @@ void BM_UpdateMode288(benchmark::State& state)
     const int partitions = int(state.range(1));
     g_dbPath = p.file(int(state.range(0)), partitions);
     const QString a = modeName(0, partitions);
+    const char* why = "";
+    if (!p.applyUntimed(0, partitions, &why)) {
+        skip(state, why);
+        return;
+    }
     g_combineTree->setCurrentItem(g_combineTree->itemOf(a));
     for (auto _ : state) {
         if (!g_combineTree->saveCurrentMode()) {
-            state.SkipWithError("the mode was not saved");
+            skip(state, "the mode was not saved");
             return;
         }
     }
     if (countRows(QStringLiteral("SELECT COUNT(*) FROM CSceneData WHERE csd_ModeName = ?"), a) != kPorts
         || countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a)
                != g_saveOutputProgramGroup->m_children.size())
-        state.SkipWithError("the mode's rows are not the live picture");
+        skip(state, "the mode's rows are not the live picture");
 }
 
 // A new mode with the live picture. Arguments as above.
@@ -354,11 +392,16 @@ void BM_NewMode288(benchmark::State& state)
     Program& p = program();
     const int partitions = int(state.range(1));
     g_dbPath = p.file(int(state.range(0)), partitions);
+    const char* why = "";
+    if (!p.applyUntimed(0, partitions, &why)) {
+        skip(state, why);
+        return;
+    }
     int n = 0;
     for (auto _ : state) {
         const QString name = QStringLiteral("New %1").arg(++n);
         if (!g_combineTree->addMode(name)) {
-            state.SkipWithError("the mode was not made");
+            skip(state, "the mode was not made");
             return;
         }
         state.PauseTiming();
@@ -383,7 +426,7 @@ void BM_NewMode288(benchmark::State& state)
         delete item;
         state.ResumeTiming();
         if (!stored) {
-            state.SkipWithError("the mode's rows are not the live picture");
+            skip(state, "the mode's rows are not the live picture");
             return;
         }
     }
@@ -395,29 +438,33 @@ void BM_UpdateModeAfterApplies288(benchmark::State& state)
 {
     Program& p = program();
     g_dbPath = p.file(0, 24);
+    if (p.rssAtStart == 0)
+        p.rssAtStart = residentKiB();
     const char* why = "";
-    const long before = residentKiB();
-    while (p.applies < state.range(0)) {
-        p.sim->clearReceived();
-        if (!p.apply(p.nextWhich, 24, &why)) {
-            state.SkipWithError(why);
+    while (p.applies < state.range(0) - 1) {
+        if (!p.applyUntimed(p.nextWhich, 24, &why)) {
+            skip(state, why);
             return;
         }
         p.nextWhich = 1 - p.nextWhich;
     }
-    p.sim->clearReceived();
+    // The last apply of the session is A's, which the save then stores.
+    if (state.range(0) > 0 && p.applies < state.range(0) && !p.applyUntimed(0, 24, &why)) {
+        skip(state, why);
+        return;
+    }
     const QString a = modeName(0, 24);
     g_combineTree->setCurrentItem(g_combineTree->itemOf(a));
     for (auto _ : state) {
         if (!g_combineTree->saveCurrentMode()) {
-            state.SkipWithError("the mode was not saved");
+            skip(state, "the mode was not saved");
             return;
         }
     }
     if (countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a) != 24)
-        state.SkipWithError("the mode's rows are not the live picture");
+        skip(state, "the mode's rows are not the live picture");
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
-    state.counters["rss_growth_KiB"] = double(residentKiB() - before);
+    state.counters["rss_growth_KiB"] = double(residentKiB() - p.rssAtStart);
 }
 
 void goalAndReference(benchmark::internal::Benchmark* b)
