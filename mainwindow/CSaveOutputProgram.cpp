@@ -49,6 +49,7 @@ bool isClosed(const COutPutPort* rec)
 CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     : QTreeWidget(parent)
     , m_defaultColor(0, 100, 180, 255)
+    , m_partitionIcon(kPartitionIcon)
 {
     setHeaderHidden(true);
     setDragEnabled(true);
@@ -93,7 +94,7 @@ QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name)
 {
     auto* item = new QTreeWidgetItem(m_pRoot);
     item->setText(0, name);
-    item->setIcon(0, QIcon(kPartitionIcon));
+    item->setIcon(0, m_partitionIcon);
     return item;
 }
 

@@ -2,6 +2,7 @@
 #define CSAVEOUTPUTPROGRAM_H
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -103,6 +104,7 @@ private:
     void highlight(const QList<CSaveOutputProgramChild*>& children);
 
     bool m_bLockNoticeShown = false;  // the locked notice, once per press
+    QIcon m_partitionIcon;            // shared by every item: a reload makes many
 };
 
 #endif

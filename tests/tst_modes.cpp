@@ -821,6 +821,7 @@ private slots:
         for (const CCombineCase* mode : qAsConst(g_combineMgr->m_cases)) {
             QVERIFY(onlyLive(mode->m_partitionItems));
             QVERIFY(onlyLive(mode->m_programGroups.keys()));
+            QVERIFY2(mode->m_outPorts.size() <= 16, qPrintable(QString::number(mode->m_outPorts.size())));  // one wall
         }
         QVERIFY(onlyLive(changeover->m_partitionItems));
         QVERIFY(onlyLive(changeover->m_programGroups.keys()));
