@@ -1,50 +1,159 @@
-// Saving a 288-port wall (288 tiles, 288 routes) as a mode, and applying it
-// again (wall rebuilt, routing resent to a loopback device), on a project
-// file in a temporary folder.
+// Modes on a 288-port project as the operator has them: the wall shown with
+// every tile naming its routed input, the monitor strip, a loopback device,
+// and two modes A and B that differ in their routing and their partitions.
+// Applying alternates between A and B (partitions restored, wall rebuilt,
+// routing resent) and stops once the device holds the whole routing and the
+// window has painted; saving stores the live picture into a mode. Each case
+// runs on a project file that holds only A and B (the reference) and on one
+// that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
+// partitions per mode. A last pair saves after 0, 100 and 1,000 applies of
+// the session: the cost of a save must not grow with the session.
+#include "BenchInputs.h"
 #include "CDeviceSimulator.h"
 #include "WidgetBenchMain.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/viewglobals.h"
+#include "project/CCombineCase.h"
+#include "project/CCombineMgr.h"
+#include "project/CDataBaseProject.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
 #include "project/globals.h"
+#include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
+
+constexpr int kPorts = 288;
+
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The routing of mode A (0) or B (1): A puts 24 inputs on runs of 12
+// outputs, B deals 24 inputs round the wall.
+int inputOf(int which, int output)
+{
+    return which == 0 ? (output - 1) / 12 + 1 : (output - 1) % 24 + 1;
+}
+
+QString modeName(int which, int partitions)
+{
+    return QStringLiteral("%1 with %2").arg(which == 0 ? QLatin1String("A") : QLatin1String("B")).arg(partitions);
+}
+
+// The routing commands the device received, output by output; empty when the
+// bytes are not whole routing commands or give an output twice.
+QMap<int, int> routedByBytes(const QByteArray& bytes)
+{
+    QMap<int, int> routed;
+    for (const QByteArray& command : bytes.split('.')) {
+        if (command.isEmpty())
+            continue;
+        int i = 0;
+        while (i < command.size() && command[i] >= '0' && command[i] <= '9')
+            ++i;
+        int j = i;
+        while (j < command.size() && (command[j] == '~' || (command[j] >= 'A' && command[j] <= 'Z')))
+            ++j;
+        if (i == 0 || j == i)
+            return {};
+        const int input = command.left(i).toInt();
+        for (const QByteArray& out : command.mid(j).split(',')) {
+            bool ok = false;
+            const int output = out.toInt(&ok);
+            if (!ok || routed.contains(output))
+                return {};
+            routed.insert(output, input);
+        }
+    }
+    return routed;
+}
+
+int countRows(const QString& statement, const QString& mode)
+{
+    CDataBaseProject db(g_dbPath);
+    db.m_pQuery->prepare(statement);
+    db.m_pQuery->addBindValue(mode);
+    if (!db.m_pQuery->exec() || !db.m_pQuery->next())
+        return -1;
+    return db.m_pQuery->value(0).toInt();
+}
+
+// Skips the benchmark with the reason, also on stderr (a skipped run has no
+// figures to show it by).
+void skip(benchmark::State& state, const char* why)
+{
+    fprintf(stderr, "skipped: %s (iteration %lld)\n", why, static_cast<long long>(state.iterations()));
+    state.SkipWithError(why);
+}
 
 struct Program
 {
     QTemporaryDir dir;
     std::unique_ptr<CMainWindow> window;
+    std::unique_ptr<Inputs288> inputs;
     std::unique_ptr<CDeviceSimulator> sim;
+    PaintCounter wallPaints;
+    QMap<QString, QString> files;  // "<others> <partitions>" to its project file
+    int applies = 0;               // of the whole session
+    long rssAtStart = 0;           // once the project files were made
+    int nextWhich = 0;
 
     Program()
     {
         g_appDir = dir.path() + QLatin1Char('/');
         QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora.ini"),
                     dir.filePath(QStringLiteral("velmora.ini")));
-        g_dbPath = dir.filePath(QStringLiteral("modes.db"));
-        g_nPorts = 288;
+        g_dbPath = dir.filePath(QStringLiteral("start.db"));
+        g_nPorts = kPorts;
         g_machineType = QStringLiteral("KORVA-NEX288288");
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
         window->showMainWindow();
+        window->resize(1400, 900);
+        inputs = std::make_unique<Inputs288>();
+        g_screenView->viewport()->installEventFilter(&wallPaints);
         sim = std::make_unique<CDeviceSimulator>(QStringLiteral("KORVA-NEX288288"));
         sim->listenTcp();
-        sim->setRecordOnly(true);
+        sim->setSilent(true);
         CTcpClient* tcp = window->createTcpClient();
         tcp->m_strHost = QStringLiteral("127.0.0.1");
         tcp->m_nPort = sim->tcpPort();
@@ -54,20 +163,167 @@ struct Program
         tcp->waitForConnected(3000);
         QElapsedTimer t;
         t.start();
-        while (sim->connectionCount() == 0 && t.elapsed() < 3000)
+        // The client's probe at connecting is no part of any apply.
+        while ((sim->connectionCount() == 0 || !sim->received().contains("/^Version;")) && t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        for (int out = 1; out <= 288; ++out) {
-            g_outPutMgr->setInputOfOutput((out * 7) % 288 + 1, out);
+        sim->clearReceived();
+        for (int out = 1; out <= kPorts; ++out)
             g_outPutMgr->outPort(out)->m_strName = QStringLiteral("Screen %1 hall").arg(out);
-        }
-        g_combineTree->addMode(QStringLiteral("Show"));
-        g_combineTree->setCurrentItem(g_combineTree->itemOf(QStringLiteral("Show")));
     }
-    ~Program()
+
+    // The partition table holds the mode's partitions and the tree shows them.
+    static void livePartitions(int which, int count)
     {
-        while (!g_tcpClientMgr->m_clients.isEmpty())
-            g_tcpClientMgr->eraseClient(0);
-        g_mainWindow = nullptr;
+        {
+            CDataBaseProject db(g_dbPath);
+            db.transaction();
+            db.run(QStringLiteral("DELETE FROM CSaveProject"));
+            const int length = qMax(1, kPorts / count);
+            for (int k = 0; k < count; ++k) {
+                QString outputs;
+                for (int j = 0; j < length; ++j)
+                    outputs += QString::number((k * length + j + which * 5) % kPorts + 1) + QLatin1Char(',');
+                db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_NumIn, csp_ListID, csp_Color, "
+                                      "csp_Type) VALUES (?, ?, ?, ?, ?)"),
+                       {QStringLiteral("%1 zone %2").arg(which == 0 ? "A" : "B").arg(k + 1),
+                        QString::number(k % kPorts + 1), outputs,
+                        QStringLiteral("%1,%2,%3").arg(k % 256).arg((k * 7) % 256).arg(which * 200),
+                        QString::number(which + 1)});
+            }
+            db.finish(true);
+        }
+        g_saveOutputProgram->reloadPartitions();
+    }
+
+    // The project file with A and B of that many partitions and that many
+    // other modes; made on first use.
+    QString file(int others, int partitions)
+    {
+        const QString key = QStringLiteral("%1 %2").arg(others).arg(partitions);
+        if (files.contains(key))
+            return files.value(key);
+        const QString small = dir.filePath(QStringLiteral("modes-0-%1.db").arg(partitions));
+        if (!QFile::exists(small)) {
+            g_dbPath = small;
+            for (int which = 0; which < 2; ++which) {
+                for (int out = 1; out <= kPorts; ++out)
+                    g_outPutMgr->setInputOfOutput(inputOf(which, out), out);
+                livePartitions(which, partitions);
+                g_combineTree->addMode(modeName(which, partitions));
+            }
+            // The live picture is A's, as if A had been applied.
+            adoptRouting(0);
+            livePartitions(0, partitions);
+            files.insert(QStringLiteral("0 %1").arg(partitions), small);
+        }
+        if (others == 0)
+            return small;
+        const QString large = dir.filePath(QStringLiteral("modes-%1-%2.db").arg(others).arg(partitions));
+        QFile::copy(small, large);
+        g_dbPath = large;
+        {
+            // The other modes are copies of A under their own names.
+            CDataBaseProject db(g_dbPath);
+            db.transaction();
+            const QString a = modeName(0, partitions);
+            db.run(QStringLiteral("CREATE TEMP TABLE s AS SELECT * FROM CSceneData WHERE csd_ModeName = ?"), {a});
+            db.run(QStringLiteral("CREATE TEMP TABLE m AS SELECT * FROM CMonitorData WHERE cmd_ModeName = ?"), {a});
+            db.run(QStringLiteral("CREATE TEMP TABLE p AS SELECT * FROM CPatitionData WHERE cpd_ModeName = ?"), {a});
+            for (int i = 1; i <= others; ++i) {
+                const QString name = QStringLiteral("Other %1").arg(i);
+                db.run(QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES (?, 150)"), {name});
+                db.run(QStringLiteral("INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_nPort, "
+                                      "csd_nIn, csd_Color, csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag) "
+                                      "SELECT ?, csd_Name, csd_Row, csd_Column, csd_nPort, csd_nIn, csd_Color, "
+                                      "csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag FROM temp.s"),
+                       {name});
+                db.run(QStringLiteral("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Color, "
+                                      "cmd_Width, cmd_Height, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, "
+                                      "cmd_LinkageFlag, cmd_ZoneName) SELECT ?, cmd_Name, cmd_nPort, cmd_Color, "
+                                      "cmd_Width, cmd_Height, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, "
+                                      "cmd_LinkageFlag, cmd_ZoneName FROM temp.m"),
+                       {name});
+                db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, cpd_ListID, "
+                                      "cpd_Color, cpd_Type) SELECT ?, cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, "
+                                      "cpd_Type FROM temp.p"),
+                       {name});
+            }
+            db.finish(true);
+        }
+        files.insert(key, large);
+        return large;
+    }
+
+    // Drops the mode on the wall as the mode tree's drag does, and waits
+    // until the device holds the mode's whole routing and the window has
+    // painted. False, with the reason, when the device got nothing whole.
+    bool apply(int which, int partitions, const char** why)
+    {
+        g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(which, partitions)));
+        g_combineTree->m_bDragSource = true;
+        if (!CScreenView::dropMode()) {
+            *why = "the mode was not applied";
+            return false;
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (routedByBytes(sim->received()).size() < kPorts) {
+            if (wait.elapsed() > 5000) {
+                *why = "the device did not get the whole routing";
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        window->repaint();
+        ++applies;
+        return true;
+    }
+
+    // The routing the device would now report becomes the wall's, as its
+    // reports would make it (the device here stays silent), so that a save
+    // stores the mode as applied.
+    static void adoptRouting(int which)
+    {
+        for (int out = 1; out <= kPorts; ++out)
+            g_outPutMgr->setInputOfOutput(inputOf(which, out), out);
+    }
+
+    // The mode applied and its routing adopted, outside any timing.
+    bool applyUntimed(int which, int partitions, const char** why)
+    {
+        sim->clearReceived();
+        const bool ok = apply(which, partitions, why);
+        sim->clearReceived();
+        adoptRouting(which);
+        return ok;
+    }
+
+    // What the last apply of the mode left: the wall painted, the device's
+    // routing, the partitions and the tiles.
+    bool verify(int which, int partitions, int paintsBefore, const char** why)
+    {
+        if (wallPaints.paints == paintsBefore) {
+            *why = "the wall was not painted";
+            return false;
+        }
+        const QMap<int, int> routed = routedByBytes(sim->received());
+        for (int out = 1; out <= kPorts; ++out) {
+            if (routed.value(out) != inputOf(which, out) || sim->inputOf(out) != inputOf(which, out)) {
+                *why = "the device holds another routing than the mode's";
+                return false;
+            }
+        }
+        if (g_saveOutputProgramGroup->m_children.size() != partitions
+            || g_saveOutputProgram->m_pRoot->childCount() != partitions
+            || !g_saveOutputProgramGroup->childNamed(QStringLiteral("%1 zone 1").arg(which == 0 ? "A" : "B"))) {
+            *why = "the mode's partitions are not the live ones";
+            return false;
+        }
+        if (g_outPutMgr->m_pScene->items().size() != kPorts) {
+            *why = "the wall does not hold the mode's tiles";
+            return false;
+        }
+        return true;
     }
 };
 
@@ -79,25 +335,160 @@ Program& program()
     return *p;
 }
 
-void BM_SaveMode288(benchmark::State& state)
-{
-    program();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(g_combineTree->saveCurrentMode());
-}
-BENCHMARK(BM_SaveMode288)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
+// Arguments: other modes in the file, partitions per mode.
 void BM_ApplyMode288(benchmark::State& state)
 {
     Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    const char* why = "";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g_combineTree->applyCurrentMode());
-        QCoreApplication::processEvents();
+        state.PauseTiming();
         p.sim->clearReceived();
+        const int which = p.nextWhich;
+        p.nextWhich = 1 - which;
+        const int paints = p.wallPaints.paints;
+        state.ResumeTiming();
+        const bool ok = p.apply(which, partitions, &why);
+        state.PauseTiming();
+        if (!ok || !p.verify(which, partitions, paints, &why)) {
+            skip(state, why);
+            return;
+        }
+        Program::adoptRouting(which);
+        state.ResumeTiming();
+    }
+    state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
+}
+
+// The Update Mode entry: the live picture into mode A. Arguments as above.
+void BM_UpdateMode288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    const QString a = modeName(0, partitions);
+    const char* why = "";
+    if (!p.applyUntimed(0, partitions, &why)) {
+        skip(state, why);
+        return;
+    }
+    g_combineTree->setCurrentItem(g_combineTree->itemOf(a));
+    for (auto _ : state) {
+        if (!g_combineTree->saveCurrentMode()) {
+            skip(state, "the mode was not saved");
+            return;
+        }
+    }
+    if (countRows(QStringLiteral("SELECT COUNT(*) FROM CSceneData WHERE csd_ModeName = ?"), a) != kPorts
+        || countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a)
+               != g_saveOutputProgramGroup->m_children.size())
+        skip(state, "the mode's rows are not the live picture");
+}
+
+// A new mode with the live picture. Arguments as above.
+void BM_NewMode288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    const char* why = "";
+    if (!p.applyUntimed(0, partitions, &why)) {
+        skip(state, why);
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const QString name = QStringLiteral("New %1").arg(++n);
+        if (!g_combineTree->addMode(name)) {
+            skip(state, "the mode was not made");
+            return;
+        }
+        state.PauseTiming();
+        const bool stored =
+            countRows(QStringLiteral("SELECT COUNT(*) FROM CSceneData WHERE csd_ModeName = ?"), name) == kPorts
+            && countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), name)
+                   == g_saveOutputProgramGroup->m_children.size();
+        // The file and the tree as they were, without the compaction a delete runs.
+        {
+            CDataBaseProject db(g_dbPath);
+            db.transaction();
+            db.run(QStringLiteral("DELETE FROM CExerciseData WHERE ced_Name = ?"), {name});
+            db.run(QStringLiteral("DELETE FROM CSceneData WHERE csd_ModeName = ?"), {name});
+            db.run(QStringLiteral("DELETE FROM CMonitorData WHERE cmd_ModeName = ?"), {name});
+            db.run(QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"), {name});
+            db.finish(true);
+        }
+        QTreeWidgetItem* item = g_combineTree->itemOf(name);
+        g_combineTree->takeTopLevelItem(g_combineTree->indexOfTopLevelItem(item));
+        g_combineMgr->m_items.removeOne(item);
+        delete g_combineMgr->m_cases.take(item);
+        delete item;
+        state.ResumeTiming();
+        if (!stored) {
+            skip(state, "the mode's rows are not the live picture");
+            return;
+        }
     }
 }
-BENCHMARK(BM_ApplyMode288)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Update Mode after that many applies of the session (24 partitions, no
+// other modes): flat when the session keeps only live partitions.
+void BM_UpdateModeAfterApplies288(benchmark::State& state)
+{
+    Program& p = program();
+    g_dbPath = p.file(0, 24);
+    if (p.rssAtStart == 0)
+        p.rssAtStart = residentKiB();
+    const char* why = "";
+    while (p.applies < state.range(0) - 1) {
+        if (!p.applyUntimed(p.nextWhich, 24, &why)) {
+            skip(state, why);
+            return;
+        }
+        p.nextWhich = 1 - p.nextWhich;
+    }
+    // The last apply of the session is A's, which the save then stores.
+    if (state.range(0) > 0 && p.applies < state.range(0) && !p.applyUntimed(0, 24, &why)) {
+        skip(state, why);
+        return;
+    }
+    const QString a = modeName(0, 24);
+    g_combineTree->setCurrentItem(g_combineTree->itemOf(a));
+    for (auto _ : state) {
+        if (!g_combineTree->saveCurrentMode()) {
+            skip(state, "the mode was not saved");
+            return;
+        }
+    }
+    if (countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a) != 24)
+        skip(state, "the mode's rows are not the live picture");
+    state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
+    state.counters["rss_growth_KiB"] = double(residentKiB() - p.rssAtStart);
+}
+
+void goalAndReference(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"others", "partitions"});
+    for (const std::vector<int64_t>& args :
+         std::vector<std::vector<int64_t>>{{0, 24}, {1000, 24}, {0, 1000}, {1000, 1000}})
+        b->Args(args);
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
 } // namespace
+
+// The session benchmark first: its count of applies starts at 0.
+BENCHMARK(BM_UpdateModeAfterApplies288)
+    ->ArgName("applies")
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApplyMode288)->Apply(goalAndReference);
+BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
+BENCHMARK(BM_NewMode288)->Apply(goalAndReference);
 
 VELMORA_WIDGET_BENCHMARK_MAIN()

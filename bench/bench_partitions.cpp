@@ -1,6 +1,7 @@
 // Partitions on a 288-port project: selecting every tile, making one
 // partition of them (name dialog answered, row stored) and recalling it
-// onto a loopback device until the device holds the whole command.
+// onto a loopback device until the device holds the whole command, byte for
+// byte.
 #include "CDeviceSimulator.h"
 #include "WidgetBenchMain.h"
 #include "link/CTcpClient.h"
@@ -136,8 +137,8 @@ void BM_Recall288(benchmark::State& state)
     Project288::selectAll();
     Project288::newPartition(QStringLiteral("Everything"));
     CSaveOutputProgramChild* child = g_saveOutputProgramGroup->m_children.value(0);
-    if (!child) {
-        state.SkipWithError("no partition made");
+    if (!child || child->m_outputs.size() != 288) {
+        state.SkipWithError("no partition of the whole wall made");
         return;
     }
     child->m_nInput = 17;
@@ -153,8 +154,17 @@ void BM_Recall288(benchmark::State& state)
         state.ResumeTiming();
         g_saveOutputProgram->m_bDragSource = true;
         CScreenView::dropPartition();
-        if (!p.sim.waitForReceived(command.size(), 3000))
+        if (!p.sim.waitForReceived(command.size(), 3000)) {
             state.SkipWithError("the device did not get the command");
+            return;
+        }
+        state.PauseTiming();
+        const bool same = p.sim.received() == command;
+        state.ResumeTiming();
+        if (!same) {
+            state.SkipWithError("the device got other bytes than the recall's command");
+            return;
+        }
     }
     state.counters["bytes"] = command.size();
 }

@@ -349,8 +349,20 @@ bool CCombineWidgetTree::applyCurrentMode()
 
 void CCombineWidgetTree::f_loadScene(CCombineCase* mode)
 {
-    if (g_screenView)
-        g_screenView->loadScene(mode);
+    if (!g_screenView)
+        return;
+    // The entries of tiles that are gone (the wall's records of an earlier
+    // apply, or a save's copies) would pile up over a session.
+    QSet<QGraphicsItem*> tiles;
+    if (g_outPutMgr->m_pScene) {
+        const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
+        tiles = QSet<QGraphicsItem*>(items.cbegin(), items.cend());
+    }
+    const QList<QGraphicsItem*> keys = mode->m_outPorts.keys();
+    for (QGraphicsItem* key : keys)
+        if (!tiles.contains(key))
+            mode->deleteOutPort(key);
+    g_screenView->loadScene(mode);
 }
 
 void CCombineWidgetTree::f_loadMonitors(CCombineCase* mode)

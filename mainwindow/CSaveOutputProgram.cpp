@@ -6,7 +6,10 @@
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
+#include "project/CChangoverCase.h"
+#include "project/CChangoverMgr.h"
 #include "project/CCombineCase.h"
+#include "project/CCombineMgr.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"
 #include "project/CModeStore.h"
@@ -71,25 +74,18 @@ CSaveOutputProgram::~CSaveOutputProgram()
 {
     if (g_saveOutputProgram == this)
         g_saveOutputProgram = nullptr;
-    QSet<QTreeWidgetItem*> mine(m_retiredItems.cbegin(), m_retiredItems.cend());
+    // Its partitions and their items go with it.
+    QList<QTreeWidgetItem*> items;
+    QList<CSaveOutputProgramChild*> children;
     for (int i = 0; i < m_pRoot->childCount(); ++i) {
         QTreeWidgetItem* item = m_pRoot->child(i);
-        mine.insert(item);
+        items.append(item);
         if (CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(item)) {
             g_saveOutputProgramGroup->unregisterChild(item, child);
-            g_monitorMgr->forgetPartition(child);
-            delete child;
+            children.append(child);
         }
     }
-    QList<QTreeWidgetItem*>& items = g_saveOutputProgramMgr->m_items;
-    items.erase(std::remove_if(items.begin(), items.end(), [&](QTreeWidgetItem* i) { return mine.contains(i); }),
-                items.end());
-    for (QTreeWidgetItem* item : qAsConst(mine))
-        g_saveOutputProgramMgr->m_groupOfItem.remove(item);
-    for (const CSaveOutputProgramChild* child : qAsConst(m_retiredChildren))
-        g_monitorMgr->forgetPartition(child);
-    qDeleteAll(m_retiredChildren);
-    qDeleteAll(m_retiredItems);
+    freePartitions(items, children, false);
 }
 
 QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name)
@@ -145,14 +141,80 @@ void CSaveOutputProgram::paintDefault(const QList<CSaveOutputProgramChild*>& chi
 
 void CSaveOutputProgram::retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child)
 {
-    if (item) {
-        removeItem(item);
-        m_retiredItems.append(item);
+    freePartitions({item}, {child}, true);
+}
+
+namespace {
+
+// A snapshot of a mode or a changeover forgets the partition items.
+template <class Snapshot>
+void forgetPartitionItems(Snapshot* snapshot, const QSet<QTreeWidgetItem*>& items)
+{
+    if (!snapshot || (snapshot->m_partitionItems.isEmpty() && snapshot->m_programGroups.isEmpty()))
+        return;
+    QList<QTreeWidgetItem*>& list = snapshot->m_partitionItems;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](QTreeWidgetItem* i) { return items.contains(i); }),
+               list.end());
+    const QList<QTreeWidgetItem*> keys = snapshot->m_programGroups.keys();
+    for (QTreeWidgetItem* key : keys)
+        if (items.contains(key))
+            snapshot->deleteProgramGroup(key);
+}
+
+} // namespace
+
+void CSaveOutputProgram::freePartitions(const QList<QTreeWidgetItem*>& items,
+                                        const QList<CSaveOutputProgramChild*>& children, bool unlinkWindows)
+{
+    QSet<QTreeWidgetItem*> gone;
+    for (QTreeWidgetItem* item : items)
+        if (item && item != m_pRoot)
+            gone.insert(item);
+    takeOutOfTree(gone);
+    // A partition still registered (under another item) stays alive.
+    const QList<CSaveOutputProgramChild*>& live = g_saveOutputProgramGroup->m_children;
+    const QSet<CSaveOutputProgramChild*> registered(live.cbegin(), live.cend());
+    QSet<CSaveOutputProgramChild*> freed;
+    for (CSaveOutputProgramChild* child : children) {
+        if (!child || registered.contains(child) || freed.contains(child))
+            continue;
+        if (unlinkWindows)
+            unlinkWindow(child);
+        else
+            g_monitorMgr->forgetPartition(child);
+        freed.insert(child);
     }
-    if (child) {
-        unlinkWindow(child);
-        m_retiredChildren.append(child);
+    // No map keeps the items' addresses, so a later item may take one.
+    QList<QTreeWidgetItem*>& known = g_saveOutputProgramMgr->m_items;
+    known.erase(std::remove_if(known.begin(), known.end(), [&](QTreeWidgetItem* i) { return gone.contains(i); }),
+                known.end());
+    for (QTreeWidgetItem* item : qAsConst(gone))
+        g_saveOutputProgramMgr->m_groupOfItem.remove(item);
+    for (CCombineCase* mode : qAsConst(g_combineMgr->m_cases))
+        forgetPartitionItems(mode, gone);
+    for (CChangoverCase* changeover : qAsConst(g_changoverMgr->m_cases))
+        forgetPartitionItems(changeover, gone);
+    qDeleteAll(freed);
+    qDeleteAll(gone);
+}
+
+void CSaveOutputProgram::takeOutOfTree(const QSet<QTreeWidgetItem*>& items)
+{
+    if (items.size() == 1) {
+        removeItem(*items.cbegin());
+        return;
     }
+    if (items.isEmpty())
+        return;
+    // Removing children one by one walks the list each time.
+    const QList<QTreeWidgetItem*> all = m_pRoot->takeChildren();
+    QList<QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* item : all)
+        if (!items.contains(item))
+            kept.append(item);
+    m_pRoot->addChildren(kept);
+    for (QTreeWidgetItem* item : items)
+        removeItem(item);  // one under another parent
 }
 
 void CSaveOutputProgram::unlinkWindow(const CSaveOutputProgramChild* child)
@@ -168,11 +230,8 @@ void CSaveOutputProgram::unlinkWindow(const CSaveOutputProgramChild* child)
 
 void CSaveOutputProgram::dropPartitions(const QList<CSaveOutputProgramChild*>& children)
 {
-    for (CSaveOutputProgramChild* child : children) {
-        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(child);
-        g_saveOutputProgramGroup->unregisterChild(item, child);
-        retire(item, child);
-    }
+    const QList<CSaveOutputProgramChild*> dropped = children;
+    freePartitions(g_saveOutputProgramGroup->unregisterChildren(dropped), dropped, true);
     setCurrentItem(m_pRoot);
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();

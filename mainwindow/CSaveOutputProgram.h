@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTreeWidget>
 
@@ -53,10 +54,10 @@ public:
     bool isPartitionNameUsed(const QString& name) const;
     // The partition of the current item; null for the root or no item.
     CSaveOutputProgramChild* currentChild() const;
-    // A partition that left the registry: its item leaves the tree; both are
-    // kept until the tree goes, so that their addresses never come back as
-    // the key of another partition. The monitor window linked to it is
-    // unlinked.
+    // A partition that left the registry: its item leaves the tree, the
+    // monitor window linked to it is unlinked, and both are freed once no
+    // map keeps them (the manager's items and groups, the monitor linkage,
+    // the snapshots of modes and changeovers).
     void retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
     // The context menu's five actions for the current item: on the root only
     // the background colour, on a partition everything else.
@@ -90,16 +91,20 @@ protected:
 
 private:
     QTreeWidgetItem* newPartitionItem(const QString& name);
-    // Takes the partitions out of the registry and the tree.
+    // Takes the partitions out of the registry and the tree, and frees them.
     void dropPartitions(const QList<CSaveOutputProgramChild*>& children);
+    // retire for many at once, in passes linear in their number; the windows
+    // are unlinked only when unlinkWindows is set (not while the program ends).
+    void freePartitions(const QList<QTreeWidgetItem*>& items, const QList<CSaveOutputProgramChild*>& children,
+                        bool unlinkWindows);
+    // Takes the items out of the root's children in one pass.
+    void takeOutOfTree(const QSet<QTreeWidgetItem*>& items);
     void reportStoreFailure(const QString& text);
     // The partition's linkage goes; its window shows no input any more.
     static void unlinkWindow(const CSaveOutputProgramChild* child);
     void highlight(const QList<CSaveOutputProgramChild*>& children);
 
     bool m_bLockNoticeShown = false;  // the locked notice, once per press
-    QList<QTreeWidgetItem*> m_retiredItems;
-    QList<CSaveOutputProgramChild*> m_retiredChildren;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
@@ -36,6 +37,13 @@ const char* const kSchema[] = {
     "cmd_Ry VCHAR,cmd_Font VCHAR,cmd_UFlag BOOLEAN,cmd_Linkage INTERGER,cmd_LinkageFlag BOOLEAN,cmd_ZoneName)",
     "CREATE TABLE IF NOT EXISTS CPatitionData (cpd_ID INTERGER PRIMARY KEY,cpd_ModeName VCHAR,cpd_Item VCHAR,"
     "cpd_NumIn VCHAR,cpd_ListID VCHAR,cpd_Color VCHAR,cpd_Type VCHAR)",
+};
+
+// The mode tables are read and rewritten by mode name.
+const char* const kModeIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS CSceneData_ModeName ON CSceneData (csd_ModeName)",
+    "CREATE INDEX IF NOT EXISTS CMonitorData_ModeName ON CMonitorData (cmd_ModeName)",
+    "CREATE INDEX IF NOT EXISTS CPatitionData_ModeName ON CPatitionData (cpd_ModeName)",
 };
 
 } // namespace
@@ -137,8 +145,18 @@ void CDataBaseProject::createTables()
         return;  // the open failure is already reported
     for (const char* statement : kSchema)
         runSchemaStatement(statement);
+    createModeIndexes();
     m_db.commit();
     insertDefaultPassword();
+}
+
+void CDataBaseProject::createModeIndexes()
+{
+    // A file opened read-only is left as it is.
+    if (m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")) || !QFileInfo(m_strPath).isWritable())
+        return;
+    for (const char* statement : kModeIndexes)
+        runSchemaStatement(statement);
 }
 
 bool CDataBaseProject::runSchemaStatement(const char* statement)

@@ -54,6 +54,9 @@ public:
     // The twelve tables (kept as stored, type words included) and the default
     // unlock-password row when the row with cup_ID 1 is missing.
     void createTables();
+    // The indexes on the mode-name columns, made when missing (also in a
+    // file made elsewhere); none in a file opened read-only.
+    void createModeIndexes();
 
     // cmt_MachineType of the last CMachineType row; empty when there is none
     // or the statement fails.

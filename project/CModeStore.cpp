@@ -29,6 +29,42 @@ bool run(CDataBaseProject& db, const QString& statement, const QVariantList& val
     return db.run(statement, values);
 }
 
+// One statement of an operation, prepared once and run for each of its rows
+// with the values bound in order.
+class Prepared
+{
+public:
+    Prepared(CDataBaseProject& db, const QString& statement)
+        : m_db(db)
+        , m_statement(statement)
+    {
+        m_bOk = db.m_pQuery && db.m_pQuery->prepare(statement);
+        if (!m_bOk && db.m_pQuery)
+            warn();
+    }
+    bool exec(const QVariantList& values)
+    {
+        if (!m_bOk)
+            return false;
+        for (int i = 0; i < values.size(); ++i)
+            m_db.m_pQuery->bindValue(i, values.at(i));
+        if (m_db.m_pQuery->exec())
+            return true;
+        warn();
+        return false;
+    }
+
+private:
+    void warn() const
+    {
+        qWarning("Modes: %s failed: %s", qUtf8Printable(m_statement), qUtf8Printable(m_db.m_pQuery->lastError().text()));
+    }
+
+    CDataBaseProject& m_db;
+    QString m_statement;
+    bool m_bOk = false;
+};
+
 int s_nRowsWritten = 0;
 
 // Counts the rows of the running save for the test seam.
@@ -205,14 +241,15 @@ bool CModeStore::writeMonitors(CDataBaseProject& db, const QString& name, const 
 {
     if (!run(db, QStringLiteral("DELETE FROM CMonitorData WHERE cmd_ModeName = ?"), {name}))
         return false;
+    if (rows.isEmpty())
+        return true;
+    Prepared insert(db, QStringLiteral("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_Width, cmd_Height, "
+                                       "cmd_nPort, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, "
+                                       "cmd_LinkageFlag, cmd_ZoneName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const MonitorRow& r : rows) {
-        if (!run(db,
-                 QStringLiteral("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_Width, cmd_Height, cmd_nPort, "
-                                "cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, "
-                                "cmd_ZoneName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {name, storedText(r.name), r.width, r.height, r.port, r.color.name(), positionText(r.x),
-                  positionText(r.y), r.font.toString(), r.underline ? 1 : 0, r.linkage, r.linkageFlag ? 1 : 0,
-                  storedText(r.zoneName)}))
+        if (!insert.exec({name, storedText(r.name), r.width, r.height, r.port, r.color.name(), positionText(r.x),
+                          positionText(r.y), r.font.toString(), r.underline ? 1 : 0, r.linkage, r.linkageFlag ? 1 : 0,
+                          storedText(r.zoneName)}))
             return false;
         rowWritten();
     }
@@ -223,12 +260,13 @@ bool CModeStore::writePartitions(CDataBaseProject& db, const QString& name, cons
 {
     if (!run(db, QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"), {name}))
         return false;
+    if (rows.isEmpty())
+        return true;
+    Prepared insert(db, QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, cpd_ListID, "
+                                       "cpd_Color, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"));
     for (const PartitionRow& r : rows) {
-        if (!run(db,
-                 QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, "
-                                "cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
-                 {name, storedText(r.item), storedText(r.numIn), storedText(r.listId), storedText(r.color),
-                  storedText(r.type)}))
+        if (!insert.exec({name, storedText(r.item), storedText(r.numIn), storedText(r.listId), storedText(r.color),
+                          storedText(r.type)}))
             return false;
         rowWritten();
     }
@@ -254,11 +292,16 @@ bool CModeStore::deleteModes(const QStringList& names)
         return false;
     CDataBaseProject db(g_dbPath);
     bool ok = db.transaction();
-    for (const QString& name : names) {
-        ok = ok && run(db, QStringLiteral("DELETE FROM CExerciseData WHERE ced_Name = ?"), {name});
-        ok = ok && run(db, QStringLiteral("DELETE FROM CSceneData WHERE csd_ModeName = ?"), {name});
-        ok = ok && run(db, QStringLiteral("DELETE FROM CMonitorData WHERE cmd_ModeName = ?"), {name});
-        ok = ok && run(db, QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"), {name});
+    const QString statements[] = {QStringLiteral("DELETE FROM CExerciseData WHERE ced_Name = ?"),
+                                  QStringLiteral("DELETE FROM CSceneData WHERE csd_ModeName = ?"),
+                                  QStringLiteral("DELETE FROM CMonitorData WHERE cmd_ModeName = ?"),
+                                  QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?")};
+    for (const QString& statement : statements) {
+        if (!ok)
+            break;
+        Prepared remove(db, statement);
+        for (int i = 0; ok && i < names.size(); ++i)
+            ok = remove.exec({names.at(i)});
     }
     if (!db.finish(ok))
         return false;
@@ -433,12 +476,13 @@ bool CModeStore::restorePartitions(const QString& mode)
         // A table that already holds them is left alone: no write, no sync.
         const bool same = ok && current == rows;
         ok = ok && (same || run(db, QStringLiteral("DELETE FROM CSaveProject")));
-        for (int i = 0; ok && !same && i < rows.size(); ++i) {
-            const PartitionRow& r = rows.at(i);
-            ok = run(db,
-                     QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {r.item, r.listId, r.color, r.numIn, r.type});
+        if (ok && !same && !rows.isEmpty()) {
+            Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
+                                               "csp_Type) VALUES (?, ?, ?, ?, ?)"));
+            for (int i = 0; ok && i < rows.size(); ++i) {
+                const PartitionRow& r = rows.at(i);
+                ok = insert.exec({r.item, r.listId, r.color, r.numIn, r.type});
+            }
         }
         ok = db.finish(ok);
     }

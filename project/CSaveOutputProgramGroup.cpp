@@ -5,6 +5,8 @@
 #include "project/CSaveOutputProgramMgr.h"
 #include "project/globals.h"
 
+#include <QHash>
+
 CSaveOutputProgramGroup::CSaveOutputProgramGroup(QObject* parent)
     : QObject(parent)
 {
@@ -54,6 +56,36 @@ void CSaveOutputProgramGroup::unregisterChild(QTreeWidgetItem* item, CSaveOutput
 {
     removeItem(item);
     m_children.removeOne(child);
+}
+
+QList<QTreeWidgetItem*> CSaveOutputProgramGroup::unregisterChildren(const QList<CSaveOutputProgramChild*>& children)
+{
+    const QList<CSaveOutputProgramChild*> dropped = children;  // the caller may pass m_children itself
+    QHash<CSaveOutputProgramChild*, QTreeWidgetItem*> itemOf;
+    for (auto it = m_childOfItem.cbegin(); it != m_childOfItem.cend(); ++it)
+        if (it.value() && !itemOf.contains(it.value()))
+            itemOf.insert(it.value(), it.key());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(dropped.size());
+    QHash<CSaveOutputProgramChild*, int> pending;  // first occurrences still to leave m_children
+    for (CSaveOutputProgramChild* child : dropped) {
+        QTreeWidgetItem* item = child ? itemOf.take(child) : nullptr;
+        items.append(item);
+        m_childOfItem.remove(item);
+        ++pending[child];
+    }
+    QList<CSaveOutputProgramChild*> kept;
+    kept.reserve(m_children.size());
+    for (CSaveOutputProgramChild* child : qAsConst(m_children)) {
+        auto it = pending.find(child);
+        if (it != pending.end() && it.value() > 0) {
+            --it.value();
+            continue;
+        }
+        kept.append(child);
+    }
+    m_children = kept;
+    return items;
 }
 
 CSaveOutputProgramChild* CSaveOutputProgramGroup::childNamed(const QString& name) const

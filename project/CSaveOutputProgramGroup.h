@@ -44,6 +44,10 @@ public:
     // The reverse: the item's entries and the partition's first occurrence in
     // m_children go; the manager keeps the item.
     void unregisterChild(QTreeWidgetItem* item, CSaveOutputProgramChild* child);
+    // unregisterChild for each partition at once, in one pass over the
+    // registry: returns the item each partition was stored under (the first
+    // in key order, as itemsOf; null when none), in the partitions' order.
+    QList<QTreeWidgetItem*> unregisterChildren(const QList<CSaveOutputProgramChild*>& children);
     // The first partition with exactly this name (case-sensitive); null when none.
     CSaveOutputProgramChild* childNamed(const QString& name) const;
 

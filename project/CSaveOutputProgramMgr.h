@@ -74,7 +74,7 @@ public:
     QString m_strLastName;            // name preselected in the layout-3 list; nothing writes it
     QList<int> m_wallPorts;           // output ports of the wall's tiles (set by the wall)
     QStringList m_names;              // names of the layout-3 list
-    QList<QTreeWidgetItem*> m_items;  // partition tree items in creation order; removed ones stay
+    QList<QTreeWidgetItem*> m_items;  // partition tree items in creation order; a freed one leaves
     std::array<int, kLastValuePort + 1> m_portValues {}; // value per port 1 to 1000
     QMap<QString, int> m_valueOfName; // value per name
     QMap<QTreeWidgetItem*, CSaveOutputProgramGroup*> m_groupOfItem; // group holding each item's partition

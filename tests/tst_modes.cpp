@@ -14,16 +14,21 @@
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
+#include "project/CChangoverCase.h"
+#include "project/CChangoverMgr.h"
 #include "project/CCombineCase.h"
 #include "project/CCombineMgr.h"
+#include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CPartitionStore.h"
+#include "project/CProjectFile.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
+#include "project/CSaveOutputProgramMgr.h"
 #include "project/globals.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
@@ -37,6 +42,8 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QtTest>
@@ -967,6 +974,168 @@ private slots:
     {
         dragModeOnto(g_combineTree->headerItem(), 1);
         QCOMPARE(g_outPutMgr->m_pScene->items().size(), 16);
+    }
+
+    // A long session of applies keeps only the live partitions: the ones a
+    // mode replaced are freed, and no list, map, linkage or snapshot keeps
+    // their addresses. Afterwards the strip's link, a report, a press in the
+    // partition tree and a save all reach the live partitions.
+    void longSessionKeepsOnlyLivePartitions()
+    {
+        connectSimulator();
+        setWindows({{"Mon", 17, 0}});
+        setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}, {"Side", "", "7,8,9,", "1,2,3", ""}});
+        g_monitorView->linkPartition(g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage")), 17);
+        g_monitorMgr->portRecord(17)->m_nLinkageFlag = true;
+        QVERIFY(g_combineTree->addMode(QStringLiteral("One")));
+        setPartitionTable({{"Stage", "5", "3,4,", "40,50,60", "2"}, {"Left", "", "5,", "1,2,3", ""},
+                           {"Right", "", "6,", "4,5,6", ""}});
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Two")));
+        // A changeover's snapshot of the partition items too.
+        QTreeWidgetItem changeoverItem;
+        CChangoverTree::capturePrograms(g_changoverMgr->newCase(&changeoverItem));
+
+        for (int i = 0; i < 30; ++i) {
+            applyMode(i % 2 ? QStringLiteral("One") : QStringLiteral("Two"));
+            if (QTest::currentTestFailed())
+                break;
+        }
+        std::unique_ptr<CChangoverCase> changeover(g_changoverMgr->m_cases.take(&changeoverItem));
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(partitionTreeNames(), (QStringList{"Stage", "Side"}));
+
+        QSet<QTreeWidgetItem*> live;
+        for (int i = 0; i < g_saveOutputProgram->m_pRoot->childCount(); ++i)
+            live.insert(g_saveOutputProgram->m_pRoot->child(i));
+        const QList<QTreeWidgetItem*>& items = g_saveOutputProgramMgr->m_items;
+        QCOMPARE(QSet<QTreeWidgetItem*>(items.cbegin(), items.cend()), live);
+        QCOMPARE(items.size(), live.size());
+        const QList<QTreeWidgetItem*> grouped = g_saveOutputProgramMgr->m_groupOfItem.keys();
+        QCOMPARE(QSet<QTreeWidgetItem*>(grouped.cbegin(), grouped.cend()), live);
+        const QList<QTreeWidgetItem*> registered = g_saveOutputProgramGroup->m_childOfItem.keys();
+        QCOMPARE(QSet<QTreeWidgetItem*>(registered.cbegin(), registered.cend()), live);
+        QList<const CSaveOutputProgramChild*> partitions;
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+            partitions << p;
+        for (const CSaveOutputProgramChild* linked : g_monitorMgr->m_linkage.keys())
+            QVERIFY(partitions.contains(linked));
+        const auto onlyLive = [&](const QList<QTreeWidgetItem*>& keys) {
+            for (QTreeWidgetItem* key : keys)
+                if (!live.contains(key))
+                    return false;
+            return true;
+        };
+        for (const CCombineCase* mode : qAsConst(g_combineMgr->m_cases)) {
+            QVERIFY(onlyLive(mode->m_partitionItems));
+            QVERIFY(onlyLive(mode->m_programGroups.keys()));
+            QVERIFY2(mode->m_outPorts.size() <= 16, qPrintable(QString::number(mode->m_outPorts.size())));  // one wall
+        }
+        QVERIFY(onlyLive(changeover->m_partitionItems));
+        QVERIFY(onlyLive(changeover->m_programGroups.keys()));
+
+        // The window is linked to the live "Stage" and shows its report.
+        CSaveOutputProgramChild* stage = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+        QVERIFY(stage);
+        QCOMPARE(g_monitorView->linkageOf(stage), 17);
+        CReplyApplier().applySwitchReport(9, 2);
+        QCOMPARE(g_monitorMgr->portRecord(17)->m_nLinkage, 9);
+        // Pressing "Side" in the tree gives its outputs its colour.
+        QTreeWidgetItem* side = g_saveOutputProgramGroup->itemsOf(g_saveOutputProgramGroup->childNamed("Side"));
+        QVERIFY(side);
+        QTest::mouseClick(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_saveOutputProgram->visualItemRect(side).center());
+        QCOMPARE(g_outPutMgr->outPort(8)->m_color, QColor(1, 2, 3));
+        // Saving mode "Two" now stores the live partitions.
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("Two")));
+        QVERIFY(g_combineTree->saveCurrentMode());
+        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Two'"),
+                 (QStringList{"Stage|1,2,", "Side|7,8,9,"}));
+    }
+
+    // The mode tables are found by mode name through an index, made when the
+    // file is opened, also in a file made elsewhere without them; a file
+    // opened read-only (as an import is) gets none and keeps its bytes.
+    void modeNameIndexes()
+    {
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere%1.db").arg(m_nProject));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+            other.setDatabaseName(elsewhere);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            for (const char* statement :
+                 {"CREATE TABLE CExerciseData (ced_ID INTERGER PRIMARY KEY,ced_Name VCHAR,ced_Scale INTERGER)",
+                  "CREATE TABLE CSceneData (csd_ID INTERGER PRIMARY KEY,csd_ModeName VCHAR,csd_Name VCHAR,"
+                  "csd_Row INTERGER,csd_Column INTERGER,csd_nPort INTERGER,csd_nIn INTERGER,csd_Color VCHAR,"
+                  "csd_Width INTERGER,csd_Height INTERGER,csd_Rx VCHAR,csd_Ry VCHAR,csd_Font VCHAR,csd_UFlag BOOLEAN)",
+                  "CREATE TABLE CMachineType (cmt_ID INTERGER PRIMARY KEY,cmt_MachineType VCHAR)",
+                  "INSERT INTO CMachineType VALUES (1, 'KORVA-NEX1616')",
+                  "INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('Old', 150)",
+                  "INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_nPort, csd_nIn, "
+                  "csd_Color, csd_Width, csd_Height, csd_Rx, csd_Ry) VALUES ('Old', 'Far', 1, 2, 1, 0, '#102030', "
+                  "150, 100, '0', '0')"})
+                QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+        const auto indexes = [](const QString& file) {
+            QSqlDatabase look = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+            look.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            look.setDatabaseName(file);
+            QStringList found;
+            if (look.open()) {
+                QSqlQuery q(look);
+                q.exec(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                      "ORDER BY tbl_name"));
+                while (q.next())
+                    found << q.value(0).toString();
+                look.close();
+            }
+            look = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("look"));
+            return found;
+        };
+        const auto bytes = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray made = bytes(elsewhere);
+
+        // Read for an import, and opened read-only by the program: untouched.
+        QString model;
+        QString problem;
+        QVERIFY(CProjectFile::readModel(elsewhere, &model, &problem));
+        QCOMPARE(model, QStringLiteral("KORVA-NEX1616"));
+        QSqlDatabase shared = QSqlDatabase::database(QString::fromLatin1(CDataBaseProject::kConnectionName), false);
+        shared.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        {
+            CDataBaseProject db(elsewhere);
+            QList<CModeStore::SceneRow> rows;
+            QVERIFY(CModeStore::sceneRows(db, QStringLiteral("Old"), &rows));
+            QCOMPARE(rows.size(), 1);
+        }
+        shared.setConnectOptions(QString());
+        QCOMPARE(indexes(elsewhere), QStringList());
+        QVERIFY(bytes(elsewhere) == made);
+
+        // Opened as the project: the three indexes, and its rows as they were.
+        const QString project = g_dbPath;
+        g_dbPath = elsewhere;
+        {
+            CDataBaseProject db(elsewhere);
+            QVERIFY(db.run(QStringLiteral("EXPLAIN QUERY PLAN SELECT csd_Name FROM CSceneData WHERE csd_ModeName = ?"),
+                           {QStringLiteral("Old")}));
+            QString plan;
+            while (db.m_pQuery->next())
+                plan += db.m_pQuery->value(3).toString();
+            QVERIFY2(plan.contains(QLatin1String("USING INDEX")), qPrintable(plan));
+        }
+        QCOMPARE(sqlRows("SELECT csd_Name, csd_Color FROM CSceneData WHERE csd_ModeName = 'Old'"),
+                 QStringList{"Far|#102030"});
+        g_dbPath = project;
+        QCOMPARE(indexes(elsewhere), (QStringList{"CMonitorData", "CPatitionData", "CSceneData"}));
+        // A new project file has them from the start.
+        QCOMPARE(indexes(project), (QStringList{"CMonitorData", "CPatitionData", "CSceneData"}));
     }
 };
 

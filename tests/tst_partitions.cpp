@@ -428,11 +428,11 @@ private slots:
                 break;
             }
         QCOMPARE(merged->m_color, source);
-        // Merged-away items left the tree and the registry; the manager keeps them.
+        // Merged-away partitions are freed with their items: nothing keeps them.
         for (int i : mergedAway) {
-            QVERIFY(!oldItems[i]->parent());
-            QVERIFY(!g_saveOutputProgramGroup->childOfItem(oldItems[i]));
-            QVERIFY(g_saveOutputProgramMgr->m_items.contains(oldItems[i]));
+            QVERIFY(!g_saveOutputProgramGroup->m_childOfItem.contains(oldItems[i]));
+            QVERIFY(!g_saveOutputProgramMgr->m_items.contains(oldItems[i]));
+            QVERIFY(!g_saveOutputProgramMgr->m_groupOfItem.contains(oldItems[i]));
         }
         QVERIFY(!g_saveOutputProgramMgr->m_items.contains(g_saveOutputProgramGroup->itemsOf(
             const_cast<CSaveOutputProgramChild*>(merged))));
