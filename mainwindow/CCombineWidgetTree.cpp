@@ -36,6 +36,21 @@
 
 namespace {
 
+// Drops the mode's entries of tiles that are gone (the wall's records of an
+// earlier apply, or a save's copies), which would pile up over a session.
+void dropGoneTiles(CCombineCase* mode)
+{
+    QSet<QGraphicsItem*> tiles;
+    if (g_outPutMgr->m_pScene) {
+        const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
+        tiles = QSet<QGraphicsItem*>(items.cbegin(), items.cend());
+    }
+    const QList<QGraphicsItem*> keys = mode->m_outPorts.keys();
+    for (QGraphicsItem* key : keys)
+        if (!tiles.contains(key))
+            mode->deleteOutPort(key);
+}
+
 int currentZoom()
 {
     return g_screenView ? g_screenView->m_nZoom : 150;
@@ -340,8 +355,10 @@ bool CCombineWidgetTree::applyCurrentMode()
     }
     // The partitions first: the windows are linked to them by name.
     emit partitionsRestored();
-    if (g_screenView)
+    if (g_screenView) {
+        dropGoneTiles(mode);
         g_screenView->loadSceneRows(mode, rows.scene, rows.zoom);
+    }
     CModeStore::restoreMonitorRows(rows.monitors);
     emit modeApplied(mode->m_strName);
     return true;
@@ -351,17 +368,7 @@ void CCombineWidgetTree::f_loadScene(CCombineCase* mode)
 {
     if (!g_screenView)
         return;
-    // The entries of tiles that are gone (the wall's records of an earlier
-    // apply, or a save's copies) would pile up over a session.
-    QSet<QGraphicsItem*> tiles;
-    if (g_outPutMgr->m_pScene) {
-        const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
-        tiles = QSet<QGraphicsItem*>(items.cbegin(), items.cend());
-    }
-    const QList<QGraphicsItem*> keys = mode->m_outPorts.keys();
-    for (QGraphicsItem* key : keys)
-        if (!tiles.contains(key))
-            mode->deleteOutPort(key);
+    dropGoneTiles(mode);
     g_screenView->loadScene(mode);
 }
 
