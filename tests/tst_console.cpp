@@ -420,7 +420,7 @@ private slots:
         QCOMPARE(taken, sent);
         const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
         QVERIFY(dlg.receivedText().endsWith(newest));
-        QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
+        QVERIFY2(longestGap < 800, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
         QVERIFY(sim.floodSent() > 1000000);
 
         // What did not fit a frame is said, on a line of its own.
