@@ -9,7 +9,7 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CMonitorMgr.h"
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -209,6 +209,7 @@ private slots:
     {
         loadShippedLanguage();
         registerMacCodes();
+        linksToModels();
     }
 
     void grid_data()
