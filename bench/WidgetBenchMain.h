@@ -2,6 +2,8 @@
 #define WIDGETBENCHMAIN_H
 
 #include "link/CMacCode.h"
+#include "project/CModalSeam.h"
+#include "project/CModelWiring.h"
 
 #include <QApplication>
 
@@ -30,7 +32,7 @@ inline void runBenchTeardown()
 }
 
 // The main of a benchmark that needs widgets: offscreen unless a platform is
-// given, the command builders registered.
+// given, the command builders registered, the layers joined as in the program.
 #define VELMORA_WIDGET_BENCHMARK_MAIN()                                        \
     int main(int argc, char** argv)                                            \
     {                                                                          \
@@ -38,6 +40,8 @@ inline void runBenchTeardown()
             qputenv("QT_QPA_PLATFORM", "offscreen");                           \
         QApplication app(argc, argv);                                          \
         registerMacCodes();                                                    \
+        CModalSeam::install();                                                 \
+        CModelWiring::connectLinks();                                          \
         benchmark::Initialize(&argc, argv);                                    \
         benchmark::RunSpecifiedBenchmarks();                                   \
         benchmark::Shutdown();                                                 \

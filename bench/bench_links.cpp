@@ -1,6 +1,7 @@
 // Drop-to-wire: from the send call to the last byte at loopback simulators.
 #include "CDeviceSimulator.h"
 #include "link/CLinks.h"
+#include "project/CModelWiring.h"
 #include "project/globals.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     registerMacCodes();
+    CModelWiring::connectLinks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

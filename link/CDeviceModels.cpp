@@ -1,7 +1,7 @@
 #include "link/CDeviceModels.h"
 
 #include "link/CReceiveRing.h"
-#include "project/globals.h"
+#include "link/protocolglobals.h"
 
 #include <QDebug>
 
@@ -56,14 +56,14 @@ int CDeviceModels::portsOf(const QString& model)
     return index < 0 ? 0 : kModels[index].ports;
 }
 
-bool CDeviceModels::setMachineType(const QString& model)
+bool CDeviceModels::setMachineType(const QString& model, QString& machineType)
 {
     const int ports = portsOf(model);
     if (ports == 0) {
         qWarning("Model %s is not one of the known models", qUtf8Printable(model));
         return false;
     }
-    g_machineType = model;
+    machineType = model;
     g_nPorts = ports;
     return true;
 }

@@ -31,9 +31,9 @@ public:
     static bool isKnown(const QString& model);
     // The port count of one of the six; 0 for any other text.
     static int portsOf(const QString& model);
-    // g_machineType and g_nPorts from one of the six; any other text changes
-    // nothing and gives false.
-    static bool setMachineType(const QString& model);
+    // machineType (the program's g_machineType) and g_nPorts from one of the
+    // six; any other text changes nothing and gives false.
+    static bool setMachineType(const QString& model, QString& machineType);
     // A model text from a device or a file, quoted as received.
     static QString quoted(const QString& text);
 

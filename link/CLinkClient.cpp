@@ -2,14 +2,39 @@
 
 #include "link/CLinkEvents.h"
 #include "link/CMacCode.h"
-#include "link/CReplyApplier.h"
-#include "project/globals.h"
 
 #include <QIODevice>
 #include <QTimer>
 
 const char CLinkClient::kHeartbeat[11] = {'/', '^', 'V', 'e', 'r', 's', 'i', 'o', 'n', ';', '\0'};
 const QString CLinkClient::kTitlePrefix = QStringLiteral("VelmoraV2.6.627");
+
+namespace {
+
+CReplySink* s_pReplySink = nullptr;
+CLinkClient::TextLookup s_titleTexts = nullptr;
+
+QString titleText(const QString& key)
+{
+    return s_titleTexts ? s_titleTexts(key) : QString();
+}
+
+} // namespace
+
+void CLinkClient::setReplySink(CReplySink* sink)
+{
+    s_pReplySink = sink;
+}
+
+CReplySink* CLinkClient::replySink()
+{
+    return s_pReplySink;
+}
+
+void CLinkClient::setTitleTexts(TextLookup lookup)
+{
+    s_titleTexts = lookup;
+}
 
 CMacCode* CLinkClient::macCode() const
 {
@@ -67,7 +92,7 @@ void CLinkClient::receiveChunk(const char* data, unsigned int len)
 
 void CLinkClient::updateTitle(bool connected)
 {
-    const QString text = uiText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
+    const QString text = titleText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
     m_strTitle = kTitlePrefix + QLatin1Char('(') + text + QLatin1Char(')');
     CLinkEvents::instance()->announceLinkState(connected, m_strTitle);
 }
@@ -96,27 +121,32 @@ void CLinkClient::heartbeatReply()
     m_nMissed = 0;
     updateTitle(true);
     m_bReplySeen = true;
+    if (s_pReplySink)
+        s_pReplySink->heartbeatReply();
     if (m_pReplyHook)
         m_pReplyHook->heartbeatReply();
 }
 
 void CLinkClient::switchReport(int input, int output)
 {
-    CReplyApplier().applySwitchReport(input, output);
+    if (s_pReplySink)
+        s_pReplySink->switchReport(input, output);
     if (m_pReplyHook)
         m_pReplyHook->switchReport(input, output);
 }
 
 void CLinkClient::inputCardTypes(const char* types)
 {
-    CReplyApplier().applyInputCardTypes(types);
+    if (s_pReplySink)
+        s_pReplySink->inputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->inputCardTypes(types);
 }
 
 void CLinkClient::outputCardTypes(const char* types)
 {
-    CReplyApplier().applyOutputCardTypes(types);
+    if (s_pReplySink)
+        s_pReplySink->outputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->outputCardTypes(types);
 }

@@ -53,6 +53,16 @@ public:
     // Whoever wants the decoded replies as well (the tests).
     void setReplyHook(CReplySink* hook) { m_pReplyHook = hook; }
 
+    // Where every client's decoded replies go first (the models' applier);
+    // set once where the program is assembled. Without one they reach only
+    // the hooks.
+    static void setReplySink(CReplySink* sink);
+    static CReplySink* replySink();
+    // The texts "connected" and "disconnected" of the link title, by key
+    // ("/window_connected", "/window_disconnected"); empty without one.
+    using TextLookup = QString (*)(const QString& key);
+    static void setTitleTexts(TextLookup lookup);
+
     // A parse pass hands these on.
     void heartbeatReply() override;
     void switchReport(int input, int output) override;

@@ -1,9 +1,10 @@
 #include "link/CLinkClientMgr.h"
 
-#include "project/COutPutMgr.h"
-#include "project/globals.h"
-
 CommandTap g_commandTap = nullptr;
+
+namespace {
+int (*s_switchTypeSource)() = nullptr;
+}
 
 QString closePortLetter(int switchType)
 {
@@ -20,5 +21,10 @@ QString closePortLetter(int switchType)
 
 int currentSwitchType()
 {
-    return g_outPutMgr ? g_outPutMgr->m_nSwitchType : 0;
+    return s_switchTypeSource ? s_switchTypeSource() : 0;
+}
+
+void setSwitchTypeSource(int (*source)())
+{
+    s_switchTypeSource = source;
 }

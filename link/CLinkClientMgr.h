@@ -128,8 +128,10 @@ protected:
 
 // The close-port letter of a switch type (its own table, not the routing letters).
 QString closePortLetter(int switchType);
-// COutPutMgr::m_nSwitchType of g_outPutMgr.
+// The switch type of the next routing command, from whoever holds it (the
+// output model), handed in once where the program is assembled; 0 without one.
 int currentSwitchType();
+void setSwitchTypeSource(int (*source)());
 
 template <class Derived, class Client>
 void CLinkClientMgr<Derived, Client>::sendClosePort(int port)

@@ -5,7 +5,7 @@
 #include "link/CSerialClientMgr.h"
 #include "link/CSerialPort.h"
 #include "link/CTcpClientMgr.h"
-#include "project/globals.h"
+#include "link/linkglobals.h"
 
 // Which link a command takes. Routing goes through both managers, serial
 // first; everything else through one, chosen anew for every command: serial

@@ -1,7 +1,7 @@
 #include "link/CSerialClientMgr.h"
 
 #include "link/CSerialPort.h"
-#include "project/globals.h"
+#include "link/linkglobals.h"
 
 #include <QDebug>
 

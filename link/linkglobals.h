@@ -8,10 +8,14 @@ class CTcpClientMgr;
 class CSerialClientMgr;
 class CSerialPort;
 
-// The two link managers, made by static initialisation with the other
-// managers (globals.cpp); never freed.
+// The two link managers; never freed. Null until makeLinkManagers() made
+// them: the program's globals call it during their static initialisation,
+// right after the input model, so that the managers are made in their order.
 extern CTcpClientMgr* g_tcpClientMgr;
 extern CSerialClientMgr* g_serialClientMgr;
+
+// Makes the TCP, then the serial manager, when not made yet.
+void makeLinkManagers();
 
 // The one shared serial port; non-null means the serial link was chosen.
 extern CSerialPort* g_serialPort;

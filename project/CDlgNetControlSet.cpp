@@ -91,8 +91,14 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     m_pOkButton->setEnabled(false);
 
     m_pModelProbe = std::make_unique<CModelProbe>(
-        this, fields, m_ring, m_strProbedModel, m_eDeviceType, [this] { sl_setModel(); },
+        this, m_ring, m_strProbedModel, m_eDeviceType,
         [this] { return tr("%1 port %2").arg(hostOf(m_strIp)).arg(m_nPort); });
+    connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this, [this](const QString& name) {
+        m_pModelEdit->setText(name);
+        m_pProjectEdit->setText(name);
+        m_pTestButton->setEnabled(false);
+        sl_setModel();
+    });
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pIpEdit, SIGNAL(textchanged(QString)), this, SLOT(sl_getIp()));
@@ -246,7 +252,7 @@ int CDlgNetControlSet::sl_getPort()
 
 void CDlgNetControlSet::sl_sure()
 {
-    if (!m_pModelProbe->acceptAtOk())
+    if (!m_pModelProbe->acceptAtOk(m_pModelEdit->text(), m_pProjectEdit->text()))
         return;
 
     g_projectName = m_pProjectEdit->text();

@@ -126,12 +126,18 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
     m_pOkButton->setEnabled(false);
 
     m_pModelProbe = std::make_unique<CModelProbe>(
-        this, fields, m_ring, m_strProbedModel, m_eDeviceType, [this] { sl_setModel(); },
+        this, m_ring, m_strProbedModel, m_eDeviceType,
         [this] {
             return m_pProbeClient ? tr("the serial port %1 at %2 baud")
                                         .arg(m_pProbeClient->m_strPortName, m_pProbeClient->m_strBaudRate)
                                   : QString();
         });
+    connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this, [this](const QString& name) {
+        m_pModelEdit->setText(name);
+        m_pProjectEdit->setText(name);
+        m_pTestButton->setEnabled(false);
+        sl_setModel();
+    });
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
@@ -293,7 +299,7 @@ QString CDlgSerialControlSet::sl_getProjectName()
 
 void CDlgSerialControlSet::sl_sure()
 {
-    if (!m_pModelProbe->acceptAtOk())
+    if (!m_pModelProbe->acceptAtOk(m_pModelEdit->text(), m_pProjectEdit->text()))
         return;
     m_bEnded = true;
 

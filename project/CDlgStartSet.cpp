@@ -128,7 +128,7 @@ CDlgStartSet::~CDlgStartSet()
 
 bool CDlgStartSet::setMachineType(const QString& model)
 {
-    return CDeviceModels::setMachineType(model);
+    return CDeviceModels::setMachineType(model, g_machineType);
 }
 
 QString CDlgStartSet::projectFolder(const QString& model)

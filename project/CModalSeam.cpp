@@ -1,10 +1,49 @@
 #include "project/CModalSeam.h"
 
+#include "project/CModalAsker.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QPushButton>
+
+namespace {
+
+// A model's question, asked as the views ask theirs.
+CModalAsker::Reply answerModel(const CModalAsker::Question& q)
+{
+    CModalAsker::Reply reply;
+    if (q.kind == CModalAsker::OpenFile) {
+        reply.path = CModalSeam::getOpenFileName(q.parent, q.title, q.dir, q.filter);
+        return reply;
+    }
+    const auto buttons = QMessageBox::StandardButtons(q.buttons);
+    const auto defaultButton = QMessageBox::StandardButton(q.defaultButton);
+    switch (q.kind) {
+    case CModalAsker::Warning:
+        if (q.note)
+            CModalSeam::notice(CModalSeam::Warning, q.parent, q.title, q.text, q.buttonText);
+        else
+            reply.button = CModalSeam::warning(q.parent, q.title, q.text, buttons, defaultButton);
+        break;
+    case CModalAsker::Critical:
+        if (q.note)
+            CModalSeam::notice(CModalSeam::Critical, q.parent, q.title, q.text, q.buttonText);
+        else
+            reply.button = CModalSeam::critical(q.parent, q.title, q.text, buttons, defaultButton);
+        break;
+    default:
+        if (q.note)
+            CModalSeam::notice(CModalSeam::Information, q.parent, q.title, q.text, q.buttonText);
+        else
+            reply.button = CModalSeam::information(q.parent, q.title, q.text, buttons, defaultButton);
+        break;
+    }
+    return reply;
+}
+
+} // namespace
 
 CModalSeam::Handler& CModalSeam::handler()
 {
@@ -12,8 +51,14 @@ CModalSeam::Handler& CModalSeam::handler()
     return h;
 }
 
+void CModalSeam::install()
+{
+    CModalAsker::setHandler(&answerModel);
+}
+
 void CModalSeam::setHandler(Handler h)
 {
+    install();
     handler() = std::move(h);
 }
 

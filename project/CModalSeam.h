@@ -13,7 +13,8 @@
 class QWidget;
 
 // Every modal question of the program goes through here. By default the real
-// Qt dialog is shown; a test installs a handler that answers instead.
+// Qt dialog is shown; a test installs a handler that answers instead. The
+// models ask theirs through CModalAsker, which this answers once installed.
 class CModalSeam
 {
 public:
@@ -46,6 +47,9 @@ public:
 
     using Handler = std::function<Answer(const Request&)>;
 
+    // Answers the models' questions (CModalAsker) from here on; where the
+    // program is assembled. setHandler installs it too.
+    static void install();
     // Installs the answering handler; an empty one brings back the real dialogs.
     static void setHandler(Handler handler);
     static bool hasHandler();

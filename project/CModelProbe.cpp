@@ -1,26 +1,18 @@
 #include "project/CModelProbe.h"
 
-#include "project/CConnectFields.h"
-#include "project/CModalSeam.h"
+#include "project/CModalAsker.h"
 #include "project/CProjectFile.h"
 #include "link/CReceiveRing.h"
 #include "project/globals.h"
 
 #include <QDebug>
-#include <QDialog>
-#include <QLineEdit>
-#include <QPushButton>
 
-CModelProbe::CModelProbe(QDialog* dialog, const CConnectFields& fields, CReceiveRing& ring, QString& probedModel,
-                         EDeviceType& deviceType, std::function<void()> setModel, std::function<QString()> where)
+CModelProbe::CModelProbe(QWidget* dialog, CReceiveRing& ring, QString& probedModel, EDeviceType& deviceType,
+                         std::function<QString()> where)
     : m_pDialog(dialog),
-      m_pModelEdit(fields.modelEdit),
-      m_pProjectEdit(fields.projectEdit),
-      m_pTestButton(fields.testButton),
       m_ring(ring),
       m_strProbedModel(probedModel),
       m_eDeviceType(deviceType),
-      m_setModel(std::move(setModel)),
       m_where(std::move(where))
 {
     m_timer.setSingleShot(true);
@@ -63,12 +55,9 @@ void CModelProbe::apply(const CDeviceModels::Recognition& recognition)
 {
     const QString name = CDeviceModels::cutModelName(recognition.model);
     m_strProbedModel = name;
-    m_pModelEdit->setText(name);
-    m_pProjectEdit->setText(name);
     m_eDeviceType = recognition.type;
-    m_pTestButton->setEnabled(false);
     m_timer.stop();
-    m_setModel();
+    emit modelRecognised(name);
 }
 
 void CModelProbe::reportRefused(const QStringList& refused)
@@ -78,7 +67,7 @@ void CModelProbe::reportRefused(const QStringList& refused)
     QStringList quoted;
     for (const QString& model : qAsConst(names))
         quoted << CDeviceModels::quoted(model);
-    CModalSeam::warning(m_pDialog, tr("Unknown Model"),
+    CModalAsker::warning(m_pDialog, tr("Unknown Model"),
                         tr("The device reported the model %1, which this program does not support. "
                            "Supported models: %2.")
                             .arg(quoted.join(QStringLiteral(", ")), CDeviceModels::names().join(QStringLiteral(", "))));
@@ -91,21 +80,20 @@ void CModelProbe::timedOut()
     const QString where = m_where();
     if (where.isEmpty())
         return;
-    CModalSeam::warning(m_pDialog, uiText(QStringLiteral("/connect_test")),
+    CModalAsker::warning(m_pDialog, uiText(QStringLiteral("/connect_test")),
                         tr("No recognised model arrived from %1 within %2 seconds.")
                             .arg(where, QString::number(m_nTimeoutMs / 1000.0, 'g', 3)));
 }
 
-bool CModelProbe::acceptAtOk()
+bool CModelProbe::acceptAtOk(const QString& modelText, const QString& projectName)
 {
-    if (!m_strProbedModel.isEmpty() && m_strProbedModel != m_pModelEdit->text()) {
-        CModalSeam::notice(CModalSeam::Information, m_pDialog, uiText(QStringLiteral("/project_file_win_title")),
+    if (!m_strProbedModel.isEmpty() && m_strProbedModel != modelText) {
+        CModalAsker::notice(CModalAsker::Information, m_pDialog, uiText(QStringLiteral("/project_file_win_title")),
                            uiText(QStringLiteral("/project_file_win_text")),
                            uiText(QStringLiteral("/project_file_win_sure_button")));
         return false;
     }
-    if (!CProjectFile::confirmName(m_pDialog, m_pProjectEdit->text(),
-                                   CProjectFile::modelFolder(m_pModelEdit->text())))
+    if (!CProjectFile::confirmName(m_pDialog, projectName, CProjectFile::modelFolder(modelText)))
         return false;
     m_timer.stop();
     return true;

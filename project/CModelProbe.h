@@ -3,7 +3,7 @@
 
 #include "link/CDeviceModels.h"
 
-#include <QCoreApplication>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -11,25 +11,23 @@
 
 #include <functional>
 
-struct CConnectFields;
 class CReceiveRing;
-class QDialog;
-class QLineEdit;
-class QPushButton;
+class QWidget;
 
 // The model probe of a connection dialog: the parse pass over its ring, a
-// recognised model into its fields, the refusal of other models (once per
-// test), the probe time, and the model-mismatch and project-name rules at OK.
-// The state it works on stays the dialog's.
-class CModelProbe
+// recognised model (announced; the dialog shows it in its fields), the
+// refusal of other models (once per test), the probe time, and the
+// model-mismatch and project-name rules at OK. The state it works on stays
+// the dialog's; the dialog is only the parent of the probe's messages.
+class CModelProbe : public QObject
 {
-    Q_DECLARE_TR_FUNCTIONS(CModelProbe)
+    Q_OBJECT
 
 public:
-    // setModel is the dialog's sl_setModel; where tells the operator where
-    // the test asked (empty when there is nothing to report).
-    CModelProbe(QDialog* dialog, const CConnectFields& fields, CReceiveRing& ring, QString& probedModel,
-                EDeviceType& deviceType, std::function<void()> setModel, std::function<QString()> where);
+    // where tells the operator where the test asked (empty when there is
+    // nothing to report).
+    CModelProbe(QWidget* dialog, CReceiveRing& ring, QString& probedModel, EDeviceType& deviceType,
+                std::function<QString()> where);
 
     // A test wrote the probe: refusals count anew and the probe time runs.
     void started(int timeoutMs);
@@ -49,23 +47,24 @@ public:
                 std::bind(&Dialog::checkKorvaNex144, dialog, _1, _2, _3, _4, _5),
                 std::bind(&Dialog::checkKorvaNex288, dialog, _1, _2, _3, _4, _5)};
     }
-    // At OK: the probed model against the model field (an information box on a
-    // mismatch), then the project name; true when OK may go on.
-    bool acceptAtOk();
+    // At OK: the probed model against the model field's text (an information
+    // box on a mismatch), then the project name; true when OK may go on.
+    bool acceptAtOk(const QString& modelText, const QString& projectName);
+
+signals:
+    // A model was recognised: the dialog shows the name in its model and
+    // project fields, ends the test and takes the model.
+    void modelRecognised(const QString& name);
 
 private:
     void apply(const CDeviceModels::Recognition& recognition);
     void reportRefused(const QStringList& refused);
     void timedOut();
 
-    QDialog* m_pDialog;
-    QLineEdit* m_pModelEdit;
-    QLineEdit* m_pProjectEdit;
-    QPushButton* m_pTestButton;
+    QWidget* m_pDialog;
     CReceiveRing& m_ring;
     QString& m_strProbedModel;
     EDeviceType& m_eDeviceType;
-    std::function<void()> m_setModel;
     std::function<QString()> m_where;
     QTimer m_timer;
     int m_nTimeoutMs = 0;

@@ -24,7 +24,11 @@ CMonitorPort* CMonitorMgr::portRecord(int port) const
     return isPort(port) ? m_portRecord[port] : nullptr;
 }
 
-// CMonitorMgr::setPortItem is defined with CMonitorItem (see the header).
+void CMonitorMgr::setPortItemAt(int port, CMonitorItem* item)
+{
+    if (item && isPort(port))
+        m_portItem[port] = item;
+}
 
 CMonitorItem* CMonitorMgr::portItem(int port) const
 {

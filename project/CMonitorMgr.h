@@ -35,10 +35,15 @@ public:
     CMonitorPort* portRecord(int port) const;
 
     // m_portItem at the item's m_nPort = the item, when not null and the port
-    // is 1 to 999; else nothing.
-    // Defined with the monitor strip's window item, whose m_nPort it reads;
-    // nothing calls it before the strip exists.
-    void setPortItem(CMonitorItem* item);
+    // is 1 to 999; else nothing. The port is read where the window's type is
+    // known (the strip).
+    template <class Window>
+    void setPortItem(Window* item)
+    {
+        if (item)
+            setPortItemAt(item->m_nPort, item);
+    }
+    void setPortItemAt(int port, CMonitorItem* item);
     // The window item of a port 1 to 999; null otherwise.
     CMonitorItem* portItem(int port) const;
 

@@ -11,6 +11,7 @@ COutPutMgr::COutPutMgr(QObject* parent)
     m_outPort.fill(nullptr);
     m_inputOfOutput.fill(0);
     m_screenItem.fill(nullptr);
+    m_screenGraphicsItem.fill(nullptr);
 }
 
 COutPutMgr::~COutPutMgr() = default;
@@ -30,12 +31,21 @@ void COutPutMgr::clearRoutingAndScreens()
 {
     m_inputOfOutput.fill(0);
     m_screenItem.fill(nullptr);
+    m_screenGraphicsItem.fill(nullptr);
 }
 
 void COutPutMgr::clearInputOfOutput(int output)
 {
     if (isPort(output))
         m_inputOfOutput[output] = 0;
+}
+
+void COutPutMgr::setScreenItemAt(int port, CScreenItem* tile, QGraphicsItem* item)
+{
+    if (tile && isPort(port)) {
+        m_screenItem[port] = tile;
+        m_screenGraphicsItem[port] = item;
+    }
 }
 
 CScreenItem* COutPutMgr::screenItem(int port) const
@@ -91,4 +101,10 @@ COutPutPort* COutPutMgr::newOutPortForItem(QGraphicsItem* item)
 void COutPutMgr::clearOutPortMap()
 {
     m_ports.clear();
+}
+
+COutPutPort* COutPutMgr::outPortOfTile(int port) const
+{
+    CScreenItem* tile = screenItem(port);
+    return tile ? outPortOfItem(m_screenGraphicsItem[port]) : nullptr;
 }

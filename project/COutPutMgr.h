@@ -53,9 +53,17 @@ public:
     void clearInputOfOutput(int output);
 
     // m_screenItem at the tile's m_nPort = the tile, when the tile is not null
-    // and its port is 1 to 999; else nothing.
-    // Registers a tile under its port (CScreenItem::m_nPort) when that is 1 to 999.
-    void setScreenItem(CScreenItem* tile);
+    // and its port is 1 to 999; else nothing. The port is read where the
+    // tile's type is known (the wall); the model keeps the tile as a key.
+    template <class Tile>
+    void setScreenItem(Tile* tile)
+    {
+        if (tile)
+            setScreenItemAt(tile->m_nPort, tile, tile);
+    }
+    // The same with the port given, and the tile's graphics item (the key of
+    // its record in m_ports).
+    void setScreenItemAt(int port, CScreenItem* tile, QGraphicsItem* item);
     // The tile of a port 1 to 999; null otherwise.
     CScreenItem* screenItem(int port) const;
 
@@ -100,6 +108,8 @@ public:
     std::array<COutPutPort*, ModelTable::kPortTableSize> m_outPort {};
     std::array<int, ModelTable::kPortTableSize> m_inputOfOutput {};
     std::array<CScreenItem*, ModelTable::kPortTableSize> m_screenItem {};
+    // The same tiles as graphics items, set and cleared with m_screenItem.
+    std::array<QGraphicsItem*, ModelTable::kPortTableSize> m_screenGraphicsItem {};
 
     // Record of each wall tile, keyed by the tile's graphics item.
     QMap<QGraphicsItem*, COutPutPort*> m_ports;

@@ -1,6 +1,6 @@
 #include "project/CPasswordBackoff.h"
 
-#include "project/CModalSeam.h"
+#include "project/CModalAsker.h"
 #include "project/globals.h"
 
 #include <QCoreApplication>
@@ -71,8 +71,8 @@ QString CPasswordBackoff::waitNote(qint64 waitMs)
 
 void CPasswordBackoff::showWaitNote(QWidget* parent)
 {
-    CModalSeam::information(parent, uiText(QStringLiteral("/unlock_note")), waitNote(waitMs()), QMessageBox::Ok,
-                            QMessageBox::Ok);
+    CModalAsker::information(parent, uiText(QStringLiteral("/unlock_note")), waitNote(waitMs()), CModalAsker::Ok,
+                            CModalAsker::Ok);
 }
 
 void CPasswordBackoff::setClock(std::function<qint64()> clock)

@@ -1,7 +1,7 @@
 #include "project/CProjectFile.h"
 
 #include "link/CDeviceModels.h"
-#include "project/CModalSeam.h"
+#include "project/CModalAsker.h"
 #include "project/globals.h"
 
 #include <QDebug>
@@ -91,7 +91,7 @@ bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QStri
     const QString problem = nameProblem(name, folder);
     if (problem.isEmpty())
         return true;
-    CModalSeam::warning(parent, tr("Project Name"),
+    CModalAsker::warning(parent, tr("Project Name"),
                         tr("The project name cannot be used as a file name: %1. Please enter another name.")
                             .arg(problem));
     return false;
@@ -145,7 +145,7 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
 
 bool CProjectFile::pick(QWidget* parent, Imported* project)
 {
-    const QString path = CModalSeam::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
+    const QString path = CModalAsker::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
                                                      QStringLiteral("."),
                                                      uiText(QStringLiteral("/database_file")) + QStringLiteral("(*.db)"));
     if (path.isEmpty())
@@ -155,7 +155,7 @@ bool CProjectFile::pick(QWidget* parent, Imported* project)
     const QString baseName = info.completeBaseName();
     const QString badName = nameProblem(baseName);
     if (!badName.isEmpty()) {
-        CModalSeam::warning(parent, tr("Import Project"),
+        CModalAsker::warning(parent, tr("Import Project"),
                             tr("The file's name cannot be used as a project name: %1. Nothing was imported.")
                                 .arg(badName));
         return false;
@@ -165,7 +165,7 @@ bool CProjectFile::pick(QWidget* parent, Imported* project)
     QString problem;
     bool recorded = true;
     if (!readModel(path, &model, &problem, &recorded)) {
-        CModalSeam::warning(parent, tr("Import Project"),
+        CModalAsker::warning(parent, tr("Import Project"),
                             tr("The file cannot be imported as a project: %1. Nothing was imported.").arg(problem));
         return false;
     }

@@ -1,7 +1,5 @@
 #include "project/CSaveOutputProgramMgr.h"
 
-#include <QTreeWidgetItem>
-
 #include "project/CRecordMap.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
@@ -73,11 +71,11 @@ void CSaveOutputProgramMgr::renameName(const QString& oldName, const QString& ne
     m_valueOfName.insert(newName, value);
 }
 
-void CSaveOutputProgramMgr::removeItemName(QTreeWidgetItem* item)
+void CSaveOutputProgramMgr::removeItemNamed(QTreeWidgetItem* item, const QString& text)
 {
     if (!item)
         return;
-    m_names.removeOne(item->text(0));
+    m_names.removeOne(text);
     CSaveOutputProgramGroup* group = m_groupOfItem.value(item, nullptr);
     m_groupOfItem.remove(item);
     if (!group || group == g_saveOutputProgramGroup)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 
 class CSaveOutputProgramGroup;
 class QTreeWidgetItem;
@@ -59,7 +60,16 @@ public:
     // (g_saveOutputProgramGroup), which holds the partitions of many items, is
     // never deleted: only this item's entry is removed. Nothing for a null
     // item. Nothing calls it.
-    void removeItemName(QTreeWidgetItem* item);
+    // The item's text is read where the tree item's type is known.
+    template <class Item>
+    void removeItemName(Item* item)
+    {
+        if (item)
+            removeItemNamed(item, item->text(0));
+    }
+    void removeItemName(std::nullptr_t) {}
+    // The same with the item's text given.
+    void removeItemNamed(QTreeWidgetItem* item, const QString& text);
     // Empties m_strLastName, m_valueOfName and m_groupOfItem (groups are not
     // deleted). Nothing calls it.
     void clear();

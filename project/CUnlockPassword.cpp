@@ -1,7 +1,7 @@
 #include "project/CUnlockPassword.h"
 
 #include "project/CDataBaseProject.h"
-#include "project/CModalSeam.h"
+#include "project/CModalAsker.h"
 #include "project/CPasswordBackoff.h"
 #include "project/globals.h"
 
@@ -173,7 +173,7 @@ bool CUnlockPassword::reportMissingDefault(QWidget* parent)
     defaultPassword(&found);
     if (found)
         return true;
-    CModalSeam::warning(parent, QStringLiteral("Velmora"),
+    CModalAsker::warning(parent, QStringLiteral("Velmora"),
                         QCoreApplication::translate("CUnlockPassword",
                                                     "The settings file %1 is missing, unreadable or has no "
                                                     "default unlock password.\nNew projects get no unlock "

@@ -5,14 +5,12 @@
 #include "project/CChangoverMgr.h"
 #include "project/CCombineMgr.h"
 #include "project/CInputMgr.h"
-#include "project/CModalSeam.h"
+#include "project/CModalAsker.h"
 #include "project/CMonitorMgr.h"
 #include "project/COutPutMgr.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
-#include "link/CSerialClientMgr.h"
-#include "link/CTcpClientMgr.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,8 +20,8 @@
 #include <QTextCodec>
 
 CInputMgr* g_inputMgr = new CInputMgr(nullptr);
-CTcpClientMgr* g_tcpClientMgr = new CTcpClientMgr;
-CSerialClientMgr* g_serialClientMgr = new CSerialClientMgr;
+// The TCP and the serial manager (defined with the links) come second and third.
+static const bool s_linkManagersMade = (makeLinkManagers(), true);
 CCombineMgr* g_combineMgr = new CCombineMgr(nullptr);
 CMonitorMgr* g_monitorMgr = new CMonitorMgr(nullptr);
 COutPutMgr* g_outPutMgr = new COutPutMgr(nullptr);
@@ -41,8 +39,6 @@ QString g_machineType;
 QString g_language;
 
 QSettings* g_settings = nullptr;
-
-CSerialPort* g_serialPort = nullptr;
 
 
 QString appFolder()
@@ -70,7 +66,7 @@ void initLanguage(const QString& iniPath)
     if (loadLanguage(iniPath))
         return;
     // The texts themselves are missing, so this one is fixed in the program.
-    CModalSeam::warning(nullptr, QStringLiteral("Velmora"),
+    CModalAsker::warning(nullptr, QStringLiteral("Velmora"),
                         QCoreApplication::translate("Velmora",
                                                     "The UI text file\n%1\nis missing or cannot be read. "
                                                     "The program's labels and captions will be empty.")

@@ -1,6 +1,8 @@
 #include "project/CDlgStartSet.h"
 #include "link/CMacCode.h"
 #include "mainwindow/CMainWindow.h"
+#include "project/CModalSeam.h"
+#include "project/CModelWiring.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -12,6 +14,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The layers meet here: the views answer the models' questions, the
+    // models take the links' replies.
+    CModalSeam::install();
+    CModelWiring::connectLinks();
     initLanguage();
     initProjectDir();
     CUnlockPassword::reportMissingDefault(nullptr);

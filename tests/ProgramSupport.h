@@ -144,6 +144,7 @@ struct TwoLinkDevices
     // Check QTest::currentTestFailed() afterwards.
     void open(CMainWindow& window, const QString& model)
     {
+        linksToModels();
         serial = std::make_unique<CDeviceSimulator>(model);
         tcp = std::make_unique<CDeviceSimulator>(model);
         QVERIFY(tcp->listenTcp());

@@ -31,6 +31,7 @@
 #include <QTreeWidgetItem>
 
 #include "CDeviceSimulator.h"
+#include "LinkSupport.h"
 
 // Loads a copy of the shipped UI texts, so that a test that changes a text
 // never writes to the file in the source tree.
@@ -59,6 +60,7 @@ inline bool useAppFolder(const QString& dir)
 // modal question answered with nothing.
 inline bool useProgramFolder(const QTemporaryDir& dir)
 {
+    linksToModels();
     loadShippedLanguage();
     registerMacCodes();
     if (!useAppFolder(dir.path()))
@@ -141,52 +143,6 @@ struct RegisteredPartitions
     }
 };
 
-// Erases every link client and the shared serial port, as between tests.
-inline void resetLinks()
-{
-    while (!g_tcpClientMgr->m_clients.isEmpty())
-        g_tcpClientMgr->eraseClient(0);
-    while (!g_serialClientMgr->m_clients.isEmpty())
-        g_serialClientMgr->eraseSerial(0);
-    delete g_serialPort;
-    g_serialPort = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// A TCP client of the simulator, listed and connecting; null when refused.
-inline CTcpClient* connectTcp(CDeviceSimulator& sim, const QString& host = QStringLiteral("127.0.0.1"))
-{
-    auto* client = new CTcpClient;
-    client->m_strHost = host;
-    client->m_nPort = sim.tcpPort();
-    g_tcpClientMgr->addClient(client);
-    if (!g_tcpClientMgr->m_bAddOk)
-        return nullptr;
-    client->reconnect();
-    return client;
-}
-
-// A serial client on the simulator's pseudo-terminal, listed; null when the
-// port does not open.
-inline CSerialClient* openSerial(CDeviceSimulator& sim, const QString& baud = QStringLiteral("9600"))
-{
-    auto* client = new CSerialClient;
-    client->m_strPortName = sim.openPty();
-    client->m_strBaudRate = baud;
-    if (!client->openPort()) {
-        delete client;
-        return nullptr;
-    }
-    g_serialClientMgr->addSerial(client);
-    return client;
-}
-
-// Waits for the heartbeat a fresh link sends and its reply.
-inline bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
-{
-    return client && sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
-}
-
 // Password hashes in tests: a few iterations, so that a new project or a
 // password check costs next to nothing. tst_database checks the shipped count.
 constexpr int kTestHashIterations = 16;
@@ -200,49 +156,6 @@ struct ShippedPasswordHashes
 {
     ShippedPasswordHashes() { CUnlockPassword::setIterationsForTests(0); }
     ~ShippedPasswordHashes() { useFastPasswordHashes(); }
-};
-
-// One command as a link manager handed it to a client.
-struct SentCommand
-{
-    bool serial;
-    const void* client;
-    QByteArray bytes;
-};
-
-// Records every command the link managers send while it lives; one at a time.
-class CommandRecorder
-{
-public:
-    CommandRecorder()
-    {
-        s_current = this;
-        g_commandTap = &CommandRecorder::record;
-    }
-    ~CommandRecorder()
-    {
-        g_commandTap = nullptr;
-        s_current = nullptr;
-    }
-    CommandRecorder(const CommandRecorder&) = delete;
-    CommandRecorder& operator=(const CommandRecorder&) = delete;
-
-    int size() const { return m_sent.size(); }
-    bool isEmpty() const { return m_sent.isEmpty(); }
-    const SentCommand& operator[](int i) const { return m_sent.at(i); }
-    const SentCommand& first() const { return m_sent.first(); }
-    QList<SentCommand>::const_iterator begin() const { return m_sent.cbegin(); }
-    QList<SentCommand>::const_iterator end() const { return m_sent.cend(); }
-    void clear() { m_sent.clear(); }
-
-private:
-    static void record(bool serial, const void* client, const char* data, int len)
-    {
-        if (s_current)
-            s_current->m_sent.append({serial, client, QByteArray(data, len)});
-    }
-    static inline CommandRecorder* s_current = nullptr;
-    QList<SentCommand> m_sent;
 };
 
 #endif

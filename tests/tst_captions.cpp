@@ -3,7 +3,7 @@
 // and no two captions run into each other; the model names fit the model fields and tree columns;
 // Chinese texts have real glyphs.
 #include "ProgramSupport.h"
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 #include "project/COutPutPort.h"
 #include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"

@@ -1,6 +1,8 @@
 // Layers: the protocol core (builders, matchers, receive ring) stands on Qt
-// Core alone, and nothing in link/ reaches into the views. This executable
-// links the core target only, so it also proves that the core links by itself.
+// Core alone; the links include nothing above them; the models include no
+// view and their target links no Widgets; no circle of includes spans two
+// layers. This executable links the core target only, so it also proves that
+// the core links by itself.
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 #include "link/protocolglobals.h"
@@ -16,9 +18,18 @@
 
 #include <link.h>
 
+#include <functional>
+
 namespace {
 
 const QStringList kViewFolders = {QStringLiteral("wall"), QStringLiteral("panels"), QStringLiteral("mainwindow")};
+// What link/ may not reach: the models' folder and the views'.
+const QStringList kAboveLinks = {QStringLiteral("project"), QStringLiteral("wall"), QStringLiteral("panels"),
+                                 QStringLiteral("mainwindow")};
+// What the links-and-models target may link.
+const QStringList kModelLibraries = {QStringLiteral("velmoraproto"), QStringLiteral("Qt5::Core"),
+                                     QStringLiteral("Qt5::Gui"),     QStringLiteral("Qt5::Network"),
+                                     QStringLiteral("Qt5::Sql"),     QStringLiteral("Qt5::SerialPort")};
 
 // The names in the #include lines of a file, as written.
 QStringList includesOf(const QString& path)
@@ -47,11 +58,11 @@ QStringList sourcesIn(const QString& dir)
     return files;
 }
 
-// Header names of the view folders under root.
-QSet<QString> viewHeaders(const QString& root)
+// Header names of the folders under root.
+QSet<QString> headersIn(const QString& root, const QStringList& folders)
 {
     QSet<QString> names;
-    for (const QString& folder : kViewFolders) {
+    for (const QString& folder : folders) {
         for (const QString& file : sourcesIn(QDir(root).filePath(folder))) {
             if (file.endsWith(QLatin1String(".h")))
                 names.insert(QFileInfo(file).fileName());
@@ -60,22 +71,141 @@ QSet<QString> viewHeaders(const QString& root)
     return names;
 }
 
-// "file: include" for each include in dir that names a view header, by its
-// bare name or through a view folder.
-QStringList viewIncludesIn(const QString& dir, const QSet<QString>& views)
+QSet<QString> viewHeaders(const QString& root)
+{
+    return headersIn(root, kViewFolders);
+}
+
+// "file: include" for each include of the files that names one of the
+// headers, by its bare name or through one of the folders.
+QStringList includesInto(const QStringList& files, const QStringList& folders, const QSet<QString>& headers)
 {
     QStringList found;
-    for (const QString& file : sourcesIn(dir)) {
+    for (const QString& file : files) {
         for (const QString& name : includesOf(file)) {
             const QStringList parts = QDir::cleanPath(name).split(QLatin1Char('/'));
             bool viaFolder = false;
-            for (const QString& folder : kViewFolders)
+            for (const QString& folder : folders)
                 viaFolder = viaFolder || parts.contains(folder);
-            if (viaFolder || views.contains(parts.last()))
+            if (viaFolder || headers.contains(parts.last()))
                 found << QFileInfo(file).fileName() + QStringLiteral(": ") + name;
         }
     }
     return found;
+}
+
+QStringList viewIncludesIn(const QString& dir, const QSet<QString>& views)
+{
+    return includesInto(sourcesIn(dir), kViewFolders, views);
+}
+
+// The folders among dirs that hold the Qt header name (e.g. "QWidget").
+QStringList dirsHolding(const QStringList& dirs, const QString& header)
+{
+    QStringList found;
+    for (const QString& dir : dirs) {
+        if (QFileInfo::exists(QDir(dir).filePath(header)))
+            found << dir;
+    }
+    return found;
+}
+
+// "file: include" for each include of a Qt header found in the folders.
+QStringList qtIncludesFrom(const QStringList& files, const QStringList& qtDirs)
+{
+    QStringList found;
+    for (const QString& file : files) {
+        for (const QString& name : includesOf(file)) {
+            if (!name.startsWith(QLatin1Char('Q')))
+                continue;
+            for (const QString& dir : qtDirs) {
+                if (QFileInfo::exists(QDir(dir).filePath(name))) {
+                    found << QFileInfo(file).fileName() + QStringLiteral(": ") + name;
+                    break;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+enum class Layer { Core, Links, Models, Views };
+
+QString layerName(Layer layer)
+{
+    switch (layer) {
+    case Layer::Core: return QStringLiteral("core");
+    case Layer::Links: return QStringLiteral("links");
+    case Layer::Models: return QStringLiteral("models");
+    default: return QStringLiteral("views");
+    }
+}
+
+// A file and its header are one unit: "link/CLinkClient".
+QString unitOf(const QString& relativePath)
+{
+    const int dot = relativePath.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? relativePath : relativePath.left(dot);
+}
+
+// The circles of includes between units (files under root, relative paths),
+// each with more than one unit: the strongly connected components.
+QList<QStringList> includeCircles(const QString& root, const QStringList& files)
+{
+    const QDir rootDir(root);
+    QMap<QString, QSet<QString>> edges;
+    for (const QString& rel : files) {
+        const QString from = unitOf(rel);
+        edges[from];
+        for (const QString& name : includesOf(rootDir.filePath(rel))) {
+            // Quoted includes: beside the file first, then from the root.
+            const QString beside = QDir::cleanPath(QFileInfo(rel).path() + QLatin1Char('/') + name);
+            QString target;
+            if (files.contains(beside))
+                target = beside;
+            else if (files.contains(QDir::cleanPath(name)))
+                target = QDir::cleanPath(name);
+            if (!target.isEmpty() && unitOf(target) != from)
+                edges[from].insert(unitOf(target));
+        }
+    }
+    // Tarjan's algorithm.
+    QMap<QString, int> index, low;
+    QStringList stack;
+    QSet<QString> onStack;
+    QList<QStringList> circles;
+    int next = 0;
+    std::function<void(const QString&)> visit = [&](const QString& v) {
+        index[v] = low[v] = next++;
+        stack << v;
+        onStack.insert(v);
+        for (const QString& w : edges.value(v)) {
+            if (!index.contains(w)) {
+                visit(w);
+                low[v] = qMin(low[v], low[w]);
+            } else if (onStack.contains(w)) {
+                low[v] = qMin(low[v], index[w]);
+            }
+        }
+        if (low[v] != index[v])
+            return;
+        QStringList circle;
+        QString w;
+        do {
+            w = stack.takeLast();
+            onStack.remove(w);
+            circle << w;
+        } while (w != v);
+        if (circle.size() > 1) {
+            circle.sort();
+            circles << circle;
+        }
+    };
+    for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
+        if (!index.contains(it.key()))
+            visit(it.key());
+    }
+    return circles;
 }
 
 // What the build wrote about the core target: key=value lines, lists split at ";".
@@ -155,11 +285,123 @@ private slots:
         QCOMPARE(!viewIncludesIn(dir.path(), views).isEmpty(), flagged);
     }
 
-    void linkIncludesNoViewHeader()
+    void linkIncludesNothingAbove()
     {
         const QString root = QStringLiteral(VELMORA_SOURCE_DIR);
-        const QStringList found = viewIncludesIn(QDir(root).filePath(QStringLiteral("link")), viewHeaders(root));
+        const QStringList found = includesInto(sourcesIn(QDir(root).filePath(QStringLiteral("link"))), kAboveLinks,
+                                               headersIn(root, kAboveLinks));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    }
+
+    // The models of project/ (the files of the links-and-models target)
+    // include no view, neither ours nor Qt Widgets'; nor do the links.
+    void modelsIncludeNoView()
+    {
+        const QMap<QString, QStringList> facts = coreTargetFacts();
+        const QStringList models = facts.value(QStringLiteral("models_sources"));
+        const QStringList views = facts.value(QStringLiteral("views_sources"));
+        QVERIFY2(!models.isEmpty() && !views.isEmpty(), "no facts about the targets: " VELMORA_CORE_FACTS);
+        const QString root = QStringLiteral(VELMORA_SOURCE_DIR);
+        QVERIFY(models.contains(QDir(root).filePath(QStringLiteral("project/COutPutMgr.h"))));
+        QVERIFY(views.contains(QDir(root).filePath(QStringLiteral("project/CDlgStartSet.h"))));
+
+        QSet<QString> viewNames = viewHeaders(root);
+        for (const QString& file : views) {
+            if (file.endsWith(QLatin1String(".h")))
+                viewNames.insert(QFileInfo(file).fileName());
+        }
+        QStringList found = includesInto(models, kViewFolders, viewNames);
+        const QStringList widgetDirs = dirsHolding(facts.value(QStringLiteral("qtwidgets_includes")),
+                                                   QStringLiteral("QWidget"));
+        QVERIFY2(!widgetDirs.isEmpty(), "Qt Widgets' include folder not found");
+        found << qtIncludesFrom(models, widgetDirs);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    }
+
+    void modelsTargetLinksNoWidgets()
+    {
+        const QMap<QString, QStringList> facts = coreTargetFacts();
+        QVERIFY2(facts.contains(QStringLiteral("models_sources")), "no facts about the targets: " VELMORA_CORE_FACTS);
+        for (const QString& key :
+             {QStringLiteral("models_link_libraries"), QStringLiteral("models_interface_link_libraries")}) {
+            QVERIFY(!facts.value(key).isEmpty());
+            for (const QString& lib : facts.value(key))
+                QVERIFY2(kModelLibraries.contains(lib), qPrintable(key + QStringLiteral(": ") + lib));
+        }
+    }
+
+    // The circle finder, on a few files of two folders.
+    void circlesAreFound_data()
+    {
+        QTest::addColumn<QStringList>("files");  // "path: included, included"
+        QTest::addColumn<QStringList>("circles");
+        QTest::newRow("none") << QStringList{"a/A.cpp: a/A.h, b/B.h", "a/A.h:", "b/B.h:"} << QStringList{};
+        QTest::newRow("through the source files")
+            << QStringList{"a/A.cpp: a/A.h, b/B.h", "a/A.h:", "b/B.cpp: b/B.h, a/A.h", "b/B.h:"}
+            << QStringList{"a/A b/B"};
+        QTest::newRow("bare name beside the file, three units")
+            << QStringList{"a/A.cpp: B.h", "a/B.h: b/C.h", "b/C.cpp: a/A.h", "a/A.h:", "b/C.h:"}
+            << QStringList{"a/A a/B b/C"};
+    }
+
+    void circlesAreFound()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, circles);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const QString& entry : files) {
+            const int colon = entry.indexOf(QLatin1Char(':'));
+            const QString path = entry.left(colon);
+            QDir(dir.path()).mkpath(QFileInfo(path).path());
+            QFile file(dir.filePath(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const QString& name : entry.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                file.write("#include \"" + name.trimmed().toUtf8() + "\"\n");
+            paths << path;
+        }
+        QStringList found;
+        for (const QStringList& circle : includeCircles(dir.path(), paths))
+            found << circle.join(QLatin1Char(' '));
+        QCOMPARE(found, circles);
+    }
+
+    // Circles of includes stay inside one layer.
+    void noCircleSpansLayers()
+    {
+        const QMap<QString, QStringList> facts = coreTargetFacts();
+        QVERIFY2(facts.contains(QStringLiteral("models_sources")), "no facts about the targets: " VELMORA_CORE_FACTS);
+        const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
+        QSet<QString> core, models;
+        for (const QString& file : facts.value(QStringLiteral("sources")))
+            core.insert(unitOf(root.relativeFilePath(file)));
+        for (const QString& file : facts.value(QStringLiteral("models_sources")))
+            models.insert(unitOf(root.relativeFilePath(file)));
+        auto layerOf = [&](const QString& unit) {
+            if (core.contains(unit))
+                return Layer::Core;
+            if (unit.startsWith(QLatin1String("link/")))
+                return Layer::Links;
+            return models.contains(unit) ? Layer::Models : Layer::Views;
+        };
+
+        QStringList files;
+        for (const QString& folder : QStringList{"link", "project", "mainwindow", "wall", "panels"}) {
+            for (const QString& file : sourcesIn(root.filePath(folder)))
+                files << root.relativeFilePath(file);
+        }
+        QStringList crossing;
+        for (const QStringList& circle : includeCircles(root.path(), files)) {
+            QSet<int> layers;
+            QStringList named;
+            for (const QString& unit : circle) {
+                layers.insert(int(layerOf(unit)));
+                named << unit + QLatin1Char('(') + layerName(layerOf(unit)) + QLatin1Char(')');
+            }
+            if (layers.size() > 1)
+                crossing << named.join(QLatin1Char(' '));
+        }
+        QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(QStringLiteral("; "))));
     }
 
     // Each file of the core includes only the core's own headers, Qt Core's

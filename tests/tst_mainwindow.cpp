@@ -85,6 +85,7 @@ private slots:
         useFastPasswordHashes();
         loadShippedLanguage();
         registerMacCodes();
+        linksToModels();
         QVERIFY(useAppFolder(m_dir.path()));
         g_dbPath = m_dir.filePath("project.db");
     }

@@ -5,7 +5,7 @@
 #include "CDeviceSimulator.h"
 #include "ProgramSupport.h"
 #include "TestSupport.h"
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CChangoverTree.h"

@@ -4,7 +4,7 @@
 // window, and loading the strip from a mode or a changeover.
 #include "CDeviceSimulator.h"
 #include "link/CLinks.h"
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
@@ -101,6 +101,7 @@ private slots:
         useFastPasswordHashes();
         loadShippedLanguage();
         registerMacCodes();
+        linksToModels();
         QVERIFY(useAppFolder(m_dir.path()));
         g_dbPath = m_dir.filePath("monitor.db");
     }

@@ -3,7 +3,7 @@
 // drop, highlighted by a press in the tree, and found again after a restart.
 #include "CDeviceSimulator.h"
 #include "link/CMacCode.h"
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CCombineWidgetTree.h"

@@ -9,7 +9,7 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CMonitorMgr.h"
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -236,6 +236,7 @@ private slots:
     {
         loadShippedLanguage();
         registerMacCodes();
+        linksToModels();
     }
 
     void grid_data()

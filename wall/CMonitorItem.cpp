@@ -22,12 +22,6 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTreeWidget>
 
-void CMonitorMgr::setPortItem(CMonitorItem* item)
-{
-    if (item && ModelTable::isPort(item->m_nPort))
-        m_portItem[item->m_nPort] = item;
-}
-
 namespace {
 
 const QRectF kWindowRect(0, 0, 150, 100);

@@ -726,17 +726,3 @@ void CScreenItem::sendSwitchByType(int type, int input, QList<int> outputs)
         return;
     CLinks::sendRouting(type, input, outputs);
 }
-
-// The output manager's two tile lookups that need the tile's type.
-
-void COutPutMgr::setScreenItem(CScreenItem* tile)
-{
-    if (tile && ModelTable::isPort(tile->m_nPort))
-        m_screenItem[tile->m_nPort] = tile;
-}
-
-COutPutPort* COutPutMgr::outPortOfTile(int port) const
-{
-    CScreenItem* tile = screenItem(port);
-    return tile ? outPortOfItem(tile) : nullptr;
-}

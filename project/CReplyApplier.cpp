@@ -1,4 +1,4 @@
-#include "link/CReplyApplier.h"
+#include "project/CReplyApplier.h"
 
 #include "project/CInputMgr.h"
 #include "link/CMacCodeKorvaNex.h"

@@ -1,0 +1,17 @@
+#ifndef CMODELWIRING_H
+#define CMODELWIRING_H
+
+// What the links take from the models, handed in once where the program is
+// assembled (main, and the tests that need device reports in the models):
+// every client's decoded replies go to the reply applier, the close-port
+// command reads the output model's switch type, and the link title takes
+// its texts from the UI texts.
+class CModelWiring
+{
+public:
+    static void connectLinks();
+    // The links on their own again: no reply sink, no switch type, no texts.
+    static void disconnectLinks();
+};
+
+#endif
