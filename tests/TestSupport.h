@@ -218,13 +218,13 @@ inline QByteArray damagedProjectBytes(const QByteArray& sound, const QString& da
     return QByteArray("This is a list of cameras, not a project.\n").repeated(200);
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
+inline bool saveBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-inline QByteArray fileBytes(const QString& path)
+inline QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

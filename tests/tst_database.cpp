@@ -542,7 +542,7 @@ private slots:
 
         // A file renamed over the project: a new file with no tables.
         const QString empty = m_dir->filePath(QStringLiteral("empty.db"));
-        QVERIFY(writeFile(empty, QByteArray()));
+        QVERIFY(saveBytes(empty, QByteArray()));
         QVERIFY(::rename(QFile::encodeName(empty).constData(), QFile::encodeName(g_dbPath).constData()) == 0);
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
@@ -670,7 +670,7 @@ private slots:
         const QByteArray sound = soundProjectBytes(m_dir->filePath(QStringLiteral("sound.db")));
         QVERIFY(sound.size() > 4 * 4096);
         const QByteArray bytes = damagedProjectBytes(sound, damage);
-        QVERIFY(writeFile(g_dbPath, bytes));
+        QVERIFY(saveBytes(g_dbPath, bytes));
         QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Damaged);
 
         QList<CModalSeam::Request> asked;
@@ -688,7 +688,7 @@ private slots:
         }
         QVERIFY(drainQueued());
         CModalSeam::setHandler({});
-        QCOMPARE(fileBytes(g_dbPath), bytes);
+        QCOMPARE(bytesOf(g_dbPath), bytes);
         QCOMPARE(QDir(m_dir->path()).entryList({"project.db*"}, QDir::Files), QStringList{"project.db"});
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked[0].text.contains(QLatin1String("not a readable project file")), qPrintable(asked[0].text));
@@ -701,7 +701,7 @@ private slots:
     {
         QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Usable);  // no file yet
         QVERIFY(!QFileInfo::exists(g_dbPath));
-        QVERIFY(writeFile(g_dbPath, QByteArray()));
+        QVERIFY(saveBytes(g_dbPath, QByteArray()));
         QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Usable);  // empty: new
         { CDataBaseProject db(g_dbPath); }
         QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Usable);

@@ -268,7 +268,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/KORVA-NEX3232.db";
         const QByteArray bytes = damage.isEmpty() ? sound : damagedProjectBytes(sound, damage);
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(saveBytes(path, bytes));
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
         std::unique_ptr<FileHolder> holder;
         if (damage.isEmpty()) {
             holder = std::make_unique<FileHolder>(path);
@@ -293,8 +294,8 @@ private slots:
         QVERIFY(warnings[0].contains(QDir::toNativeSeparators(path)));
         QVERIFY(!m_window->isVisible());
         QVERIFY(g_dbPath.isEmpty());
-        QCOMPARE(fileBytes(path), bytes);
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"KORVA-NEX3232.db"});
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);  // no journal either
         QVERIFY(QFile::remove(path));
     }
 
