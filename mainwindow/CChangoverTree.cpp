@@ -405,8 +405,15 @@ bool CChangoverTree::saveToDb()
         return false;  // no project to store into
     QList<QVariantList> changovers;
     QList<QVariantList> attributes;
+    QSet<QString> stored;
     for (QTreeWidgetItem* item : qAsConst(g_changoverMgr->m_items)) {
         const QString name = item->text(0);
+        if (stored.contains(name)) {
+            // The rows are keyed by the name: one changeover per name.
+            qWarning("Changeovers: a second changeover named \"%s\" is not stored", qUtf8Printable(name));
+            continue;
+        }
+        stored.insert(name);
         const CChangoverCase* changeover = g_changoverMgr->caseFor(item);
         if (changeover) {
             for (QGraphicsItem* key : changeover->m_outputItems) {
@@ -431,8 +438,8 @@ bool CChangoverTree::saveToDb()
     }
     if (!ok)
         CModalSeam::warning(this, tr("Project Database"),
-                            tr("The changeovers could not be stored in the project database; "
-                               "the database is unchanged."),
+                            CDataBaseProject::explainFailure(tr("The changeovers could not be stored in the project "
+                                                                "database; the database is unchanged.")),
                             QMessageBox::Ok);
     return ok;
 }
@@ -446,6 +453,11 @@ bool CChangoverTree::loadFromDb()
     if (!heads)
         return false;
 
+    // One item per name, whatever the file holds: a name the tree lists
+    // already, or a second row of a name, adds none.
+    QSet<QString> listed;
+    for (const QTreeWidgetItem* item : qAsConst(g_changoverMgr->m_items))
+        listed.insert(item->text(0));
     QMap<QString, int> typeOfName;
     for (const QVariantList& row : *heads) {
         const QString name = row.value(1).toString();
@@ -454,22 +466,29 @@ bool CChangoverTree::loadFromDb()
             continue;
         }
         const int type = row.value(2).toInt();
-        newChangoverItem(name);
+        if (!listed.contains(name)) {
+            newChangoverItem(name);
+            listed.insert(name);
+        } else {
+            qWarning("Changeovers: \"%s\" is stored more than once; it is one changeover", qUtf8Printable(name));
+        }
         typeOfName.insert(name, type >= 0 && type <= 5 ? type : 0);
     }
 
+    // Every output row in one statement.
+    const std::optional<QHash<QString, QList<QVariantList>>> rowsByName = db.changoverAttributeRowsByName();
+    if (!rowsByName)
+        return false;  // no item gets a case
     const QList<QGraphicsItem*> sceneItems = itemsOf(g_outPutMgr->m_pScene);
     const QList<QTreeWidgetItem*> items = g_changoverMgr->m_items;
     for (QTreeWidgetItem* item : items) {
         const QString name = item->text(0);
-        const std::optional<QList<QVariantList>> rows = db.changoverAttributeRows(name);
-        if (!rows)
-            return false;  // this item and the following ones get no case
+        const QList<QVariantList> rows = rowsByName->value(name);
         auto* changeover = new CChangoverCase;
         changeover->m_nType = typeOfName.take(name);
         QList<int> ports;
         int next = 0;
-        for (const QVariantList& row : *rows) {
+        for (const QVariantList& row : rows) {
             if (next >= sceneItems.size())
                 break;  // more rows than the wall has items
             const int gridRows = row.value(1).toInt();

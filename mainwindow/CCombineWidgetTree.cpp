@@ -127,7 +127,7 @@ bool CCombineWidgetTree::nameUsable(const QString& name) const
 
 void CCombineWidgetTree::report(const QString& text)
 {
-    CModalSeam::warning(this, uiText("/save_project"), text);
+    CModalSeam::warning(this, uiText("/save_project"), CDataBaseProject::explainFailure(text));
 }
 
 // --- the live picture ---

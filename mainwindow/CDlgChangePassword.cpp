@@ -1,5 +1,6 @@
 #include "mainwindow/CDlgChangePassword.h"
 
+#include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/CUnlockPassword.h"
@@ -125,7 +126,8 @@ void CDlgChangePassword::sl_saveNewPassword()
     if (ok)
         ok = CUnlockPassword::setProjectPassword(m_pSurePassword->text());
     if (!ok) {
-        CModalSeam::warning(this, QString(), tr("密码修改失败"), QMessageBox::Ok, QMessageBox::Ok);
+        CModalSeam::warning(this, QString(), CDataBaseProject::explainFailure(tr("密码修改失败")), QMessageBox::Ok,
+                            QMessageBox::Ok);
         return;
     }
 

@@ -333,7 +333,7 @@ bool CInputWidgetTree::refuseWhenLocked()
 
 void CInputWidgetTree::reportStoreFailure(const QString& text)
 {
-    CModalSeam::warning(this, tr("Project Database"), text, QMessageBox::Ok);
+    CModalSeam::warning(this, tr("Project Database"), CDataBaseProject::explainFailure(text), QMessageBox::Ok);
 }
 
 void CInputWidgetTree::reportPortAboveCount()

@@ -420,7 +420,9 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
         return false;
     }
     if (!CUnlockPassword::setProjectPassword(chosen)) {
-        CModalSeam::warning(parent, title, tr("The unlock password could not be stored. The screen is not locked."));
+        CModalSeam::warning(parent, title,
+                            CDataBaseProject::explainFailure(
+                                tr("The unlock password could not be stored. The screen is not locked.")));
         return false;
     }
     return true;

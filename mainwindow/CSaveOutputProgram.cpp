@@ -98,7 +98,8 @@ QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name)
 
 void CSaveOutputProgram::reportStoreFailure(const QString& text)
 {
-    CModalSeam::warning(this, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
+    CModalSeam::warning(this, uiText(QStringLiteral("/partition_manage")), CDataBaseProject::explainFailure(text),
+                        QMessageBox::Ok);
 }
 
 // --- loading and storing ---

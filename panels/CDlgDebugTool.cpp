@@ -397,5 +397,5 @@ void CDlgDebugTool::sl_setCursor()
 
 void CDlgDebugTool::reportFailure(const QString& text)
 {
-    CModalSeam::warning(this, tr("Saved Commands"), text);
+    CModalSeam::warning(this, tr("Saved Commands"), CDataBaseProject::explainFailure(text));
 }

@@ -1,12 +1,22 @@
 #include "project/CDataBaseProject.h"
 
+#include "project/CModalAsker.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QVariant>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 const char* const CDataBaseProject::kConnectionName = "PjrDBConnection";
 
@@ -17,6 +27,116 @@ namespace {
 int s_nConnectionGeneration = 0;
 int s_nLive = 0;
 int s_nRefused = 0;
+int s_nSchemaChecks = 0;
+
+// What a file looked like when the program last left it: another file at the
+// path, or a write by someone else, changes it.
+struct Stamp
+{
+    qint64 device = -1;
+    qint64 inode = -1;
+    qint64 size = -1;
+    qint64 modified = -1;  // nanoseconds where the system tells them
+    bool operator==(const Stamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified == o.modified;
+    }
+};
+
+Stamp stampOf(const QString& path)
+{
+    Stamp stamp;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        stamp.device = qint64(st.st_dev);
+        stamp.inode = qint64(st.st_ino);
+        stamp.size = qint64(st.st_size);
+        stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists()) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified().toMSecsSinceEpoch();
+        stamp.inode = info.birthTime().toMSecsSinceEpoch();
+    }
+#endif
+    return stamp;
+}
+
+enum class Verdict { Unchecked, Sound, Damaged };
+
+// The file the schema was last checked on.
+struct CheckedFile
+{
+    QString path;
+    Stamp stamp;
+    Verdict verdict = Verdict::Unchecked;
+};
+CheckedFile s_checked;
+
+// A held or damaged file not told to the operator yet.
+struct Note
+{
+    CDataBaseProject::FileState state = CDataBaseProject::Usable;
+    QString path;
+};
+Note s_note;
+bool s_bNotePosted = false;
+bool s_bNoticeShown = false;  // until a statement gets through again
+bool s_bHeldThisTurn = false;  // further instances of the turn do not wait
+
+bool isLockError(const QSqlError& error)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+void showNote()
+{
+    s_bNotePosted = false;
+    s_bHeldThisTurn = false;
+    const Note note = s_note;
+    s_note = Note();
+    if (note.state == CDataBaseProject::Usable || s_bNoticeShown)
+        return;
+    s_bNoticeShown = true;
+    CModalAsker::warning(nullptr, CDataBaseProject::tr("Project Database"),
+                         CDataBaseProject::stateText(note.state, note.path));
+}
+
+// Told at the end of the turn unless the operation's own failure message
+// tells it first (explainFailure).
+void raiseNote(CDataBaseProject::FileState state, const QString& path)
+{
+    if (s_note.state == CDataBaseProject::Usable || state == CDataBaseProject::Damaged)
+        s_note = {state, path};
+    if (state == CDataBaseProject::Held)
+        s_bHeldThisTurn = true;
+    if (!s_bNotePosted && QCoreApplication::instance()) {
+        s_bNotePosted = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), &showNote);
+    }
+}
+
+// The file's soundness from a read of every page.
+CDataBaseProject::FileState quickCheck(QSqlQuery& query, QString* detail)
+{
+    if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        if (detail)
+            *detail = query.lastError().text();
+        return isLockError(query.lastError()) ? CDataBaseProject::Held : CDataBaseProject::Damaged;
+    }
+    const QString first = query.next() ? query.value(0).toString() : QString();
+    query.finish();
+    if (first == QLatin1String("ok"))
+        return CDataBaseProject::Usable;
+    if (detail)
+        *detail = first;
+    return CDataBaseProject::Damaged;
+}
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS CInputSignal (cis_ID INTERGER PRIMARY KEY,cis_RootItem VCHAR)",
@@ -61,24 +181,34 @@ bool CDataBaseProject::Query::usable(const QString& statement)
     return m_owner->checkUsable(statement);
 }
 
+bool CDataBaseProject::Query::checked(bool ok)
+{
+    if (ok)
+        s_bNoticeShown = false;  // the file answers again
+    else
+        m_owner->noteError(lastError());
+    return ok;
+}
+
 bool CDataBaseProject::Query::exec(const QString& statement)
 {
-    return usable(statement) && QSqlQuery::exec(statement);
+    return usable(statement) && checked(QSqlQuery::exec(statement));
 }
 
 bool CDataBaseProject::Query::exec()
 {
-    return usable(lastQuery()) && QSqlQuery::exec();
+    return usable(lastQuery()) && checked(QSqlQuery::exec());
 }
 
 bool CDataBaseProject::Query::prepare(const QString& statement)
 {
-    return usable(statement) && QSqlQuery::prepare(statement);
+    // Preparing reads the schema, which needs the file's lock as well.
+    return usable(statement) && checked(QSqlQuery::prepare(statement));
 }
 
 bool CDataBaseProject::Query::execBatch(BatchExecutionMode mode)
 {
-    return usable(lastQuery()) && QSqlQuery::execBatch(mode);
+    return usable(lastQuery()) && checked(QSqlQuery::execBatch(mode));
 }
 
 // --- CDataBaseProject ---
@@ -107,6 +237,9 @@ CDataBaseProject::~CDataBaseProject()
         m_db.close();
     }
     ++s_nConnectionGeneration;
+    // The file as this program leaves it: the next instance need not check it again.
+    if (s_checked.verdict == Verdict::Sound && s_checked.path == m_strPath)
+        s_checked.stamp = stampOf(m_strPath);
 }
 
 void CDataBaseProject::open(const QString& path)
@@ -120,10 +253,15 @@ void CDataBaseProject::open(const QString& path)
             // before re-opening ends its statements.
             m_db.commit();
             m_db.close();
+            if (s_checked.verdict == Verdict::Sound && s_checked.path == m_db.databaseName())
+                s_checked.stamp = stampOf(s_checked.path);
         }
     } else {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     }
+    // A short wait for a lock held elsewhere; none once one operation of this
+    // turn found the file held.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s_bHeldThisTurn ? 0 : kBusyTimeoutMs));
     m_db.setDatabaseName(path);
     if (!m_db.open())
         qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
@@ -132,22 +270,56 @@ void CDataBaseProject::open(const QString& path)
     ++s_nLive;
     m_bOwnsCount = true;
 
-    m_db.transaction();
     m_pQuery = new Query(this, m_db);
-    createTables();
+    ensureSchema();
 }
 
-void CDataBaseProject::createTables()
+void CDataBaseProject::ensureSchema()
 {
-    if (!m_pQuery)
-        return;
     if (!m_db.isOpen())
         return;  // the open failure is already reported
+    const Stamp stamp = stampOf(m_strPath);
+    if (s_checked.path == m_strPath && s_checked.stamp == stamp) {
+        if (s_checked.verdict == Verdict::Sound)
+            return;
+        if (s_checked.verdict == Verdict::Damaged) {
+            refuse(Damaged);
+            return;
+        }
+    }
+    ++s_nSchemaChecks;
+    s_checked = CheckedFile();
+    if (stamp.size > 0) {
+        QString detail;
+        const FileState state = quickCheck(*m_pQuery, &detail);
+        if (state != Usable) {
+            qWarning("Project database %s %s: %s", qUtf8Printable(m_strPath),
+                     state == Held ? "is held by another program" : "is not a readable project file",
+                     qUtf8Printable(detail));
+            if (state == Damaged)
+                s_checked = {m_strPath, stamp, Verdict::Damaged};
+            refuse(state);
+            return;
+        }
+    }
+    m_db.transaction();
+    // A schema that could not be written is tried again by the next instance.
+    if (createTables())
+        s_checked = {m_strPath, stamp, Verdict::Sound};
+}
+
+bool CDataBaseProject::createTables()
+{
+    if (!m_pQuery)
+        return false;
+    if (!m_db.isOpen())
+        return false;  // the open failure is already reported
+    bool ok = true;
     for (const char* statement : kSchema)
-        runSchemaStatement(statement);
+        ok = runSchemaStatement(statement) && ok;
     createModeIndexes();
     m_db.commit();
-    insertDefaultPassword();
+    return m_eRefusal == Usable && insertDefaultPassword() && ok;
 }
 
 void CDataBaseProject::createModeIndexes()
@@ -167,7 +339,7 @@ bool CDataBaseProject::runSchemaStatement(const char* statement)
     return false;
 }
 
-void CDataBaseProject::insertDefaultPassword()
+bool CDataBaseProject::insertDefaultPassword()
 {
     // Hashing costs about a tenth of a second, so only a file without the row
     // pays for it.
@@ -175,23 +347,113 @@ void CDataBaseProject::insertDefaultPassword()
     m_pQuery->addBindValue(1);
     if (!m_pQuery->exec()) {
         warnFailed(*m_pQuery, QStringLiteral("looking for the unlock-password row"));
-        return;
+        return false;
     }
     const bool present = m_pQuery->next();
     m_pQuery->finish();
     if (present)
-        return;
+        return true;
     bool found = false;
     const QString password = CUnlockPassword::defaultPassword(&found);
     if (!found) {
         qWarning("Project database %s gets no unlock-password row", qUtf8Printable(m_strPath));
-        return;
+        return true;
     }
     m_pQuery->prepare(QStringLiteral("INSERT INTO CUnlockPassword (cup_ID, cup_pwd) VALUES (?, ?)"));
     m_pQuery->addBindValue(1);
     m_pQuery->addBindValue(CUnlockPassword::hash(password));
-    if (!m_pQuery->exec())
-        warnFailed(*m_pQuery, QStringLiteral("inserting the default unlock-password row"));
+    if (m_pQuery->exec())
+        return true;
+    warnFailed(*m_pQuery, QStringLiteral("inserting the default unlock-password row"));
+    return false;
+}
+
+bool CDataBaseProject::noteError(const QSqlError& error)
+{
+    if (m_eRefusal != Usable || !isLockError(error))
+        return false;
+    qWarning("Project database %s is held by another program: %s", qUtf8Printable(m_strPath),
+             qUtf8Printable(error.text()));
+    refuse(Held);
+    return true;
+}
+
+void CDataBaseProject::refuse(FileState why)
+{
+    m_eRefusal = why;
+    if (why == Held && m_db.isOpen()) {
+        m_db.rollback();  // a transaction this instance began ends here
+        QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 0"), m_db);
+    }
+    raiseNote(why, m_strPath);
+}
+
+CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString* detail)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || (info.isFile() && info.size() == 0))
+        return Usable;
+    if (!info.isFile()) {
+        if (detail)
+            *detail = tr("it is not a file");
+        return Damaged;
+    }
+    const QString name = QStringLiteral("VelmoraProbeConnection");
+    FileState state = Usable;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (detail)
+                *detail = db.lastError().text();
+            state = Damaged;
+        } else {
+            QSqlQuery query(db);
+            state = quickCheck(query, detail);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return state;
+}
+
+QString CDataBaseProject::stateText(FileState state, const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (state) {
+    case Held:
+        return tr("The project file\n%1\nis in use by another program, which holds it locked, so the project "
+                  "could not be read or changed. Close the other program or wait until it is done, then try "
+                  "again.")
+            .arg(file);
+    case Damaged:
+        return tr("The file\n%1\nis not a readable project file: it is damaged or it is no project database. "
+                  "Nothing is read from it or written to it.")
+            .arg(file);
+    case Usable: break;
+    }
+    return QString();
+}
+
+QString CDataBaseProject::explainFailure(const QString& text)
+{
+    if (s_note.state == Usable)
+        return text;
+    const QString reason = stateText(s_note.state, s_note.path);
+    s_note = Note();
+    s_bNoticeShown = true;
+    return reason + QStringLiteral("\n\n") + text;
+}
+
+int CDataBaseProject::schemaCheckCount()
+{
+    return s_nSchemaChecks;
+}
+
+void CDataBaseProject::forgetCheckedFile()
+{
+    s_checked = CheckedFile();
 }
 
 QString CDataBaseProject::getMachineType()
@@ -355,12 +617,22 @@ void CDataBaseProject::loadChangoverTreeFromDb()
 
 bool CDataBaseProject::storeChangovers(const QList<QVariantList>& changovers, const QList<QVariantList>& attributes)
 {
+    QSet<QString> names;
     for (const QVariantList& row : changovers) {
         if (!rowFits(row, 3)) {
             qWarning("Project database %s: a changeover row without a name or of %d values; nothing stored",
                      qUtf8Printable(m_strPath), int(row.size()));
             return false;
         }
+        const QString name = row.at(1).toString();
+        if (names.contains(name)) {
+            // The output rows are keyed by the name: a second changeover of
+            // the name would take the first one's rows as well.
+            qWarning("Project database %s: two changeovers named \"%s\"; nothing stored", qUtf8Printable(m_strPath),
+                     qUtf8Printable(name));
+            return false;
+        }
+        names.insert(name);
     }
     for (const QVariantList& row : attributes) {
         if (!rowFits(row, 12)) {
@@ -376,17 +648,14 @@ bool CDataBaseProject::storeChangovers(const QList<QVariantList>& changovers, co
         ok = ok && run(QString::fromLatin1(statement), {});
     ok = ok && run(QStringLiteral("DELETE FROM CChangOverAttribute"), {});
     ok = ok && run(QStringLiteral("DELETE FROM CChangOver"), {});
-    for (const QVariantList& row : attributes) {
-        ok = ok
-            && run(QStringLiteral("INSERT INTO CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column, "
-                                       "ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, "
-                                       "ccoa_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        row);
-    }
-    for (const QVariantList& row : changovers) {
-        ok = ok
-            && run(QStringLiteral("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (?, ?, ?)"), row);
-    }
+    ok = ok
+        && insertRows(QStringLiteral("INSERT INTO CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column, "
+                                     "ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, "
+                                     "ccoa_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      attributes);
+    ok = ok
+        && insertRows(QStringLiteral("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (?, ?, ?)"),
+                      changovers);
     if (ok && commit())
         return true;
     rollback();
@@ -404,6 +673,42 @@ std::optional<QList<QVariantList>> CDataBaseProject::changoverAttributeRows(cons
                                      "ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, ccoa_In FROM CChangOverAttribute "
                                      "WHERE ccoa_Item = ? ORDER BY ccoa_ID"),
                       {name});
+}
+
+std::optional<QHash<QString, QList<QVariantList>>> CDataBaseProject::changoverAttributeRowsByName()
+{
+    const std::optional<QList<QVariantList>> rows =
+        selectRows(QStringLiteral("SELECT ccoa_Item, ccoa_Row, ccoa_Column, ccoa_Width, ccoa_Height, ccoa_Port, "
+                                  "ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, ccoa_In FROM CChangOverAttribute "
+                                  "ORDER BY ccoa_ID"),
+                   {});
+    if (!rows)
+        return std::nullopt;
+    QHash<QString, QList<QVariantList>> byName;
+    for (const QVariantList& row : *rows)
+        byName[row.at(0).toString()].append(row);
+    return byName;
+}
+
+bool CDataBaseProject::insertRows(const QString& statement, const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    if (!m_pQuery || !m_pQuery->prepare(statement)) {
+        if (m_pQuery)
+            warnFailed(*m_pQuery, QStringLiteral("preparing ") + statement);
+        return false;
+    }
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.size(); ++i)
+            m_pQuery->bindValue(i, row.at(i));
+        if (!m_pQuery->exec()) {
+            warnFailed(*m_pQuery, statement);
+            return false;
+        }
+    }
+    m_pQuery->finish();
+    return true;
 }
 
 std::optional<QList<QVariantList>> CDataBaseProject::selectRows(const QString& statement, const QVariantList& values)
@@ -462,8 +767,9 @@ bool CDataBaseProject::commit()
         return false;
     if (m_db.commit())
         return true;
-    qWarning("Project database %s: COMMIT failed: %s", qUtf8Printable(m_strPath),
-             qUtf8Printable(m_db.lastError().text()));
+    if (!noteError(m_db.lastError()))
+        qWarning("Project database %s: COMMIT failed: %s", qUtf8Printable(m_strPath),
+                 qUtf8Printable(m_db.lastError().text()));
     return false;
 }
 
@@ -485,7 +791,7 @@ bool CDataBaseProject::isStale() const
 
 bool CDataBaseProject::isOpen() const
 {
-    return m_nGeneration != 0 && !isStale() && m_db.isOpen();
+    return m_nGeneration != 0 && !isStale() && m_db.isOpen() && m_eRefusal == Usable;
 }
 
 int CDataBaseProject::liveCount()
@@ -500,6 +806,8 @@ int CDataBaseProject::refusedStatementCount()
 
 bool CDataBaseProject::checkUsable(const QString& what)
 {
+    if (m_eRefusal != Usable)
+        return false;  // told once, when the instance found the file so
     if (m_nGeneration == 0) {
         ++s_nRefused;
         qWarning("Project database: statement on an instance that opened nothing: %s", qUtf8Printable(what));
@@ -517,7 +825,7 @@ bool CDataBaseProject::checkUsable(const QString& what)
 
 void CDataBaseProject::warnFailed(const QSqlQuery& query, const QString& what) const
 {
-    if (m_nGeneration == 0 || isStale())
+    if (m_nGeneration == 0 || isStale() || m_eRefusal != Usable)
         return;  // the refusal is already reported
     qWarning("Project database %s: %s failed: %s", qUtf8Printable(m_strPath), qUtf8Printable(what),
              qUtf8Printable(query.lastError().text()));

@@ -1,6 +1,7 @@
 #ifndef CDATABASEPROJECT_H
 #define CDATABASEPROJECT_H
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,6 +15,12 @@
 // opens the shared connection "PjrDBConnection" on the file, makes sure of
 // the schema and the default unlock-password row, and at its end commits and
 // closes the connection.
+//
+// The schema is checked once per opened file: again only when another file
+// is opened or the file changed since the program last closed it (replaced,
+// written by someone else). The check also reads the whole file: an
+// instance on a damaged file, or on one that another program holds locked,
+// refuses every statement, writes nothing, and the operator is told once.
 //
 // Instances nest on the one connection: an inner instance re-opens it and
 // closes it at its end, which ends every statement of the outer instance. So
@@ -40,8 +47,14 @@ public:
 
     private:
         bool usable(const QString& statement);
+        bool checked(bool ok);
         CDataBaseProject* m_owner;
     };
+
+    // How a project file can be used.
+    enum FileState { Usable, Held, Damaged };
+    // The longest wait for a lock that another program holds on the file.
+    static const int kBusyTimeoutMs = 300;
 
     explicit CDataBaseProject(const QString& path);
     // Constructs the members only; opens nothing.
@@ -52,8 +65,9 @@ public:
     Query* m_pQuery = nullptr;
 
     // The twelve tables (kept as stored, type words included) and the default
-    // unlock-password row when the row with cup_ID 1 is missing.
-    void createTables();
+    // unlock-password row when the row with cup_ID 1 is missing. False when a
+    // statement failed.
+    bool createTables();
     // The indexes on the mode-name columns, made when missing (also in a
     // file made elsewhere); none in a file opened read-only.
     void createModeIndexes();
@@ -90,21 +104,25 @@ public:
     // ccoa_Ry, ccoa_In). The schema above does not list the two tables; the
     // store makes them when they are missing. A row holds the values in column order.
     // Replaces every stored changeover by the rows, in one transaction. A row
-    // of the wrong length or with an empty name stores nothing. False, with
-    // the database unchanged, when anything fails.
+    // of the wrong length or with an empty name, or two changeovers of one
+    // name, store nothing. False, with the database unchanged, when anything
+    // fails.
     bool storeChangovers(const QList<QVariantList>& changovers, const QList<QVariantList>& attributes);
     // Every CChangOver row; no value when the statement fails.
     std::optional<QList<QVariantList>> changoverRows();
     // The CChangOverAttribute rows of one changeover, ccoa_Item to ccoa_In, in
     // ccoa_ID order; no value when the statement fails.
     std::optional<QList<QVariantList>> changoverAttributeRows(const QString& name);
-
-    // Prepares the statement, binds the values in order and runs it. False,
-    // with a warning naming who asked, when either step fails.
+    // Every CChangOverAttribute row in one pass, by ccoa_Item, each list in
+    // ccoa_ID order; no value when the statement fails.
+    std::optional<QHash<QString, QList<QVariantList>>> changoverAttributeRowsByName();
 
     // Runs one statement with its values bound in order; false, with a
     // warning that names the statement, when it fails.
     bool run(const QString& statement, const QVariantList& values = {});
+    // Prepares the statement once and runs it for every row, the row's
+    // values bound in order; false, with a warning, at the first failure.
+    bool insertRows(const QString& statement, const QList<QVariantList>& rows);
     // Ends the user's transaction: commits when ok, else rolls back. True
     // when committed.
     bool finish(bool ok);
@@ -126,10 +144,33 @@ public:
     static int liveCount();
     static int refusedStatementCount();
 
+    // Why this instance refuses its statements: Usable when it does not.
+    FileState refusal() const { return m_eRefusal; }
+    // The file as a project, checked on a read-only connection of its own;
+    // nothing is written. A missing or empty file is Usable (a new project).
+    static FileState probe(const QString& path, QString* detail = nullptr);
+    // What the operator is told of a held or damaged file.
+    static QString stateText(FileState state, const QString& path);
+    // An operation's failure message: the reason first when the project file
+    // was held or damaged during the operation (the reason is then told and
+    // not shown again on its own).
+    static QString explainFailure(const QString& text);
+    // Schema checks run so far; forgetting the checked file makes the next
+    // instance check again (tests and benchmarks).
+    static int schemaCheckCount();
+    static void forgetCheckedFile();
+
 private:
     void open(const QString& path);
+    // The schema and the file's soundness, unless this file was checked and
+    // has not changed since.
+    void ensureSchema();
     bool runSchemaStatement(const char* statement);
-    void insertDefaultPassword();
+    bool insertDefaultPassword();
+    // After a failed statement: a lock held elsewhere makes the instance
+    // refuse the rest. True when that was the cause.
+    bool noteError(const QSqlError& error);
+    void refuse(FileState why);
     bool checkUsable(const QString& what);
     std::optional<QList<QVariantList>> selectRows(const QString& statement, const QVariantList& values);
     void warnFailed(const QSqlQuery& query, const QString& what) const;
@@ -137,6 +178,7 @@ private:
     QString m_strPath;
     int m_nGeneration = 0;  // the connection's open count when this instance opened it
     bool m_bOwnsCount = false;
+    FileState m_eRefusal = Usable;
 };
 
 #endif

@@ -327,9 +327,20 @@ void CDlgStartSet::sl_accept()
         setMachineType(defaultModel());
     }
 
-    // 4. The project file; nothing falls back to the working folder.
+    // 4. The project file; nothing falls back to the working folder, and
+    // nothing opens over a file that is damaged or held by another program.
     if (!chooseProjectFile(imported))
         return;
+    QString detail;
+    const CDataBaseProject::FileState state = CDataBaseProject::probe(g_dbPath, &detail);
+    if (state != CDataBaseProject::Usable) {
+        qWarning("Project file %s not opened: %s", qUtf8Printable(g_dbPath), qUtf8Printable(detail));
+        CModalSeam::warning(this, windowTitle(),
+                            CDataBaseProject::stateText(state, g_dbPath) + QLatin1Char('\n') +
+                                tr("No project was opened."));
+        g_dbPath.clear();
+        return;
+    }
 
     // 3. The dialog ends; the rest runs before the event loop starts.
     done(1);

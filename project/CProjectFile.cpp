@@ -1,6 +1,7 @@
 #include "project/CProjectFile.h"
 
 #include "link/CDeviceModels.h"
+#include "project/CDataBaseProject.h"
 #include "project/CModalAsker.h"
 #include "project/globals.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 const char kImportConnection[] = "VelmoraImportConnection";
+const char kLongestFileSuffix[] = ".db-journal";
 
 } // namespace
 
@@ -79,10 +81,16 @@ QString CProjectFile::nameProblem(const QString& name, const QString& folder)
     if (first == QLatin1Char('.') || first == QLatin1Char(' ') || last == QLatin1Char('.') ||
         last == QLatin1Char(' '))
         return tr("it begins or ends with a dot or a space");
+    // SQLite keeps "<name>.db-journal" beside the file while it writes, the
+    // longest name it makes there ("-wal" and "-shm" are shorter).
     const int limit = fileNameLimit(folder.isEmpty() ? g_projectDir : folder);
-    const int bytes = (name + QStringLiteral(".db")).toUtf8().size();
+    const int bytes = (name + QLatin1String(kLongestFileSuffix)).toUtf8().size();
     if (bytes > limit)
-        return tr("it is too long: with \".db\" it takes %1 bytes, and the file system allows %2").arg(bytes).arg(limit);
+        return tr("it is too long: the database needs the file name \"<name>%1\" beside the project, which takes "
+                  "%2 bytes, and the file system allows %3")
+            .arg(QLatin1String(kLongestFileSuffix))
+            .arg(bytes)
+            .arg(limit);
     return QString();
 }
 
@@ -103,8 +111,17 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
     bool readable = true;
     QString found;
     QString why;
+    QString detail;
+    const CDataBaseProject::FileState state =
+        QFileInfo(path).isFile() ? CDataBaseProject::probe(path, &detail) : CDataBaseProject::Usable;
     if (!QFileInfo(path).isFile()) {
         why = tr("the file does not exist");
+    } else if (state == CDataBaseProject::Held) {
+        qDebug() << "import: held by another program" << path << detail;
+        why = tr("it is in use by another program, which holds it locked");
+    } else if (state == CDataBaseProject::Damaged) {
+        qDebug() << "import: not a readable project file" << path << detail;
+        why = tr("it is not a readable project file (damaged, or no project database)");
     } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kImportConnection));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

@@ -18,7 +18,8 @@ public:
     // its nearest existing parent) takes; 255 when it cannot be asked.
     static int fileNameLimit(const QString& folder);
     // Why a project name cannot be one file-name component of a "<name>.db"
-    // file in folder (the project root when empty); empty when it can.
+    // file in folder (the project root when empty); empty when it can. The
+    // name leaves room for the longest file the database makes beside it.
     static QString nameProblem(const QString& name, const QString& folder = QString());
     // Shows the problem of an unusable project name; true when the name is usable.
     static bool confirmName(QWidget* parent, const QString& name, const QString& folder = QString());
@@ -32,7 +33,8 @@ public:
 
     // Reads the model a project file records, opening it read-only on a
     // connection of its own. False, with the reason, when the file is no
-    // readable project file. A file without a model row gives an empty model;
+    // readable project file (also when damaged or held by another program).
+    // A file without a model row gives an empty model;
     // one whose model table cannot be read gives *recorded false.
     static bool readModel(const QString& path, QString* model, QString* problem, bool* recorded = nullptr);
 

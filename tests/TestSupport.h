@@ -25,13 +25,19 @@
 #include <QStringList>
 #include <QTreeWidgetItem>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidgetItem>
 
 #include "CDeviceSimulator.h"
 #include "LinkSupport.h"
+
+#include <memory>
 
 // Loads a copy of the shipped UI texts, so that a test that changes a text
 // never writes to the file in the source tree.
@@ -142,6 +148,137 @@ struct RegisteredPartitions
         qDeleteAll(list);
     }
 };
+
+// A project file's bytes: the schema, the default password row and enough
+// saved commands for several pages.
+inline QByteArray soundProjectBytes(const QString& path)
+{
+    {
+        CDataBaseProject db(path);
+        db.transaction();
+        for (int i = 1; i <= 200; ++i)
+            db.run(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (?, ?)"),
+                   {i, QStringLiteral("%1V%2,%3. kept as the operator saved it").arg(i).arg(i + 1).arg(i + 2)});
+        db.commit();
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The kinds of damage a project file meets, each made from the sound bytes.
+inline QStringList projectDamages()
+{
+    return {"truncated to half", "cut inside the header", "random bytes", "first page zeroed", "last page zeroed",
+            "plain text"};
+}
+
+inline QByteArray damagedProjectBytes(const QByteArray& sound, const QString& damage)
+{
+    const int page = 4096;
+    if (damage == QLatin1String("truncated to half"))
+        return sound.left(sound.size() / 2);
+    if (damage == QLatin1String("cut inside the header"))
+        return sound.left(60);
+    if (damage == QLatin1String("random bytes")) {
+        QByteArray bytes(sound.size(), Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (char& c : bytes) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        return bytes;
+    }
+    if (damage == QLatin1String("first page zeroed"))
+        return QByteArray(page, '\0') + sound.mid(page);
+    if (damage == QLatin1String("last page zeroed"))
+        return sound.left(sound.size() - page) + QByteArray(page, '\0');
+    return QByteArray("This is a list of cameras, not a project.\n").repeated(200);
+}
+
+inline bool saveBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Another program holding the project file: a connection of its own with an
+// exclusive transaction open until release() or its end.
+class FileHolder
+{
+public:
+    explicit FileHolder(const QString& path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        m_bHeld = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~FileHolder()
+    {
+        release();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+    bool isHeld() const { return m_bHeld; }
+    void release()
+    {
+        if (!QSqlDatabase::contains(kName))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName, false);
+            if (m_bHeld)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        m_bHeld = false;
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("TestFileHolder");
+    bool m_bHeld = false;
+};
+
+// The longest pause of the event loop while it lives: a timer ticks every
+// 10 ms and the largest gap between two ticks is kept.
+class TurnWatch
+{
+public:
+    TurnWatch()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_nLongest = qMax(m_nLongest, now - m_nLast);
+            m_nLast = now;
+        });
+        m_timer.start(10);
+    }
+    qint64 longestMs() const { return qMax(m_nLongest, m_clock.elapsed() - m_nLast); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_nLast = 0;
+    qint64 m_nLongest = 0;
+};
+
+// Runs what is queued so far: returns once an event posted now has been
+// handled (a notice the code queued before it has then been shown).
+inline bool drainQueued(int timeoutMs = 5000)
+{
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return *reached; }, timeoutMs);
+}
 
 // Password hashes in tests: a few iterations, so that a new project or a
 // password check costs next to nothing. tst_database checks the shipped count.

@@ -780,7 +780,7 @@ private slots:
     {
         {
             CDataBaseProject db(g_dbPath);
-            QVERIFY(db.storeChangovers({{1, "Seven", "7"}, {2, "Neg", "-1"}, {3, "Twice", "1"}, {4, "Twice", "3"}},
+            QVERIFY(db.storeChangovers({{1, "Seven", "7"}, {2, "Neg", "-1"}, {3, "Twice", "1"}},
                                        {{1, "Seven", 1, 3, 200, 100, 4, "four", "10,20", 1.5, 2.5, 9},
                                         {2, "Seven", 1, 3, 200, 100, 0, "no port", "1,2,3", 0, 0, 1},
                                         {3, "Seven", 1, 3, 200, 100, 1000, "too high", "1,2,3", 0, 0, 1},
@@ -788,15 +788,16 @@ private slots:
                                         {5, "Seven", 1, 3, 200, 100, 6, "six", ",,7,8,9", 0, 0, 2.9},
                                         {6, "Seven", 1, 3, 200, 100, 7, "seven", "1,2,3", 0, 0, 3},
                                         {7, "Seven", 1, 3, 200, 100, 8, "beyond the wall", "1,2,3", 0, 0, 3}}));
+            // A second row of a name, as a file edited elsewhere may hold it.
+            QVERIFY(db.m_pQuery->exec("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (4, 'Twice', '3')"));
         }
         QVERIFY(tree()->loadFromDb());
         const QList<QTreeWidgetItem*> items = g_changoverMgr->m_items;
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 3);  // one changeover of the name
         CChangoverCase* seven = g_changoverMgr->caseFor(items[0]);
         QCOMPARE(seven->m_nType, 0);
         QCOMPARE(g_changoverMgr->caseFor(items[1])->m_nType, 0);
         QCOMPARE(g_changoverMgr->caseFor(items[2])->m_nType, 3);  // the later row's type
-        QCOMPARE(g_changoverMgr->caseFor(items[3])->m_nType, 0);  // second of the name
         // Invalid rows skipped; three wall items take the first three valid rows.
         QCOMPARE(seven->m_outputPorts, (QList<int>{4, 6, 7}));
         const QList<QGraphicsItem*> keys = g_outPutMgr->m_pScene->items();
@@ -806,11 +807,50 @@ private slots:
         QCOMPARE(seven->inputOfOutput(4), 9);
         QCOMPARE(seven->inputOfOutput(6), 2);
 
-        // Loading again gives the earlier items new cases; the replaced ones are freed.
+        // Loading again gives the listed items new cases and adds none; the
+        // replaced cases are freed.
         QPointer<CChangoverCase> old = seven;
         QVERIFY(tree()->loadFromDb());
         QVERIFY(old.isNull());
-        QCOMPARE(g_changoverMgr->m_items.size(), 8);
+        QCOMPARE(g_changoverMgr->m_items, items);
+    }
+
+    // One name, one changeover: a file with two rows of a name reads back
+    // as one changeover and stores its outputs once; a tree holding the name
+    // twice (a rename) stores the first only.
+    void oneChangeoverPerName()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.storeChangovers({{1, "A", "2"}},
+                                       {{1, "A", 1, 3, 150, 99, 3, "Out 3", "0,0,0", 0, 0, 2},
+                                        {2, "A", 1, 3, 150, 99, 2, "Out 2", "0,0,0", 150, 0, 0},
+                                        {3, "A", 1, 3, 150, 99, 1, "Out 1", "0,0,0", 300, 0, 6}}));
+            QVERIFY(db.m_pQuery->exec("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (2, 'A', '2')"));
+        }
+        const QStringList attributes = storedAttributes();
+        QVERIFY(tree()->loadFromDb());
+        QCOMPARE(g_changoverMgr->m_items.size(), 1);
+        QCOMPARE(tree()->topLevelItemCount(), 2);
+        QCOMPARE(g_changoverMgr->caseFor(g_changoverMgr->m_items[0])->m_outputPorts, (QList<int>{3, 2, 1}));
+
+        QVERIFY(tree()->saveToDb());
+        QCOMPARE(storedChangovers(), QStringList{"1|A|2"});
+        QCOMPARE(storedAttributes(), attributes);
+        QVERIFY(tree()->saveToDb());
+        QCOMPARE(storedAttributes(), attributes);
+
+        // Renamed onto the name of another.
+        QTreeWidgetItem* b = addChangover(QStringLiteral("B"));
+        b->setText(0, QStringLiteral("A"));
+        QVERIFY(tree()->saveToDb());
+        QCOMPARE(storedChangovers(), QStringList{"1|A|2"});
+        QCOMPARE(storedAttributes(), attributes);
+
+        // The store itself takes a name once.
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(!db.storeChangovers({{1, "A", "2"}, {2, "A", "3"}}, {}));
+        QCOMPARE(sqlRows(db, "SELECT * FROM CChangOver"), QStringList{"1|A|2"});
     }
 
     void loadWithoutTablesDoesNothing()

@@ -769,17 +769,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
-        // The file name limit of the folder the project lives in, ".db" included.
+        // The file name limit of the folder the project lives in, with room
+        // for "<name>.db-journal".
         const long max = pathconf(QFile::encodeName(g_projectDir).constData(), _PC_NAME_MAX);
         const int limit = max > 0 ? int(max) : 255;
         const QString e = QString::fromUtf8("\xc3\xa9");  // two bytes in UTF-8
         QTest::newRow("plain") << "Main Hall 2" << true;
         QTest::newRow("inner dot") << "hall.v2" << true;
         QTest::newRow("two dots inside") << "x..y" << true;
-        QTest::newRow("longest name that fits") << QString(limit - 3, 'a') << true;
-        QTest::newRow("one byte too long") << QString(limit - 2, 'a') << false;
-        QTest::newRow("too long in UTF-8 bytes") << e.repeated((limit - 1) / 2) << false;
-        QTest::newRow("fits in UTF-8 bytes") << e.repeated((limit - 3) / 2) << true;
+        QTest::newRow("longest name that fits") << QString(limit - 11, 'a') << true;
+        QTest::newRow("one byte too long") << QString(limit - 10, 'a') << false;
+        QTest::newRow("too long in UTF-8 bytes") << e.repeated((limit - 9) / 2) << false;
+        QTest::newRow("fits in UTF-8 bytes") << e.repeated((limit - 11) / 2) << true;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("slash") << "a/b" << false;
         QTest::newRow("backslash") << "a\\b" << false;

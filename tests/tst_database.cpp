@@ -1,6 +1,7 @@
 // The project database: schema as stored, the default unlock-password row,
 // bound values, nesting of instances on the shared connection, failures.
 #include "project/CDataBaseProject.h"
+#include "panels/CDlgDebugTool.h"
 #include "project/CModalSeam.h"
 #include "project/CUnlockPassword.h"
 #include "TestSupport.h"
@@ -8,6 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPasswordDigestor>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -17,6 +21,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <cstdio>
 
 namespace {
 
@@ -137,9 +143,10 @@ private slots:
 
     // --- unlock password ---
 
+    // The row gets the count of a new hash (shippedIterationCount checks
+    // that count).
     void defaultPasswordRowIsHashed()
     {
-        ShippedPasswordHashes shipped;
         { CDataBaseProject db(g_dbPath); }
         const QStringList all = sqlRows("SELECT cup_ID, cup_pwd FROM CUnlockPassword");
         QCOMPARE(all.size(), 1);
@@ -148,7 +155,7 @@ private slots:
         const QRegularExpression form(QStringLiteral("^pbkdf2-sha256\\$(\\d+)\\$([0-9a-f]{32})\\$([0-9a-f]{64})$"));
         const QRegularExpressionMatch m = form.match(stored);
         QVERIFY2(m.hasMatch(), qPrintable(stored));
-        QVERIFY(m.captured(1).toInt() >= 100000);
+        QCOMPARE(m.captured(1).toInt(), CUnlockPassword::iterations());
         bool rewrite = true;
         QVERIFY(CUnlockPassword::verify(QStringLiteral("907382"), stored, &rewrite));
         QVERIFY(!rewrite);
@@ -176,11 +183,13 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("rewrite");
 
-        ShippedPasswordHashes shipped;
+        // Below the count of a new hash is weak.
         const QString hashed = CUnlockPassword::hash(QStringLiteral("s3cret"));
+        const int few = CUnlockPassword::iterations() / 2;
         const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-        const QByteArray weak = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "s3cret", salt, 1000, 32);
-        const QString weakHash = QStringLiteral("pbkdf2-sha256$1000$%1$%2")
+        const QByteArray weak = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "s3cret", salt, few, 32);
+        const QString weakHash = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                     .arg(few)
                                      .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(weak.toHex()));
 
         QTest::newRow("hash, right") << hashed << "s3cret" << true << false;
@@ -202,7 +211,6 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, ok);
         QFETCH(bool, rewrite);
-        ShippedPasswordHashes shipped;
         bool flag = !rewrite;
         QCOMPARE(CUnlockPassword::verify(password, stored, &flag), ok);
         QCOMPARE(flag, rewrite);
@@ -210,14 +218,14 @@ private slots:
 
     void hashesAreSalted()
     {
-        ShippedPasswordHashes shipped;
         const QString a = CUnlockPassword::hash(QStringLiteral("same"));
         const QString b = CUnlockPassword::hash(QStringLiteral("same"));
         QVERIFY(a != b);
         QVERIFY(CUnlockPassword::verify(QStringLiteral("same"), a));
         QVERIFY(CUnlockPassword::verify(QStringLiteral("same"), b));
         // A count below the floor is raised to it.
-        QVERIFY(CUnlockPassword::hash(QStringLiteral("x"), 10).startsWith(QLatin1String("pbkdf2-sha256$100000$")));
+        QVERIFY(CUnlockPassword::hash(QStringLiteral("x"), 2)
+                    .startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kTestHashIterations)));
     }
 
     // A fresh hash gets the shipped count; the fewer iterations the tests ask
@@ -254,10 +262,13 @@ private slots:
     // one; a larger one is refused without being computed.
     void iterationCountIsCapped()
     {
+        // Well formed, with a count above the cap; computing it would take
+        // seconds, so the text is made up rather than hashed.
         const QString pw = QStringLiteral("It5-pass");
         const int over = CUnlockPassword::kIterations * 5;
-        const QString heavy = CUnlockPassword::hash(pw, over);
-        QVERIFY(heavy.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(over)));
+        const QString heavy = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                  .arg(over)
+                                  .arg(QString(32, QLatin1Char('a')), QString(64, QLatin1Char('b')));
         QElapsedTimer t;
         t.start();
         QVERIFY(!CUnlockPassword::verify(pw, heavy));
@@ -496,6 +507,209 @@ private slots:
                                           .arg(i + 1)));
         }
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"3"});
+    }
+
+    // --- the schema once per file ---
+
+    // Later instances on the same file run no schema statements; another
+    // file, a file replaced at the path, or one written by another program
+    // is checked again.
+    void schemaCheckedOncePerFile()
+    {
+        { CDataBaseProject db(g_dbPath); }
+        const int first = CDataBaseProject::schemaCheckCount();
+        for (int i = 0; i < 3; ++i) {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (%1, 'c')")
+                                          .arg(i + 1)));
+        }
+        {
+            // Nested instances leave the file as the program wrote it.
+            CDataBaseProject outer(g_dbPath);
+            QVERIFY(outer.m_pQuery->exec("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (9, 'outer')"));
+            CDataBaseProject inner(g_dbPath);
+        }
+        QCOMPARE(CDataBaseProject::schemaCheckCount(), first);
+
+        // Another file.
+        const QString other = m_dir->filePath(QStringLiteral("other.db"));
+        g_dbPath = other;
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+        QCOMPARE(CDataBaseProject::schemaCheckCount(), first + 1);
+        g_dbPath = m_dir->filePath(QStringLiteral("project.db"));
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(CDataBaseProject::schemaCheckCount(), first + 2);
+
+        // A file renamed over the project: a new file with no tables.
+        const QString empty = m_dir->filePath(QStringLiteral("empty.db"));
+        QVERIFY(saveBytes(empty, QByteArray()));
+        QVERIFY(::rename(QFile::encodeName(empty).constData(), QFile::encodeName(g_dbPath).constData()) == 0);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"1"});
+
+        // The file deleted: made again, with the tables.
+        QVERIFY(QFile::remove(g_dbPath));
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
+
+        // Another program drops a table: it is made again.
+        {
+            QSqlDatabase elsewhere = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+            elsewhere.setDatabaseName(g_dbPath);
+            QVERIFY(elsewhere.open());
+            QVERIFY(QSqlQuery(elsewhere).exec(QStringLiteral("DROP TABLE CSavedCode")));
+            elsewhere.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"0"});
+    }
+
+    // --- a file another program holds ---
+
+    // The console's save while another program holds the file: the GUI
+    // waits a moment, not the default five seconds per statement; the
+    // operator gets one message that says why, and nothing is stored.
+    void heldFileKeepsTheGuiTurning_data()
+    {
+        QTest::addColumn<bool>("checkedBefore");
+        QTest::newRow("file checked before") << true;
+        QTest::newRow("file not checked yet") << false;
+    }
+
+    void heldFileKeepsTheGuiTurning()
+    {
+        QFETCH(bool, checkedBefore);
+        loadShippedLanguage();
+        { CDataBaseProject db(g_dbPath); }
+        CDlgDebugTool console;
+        console.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console));
+        QPushButton* save = nullptr;
+        for (QPushButton* b : console.findChildren<QPushButton*>())
+            if (b->text() == uiText(QStringLiteral("/save")))
+                save = b;
+        QVERIFY(save);
+        console.m_pCodeEdit->setText(QStringLiteral("1V2."));
+        if (!checkedBefore)
+            CDataBaseProject::forgetCheckedFile();
+
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            return CModalSeam::Answer();
+        });
+        auto holder = std::make_unique<FileHolder>(g_dbPath);
+        QVERIFY(holder->isHeld());
+        qint64 longest = 0;
+        {
+            TurnWatch watch;
+            QTest::qWait(30);
+            QTest::mouseClick(save, Qt::LeftButton);
+            QVERIFY(drainQueued());
+            longest = watch.longestMs();
+        }
+        QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the GUI stood still for %1 ms").arg(longest)));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].kind, CModalSeam::Warning);
+        QVERIFY2(asked[0].text.contains(QLatin1String("in use by another program")), qPrintable(asked[0].text));
+        QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(g_dbPath)));
+        QVERIFY(asked[0].text.contains(QLatin1String("could not be saved")));  // the failure is still told
+
+        // Released: nothing was stored, and the next save goes through quietly.
+        holder.reset();
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"0"});
+        asked.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(drainQueued());
+        CModalSeam::setHandler({});
+        QCOMPARE(asked.size(), 0);
+        QCOMPARE(sqlRows("SELECT csc_SendCode FROM CSavedCode"), QStringList{"1V2."});
+    }
+
+    // Reads that fail on a held file tell the operator once, at the end of
+    // the turn, however many instances the turn made.
+    void heldFileToldOncePerTurn()
+    {
+        { CDataBaseProject db(g_dbPath); }
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            return CModalSeam::Answer();
+        });
+        {
+            FileHolder holder(g_dbPath);
+            QVERIFY(holder.isHeld());
+            for (int i = 0; i < 4; ++i) {
+                CDataBaseProject db(g_dbPath);
+                QCOMPARE(db.getMachineType(), QString());
+                QCOMPARE(db.refusal(), CDataBaseProject::Held);
+                QVERIFY(!db.isOpen());
+            }
+            QVERIFY(drainQueued());
+        }
+        CModalSeam::setHandler({});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].text.contains(QLatin1String("in use by another program")));
+        // Released, the file answers again.
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.recordMachineType(QStringLiteral("KORVA-NEX0808")));
+    }
+
+    // --- a damaged file ---
+
+    void damagedFileIsNeverWritten_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const QString& damage : projectDamages())
+            QTest::newRow(qPrintable(damage)) << damage;
+    }
+
+    void damagedFileIsNeverWritten()
+    {
+        QFETCH(QString, damage);
+        const QByteArray sound = soundProjectBytes(m_dir->filePath(QStringLiteral("sound.db")));
+        QVERIFY(sound.size() > 4 * 4096);
+        const QByteArray bytes = damagedProjectBytes(sound, damage);
+        QVERIFY(saveBytes(g_dbPath, bytes));
+        QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Damaged);
+
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            return CModalSeam::Answer();
+        });
+        for (int i = 0; i < 2; ++i) {
+            CDataBaseProject db(g_dbPath);
+            QCOMPARE(db.refusal(), CDataBaseProject::Damaged);
+            QVERIFY(!db.isOpen());
+            QVERIFY(!db.recordMachineType(QStringLiteral("KORVA-NEX0808")));
+            QVERIFY(!db.storeChangovers({{1, "A", "2"}}, {}));
+            QVERIFY(!db.m_pQuery->exec(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (999, 'x')")));
+        }
+        QVERIFY(drainQueued());
+        CModalSeam::setHandler({});
+        QCOMPARE(bytesOf(g_dbPath), bytes);
+        QCOMPARE(QDir(m_dir->path()).entryList({"project.db*"}, QDir::Files), QStringList{"project.db"});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(QLatin1String("not a readable project file")), qPrintable(asked[0].text));
+        QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(g_dbPath)));
+    }
+
+    // The probe at start writes nothing and tells a new project from a
+    // sound, a held and a damaged one.
+    void probe()
+    {
+        QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Usable);  // no file yet
+        QVERIFY(!QFileInfo::exists(g_dbPath));
+        QVERIFY(saveBytes(g_dbPath, QByteArray()));
+        QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Usable);  // empty: new
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Usable);
+        {
+            FileHolder holder(g_dbPath);
+            QCOMPARE(CDataBaseProject::probe(g_dbPath), CDataBaseProject::Held);
+        }
+        QCOMPARE(CDataBaseProject::probe(m_dir->path()), CDataBaseProject::Damaged);  // a folder
     }
 
     // --- failures ---

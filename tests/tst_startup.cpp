@@ -13,6 +13,7 @@
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
+#include "project/CProjectFile.h"
 #include "project/COutPutMgr.h"
 #include "wall/CScreenScene.h"
 #include "link/CTcpClientMgr.h"
@@ -244,6 +245,115 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(g_projectDir).filePath("escape.db")));
         QCOMPARE(QDir(g_projectDir + "KORVA-NEX0808").entryList(QDir::Files), QStringList());
         QVERIFY(!m_window->isVisible());
+    }
+
+    // A damaged file, or one another program holds, is named in a message
+    // and nothing opens over it; its bytes stay as they were.
+    void unreadableProjectFileOpensNothing_data()
+    {
+        QTest::addColumn<QString>("damage");  // empty: sound, held by another program
+        QTest::addColumn<QString>("told");
+        for (const QString& damage : projectDamages())
+            QTest::newRow(qPrintable(damage)) << damage << "not a readable project file";
+        QTest::newRow("held by another program") << QString() << "in use by another program";
+    }
+
+    void unreadableProjectFileOpensNothing()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, told);
+        QTemporaryDir scratch;
+        const QByteArray sound = soundProjectBytes(scratch.filePath("sound.db"));
+        const QString folder = g_projectDir + "KORVA-NEX3232";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/KORVA-NEX3232.db";
+        const QByteArray bytes = damage.isEmpty() ? sound : damagedProjectBytes(sound, damage);
+        QVERIFY(saveBytes(path, bytes));
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+        std::unique_ptr<FileHolder> holder;
+        if (damage.isEmpty()) {
+            holder = std::make_unique<FileHolder>(path);
+            QVERIFY(holder->isHeld());
+        }
+
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            warnings << r.text;
+            return CModalSeam::Answer();
+        });
+        CDlgStartSet start;
+        start.m_pOkButton->click();
+        QVERIFY(drainQueued());
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        holder.reset();
+        QCOMPARE(start.result(), 0);  // stays open
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(told), qPrintable(warnings[0]));
+        QVERIFY(warnings[0].contains(QDir::toNativeSeparators(path)));
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(g_dbPath.isEmpty());
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);  // no journal either
+        QVERIFY(QFile::remove(path));
+    }
+
+    // The name leaves room for "<name>.db-journal", which SQLite writes
+    // beside the file: the longest name that fits opens and stores, a longer
+    // one is refused before anything is made (bytes of UTF-8, three for each
+    // of these characters).
+    void longProjectNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        const int limit = CProjectFile::fileNameLimit(g_projectDir);
+        const int longest = limit - int(qstrlen(".db-journal"));  // 244 on most file systems
+        const QString han = QString::fromUtf8("\xe5\x8e\x85");
+        const auto cjk = [&](int bytes) { return han.repeated(bytes / 3) + QString(bytes % 3, 'x'); };
+        QTest::newRow("longest, ASCII") << QString(longest, 'n') << true;
+        QTest::newRow("one byte more, ASCII") << QString(longest + 1, 'n') << false;
+        QTest::newRow("room for .db only, ASCII") << QString(limit - 3, 'n') << false;
+        QTest::newRow("longest, CJK") << cjk(longest) << true;
+        QTest::newRow("one byte more, CJK") << cjk(longest + 1) << false;
+        QTest::newRow("room for .db only, CJK") << han.repeated((limit - 3) / 3) << false;
+    }
+
+    void longProjectNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            return CModalSeam::Answer();
+        });
+        CDlgStartSet start;
+        g_projectName = name;
+        auto* row = new QTreeWidgetItem(QStringList{"127.0.0.1", "KORVA-NEX0808", name});
+        start.m_pNetTree->addTopLevelItem(row);
+        start.m_pNetTree->setCurrentItem(row);
+        g_dbPath.clear();
+        start.m_pOkButton->click();
+        QVERIFY(drainQueued());
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        const QString folder = g_projectDir;
+        if (!opens) {
+            QCOMPARE(start.result(), 0);
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY(g_dbPath.isEmpty());
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+            return;
+        }
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(QFileInfo(g_dbPath).fileName(), name + ".db");
+        // The default input tree was stored.
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{QString::number(g_nPorts)});
+        QVERIFY(QFile::remove(g_dbPath));
     }
 
     // The program itself, accepted without a connection: it opens the default

@@ -450,7 +450,8 @@ void dropNewItem(QTreeWidgetItem* item)
 
 void reportPartitionFailure(const QString& text)
 {
-    CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
+    CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")),
+                        CDataBaseProject::explainFailure(text), QMessageBox::Ok);
 }
 
 void paintPorts(const QList<int>& ports, const QColor& color)
