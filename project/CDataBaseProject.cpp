@@ -261,7 +261,11 @@ void CDataBaseProject::open(const QString& path)
     }
     // A short wait for a lock held elsewhere; none once one operation of this
     // turn found the file held.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s_bHeldThisTurn ? 0 : kBusyTimeoutMs));
+    // A connection set to read only stays so.
+    const bool readOnly = m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    m_db.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
+                               .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
+                               .arg(s_bHeldThisTurn ? 0 : kBusyTimeoutMs));
     m_db.setDatabaseName(path);
     if (!m_db.open())
         qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),

@@ -165,7 +165,8 @@ class TestButtonBar : public QObject
     {
         CDataBaseProject db(g_dbPath);
         QVERIFY(db.isOpen());
-        QVERIFY(db.m_pQuery->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?")));
+        // The row may have gone (a case deletes it): the schema is checked once per file.
+        QVERIFY(db.m_pQuery->prepare(QStringLiteral("INSERT OR REPLACE INTO CUnlockPassword VALUES (1, ?)")));
         db.m_pQuery->addBindValue(value);
         QVERIFY(db.m_pQuery->exec());
         db.m_pQuery->finish();
