@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <ctime>
+
 #include <algorithm>
 #include <memory>
 
@@ -374,14 +376,21 @@ private slots:
         CTcpClient* client = connectTcp(sim);
         QVERIFY(linkUp(sim, client));
 
-        // The GUI's pulse: the longest wait between two ticks of a 10 ms timer.
+        // The GUI's pulse: the longest stretch of the GUI thread's own work
+        // between two ticks of a 10 ms timer (its CPU time, so that a loaded
+        // machine that schedules the test late does not count).
+        const auto threadCpuMs = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+        };
         QElapsedTimer clock;
-        qint64 lastTick = 0;
+        qint64 lastTick = threadCpuMs();
         qint64 longestGap = 0;
         QTimer pulse;
         pulse.setInterval(10);
         connect(&pulse, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
+            const qint64 now = threadCpuMs();
             longestGap = qMax(longestGap, now - lastTick);
             lastTick = now;
         });
@@ -391,6 +400,7 @@ private slots:
         sim.setFloodReply(perReply);
         sim.setFlood(rate, lineEnds);
         clock.start();
+        lastTick = threadCpuMs();
         pulse.start();
         QTest::qWait(500);
         // As a mode resend: routings, each answered amid the flood.
@@ -420,7 +430,7 @@ private slots:
         QCOMPARE(taken, sent);
         const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
         QVERIFY(dlg.receivedText().endsWith(newest));
-        QVERIFY2(longestGap < 800, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
+        QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
         QVERIFY(sim.floodSent() > 1000000);
 
         // What did not fit a frame is said, on a line of its own.
