@@ -2,9 +2,8 @@
 #include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgChangoverRname.h"
-#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
@@ -138,17 +137,13 @@ void CChangoverTree::mouseMoveEvent(QMouseEvent* event)
 {
     if (selectedItems().size() != 1)
         return;
-    m_bDragSource = true;
-    if (g_inputTree)
-        g_inputTree->m_bDragSource = false;
-    if (g_combineTree)
-        g_combineTree->m_bDragSource = false;
+    CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }
 
 void CChangoverTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bDragSource = false;
+    CDragSources::end(this);
     QTreeWidget::mouseReleaseEvent(event);
 }
 
@@ -156,9 +151,7 @@ void CChangoverTree::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions)
     // Copy only: a move would take the item out of the tree when the drop ends.
-    m_bDragSource = true;
-    QTreeWidget::startDrag(Qt::CopyAction);
-    m_bDragSource = false;
+    CDragSources::during(this, [this] { QTreeWidget::startDrag(Qt::CopyAction); });
 }
 
 // --- new, delete, rename, update ---

@@ -2,9 +2,8 @@
 
 #include "link/CLinks.h"
 #include "mainwindow/CDlgCombineRname.h"
-#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CMainWindow.h"
-#include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
@@ -487,17 +486,13 @@ void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
         return;  // neither a drag nor a drag-selection
     if (CMainWindow::isScreenLocked())
         return;
-    m_bDragSource = true;
-    if (g_inputTree)
-        g_inputTree->m_bDragSource = false;
-    if (g_saveOutputProgram)
-        g_saveOutputProgram->m_bDragSource = false;
+    CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }
 
 void CCombineWidgetTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bDragSource = false;  // the button went up without a drag
+    CDragSources::end(this);  // the button went up without a drag
     QTreeWidget::mouseReleaseEvent(event);
 }
 
@@ -505,7 +500,5 @@ void CCombineWidgetTree::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions)
     // Copy only: a move would take the mode's item out of the tree.
-    m_bDragSource = true;
-    QTreeWidget::startDrag(Qt::CopyAction);
-    m_bDragSource = false;
+    CDragSources::during(this, [this] { QTreeWidget::startDrag(Qt::CopyAction); });
 }
