@@ -2,9 +2,8 @@
 #include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgChangoverRname.h"
-#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
@@ -12,6 +11,7 @@
 #include "project/CDataBaseProject.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
+#include "project/CLiveSnapshot.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/CMonitorMgr.h"
@@ -47,19 +47,6 @@ double storedPosition(double value)
 int whole(double value)
 {
     return static_cast<int>(std::trunc(value));
-}
-
-// What a capture takes of an output tile's or a monitor window's record:
-// grid columns, size in whole numbers, port, name and position.
-void copyCommonFields(COutPutPort* record, const COutPutPort* live)
-{
-    record->m_nGridCols = live->m_nGridCols;
-    record->m_dWidth = whole(live->m_dWidth);
-    record->m_dHeight = whole(live->m_dHeight);
-    record->m_nPort = live->m_nPort;
-    record->m_strName = live->m_strName;
-    record->m_dX = live->m_dX;
-    record->m_dY = live->m_dY;
 }
 
 QList<QGraphicsItem*> itemsOf(QGraphicsScene* scene)
@@ -150,17 +137,13 @@ void CChangoverTree::mouseMoveEvent(QMouseEvent* event)
 {
     if (selectedItems().size() != 1)
         return;
-    m_bDragSource = true;
-    if (g_inputTree)
-        g_inputTree->m_bDragSource = false;
-    if (g_combineTree)
-        g_combineTree->m_bDragSource = false;
+    CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }
 
 void CChangoverTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bDragSource = false;
+    CDragSources::end(this);
     QTreeWidget::mouseReleaseEvent(event);
 }
 
@@ -168,9 +151,7 @@ void CChangoverTree::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions)
     // Copy only: a move would take the item out of the tree when the drop ends.
-    m_bDragSource = true;
-    QTreeWidget::startDrag(Qt::CopyAction);
-    m_bDragSource = false;
+    CDragSources::during(this, [this] { QTreeWidget::startDrag(Qt::CopyAction); });
 }
 
 // --- new, delete, rename, update ---
@@ -272,17 +253,7 @@ bool CChangoverTree::captureOutputs(CChangoverCase* changeover)
         return false;
     changeover->m_outputItems = items;
     QList<int> ports;
-    for (QGraphicsItem* item : items) {
-        COutPutPort* record = changeover->newOutPort(item);
-        const COutPutPort* live = g_outPutMgr->outPortOfItem(item);
-        if (!live)
-            continue;
-        copyCommonFields(record, live);
-        record->m_nGridRows = live->m_nGridRows;
-        record->m_color = live->m_color;
-        ports.append(live->m_nPort);
-        copyRouting(changeover, live->m_nPort);
-    }
+    CLiveSnapshot::takeTiles(changeover, items, CLiveSnapshot::Routing::BySwitchType, CLiveSnapshot::Tiles::Any, &ports);
     changeover->m_nType = g_outPutMgr->m_nSwitchType;
     changeover->m_outputPorts = ports;
     return true;
@@ -290,13 +261,7 @@ bool CChangoverTree::captureOutputs(CChangoverCase* changeover)
 
 void CChangoverTree::copyRouting(CChangoverCase* changeover, int port)
 {
-    int input = 0;
-    switch (g_outPutMgr->m_nSwitchType) {
-    case COutPutMgr::SwitchAudioVideo:
-    case COutPutMgr::SwitchVideo: input = g_outPutMgr->inputOfOutput(port); break;
-    case COutPutMgr::SwitchAudio: input = g_outPutMgr->inputOfOutputAudio(port); break;
-    default: break;
-    }
+    const int input = CLiveSnapshot::routedInput(port, CLiveSnapshot::Routing::BySwitchType);
     if (input != 0)
         changeover->setInputOfOutput(input, port);
 }
@@ -307,13 +272,7 @@ void CChangoverTree::captureMonitors(CChangoverCase* changeover)
     if (items.isEmpty())
         return;
     changeover->m_monitorItems = items;
-    for (QGraphicsItem* item : items) {
-        CMonitorPort* record = changeover->newMonitorPort(item);
-        const CMonitorPort* live = g_monitorMgr->port(item);
-        if (!live)
-            continue;
-        copyCommonFields(record, live);
-    }
+    CLiveSnapshot::takeWindows(changeover, items, CLiveSnapshot::Windows::Fields);
 }
 
 void CChangoverTree::restoreMonitors(CChangoverCase* changeover)
@@ -324,29 +283,12 @@ void CChangoverTree::restoreMonitors(CChangoverCase* changeover)
 
 void CChangoverTree::captureInputs(CChangoverCase* changeover)
 {
-    changeover->m_inputItems = g_inputMgr->m_items;
-    for (QTreeWidgetItem* item : qAsConst(changeover->m_inputItems)) {
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            const CInputPort* live = g_inputMgr->port(item, child);
-            if (!live)
-                break;
-            CInputPort* record = changeover->newInputPort(child);
-            record->m_strName = live->m_strName;
-            record->m_nPort = live->m_nPort;
-        }
-    }
+    CLiveSnapshot::takeInputs(changeover, g_inputMgr->m_items);
 }
 
 void CChangoverTree::capturePrograms(CChangoverCase* changeover)
 {
-    changeover->m_partitionItems = g_saveOutputProgramMgr->m_items;
-    for (QTreeWidgetItem* item : qAsConst(changeover->m_partitionItems)) {
-        const CSaveOutputProgramGroup* group = g_saveOutputProgramMgr->groupOf(item);
-        if (!group)
-            break;
-        changeover->newProgramGroup(item)->m_strName = group->m_strName;
-    }
+    CLiveSnapshot::takePartitions(changeover, CLiveSnapshot::Partitions::UpToFirstMissing);
 }
 
 QList<int> CChangoverTree::inputNumbers(const CChangoverCase* changeover)

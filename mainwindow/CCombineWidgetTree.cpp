@@ -2,9 +2,8 @@
 
 #include "link/CLinks.h"
 #include "mainwindow/CDlgCombineRname.h"
-#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CMainWindow.h"
-#include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
@@ -12,6 +11,7 @@
 #include "project/CDataBaseProject.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
+#include "project/CLiveSnapshot.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/CMonitorMgr.h"
@@ -139,30 +139,13 @@ bool CCombineWidgetTree::f_saveScene(CCombineCase* mode, CDataBaseProject& db)
     QList<QGraphicsItem*> items;
     if (g_outPutMgr->m_pScene)
         items = g_outPutMgr->m_pScene->items(Qt::AscendingOrder);
-    for (QGraphicsItem* item : qAsConst(items)) {
-        COutPutPort* copy = mode->newOutPort(item);
-        const COutPutPort* rec = g_outPutMgr->outPortOfItem(item);
-        if (!rec || !ModelTable::isPort(rec->m_nPort))
-            continue;
-        copy->m_nGridRows = rec->m_nGridRows;
-        copy->m_nGridCols = rec->m_nGridCols;
-        copy->m_dWidth = int(rec->m_dWidth);
-        copy->m_dHeight = int(rec->m_dHeight);
-        copy->m_nPort = rec->m_nPort;
-        copy->m_strName = rec->m_strName;
-        copy->m_color = rec->m_color;
-        copy->m_dX = rec->m_dX;
-        copy->m_dY = rec->m_dY;
-
-        const int input = g_outPutMgr->inputOfOutput(rec->m_nPort);
-        ports.append(rec->m_nPort);
-        mode->setInputOfOutput(input, rec->m_nPort);
-
+    for (const COutPutPort* rec : CLiveSnapshot::takeTiles(mode, items, CLiveSnapshot::Routing::Video,
+                                                           CLiveSnapshot::Tiles::PortsOnly, &ports)) {
         CModeStore::SceneRow row;
         CModeStore::fillRow(&row, rec);
         row.rows = rec->m_nGridRows;
         row.columns = rec->m_nGridCols;
-        row.input = input;
+        row.input = g_outPutMgr->inputOfOutput(rec->m_nPort);
         rows.append(row);
     }
     // Written in port order, as the wall loads them.
@@ -214,8 +197,7 @@ bool CCombineWidgetTree::f_saveMonitors(CCombineCase* mode, CDataBaseProject& db
     if (!CModeStore::writeMonitors(db, mode->m_strName, rows))
         return false;
     mode->m_monitorItems = items;
-    for (QGraphicsItem* item : qAsConst(mode->m_monitorItems))
-        mode->newMonitorPort(item);
+    CLiveSnapshot::takeWindows(mode, mode->m_monitorItems, CLiveSnapshot::Windows::KeysOnly);
     return true;
 }
 
@@ -224,12 +206,7 @@ bool CCombineWidgetTree::f_savePartitions(CCombineCase* mode, CDataBaseProject& 
     QList<CModeStore::PartitionRow> rows;
     if (!CModeStore::livePartitionRows(db, &rows) || !CModeStore::writePartitions(db, mode->m_strName, rows))
         return false;
-    mode->m_partitionItems = g_saveOutputProgramMgr->m_items;
-    for (QTreeWidgetItem* item : qAsConst(mode->m_partitionItems)) {
-        CSaveOutputProgramGroup* copy = mode->newProgramGroup(item);
-        if (const CSaveOutputProgramGroup* group = g_saveOutputProgramMgr->groupOf(item))
-            copy->m_strName = group->m_strName;
-    }
+    CLiveSnapshot::takePartitions(mode, CLiveSnapshot::Partitions::Every);
     return true;
 }
 
@@ -390,18 +367,7 @@ void CCombineWidgetTree::f_setRouting(CCombineCase* mode, int output, int input)
 
 void CCombineWidgetTree::f_saveInputs(CCombineCase* mode)
 {
-    mode->m_inputItems = g_inputMgr->m_items;
-    for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems)) {
-        for (int c = 0; c < item->childCount(); ++c) {
-            QTreeWidgetItem* child = item->child(c);
-            const CInputPort* rec = g_inputMgr->port(item, child);
-            if (!rec)
-                break;
-            CInputPort* copy = mode->newInputPort(child);
-            copy->m_strName = rec->m_strName;
-            copy->m_nPort = rec->m_nPort;
-        }
-    }
+    CLiveSnapshot::takeInputs(mode, g_inputMgr->m_items);
 }
 
 void CCombineWidgetTree::f_lookUpInputs(CCombineCase* mode)
@@ -520,17 +486,13 @@ void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
         return;  // neither a drag nor a drag-selection
     if (CMainWindow::isScreenLocked())
         return;
-    m_bDragSource = true;
-    if (g_inputTree)
-        g_inputTree->m_bDragSource = false;
-    if (g_saveOutputProgram)
-        g_saveOutputProgram->m_bDragSource = false;
+    CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }
 
 void CCombineWidgetTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bDragSource = false;  // the button went up without a drag
+    CDragSources::end(this);  // the button went up without a drag
     QTreeWidget::mouseReleaseEvent(event);
 }
 
@@ -538,7 +500,5 @@ void CCombineWidgetTree::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions)
     // Copy only: a move would take the mode's item out of the tree.
-    m_bDragSource = true;
-    QTreeWidget::startDrag(Qt::CopyAction);
-    m_bDragSource = false;
+    CDragSources::during(this, [this] { QTreeWidget::startDrag(Qt::CopyAction); });
 }

@@ -1,18 +1,11 @@
 #ifndef CDLGCOMBINERNAME_H
 #define CDLGCOMBINERNAME_H
 
-#include <QDialog>
-#include <QString>
-
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
+#include "mainwindow/CNamingDialog.h"
 
 // Asks for a mode name: OK is enabled only for a non-empty name that no mode
 // item bears (case-sensitive). The caller reads m_strName after exec().
-class CDlgCombineRname : public QDialog
+class CDlgCombineRname : public CNamingDialog
 {
     Q_OBJECT
 
@@ -20,17 +13,12 @@ public:
     explicit CDlgCombineRname(QWidget* parent = nullptr);
     ~CDlgCombineRname() override;
 
-    QPushButton* m_pOkButton = nullptr;
-    QPushButton* m_pCancelButton = nullptr;
-    QLineEdit* m_pLineEdit = nullptr;
-    QLabel* m_pLabel = nullptr;
-    QHBoxLayout* m_pButtonLayout = nullptr;
-    QVBoxLayout* m_pLayout = nullptr;
-    QString m_strName;  // the last name that enabled OK
-
 public slots:
     void sl_setName();
     void sl_cancel();
+
+protected:
+    const QList<QTreeWidgetItem*>& namedItems() const override;
 };
 
 #endif

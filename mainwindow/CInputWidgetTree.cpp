@@ -5,16 +5,14 @@
 #include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
-#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CMainWindow.h"
 #include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
-#include "mainwindow/CSaveOutputProgram.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
-#include "mainwindow/CCombineWidgetTree.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -735,22 +733,13 @@ void CInputWidgetTree::mouseMoveEvent(QMouseEvent* event)
         return;  // only an input can be dragged; no drag-selection either
     if (selectedItems().size() != 1)
         return;
-    clearOtherDragSources();
-    m_bDragSource = true;
+    CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);  // starts the drag once the cursor is far enough
-}
-
-void CInputWidgetTree::clearOtherDragSources()
-{
-    if (g_combineTree)
-        g_combineTree->m_bDragSource = false;
-    if (g_saveOutputProgram)
-        g_saveOutputProgram->m_bDragSource = false;
 }
 
 void CInputWidgetTree::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bDragSource = false;
+    CDragSources::end(this);
     QTreeWidget::mouseReleaseEvent(event);
 }
 
@@ -758,19 +747,16 @@ void CInputWidgetTree::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions)
     // Copy only: a move would take the item out of the tree when the drop ends.
-    m_bDragSource = true;
-    QTreeWidget::startDrag(Qt::CopyAction);
-    m_bDragSource = false;
+    CDragSources::during(this, [this] { QTreeWidget::startDrag(Qt::CopyAction); });
 }
 
 void CInputWidgetTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (refuseWhenLocked())
         return;
-    clearOtherDragSources();
-    m_bDragSource = true;
+    CDragSources::begin(this);
     emit doubleClickSend();
-    m_bDragSource = false;
+    CDragSources::end(this);
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 

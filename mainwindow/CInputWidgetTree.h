@@ -94,9 +94,6 @@ protected:
     void updateActions(QTreeWidgetItem* item);
 
 private:
-    // A drag or double-click starts here: the mode and partition trees no
-    // longer count as its source.
-    static void clearOtherDragSources();
     void createActions();
     void selectedInputs();
     void showContextMenu(const QPoint& globalPos);

@@ -2,9 +2,8 @@
 #include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
-#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
@@ -510,26 +509,20 @@ void CSaveOutputProgram::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
-    if (g_inputTree)
-        g_inputTree->m_bDragSource = false;
-    if (g_combineTree)
-        g_combineTree->m_bDragSource = false;
-    m_bDragSource = true;
+    CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }
 
 void CSaveOutputProgram::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_bDragSource = false;
+    CDragSources::end(this);
     QTreeWidget::mouseReleaseEvent(event);
 }
 
 void CSaveOutputProgram::startDrag(Qt::DropActions supportedActions)
 {
     Q_UNUSED(supportedActions)
-    m_bDragSource = true;
-    QTreeWidget::startDrag(Qt::CopyAction);
-    m_bDragSource = false;
+    CDragSources::during(this, [this] { QTreeWidget::startDrag(Qt::CopyAction); });
 }
 
 void CSaveOutputProgram::fillContextMenu(QMenu* menu)

@@ -1,9 +1,8 @@
 #include "wall/CScreenItem.h"
 
 #include "project/CInputMgr.h"
-#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CSaveOutputProgram.h"
 #include "link/CLinks.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CInputPort.h"
@@ -544,39 +543,11 @@ void CScreenItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
     event->accept();
 }
 
-namespace {
-
-// A drag that one of the trees started counts for that tree alone: a flag
-// another tree left set is not read for it.
-void keepOnlyFlagOf(QObject* source)
-{
-    struct Tree
-    {
-        QWidget* widget;
-        bool* flag;
-    };
-    const Tree trees[] = {
-        {g_combineTree, g_combineTree ? &g_combineTree->m_bDragSource : nullptr},
-        {g_saveOutputProgram, g_saveOutputProgram ? &g_saveOutputProgram->m_bDragSource : nullptr},
-        {g_inputTree, g_inputTree ? &g_inputTree->m_bDragSource : nullptr},
-    };
-    const auto isSource = [source](const Tree& t) {
-        return t.widget && (source == t.widget || source == static_cast<QAbstractScrollArea*>(t.widget)->viewport());
-    };
-    if (std::none_of(std::begin(trees), std::end(trees), isSource))
-        return;  // not one of the trees: the flags decide
-    for (const Tree& t : trees)
-        if (t.flag && !isSource(t))
-            *t.flag = false;
-}
-
-} // namespace
-
 void CScreenItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     QGraphicsItem::dropEvent(event);
     event->accept();
-    keepOnlyFlagOf(event->source());
+    CDragSources::sourceOfDrop(event->source());  // a tree's drop counts for that tree alone
     if (CScreenView::dropMode() || CScreenView::dropPartition())
         return;
     switchInputToScreens();

@@ -1,0 +1,31 @@
+#ifndef CDRAGSOURCES_H
+#define CDRAGSOURCES_H
+
+#include <functional>
+
+class QObject;
+class QTreeWidget;
+
+// The drag-source rule of the input, partition, mode and changeover trees:
+// each tree's m_bDragSource marks it as the source of the current drag. A
+// tree whose drag starts claims it and takes the claims of the others away
+// (the input, partition and mode trees each other's; the changeover tree
+// those of the input and mode trees). A drop on a tile from one of the trees
+// the wall reads (input, partition, mode) counts for that tree alone.
+class CDragSources
+{
+public:
+    // The tree's drag (or the input tree's double-click) starts: its flag is
+    // set and the flags it takes over are cleared. Nothing for another widget.
+    static void begin(QTreeWidget* tree);
+    // The tree's drag ended, or the button went up without one.
+    static void end(QTreeWidget* tree);
+    // Runs the view's drag with the tree's flag set, and clears it after.
+    static void during(QTreeWidget* tree, const std::function<void()>& drag);
+    // The tree a drop came from (the tree or its viewport), when it is one the
+    // wall reads; every other of those trees' flags is then cleared. Null,
+    // with every flag as it was, for any other source.
+    static QTreeWidget* sourceOfDrop(const QObject* source);
+};
+
+#endif
