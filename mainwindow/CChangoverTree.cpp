@@ -5,7 +5,8 @@
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgChangoverRname.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
@@ -134,7 +135,7 @@ void CChangoverTree::fillContextMenu(QMenu& menu)
 void CChangoverTree::contextMenuEvent(QContextMenuEvent* event)
 {
     Q_UNUSED(event)
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     QMenu menu(this);
     fillContextMenu(menu);
@@ -387,7 +388,7 @@ void CChangoverTree::sendChangoverCase(const CChangoverCase* changeover)
 
 void CChangoverTree::recallCase()
 {
-    if (CMainWindow::isScreenLocked())
+    if (CScreenState::instance()->isLocked())
         return;  // the lock holds back everything that sends
     CChangoverCase* changeover = currentCase();
     if (!changeover)

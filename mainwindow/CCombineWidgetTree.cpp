@@ -3,7 +3,8 @@
 #include "link/CLinks.h"
 #include "mainwindow/CDlgCombineRname.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
@@ -257,7 +258,7 @@ bool CCombineWidgetTree::saveLivePicture(CCombineCase* mode, bool insert)
 
 bool CCombineWidgetTree::addMode(const QString& name)
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     if (!nameUsable(name))
         return false;
@@ -278,7 +279,7 @@ bool CCombineWidgetTree::addMode(const QString& name)
 
 bool CCombineWidgetTree::saveCurrentMode()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
     if (!mode)
@@ -288,7 +289,7 @@ bool CCombineWidgetTree::saveCurrentMode()
 
 bool CCombineWidgetTree::renameCurrentMode(const QString& name)
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     QTreeWidgetItem* item = currentItem();
     CCombineCase* mode = item ? g_combineMgr->caseFor(item) : nullptr;
@@ -305,7 +306,7 @@ bool CCombineWidgetTree::renameCurrentMode(const QString& name)
 
 bool CCombineWidgetTree::deleteSelectedModes()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     QList<QTreeWidgetItem*> items;
     QStringList names;
@@ -333,7 +334,7 @@ bool CCombineWidgetTree::deleteSelectedModes()
 
 bool CCombineWidgetTree::applyCurrentMode()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
     if (!mode)
@@ -456,7 +457,7 @@ void CCombineWidgetTree::sendModeRouting(CCombineCase* mode)
 
 void CCombineWidgetTree::sl_AddChild()
 {
-    if (!currentItem() || CMainWindow::refuseWhenLocked(this))
+    if (!currentItem() || CLockNotice::refuseWhenLocked(this))
         return;
     CDlgCombineRname dialog(nullptr);
     if (dialog.exec() != QDialog::Accepted || dialog.m_strName.isEmpty())
@@ -466,7 +467,7 @@ void CCombineWidgetTree::sl_AddChild()
 
 void CCombineWidgetTree::sl_curUpdate()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QMessageBox::StandardButton answer =
         CModalSeam::question(nullptr, QString(), uiText("/sure_update_data"),
@@ -478,7 +479,7 @@ void CCombineWidgetTree::sl_curUpdate()
 
 void CCombineWidgetTree::sl_RenameEdit()
 {
-    if (!currentItem() || !g_combineMgr->caseFor(currentItem()) || CMainWindow::refuseWhenLocked(this))
+    if (!currentItem() || !g_combineMgr->caseFor(currentItem()) || CLockNotice::refuseWhenLocked(this))
         return;
     CDlgCombineRname dialog(nullptr);
     if (dialog.exec() != QDialog::Accepted || dialog.m_strName.isEmpty())
@@ -518,7 +519,7 @@ void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
 {
     if (selectedItems().size() != 1)
         return;  // neither a drag nor a drag-selection
-    if (CMainWindow::isScreenLocked())
+    if (CScreenState::instance()->isLocked())
         return;
     m_bDragSource = true;
     if (g_inputTree)

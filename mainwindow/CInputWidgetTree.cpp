@@ -6,7 +6,7 @@
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "mainwindow/CCombineWidgetTree.h"
-#include "mainwindow/CMainWindow.h"
+#include "project/CScreenState.h"
 #include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
 #include "mainwindow/CSaveOutputProgram.h"
@@ -314,12 +314,13 @@ void CInputWidgetTree::setCurrentInput(const QString& name, int port)
 
 bool CInputWidgetTree::screenLocked() const
 {
-    return CMainWindow::isScreenLocked();
+    return CScreenState::instance()->isLocked();
 }
 
 void CInputWidgetTree::showLockedNotice()
 {
-    CModalSeam::notice(CModalSeam::Information, g_mainWindow, uiText(QStringLiteral("/lock_note")),
+    // Over the main window the tree is docked in.
+    CModalSeam::notice(CModalSeam::Information, window(), uiText(QStringLiteral("/lock_note")),
                        uiText(QStringLiteral("/screen_is_locked")), uiText(QStringLiteral("/lock_sure")));
 }
 

@@ -9,6 +9,7 @@
 #include "project/COutPutMgr.h"
 #include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
+#include "project/CScreenState.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenView.h"
 #include "project/globals.h"
@@ -29,6 +30,21 @@ CViewWiring::CViewWiring()
     s_connections << QObject::connect(link, &CLinkEvents::linkStateChanged, [](bool, const QString& title) {
         if (g_mainWindow)
             g_mainWindow->setWindowTitle(title);
+    });
+
+    // The views' changes of the select modes go to the main window's actions.
+    CScreenState* screen = CScreenState::instance();
+    s_connections << QObject::connect(screen, &CScreenState::selectAllCheckableRequested, [](bool checkable) {
+        if (g_mainWindow)
+            g_mainWindow->setSelectAllCheckable(checkable);
+    });
+    s_connections << QObject::connect(screen, &CScreenState::selectNoneCheckableRequested, [](bool checkable) {
+        if (g_mainWindow)
+            g_mainWindow->setSelectNoneCheckable(checkable);
+    });
+    s_connections << QObject::connect(screen, &CScreenState::uncheckSelectModesRequested, [] {
+        if (g_mainWindow)
+            g_mainWindow->uncheckSelectActions();
     });
 
     // A reported route: the wall first, the strip's window of the output,
