@@ -95,12 +95,6 @@ CChangoverTree::CChangoverTree(QWidget* parent)
     addTopLevelItem(m_pRootItem);
     setCurrentItem(m_pRootItem);
     expandAll();
-
-    // The project's tree is the one the program holds in g_changoverTree.
-    CDataBaseProject::setChangoverTreeLoader([] {
-        if (g_changoverTree)
-            g_changoverTree->loadFromDb();
-    });
 }
 
 CChangoverTree::~CChangoverTree()

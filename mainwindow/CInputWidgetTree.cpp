@@ -60,12 +60,6 @@ CInputWidgetTree::CInputWidgetTree(QWidget* parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
-    // The project's tree is the one the program holds in g_inputTree.
-    CDataBaseProject::setInputTreeLoader([](QSqlQuery* query) -> std::optional<bool> {
-        if (!g_inputTree)
-            return std::nullopt;
-        return g_inputTree->loadFromDb(query);
-    });
     setAcceptDrops(false);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);

@@ -148,18 +148,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     addDockWidget(Qt::RightDockWidgetArea, m_pModeDock);
     m_pModeDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
 
-    // A mode's partitions come back into the partition tree; a changeover's
-    // recall rebuilds the wall and the strip (while they exist).
-    connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
-            &CSaveOutputProgram::reloadPartitions);
-    g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
-        if (g_screenView)
-            g_screenView->restoreScreens(keys, changeover);
-    };
-    g_changoverTree->m_restoreMonitors = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
-        if (g_monitorView)
-            g_monitorView->loadChangoverCase(keys, changeover);
-    };
+    m_viewWiring.connectTrees();
 
     setAcceptDrops(true);
 }

@@ -60,10 +60,6 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
     m_pRoot->setIcon(0, CTreeIcons::group());
     setCurrentItem(m_pRoot);
-    CDataBaseProject::setPartitionTreeLoader([] {
-        if (g_saveOutputProgram)
-            g_saveOutputProgram->loadFromDb();
-    });
 }
 
 QSize CSaveOutputProgram::sizeHint() const

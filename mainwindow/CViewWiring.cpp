@@ -1,6 +1,10 @@
 #include "mainwindow/CViewWiring.h"
 
+#include "mainwindow/CChangoverTree.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "panels/CDlgDebugTool.h"
+#include "project/CDataBaseProject.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "mainwindow/CInputWidgetTree.h"
@@ -76,6 +80,22 @@ CViewWiring::CViewWiring()
     };
     CModeStore::setStripLinks(strip);
 
+    // The project file loads into the trees and the wall the program holds.
+    CDataBaseProject::setInputTreeLoader([](QSqlQuery* query) -> std::optional<bool> {
+        if (!g_inputTree)
+            return std::nullopt;
+        return g_inputTree->loadFromDb(query);
+    });
+    CDataBaseProject::setPartitionTreeLoader([] {
+        if (g_saveOutputProgram)
+            g_saveOutputProgram->loadFromDb();
+    });
+    CDataBaseProject::setChangoverTreeLoader([] {
+        if (g_changoverTree)
+            g_changoverTree->loadFromDb();
+    });
+    CDataBaseProject::setOutputFramesLoader([] { return g_screenView && g_screenView->loadOutputFrames(); });
+
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);
     s_connections << QObject::connect(g_inputMgr, &CInputMgr::inCardTypesChanged,
@@ -90,4 +110,22 @@ CViewWiring::~CViewWiring()
         QObject::disconnect(c);
     s_connections.clear();
     CModeStore::setStripLinks({});
+    CDataBaseProject::setInputTreeLoader({});
+    CDataBaseProject::setPartitionTreeLoader({});
+    CDataBaseProject::setChangoverTreeLoader({});
+    CDataBaseProject::setOutputFramesLoader({});
+}
+
+void CViewWiring::connectTrees()
+{
+    QObject::connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
+                     &CSaveOutputProgram::reloadPartitions);
+    g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
+        if (g_screenView)
+            g_screenView->restoreScreens(keys, changeover);
+    };
+    g_changoverTree->m_restoreMonitors = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
+        if (g_monitorView)
+            g_monitorView->loadChangoverCase(keys, changeover);
+    };
 }

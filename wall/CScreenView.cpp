@@ -65,7 +65,6 @@ CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_co
     else
         buildGrid(g_nPorts / 8, 8);
     applyZoom();
-    CDataBaseProject::setOutputFramesLoader([] { return g_screenView && g_screenView->loadOutputFrames(); });
 }
 
 CScreenView::~CScreenView() = default;
