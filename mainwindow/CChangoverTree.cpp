@@ -4,7 +4,8 @@
 #include "link/CLinks.h"
 #include "mainwindow/CDlgChangoverRname.h"
 #include "mainwindow/CDragSources.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
@@ -81,12 +82,6 @@ CChangoverTree::CChangoverTree(QWidget* parent)
     addTopLevelItem(m_pRootItem);
     setCurrentItem(m_pRootItem);
     expandAll();
-
-    // The project's tree is the one the program holds in g_changoverTree.
-    CDataBaseProject::setChangoverTreeLoader([] {
-        if (g_changoverTree)
-            g_changoverTree->loadFromDb();
-    });
 }
 
 CChangoverTree::~CChangoverTree()
@@ -121,7 +116,7 @@ void CChangoverTree::fillContextMenu(QMenu& menu)
 void CChangoverTree::contextMenuEvent(QContextMenuEvent* event)
 {
     Q_UNUSED(event)
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     QMenu menu(this);
     fillContextMenu(menu);
@@ -329,7 +324,7 @@ void CChangoverTree::sendChangoverCase(const CChangoverCase* changeover)
 
 void CChangoverTree::recallCase()
 {
-    if (CMainWindow::isScreenLocked())
+    if (CScreenState::instance()->isLocked())
         return;  // the lock holds back everything that sends
     CChangoverCase* changeover = currentCase();
     if (!changeover)

@@ -3,7 +3,8 @@
 #include "link/CLinks.h"
 #include "mainwindow/CDlgCombineRname.h"
 #include "mainwindow/CDragSources.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
@@ -234,7 +235,7 @@ bool CCombineWidgetTree::saveLivePicture(CCombineCase* mode, bool insert)
 
 bool CCombineWidgetTree::addMode(const QString& name)
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     if (!nameUsable(name))
         return false;
@@ -255,7 +256,7 @@ bool CCombineWidgetTree::addMode(const QString& name)
 
 bool CCombineWidgetTree::saveCurrentMode()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
     if (!mode)
@@ -265,7 +266,7 @@ bool CCombineWidgetTree::saveCurrentMode()
 
 bool CCombineWidgetTree::renameCurrentMode(const QString& name)
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     QTreeWidgetItem* item = currentItem();
     CCombineCase* mode = item ? g_combineMgr->caseFor(item) : nullptr;
@@ -282,7 +283,7 @@ bool CCombineWidgetTree::renameCurrentMode(const QString& name)
 
 bool CCombineWidgetTree::deleteSelectedModes()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     QList<QTreeWidgetItem*> items;
     QStringList names;
@@ -310,7 +311,7 @@ bool CCombineWidgetTree::deleteSelectedModes()
 
 bool CCombineWidgetTree::applyCurrentMode()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return false;
     CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
     if (!mode)
@@ -422,7 +423,7 @@ void CCombineWidgetTree::sendModeRouting(CCombineCase* mode)
 
 void CCombineWidgetTree::sl_AddChild()
 {
-    if (!currentItem() || CMainWindow::refuseWhenLocked(this))
+    if (!currentItem() || CLockNotice::refuseWhenLocked(this))
         return;
     CDlgCombineRname dialog(nullptr);
     if (dialog.exec() != QDialog::Accepted || dialog.m_strName.isEmpty())
@@ -432,7 +433,7 @@ void CCombineWidgetTree::sl_AddChild()
 
 void CCombineWidgetTree::sl_curUpdate()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QMessageBox::StandardButton answer =
         CModalSeam::question(nullptr, QString(), uiText("/sure_update_data"),
@@ -444,7 +445,7 @@ void CCombineWidgetTree::sl_curUpdate()
 
 void CCombineWidgetTree::sl_RenameEdit()
 {
-    if (!currentItem() || !g_combineMgr->caseFor(currentItem()) || CMainWindow::refuseWhenLocked(this))
+    if (!currentItem() || !g_combineMgr->caseFor(currentItem()) || CLockNotice::refuseWhenLocked(this))
         return;
     CDlgCombineRname dialog(nullptr);
     if (dialog.exec() != QDialog::Accepted || dialog.m_strName.isEmpty())
@@ -484,7 +485,7 @@ void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
 {
     if (selectedItems().size() != 1)
         return;  // neither a drag nor a drag-selection
-    if (CMainWindow::isScreenLocked())
+    if (CScreenState::instance()->isLocked())
         return;
     CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);

@@ -6,7 +6,7 @@
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "mainwindow/CDragSources.h"
-#include "mainwindow/CMainWindow.h"
+#include "project/CScreenState.h"
 #include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
 #include "project/CModalSeam.h"
@@ -58,12 +58,6 @@ CInputWidgetTree::CInputWidgetTree(QWidget* parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
-    // The project's tree is the one the program holds in g_inputTree.
-    CDataBaseProject::setInputTreeLoader([](QSqlQuery* query) -> std::optional<bool> {
-        if (!g_inputTree)
-            return std::nullopt;
-        return g_inputTree->loadFromDb(query);
-    });
     setAcceptDrops(false);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
@@ -312,12 +306,13 @@ void CInputWidgetTree::setCurrentInput(const QString& name, int port)
 
 bool CInputWidgetTree::screenLocked() const
 {
-    return CMainWindow::isScreenLocked();
+    return CScreenState::instance()->isLocked();
 }
 
 void CInputWidgetTree::showLockedNotice()
 {
-    CModalSeam::notice(CModalSeam::Information, g_mainWindow, uiText(QStringLiteral("/lock_note")),
+    // Over the main window the tree is docked in.
+    CModalSeam::notice(CModalSeam::Information, window(), uiText(QStringLiteral("/lock_note")),
                        uiText(QStringLiteral("/screen_is_locked")), uiText(QStringLiteral("/lock_sure")));
 }
 

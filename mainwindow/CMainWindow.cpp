@@ -18,6 +18,7 @@
 #include "project/CDlgSerialControlSet.h"
 #include "mainwindow/CDocumentOpener.h"
 #include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CLockNotice.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/COutPutMgr.h"
@@ -105,6 +106,9 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_pCorrespondence, SIGNAL(triggered()), this, SLOT(sl_relationCorpond()));
     connect(m_pHelp, SIGNAL(triggered()), this, SLOT(sl_helpAction()));
     connect(m_pAbout, SIGNAL(triggered()), this, SLOT(sl_aboutAction()));
+    connect(m_pSelectAll, &QAction::changed, this, &CMainWindow::reportSelectModes);
+    connect(m_pSelectNone, &QAction::changed, this, &CMainWindow::reportSelectModes);
+    reportSelectModes();
 
     menuBar()->addMenu(m_pFileMenu);
     menuBar()->addMenu(m_pEditMenu);
@@ -144,24 +148,16 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     addDockWidget(Qt::RightDockWidgetArea, m_pModeDock);
     m_pModeDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
 
-    // A mode's partitions come back into the partition tree; a changeover's
-    // recall rebuilds the wall and the strip (while they exist).
-    connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
-            &CSaveOutputProgram::reloadPartitions);
-    g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
-        if (g_screenView)
-            g_screenView->restoreScreens(keys, changeover);
-    };
-    g_changoverTree->m_restoreMonitors = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
-        if (g_monitorView)
-            g_monitorView->loadChangoverCase(keys, changeover);
-    };
+    m_viewWiring.connectTrees();
 
     setAcceptDrops(true);
 }
 
 CMainWindow::~CMainWindow()
 {
+    // Gone with the window: no lock, no select mode.
+    m_bLocked = false;
+    CScreenState::instance()->setSelectModes({});
     g_combineTree = nullptr;  // deleted with its dock
     delete g_changoverTree;  // clears g_changoverTree
     if (g_dlgKeyboard) {
@@ -224,17 +220,10 @@ void CMainWindow::restoreSelectModes()
     m_pSelectNone->setCheckable(m_selectModes.noneCheckable);
 }
 
-bool CMainWindow::isScreenLocked()
+void CMainWindow::reportSelectModes()
 {
-    return g_mainWindow && g_mainWindow->m_bLocked;
-}
-
-bool CMainWindow::refuseWhenLocked(QWidget* parent)
-{
-    if (!isScreenLocked())
-        return false;
-    CModalSeam::information(parent, uiText("/lock_note"), uiText("/screen_is_locked"));
-    return true;
+    CScreenState::instance()->setSelectModes({m_pSelectAll->isCheckable(), m_pSelectAll->isChecked(),
+                                              m_pSelectNone->isCheckable(), m_pSelectNone->isChecked()});
 }
 
 CTcpClient* CMainWindow::createTcpClient()
@@ -259,7 +248,7 @@ void CMainWindow::sl_SendReceiveDebugAction()
 
 void CMainWindow::sl_keyControl()
 {
-    if (refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     showToolWindow(g_dlgKeyboard);
 }
@@ -361,7 +350,7 @@ bool CMainWindow::copyProjectFile(const QString& source, const QString& target, 
 
 void CMainWindow::sl_saveProject()
 {
-    if (refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QString chosen = CModalSeam::getSaveFileName(this, tr("Save Program"), QStringLiteral("/home"),
                                                        QStringLiteral("*.db"));
@@ -504,7 +493,7 @@ void CMainWindow::sl_unlockScreen()
 
 void CMainWindow::sl_amendPwd()
 {
-    if (refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     if (g_dlgChangePassword)
         g_dlgChangePassword->show();
@@ -512,7 +501,7 @@ void CMainWindow::sl_amendPwd()
 
 void CMainWindow::sl_debugTool()
 {
-    if (refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     showToolWindow(g_dlgDebugTool);
 }
@@ -557,9 +546,9 @@ void CMainWindow::selectEveryTile(bool selected)
 void CMainWindow::sl_selectAllItems()
 {
     // The tiles' colours are what a later mode save stores.
-    if (isScreenLocked()) {
+    if (m_bLocked) {
         restoreSelectModes();
-        refuseWhenLocked(this);
+        CLockNotice::refuseWhenLocked(this);
         return;
     }
     // A press on the wall may have left the mode non-checkable; choosing it
@@ -572,9 +561,9 @@ void CMainWindow::sl_selectAllItems()
 
 void CMainWindow::sl_selectNoItem()
 {
-    if (isScreenLocked()) {
+    if (m_bLocked) {
         restoreSelectModes();
-        refuseWhenLocked(this);
+        CLockNotice::refuseWhenLocked(this);
         return;
     }
     m_pSelectNone->setCheckable(true);

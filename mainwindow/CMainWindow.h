@@ -2,6 +2,7 @@
 #define CMAINWINDOW_H
 
 #include "mainwindow/CViewWiring.h"
+#include "project/CScreenState.h"
 
 #include <QMainWindow>
 
@@ -14,7 +15,8 @@ class QMenu;
 
 // The program's main window: menus, the docks with the trees, the central
 // area (switch-type bar, output wall, monitor strip), the screen-locked flag
-// and the two exclusive selection modes the wall consults when it routes.
+// and the two exclusive selection modes the wall consults when it routes
+// (both kept in step with CScreenState, which the views ask).
 class CMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -31,11 +33,6 @@ public:
     void setSelectAllCheckable(bool checkable);
     void setSelectNoneCheckable(bool checkable);
     void uncheckSelectActions();
-
-    // Whether the screen is locked; no main window counts as unlocked.
-    static bool isScreenLocked();
-    // When locked: shows the locked notice and returns true.
-    static bool refuseWhenLocked(QWidget* parent);
 
     // Before locking: a project whose stored unlock password cannot be
     // checked (none, or a damaged hash, which is said first) gets one chosen
@@ -73,7 +70,8 @@ public:
     void clearProject();
     void clearProjectTables();
 
-    bool m_bLocked = false;
+    // The program's lock flag, kept in CScreenState.
+    CScreenState::LockFlag m_bLocked;
     QDockWidget* m_pInputDock = nullptr;
     QDockWidget* m_pPartitionDock = nullptr;
     QDockWidget* m_pModeDock = nullptr;
@@ -120,6 +118,8 @@ private:
     // The select modes as last set; a refused trigger puts them back.
     void rememberSelectModes();
     void restoreSelectModes();
+    // Tells CScreenState what the two select actions show.
+    void reportSelectModes();
     // Shows a Tools window in front, clear of the menus and the lock button.
     void showToolWindow(QWidget* window);
     void keepClearOfControls(QWidget* window) const;

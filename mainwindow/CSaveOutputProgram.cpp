@@ -4,7 +4,8 @@
 #include "link/CLinks.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CDragSources.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
 #include "project/CCombineCase.h"
@@ -58,10 +59,6 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
     m_pRoot->setIcon(0, CTreeIcons::group());
     setCurrentItem(m_pRoot);
-    CDataBaseProject::setPartitionTreeLoader([] {
-        if (g_saveOutputProgram)
-            g_saveOutputProgram->loadFromDb();
-    });
 }
 
 QSize CSaveOutputProgram::sizeHint() const
@@ -275,7 +272,7 @@ void CSaveOutputProgram::reloadPartitions()
 
 void CSaveOutputProgram::sendCurrentChild()
 {
-    if (CMainWindow::isScreenLocked())
+    if (CScreenState::instance()->isLocked())
         return;
     CSaveOutputProgramChild* child = currentChild();
     if (!child || child->m_nInput == 0)
@@ -342,7 +339,7 @@ QString CSaveOutputProgram::sl_AddSaveChild(const QStringList& releasedNames)
 
 void CSaveOutputProgram::sl_DelSaveChild()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<QTreeWidgetItem*> selected = selectedItems();
     if (selected.isEmpty())
@@ -371,7 +368,7 @@ void CSaveOutputProgram::sl_DelSaveChild()
 
 void CSaveOutputProgram::sl_RelSaveChild()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     CSaveOutputProgramChild* child = currentChild();
     if (!child)
@@ -398,7 +395,7 @@ void CSaveOutputProgram::sl_RelSaveChild()
 
 void CSaveOutputProgram::sl_DelAllProgram()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     if (CModalSeam::question(this, QString(), uiText(QStringLiteral("/sure_delete_all_item")),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -420,7 +417,7 @@ void CSaveOutputProgram::sl_DelAllProgram()
 
 void CSaveOutputProgram::sl_SetDefaultColor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QColor chosen = CModalSeam::getColor(Qt::white, nullptr, QString());
     if (!chosen.isValid())
@@ -442,7 +439,7 @@ void CSaveOutputProgram::sl_SetDefaultColor()
 
 void CSaveOutputProgram::sl_SaveRelationship()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     if (CModalSeam::question(this, QString(), uiText(QStringLiteral("/sure_update_data")),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::No)
@@ -490,8 +487,7 @@ void CSaveOutputProgram::mousePressEvent(QMouseEvent* event)
         return;
     if (item->text(0) == uiText(QStringLiteral("/all_partition"))) {
         highlight(g_saveOutputProgramGroup->m_children);
-        if (g_mainWindow)
-            g_mainWindow->uncheckSelectActions();
+        CScreenState::instance()->requestUncheckSelectModes();
     }
     if (item->parent())
         if (CSaveOutputProgramChild* child = g_saveOutputProgramGroup->childOfItem(item))
@@ -502,10 +498,10 @@ void CSaveOutputProgram::mouseMoveEvent(QMouseEvent* event)
 {
     if (!currentChild() || selectedItems().size() != 1)
         return;  // no drag from the root or a multiple selection
-    if (CMainWindow::isScreenLocked()) {
+    if (CScreenState::instance()->isLocked()) {
         if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
             m_bLockNoticeShown = true;  // once per press
-            CMainWindow::refuseWhenLocked(this);
+            CLockNotice::refuseWhenLocked(this);
         }
         return;
     }

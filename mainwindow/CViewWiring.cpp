@@ -1,6 +1,10 @@
 #include "mainwindow/CViewWiring.h"
 
+#include "mainwindow/CChangoverTree.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "panels/CDlgDebugTool.h"
+#include "project/CDataBaseProject.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "mainwindow/CInputWidgetTree.h"
@@ -9,6 +13,7 @@
 #include "project/COutPutMgr.h"
 #include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
+#include "project/CScreenState.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenView.h"
 #include "project/globals.h"
@@ -29,6 +34,21 @@ CViewWiring::CViewWiring()
     s_connections << QObject::connect(link, &CLinkEvents::linkStateChanged, [](bool, const QString& title) {
         if (g_mainWindow)
             g_mainWindow->setWindowTitle(title);
+    });
+
+    // The views' changes of the select modes go to the main window's actions.
+    CScreenState* screen = CScreenState::instance();
+    s_connections << QObject::connect(screen, &CScreenState::selectAllCheckableRequested, [](bool checkable) {
+        if (g_mainWindow)
+            g_mainWindow->setSelectAllCheckable(checkable);
+    });
+    s_connections << QObject::connect(screen, &CScreenState::selectNoneCheckableRequested, [](bool checkable) {
+        if (g_mainWindow)
+            g_mainWindow->setSelectNoneCheckable(checkable);
+    });
+    s_connections << QObject::connect(screen, &CScreenState::uncheckSelectModesRequested, [] {
+        if (g_mainWindow)
+            g_mainWindow->uncheckSelectActions();
     });
 
     // A reported route: the wall first, the strip's window of the output,
@@ -60,6 +80,22 @@ CViewWiring::CViewWiring()
     };
     CModeStore::setStripLinks(strip);
 
+    // The project file loads into the trees and the wall the program holds.
+    CDataBaseProject::setInputTreeLoader([](QSqlQuery* query) -> std::optional<bool> {
+        if (!g_inputTree)
+            return std::nullopt;
+        return g_inputTree->loadFromDb(query);
+    });
+    CDataBaseProject::setPartitionTreeLoader([] {
+        if (g_saveOutputProgram)
+            g_saveOutputProgram->loadFromDb();
+    });
+    CDataBaseProject::setChangoverTreeLoader([] {
+        if (g_changoverTree)
+            g_changoverTree->loadFromDb();
+    });
+    CDataBaseProject::setOutputFramesLoader([] { return g_screenView && g_screenView->loadOutputFrames(); });
+
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);
     s_connections << QObject::connect(g_inputMgr, &CInputMgr::inCardTypesChanged,
@@ -74,4 +110,22 @@ CViewWiring::~CViewWiring()
         QObject::disconnect(c);
     s_connections.clear();
     CModeStore::setStripLinks({});
+    CDataBaseProject::setInputTreeLoader({});
+    CDataBaseProject::setPartitionTreeLoader({});
+    CDataBaseProject::setChangoverTreeLoader({});
+    CDataBaseProject::setOutputFramesLoader({});
+}
+
+void CViewWiring::connectTrees()
+{
+    QObject::connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
+                     &CSaveOutputProgram::reloadPartitions);
+    g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
+        if (g_screenView)
+            g_screenView->restoreScreens(keys, changeover);
+    };
+    g_changoverTree->m_restoreMonitors = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
+        if (g_monitorView)
+            g_monitorView->loadChangoverCase(keys, changeover);
+    };
 }

@@ -8,8 +8,10 @@
 // show it: each received chunk to the console, the link state to the main
 // window's title, each reported route to the wall's tile, the strip's
 // window and then the keypad, a changed window (its linked partition's
-// input) to the strip, the card lists to the wall and the input tree; and
-// lends the strip to the modes (its rebuild and partition linkage). The
+// input) to the strip, the card lists to the wall and the input tree, the
+// select-mode requests to the main window; lends the strip to the modes
+// (its rebuild and partition linkage) and hands the project file the trees'
+// and the wall's loaders. The
 // views are reached through their globals at each announcement and act only
 // while they exist, so a view made later needs no connection of its own.
 // Direct connections, made once and in that order. The main window holds
@@ -21,6 +23,11 @@ public:
     ~CViewWiring();
     CViewWiring(const CViewWiring&) = delete;
     CViewWiring& operator=(const CViewWiring&) = delete;
+
+    // The main window's trees, once it has made them: a mode's partitions
+    // come back into the partition tree; a changeover's recall rebuilds the
+    // wall and the strip (while they exist).
+    void connectTrees();
 
 private:
     static int s_nUsers;

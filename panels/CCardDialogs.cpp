@@ -1,6 +1,6 @@
 #include "panels/CCardDialogs.h"
 
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
 #include "panels/CCardCodes.h"
 #include "project/CInputMgr.h"
 #include "project/CModalSeam.h"
@@ -179,7 +179,7 @@ QGroupBox* CCardDialogs::osdBox(QWidget* parent, QList<QPushButton*>* keys)
 
 bool CCardDialogs::maySend(QWidget* dialog)
 {
-    return !CMainWindow::refuseWhenLocked(dialog);
+    return !CLockNotice::refuseWhenLocked(dialog);
 }
 
 bool CCardDialogs::checkValue(QWidget* dialog, int value, int maximum)

@@ -3,6 +3,7 @@
 #include "project/CDataBaseProject.h"
 #include "link/CLinks.h"
 #include "mainwindow/CMainWindow.h"
+#include "project/CScreenState.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
 #include "panels/CTimerRun.h"
@@ -190,7 +191,7 @@ void CDlgCutButton::resetAllBtn() { setNormalLook(m_pAllBtn); }
 
 bool CDlgCutButton::isLocked()
 {
-    return CMainWindow::isScreenLocked();
+    return CScreenState::instance()->isLocked();
 }
 
 bool CDlgCutButton::refusedWhileLocked()

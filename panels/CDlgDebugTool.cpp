@@ -2,7 +2,7 @@
 
 #include "project/CDataBaseProject.h"
 #include "link/CLinks.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
 #include "panels/CReceivedTextView.h"
 #include "project/CModalSeam.h"
 #include "project/globals.h"
@@ -219,7 +219,7 @@ void CDlgDebugTool::sl_showSelectedCode(int row, int /*column*/)
 
 void CDlgDebugTool::sl_saveCode()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QString text = m_pCodeEdit->text();
     bool saved = false;
@@ -262,7 +262,7 @@ void CDlgDebugTool::sl_sendCode()
 void CDlgDebugTool::sendCommand(const QString& text)
 {
     // Every send of the console starts here.
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     if (text.size() > kMaxCommandLength) {
         qDebug("Console command of %d characters refused: longer than %d", int(text.size()), kMaxCommandLength);
@@ -288,7 +288,7 @@ void CDlgDebugTool::showMenu(const QPoint& /*pos*/)
 
 void CDlgDebugTool::sl_deleteRow()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const int row = m_pCodeTable->currentRow();
     const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;

@@ -1,7 +1,7 @@
 #include "panels/CDlgKeyboard.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 
@@ -230,7 +230,7 @@ void CDlgKeyboard::resetIRAgainstBtn() { setLook(m_pIRAgainstBtn, normalLook());
 void CDlgKeyboard::chooseType(int switchType, QPushButton* key)
 {
     // The type is what the next routing sends, as on the switch-type bar.
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     g_outPutMgr->m_nSwitchType = switchType;
 
@@ -369,7 +369,7 @@ void CDlgKeyboard::sl_OutPutSigBtn()
 void CDlgKeyboard::sl_EnterBtn()
 {
     // Every routing from the keypad is sent from here.
-    if (m_nCurInput == 0 || CMainWindow::refuseWhenLocked(this))
+    if (m_nCurInput == 0 || CLockNotice::refuseWhenLocked(this))
         return;
     const QList<int> outputs = outputsOfInput(m_nCurInput);
     const int switchType = g_outPutMgr->m_nSwitchType;

@@ -10,6 +10,7 @@
 #include "project/CInputPort.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMessageBox.h"
+#include "mainwindow/CViewWiring.h"
 #include "project/CModalSeam.h"
 #include "TestSupport.h"
 #include "project/globals.h"
@@ -172,6 +173,8 @@ class TestInputTree : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Hands the project file the tree's loader, as the program does.
+    CViewWiring m_wiring;
     std::unique_ptr<TestTree> m_tree;
     QList<CModalSeam::Request> m_asked;
     QMessageBox::StandardButton m_questionAnswer = QMessageBox::Yes;

@@ -1,7 +1,7 @@
 #include "wall/CMonitorItem.h"
 
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CMainWindow.h"
+#include "project/CScreenState.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
@@ -132,7 +132,7 @@ void CMonitorItem::dropEvent(QGraphicsSceneDragDropEvent* event)
     QGraphicsItem::dropEvent(event);
     event->accept();
     // Only drags started in one of the program's own trees count.
-    if (!qobject_cast<QTreeWidget*>(event->source()) || CMainWindow::isScreenLocked() || !g_inputTree)
+    if (!qobject_cast<QTreeWidget*>(event->source()) || CScreenState::instance()->isLocked() || !g_inputTree)
         return;
     QTreeWidgetItem* cur = g_inputTree->currentItem();
     // An input or a group below the top item: nothing is routed from here.

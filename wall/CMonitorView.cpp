@@ -1,6 +1,6 @@
 #include "wall/CMonitorView.h"
 
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
 #include "project/CCombineCase.h"
@@ -137,7 +137,7 @@ CMonitorItem* CMonitorView::addMonitor()
 
 void CMonitorView::sl_InsertMonitor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     addMonitor();
     updateScrollRange();
@@ -145,7 +145,7 @@ void CMonitorView::sl_InsertMonitor()
 
 void CMonitorView::sl_DelMonitor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
     if (selected.isEmpty() || m_pScene->items().isEmpty())
@@ -194,7 +194,7 @@ void CMonitorView::removeAllWindows()
 
 void CMonitorView::sl_DelAllMonitor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     if (m_pScene->items().isEmpty())
         return;
@@ -365,7 +365,7 @@ void CMonitorView::buildContextMenu()
 void CMonitorView::contextMenuEvent(QContextMenuEvent* event)
 {
     QGraphicsView::contextMenuEvent(event);
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     buildContextMenu();
     m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
@@ -373,7 +373,7 @@ void CMonitorView::contextMenuEvent(QContextMenuEvent* event)
 
 void CMonitorView::sl_ReName()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
     if (windows.isEmpty())
@@ -389,7 +389,7 @@ void CMonitorView::sl_ReName()
 
 void CMonitorView::sl_ReColor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
     if (windows.isEmpty())
@@ -410,7 +410,7 @@ void CMonitorView::sl_ReColor()
 
 void CMonitorView::sl_ReFont()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
     CMonitorPort* first = selected.isEmpty() ? nullptr : g_monitorMgr->port(selected.first());
@@ -428,7 +428,7 @@ void CMonitorView::sl_ReFont()
 
 void CMonitorView::sl_ReOutPort()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
     // One number belongs to one window.
@@ -456,7 +456,7 @@ void CMonitorView::sl_ReOutPort()
 
 void CMonitorView::sl_Linkage()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     CDlgLinkage dialog(nullptr);
     dialog.exec();

@@ -4,7 +4,7 @@
 #include "mainwindow/CDragSources.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "link/CLinks.h"
-#include "mainwindow/CMainWindow.h"
+#include "project/CScreenState.h"
 #include "project/CInputPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -567,7 +567,7 @@ void CScreenItem::switchInputToScreens()
     if (!g_inputTree || !g_inputTree->m_bDragSource)
         return;
     g_inputTree->m_bDragSource = false;
-    if (CMainWindow::isScreenLocked())
+    if (CScreenState::instance()->isLocked())
         return;
     const int input = g_inputTree->currentItem() ? g_inputTree->currentInputPort() : 0;
     if (input == 0)
@@ -575,11 +575,11 @@ void CScreenItem::switchInputToScreens()
     const int type = g_outPutMgr->m_nSwitchType;
     if (g_screenView)
         g_screenView->m_nDropPort = m_nPort;
-    if (g_mainWindow && g_mainWindow->isSelectAllChecked()) {
+    if (CScreenState::instance()->isSelectAllChecked()) {
         switchToSelectedItems(type, input);
         return;
     }
-    if (g_mainWindow && g_mainWindow->isSelectNoneChecked())
+    if (CScreenState::instance()->isSelectNoneChecked())
         return;
     const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
     if (partitions.isEmpty())

@@ -3,7 +3,8 @@
 #include "link/CLinks.h"
 #include "link/CMacCode.h"
 #include "mainwindow/CCombineWidgetTree.h"
-#include "mainwindow/CMainWindow.h"
+#include "mainwindow/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "panels/CDlgSetOutput.h"
 #include "panels/CDlgSetOutputAttribute.h"
@@ -64,7 +65,6 @@ CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_co
     else
         buildGrid(g_nPorts / 8, 8);
     applyZoom();
-    CDataBaseProject::setOutputFramesLoader([] { return g_screenView && g_screenView->loadOutputFrames(); });
 }
 
 CScreenView::~CScreenView() = default;
@@ -300,10 +300,8 @@ void CScreenView::mousePressEvent(QMouseEvent* event)
     // and select-none modes.
     if (button == Qt::LeftButton && (before.isEmpty() || before.size() == g_nPorts)) {
         m_pScene->clearSelection();
-        if (g_mainWindow) {
-            g_mainWindow->setSelectAllCheckable(false);
-            g_mainWindow->setSelectNoneCheckable(false);
-        }
+        CScreenState::instance()->requestSelectAllCheckable(false);
+        CScreenState::instance()->requestSelectNoneCheckable(false);
     }
 
     QGraphicsItem* item = itemAt(event->pos());
@@ -467,7 +465,7 @@ void CScreenView::sl_NewScr()
 {
     if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
         return;
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     QRandomGenerator random(quint32(QTime::currentTime().msec()));
     const int r = int(random.generate() % 100);
@@ -500,7 +498,7 @@ void CScreenView::sl_SaveOutPort()
 {
     if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
         return;
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     QList<int> ports = selectedPorts();
     if (CModalSeam::question(nullptr, uiText(QStringLiteral("/merge_partitions")),
@@ -840,7 +838,7 @@ void CScreenView::contextMenuEvent(QContextMenuEvent* event)
     QGraphicsView::contextMenuEvent(event);
     if (selectedTiles().isEmpty())
         return;
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     buildContextMenu();
     m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
@@ -848,7 +846,7 @@ void CScreenView::contextMenuEvent(QContextMenuEvent* event)
 
 void CScreenView::sl_ReScrNameAndFont()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     COutPutPort* first = tiles.isEmpty() ? nullptr : g_outPutMgr->outPortOfItem(tiles.first());
@@ -865,7 +863,7 @@ void CScreenView::sl_ReScrNameAndFont()
 
 void CScreenView::sl_ReOutPort()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const int count = selectedTiles().size();
     if (count == 0)
@@ -880,7 +878,7 @@ void CScreenView::sl_ReOutPort()
 
 void CScreenView::sl_ReGroupColor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     if (tiles.isEmpty())
@@ -910,7 +908,7 @@ void CScreenView::sl_ReGroupColor()
 
 void CScreenView::sl_ClosePort()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     // The device's off reports update the routing; nothing changes here.
     const QList<CScreenItem*> tiles = selectedTiles();
@@ -922,7 +920,7 @@ void CScreenView::sl_ClosePort()
 
 void CScreenView::sl_Attribute()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CLockNotice::refuseWhenLocked(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     if (tiles.isEmpty())
@@ -935,7 +933,7 @@ void CScreenView::sl_Attribute()
 
 void CScreenView::sl_RowCol()
 {
-    if (!m_pScene || CMainWindow::refuseWhenLocked(this))
+    if (!m_pScene || CLockNotice::refuseWhenLocked(this))
         return;
     g_outPutMgr->m_nToolBoxMode = 2;
     int rows = 0;
