@@ -14,7 +14,6 @@
 #include "project/CModelTable.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
-#include "mainwindow/CCombineWidgetTree.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
