@@ -493,14 +493,8 @@ private slots:
 
         CDeviceSimulator serialSim("KORVA-NEX3232");
         serialSim.setRecordOnly(true);
-        auto* serial = new CSerialClient;
-        serial->m_strPortName = serialSim.openPty();
-        serial->m_strBaudRate = QStringLiteral("9600");
-        if (serial->m_strPortName.isEmpty() || !serial->openPort()) {
-            delete serial;
+        if (!openSerial(serialSim))
             QSKIP("no pseudo-terminal here");
-        }
-        g_serialClientMgr->addSerial(serial);
         QVERIFY(g_serialPort);
         QVERIFY(sendMarker(serialSim));  // the heartbeat of the new link is in
         serialSim.clearReceived();
