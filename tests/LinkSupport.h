@@ -74,6 +74,38 @@ inline bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
     return client && sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
 }
 
+// Sends the simulator's marker down the device's link and waits for it: the
+// link keeps order, so everything the program sent before has arrived by
+// then. The marker goes straight to the serial port when the device is on
+// the pseudo-terminal, else to the TCP client connected to its port; the
+// device neither records nor answers it. With no open link to the device
+// nothing can be on its way, and true is returned at once.
+inline bool sendMarker(CDeviceSimulator& sim)
+{
+    QIODevice* link = nullptr;
+    if (!sim.ptyPath().isEmpty()) {
+        if (g_serialPort && g_serialPort->isOpen())
+            link = g_serialPort;
+    } else {
+        for (CTcpClient* client : g_tcpClientMgr->m_clients)
+            if (client->state() == QAbstractSocket::ConnectedState && client->peerPort() == sim.tcpPort()) {
+                link = client;
+                break;
+            }
+    }
+    if (!link)
+        return true;
+    const int seen = sim.markersSeen();
+    link->write(CDeviceSimulator::marker());
+    return QTest::qWaitFor([&] { return sim.markersSeen() > seen; }, 5000);
+}
+
+// What the device received up to a marker sent now (see sendMarker).
+inline QByteArray receivedBeforeMarker(CDeviceSimulator& sim)
+{
+    return sendMarker(sim) ? sim.received() : QByteArrayLiteral("<the marker did not arrive>");
+}
+
 // One command as a link manager handed it to a client.
 struct SentCommand
 {

@@ -176,10 +176,9 @@ struct TwoLinkDevices
     void expectSent(const CommandRecorder& sent, const QByteArray& expected)
     {
         if (expected.isEmpty()) {
-            QTest::qWait(60);
             QVERIFY(sent.isEmpty());
-            QVERIFY(serial->received().isEmpty());
-            QVERIFY(tcp->received().isEmpty());
+            QCOMPARE(receivedBeforeMarker(*serial), QByteArray());
+            QCOMPARE(receivedBeforeMarker(*tcp), QByteArray());
             return;
         }
         QCOMPARE(sent.size(), 2);

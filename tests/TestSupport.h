@@ -7,12 +7,6 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "link/CMacCode.h"
-#include "link/CLinkClientMgr.h"
-#include "link/CSerialClientMgr.h"
-#include "link/CSerialClient.h"
-#include "link/CSerialPort.h"
-#include "link/CTcpClient.h"
-#include "link/CTcpClientMgr.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
 
@@ -32,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include "CDeviceSimulator.h"
 #include "LinkSupport.h"

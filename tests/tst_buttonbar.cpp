@@ -390,9 +390,7 @@ private slots:
 
         // The next routing carries the chosen type's letter.
         CLinks::sendRouting(g_outPutMgr->m_nSwitchType, 3, {2, 5});
-        QVERIFY(sim.waitForReceived(command.size(), 3000));
-        QTest::qWait(30);
-        QCOMPARE(sim.received(), command);
+        QCOMPARE(receivedBeforeMarker(sim), command);
     }
 
     void only288OffersAudioAndVideo()
@@ -473,10 +471,8 @@ private slots:
         CDeviceSimulator& chosen = serial ? *serialSim : tcpSim;
         QVERIFY(chosen.waitForReceived(16, 3000));
         QCOMPARE(chosen.received(), QByteArray("SearchBoardType."));
-        if (serial) {
-            QTest::qWait(50);
-            QVERIFY(!tcpSim.received().contains("SearchBoardType."));
-        }
+        if (serial)
+            QCOMPARE(receivedBeforeMarker(tcpSim), QByteArray());
     }
 
     void refreshWithoutClients()
@@ -960,8 +956,7 @@ private slots:
         QVERIFY(sent.isEmpty());
         QCOMPARE(g_modals.asked.size(), 1);
         QCOMPARE(g_modals.asked[0].text, uiText("/screen_is_locked"));
-        QTest::qWait(50);
-        QVERIFY(sim.received().isEmpty());
+        QCOMPARE(receivedBeforeMarker(sim), QByteArray());
 
         // Unlocked, the same press works again.
         tryUnlock(bar, kDefaultPassword);

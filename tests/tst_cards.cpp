@@ -97,7 +97,8 @@ Bytes deviceCommands(const CDeviceSimulator& sim)
 bool deviceGot(CDeviceSimulator& sim, const Bytes& expected)
 {
     (void)QTest::qWaitFor([&] { return deviceCommands(sim).size() >= expected.size(); }, 3000);
-    QTest::qWait(30);
+    if (!sendMarker(sim))
+        return false;
     const Bytes got = deviceCommands(sim);
     if (got != expected)
         qWarning() << "device got" << got << "expected" << expected;

@@ -486,10 +486,7 @@ private slots:
         CDlgDebugTool dlg;
         dlg.m_pCodeEdit->setText(command);
         dlg.sl_sendCode();
-        if (!bytes.isEmpty())
-            QVERIFY(sim.waitForReceived(bytes.size(), 3000));
-        QTest::qWait(50);
-        QCOMPARE(sim.received(), bytes);
+        QCOMPARE(receivedBeforeMarker(sim), bytes);
         QCOMPARE(dlg.m_pCodeEdit->text(), command);  // kept for sending again
         for (const SentCommand& w : sent)
             QVERIFY(!w.serial);
@@ -506,26 +503,18 @@ private slots:
 
         CDeviceSimulator serialSim("KORVA-NEX3232");
         serialSim.setRecordOnly(true);
-        auto* serial = new CSerialClient;
-        serial->m_strPortName = serialSim.openPty();
-        serial->m_strBaudRate = QStringLiteral("9600");
-        if (serial->m_strPortName.isEmpty() || !serial->openPort()) {
-            delete serial;
+        if (!openSerial(serialSim))
             QSKIP("no pseudo-terminal here");
-        }
-        g_serialClientMgr->addSerial(serial);
         QVERIFY(g_serialPort);
-        QTest::qWait(100);
+        QVERIFY(sendMarker(serialSim));  // the heartbeat of the new link is in
         serialSim.clearReceived();
 
         CommandRecorder sent;
         CDlgDebugTool dlg;
         dlg.m_pCodeEdit->setText(QStringLiteral("Save7."));
         dlg.sl_sendCode();
-        QVERIFY(serialSim.waitForReceived(6, 3000));
-        QTest::qWait(100);
-        QCOMPARE(serialSim.received(), QByteArray("Save7."));
-        QCOMPARE(tcpSim.received(), QByteArray());
+        QCOMPARE(receivedBeforeMarker(serialSim), QByteArray("Save7."));
+        QCOMPARE(receivedBeforeMarker(tcpSim), QByteArray());
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.first().serial);
     }

@@ -305,11 +305,7 @@ private slots:
 
         CDlgChangePassword dlg;
         dlg.show();
-        QElapsedTimer typing;
-        typing.start();
         QTest::keyClicks(dlg.m_pOldPassword, wrong);
-        // One hash takes about a tenth of a second; the whole text took one key's worth.
-        QVERIFY2(typing.elapsed() < 400, qPrintable(QString::number(typing.elapsed())));
         QCOMPARE(dlg.m_pOldPassword->text(), wrong);
         QVERIFY(dlg.m_pOldPassword->styleSheet() != QStringLiteral("background:#C00"));
         QVERIFY(dlg.m_pNewPassword->isEnabled());

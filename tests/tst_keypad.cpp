@@ -705,12 +705,9 @@ private slots:
             QCOMPARE(sent[1].client, static_cast<const void*>(devices.tcp));
             QCOMPARE(sent[0].bytes, expected);
             QCOMPARE(sent[1].bytes, expected);
-            QVERIFY(devices.serialSim.waitForReceived(expected.size(), 3000));
-            QVERIFY(devices.tcpSim.waitForReceived(expected.size(), 3000));
         }
-        QTest::qWait(50);
-        QCOMPARE(devices.serialSim.received(), expected);
-        QCOMPARE(devices.tcpSim.received(), expected);
+        QCOMPARE(receivedBeforeMarker(devices.serialSim), expected);
+        QCOMPARE(receivedBeforeMarker(devices.tcpSim), expected);
 
         // Enter changes nothing in the keypad.
         QCOMPARE(pad->m_nCurInput, input);
@@ -748,10 +745,9 @@ private slots:
         QVERIFY(pad->m_pEnterBtn->isEnabled());
         CommandRecorder sent;
         pad->m_pEnterBtn->click();
-        QTest::qWait(50);
         QVERIFY(sent.isEmpty());
-        QVERIFY(devices.serialSim.received().isEmpty());
-        QVERIFY(devices.tcpSim.received().isEmpty());
+        QCOMPARE(receivedBeforeMarker(devices.serialSim), QByteArray());
+        QCOMPARE(receivedBeforeMarker(devices.tcpSim), QByteArray());
     }
 
     void enterWithoutDevices()

@@ -168,10 +168,7 @@ class TestLinks : public QObject
             c.serial(*g_serialClientMgr);
         else
             c.tcp(*g_tcpClientMgr);
-        if (!c.expected.isEmpty())
-            QVERIFY(sim.waitForReceived(c.expected.size(), 3000));
-        QTest::qWait(30);
-        QCOMPARE(sim.received(), c.expected);
+        QCOMPARE(receivedBeforeMarker(sim), c.expected);
     }
 
 private slots:
@@ -197,8 +194,7 @@ private slots:
         QVERIFY(sim.listenTcp());
         CTcpClient* client = connectTcp(sim);
         QVERIFY(linkUp(sim, client));
-        QTest::qWait(50);
-        QCOMPARE(sim.received(), kHeartbeat);
+        QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
         QCOMPARE(client->m_nMissed, 0);
         QCOMPARE(client->lastTitle(), title(true));
         QVERIFY(!uiText("/window_connected").isEmpty());
@@ -214,8 +210,7 @@ private slots:
         CTcpClient* client = connectTcp(sim);
         QVERIFY(linkUp(sim, client));
         client->m_pTimer->setInterval(150);
-        QTest::qWait(1000);
-        QVERIFY(sim.received().count(kHeartbeat) >= 4);
+        QVERIFY(QTest::qWaitFor([&] { return sim.received().count(kHeartbeat) >= 4; }, 5000));
         QCOMPARE(connections.count(), 1);
         QCOMPARE(client->m_nMissed, 0);
         QCOMPARE(client->lastTitle(), title(true));

@@ -245,7 +245,7 @@ class TestModes : public QObject
         QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen; }, 5000));
         tcp->m_pTimer->setInterval(3600 * 1000);
         m_sim->setSilent(true);
-        QTest::qWait(50);
+        QVERIFY(sendMarker(*m_sim));
         m_sim->clearReceived();
     }
 
@@ -341,9 +341,7 @@ private slots:
         // the one a drop would use now (audio and video).
         QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchAudioVideo));
         const QByteArray expected = "0B16.3B1,2.5B3.7B5,6,7,8,9,10,11,12,13,14,15.";
-        QVERIFY(m_sim->waitForReceived(expected.size(), 3000));
-        QTest::qWait(50);
-        QCOMPARE(m_sim->received(), expected);
+        QCOMPARE(receivedBeforeMarker(*m_sim), expected);
     }
 
     // Saving again stores the wall as it is now: new tiles in, gone ones out.

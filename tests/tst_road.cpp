@@ -208,7 +208,7 @@ private slots:
         const QString in7 = g_inputMgr->inputPort(7)->m_strName;
         const QString in9 = g_inputMgr->inputPort(9)->m_strName;
         QVERIFY(!in7.isEmpty());
-        QTest::qWait(100);
+        QVERIFY(sendMarker(p.sim));
         p.sim.clearReceived();
 
         p.click(2);
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(p.selectedPorts().isEmpty());
         p.sim.clearReceived();
         p.dragInput(9, 1);
-        QTest::qWait(100);
+        QVERIFY(sendMarker(p.sim));
         QVERIFY(p.routings().isEmpty());
         p.click(1);
         QVERIFY(!g_mainWindow->isSelectNoneChecked());
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(!g_mainWindow->isSelectAllChecked());
         p.sim.clearReceived();
         p.dragInput(7, 1);
-        QTest::qWait(100);
+        QVERIFY(sendMarker(p.sim));
         QVERIFY(p.routings().isEmpty());
         g_mainWindow->m_pSelectAll->trigger();
         QVERIFY(g_mainWindow->isSelectAllChecked());

@@ -132,6 +132,8 @@ private slots:
     void framing_data();
     void framing();
     void chunkedReplies();
+    void markerIsTakenOff_data();
+    void markerIsTakenOff();
     void noise();
     void silent();
     void refuseConnections();
@@ -805,3 +807,39 @@ void TestSimulator::recordsAllTransportsInOrder()
 
 QTEST_GUILESS_MAIN(TestSimulator)
 #include "tst_simulator.moc"
+
+// The marker never reaches the record or the parser, however the link cuts
+// it; what stands around it is recorded and answered as ever.
+void TestSimulator::markerIsTakenOff_data()
+{
+    const QByteArray m = CDeviceSimulator::marker();
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::newRow("alone") << QList<QByteArray>{m};
+    QTest::newRow("between commands") << QList<QByteArray>{"/*Type;" + m + "70V72."};
+    QTest::newRow("cut in two") << QList<QByteArray>{"/*Type;" + m.left(3), m.mid(3) + "70V72."};
+    QTest::newRow("inside a command") << QList<QByteArray>{"70V" + m + "72."};
+}
+
+void TestSimulator::markerIsTakenOff()
+{
+    QFETCH(QList<QByteArray>, writes);
+    CDeviceSimulator sim("KORVA-NEX7272");
+    QVERIFY(sim.listenTcp());
+    Peer p;
+    QVERIFY(p.connectTo(sim.tcpPort()));
+    QByteArray sent;
+    for (const QByteArray& w : writes) {
+        p.socket.write(w);
+        p.socket.flush();
+        sent += w;
+        // The first piece is read on its own: its command is answered first.
+        if (&w != &writes.last())
+            QVERIFY(sim.waitForCommands(1, kTimeoutMs));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return sim.markersSeen() == 1; }, kTimeoutMs));
+    const QByteArray rest = QByteArray(sent).replace(CDeviceSimulator::marker(), "");
+    QCOMPARE(sim.received(), rest);
+    QVERIFY(!sim.commands().join().contains("marker"));
+    if (rest.contains("70V"))
+        QCOMPARE(sim.inputOf(72), 70);
+}

@@ -1087,11 +1087,8 @@ private slots:
         TestInputs inputs(16);
         CDeviceSimulator sim("KORVA-NEX1616");
         QVERIFY(sim.listenTcp());
-        auto* client = new CTcpClient;
-        client->m_strHost = QStringLiteral("127.0.0.1");
-        client->m_nPort = sim.tcpPort();
-        g_tcpClientMgr->addClient(client);
-        client->reconnect();
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(client);
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
 
         // The keypad follows the reports.

@@ -408,8 +408,7 @@ private slots:
         QCOMPARE(g_outPutMgr->inputOfOutput(3), 2);
         QVERIFY(used.waitForReceived(expected.size(), 3000));
         QCOMPARE(used.received(), expected);
-        QTest::qWait(30);
-        QVERIFY(other.received().isEmpty());
+        QCOMPARE(receivedBeforeMarker(other), QByteArray());
         QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(3) + g_outPutMgr->inputOfOutput(5), 0, 3000);
         QCOMPARE(used.inputOf(3), 0);
         QCOMPARE(tile(3)->routedInputName(), QString());

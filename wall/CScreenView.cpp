@@ -16,7 +16,6 @@
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
-#include "project/CModelTable.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"

@@ -117,6 +117,7 @@ struct CDeviceSimulator::Link : QObject
     bool dead = false;
     QByteArray out;               // reply bytes not yet handed to the transport
     QByteArray ptyBacklog;        // bytes the pty master did not take yet
+    QByteArray markerStart;       // received bytes that may begin a marker
     qint64 floodAt = 0;           // position in the flood text
     QTimer* gapTimer = nullptr;
     QTimer* idleTimer = nullptr;
@@ -241,7 +242,7 @@ void CDeviceSimulator::onSocketReadyRead(Link* link)
 {
     if (link->dead)
         return;
-    const QByteArray bytes = link->socket->readAll();
+    const QByteArray bytes = takeMarkers(link, link->socket->readAll());
     if (bytes.isEmpty())
         return;
     m_received.append(bytes);
@@ -377,7 +378,10 @@ void CDeviceSimulator::onPtyReadable()
         }
         break;
     }
-    if (bytes.isEmpty() || !m_ptyLink)
+    if (!m_ptyLink)
+        return;
+    bytes = takeMarkers(m_ptyLink, bytes);
+    if (bytes.isEmpty())
         return;
     m_received.append(bytes);
     feed(m_ptyLink, bytes);
@@ -393,6 +397,45 @@ void CDeviceSimulator::onPtyWritable()
 }
 
 // ---------------------------------------------------------------- recording
+
+QByteArray CDeviceSimulator::marker()
+{
+    // 0xFF never stands in UTF-8 text; the program does not send it on its own.
+    return QByteArrayLiteral("\xFF\xFE<marker>\xFE\xFF");
+}
+
+// Takes the markers off what arrived. A marker split across reads is held
+// back until the rest comes; the bytes before a marker are fed first, so a
+// counted marker has everything sent before it recorded.
+QByteArray CDeviceSimulator::takeMarkers(Link* link, const QByteArray& bytes)
+{
+    static const QByteArray mark = marker();
+    QByteArray data = link->markerStart + bytes;
+    link->markerStart.clear();
+    QByteArray out;
+    int from = 0;
+    for (int at = data.indexOf(mark); at >= 0; at = data.indexOf(mark, from)) {
+        const QByteArray before = data.mid(from, at - from);
+        if (!before.isEmpty()) {
+            m_received.append(before);
+            feed(link, before);
+            emit bytesReceived();
+            if (link->dead)
+                return QByteArray();
+        }
+        ++m_markers;
+        from = at + mark.size();
+    }
+    out = data.mid(from);
+    for (int keep = qMin(out.size(), mark.size() - 1); keep > 0; --keep) {
+        if (mark.startsWith(out.right(keep))) {
+            link->markerStart = out.right(keep);
+            out.chop(keep);
+            break;
+        }
+    }
+    return out;
+}
 
 void CDeviceSimulator::clearReceived()
 {

@@ -83,6 +83,11 @@ public:
     void setThreeDigitForm(bool on) { m_threeDigit = on; }
     // Records the bytes and nothing else: no commands, no replies (timing runs).
     void setRecordOnly(bool on) { m_recordOnly = on; }
+    // A test's marker: the bytes are taken off wherever they arrive, neither
+    // recorded nor parsed nor answered; markersSeen() counts them. Bytes sent
+    // before a marker on the same link are recorded by the time it counts.
+    static QByteArray marker();
+    int markersSeen() const { return m_markers; }
     void inject(const QByteArray& bytes);
     // Floods every link with text, bytesPerSecond of it (0 stops): lower-case
     // words that start no reply, with "\r\n" every kFloodLine bytes when
@@ -126,6 +131,7 @@ private:
     void onPtyReadable();
     void onPtyWritable();
 
+    QByteArray takeMarkers(Link* link, const QByteArray& bytes);
     void feed(Link* link, const QByteArray& bytes);
     void finishCommand(Link* link, const QByteArray& command);
     void onIdle(Link* link);
@@ -158,6 +164,7 @@ private:
     bool m_refuse = false;
     bool m_threeDigit = false;
     bool m_recordOnly = false;
+    int m_markers = 0;
     QTimer* m_repeatTimer = nullptr;
     int m_floodRate = 0;
     bool m_floodLineEnds = false;
