@@ -569,6 +569,20 @@ void CModeStore::restoreMonitorRows(const QList<MonitorRow>& rows)
     }
 }
 
+bool CModeStore::readScene(const QString& mode, QList<SceneRow>* rows, int* zoom)
+{
+    int skipped = 0;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!sceneRows(db, mode, rows, &skipped))
+            return false;
+        zoomOf(db, mode, zoom);
+    }
+    if (skipped)
+        qDebug() << "Wall: mode" << mode << "loads without" << skipped << "bad tile rows";
+    return true;
+}
+
 bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
 {
     const auto fail = [why](const char* text) {

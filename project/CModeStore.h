@@ -108,6 +108,9 @@ public:
     static bool sceneRows(CDataBaseProject& db, const QString& mode, QList<SceneRow>* rows, int* skipped = nullptr);
     // The mode's zoom; false when it has no row (or a level outside 100 to 300).
     static bool zoomOf(CDataBaseProject& db, const QString& mode, int* zoom);
+    // The mode's tiles (sceneRows) and its zoom (*zoom stays when it has
+    // none), on a database use of its own. False when the tiles cannot be read.
+    static bool readScene(const QString& mode, QList<SceneRow>* rows, int* zoom);
     // The mode's monitor windows in port order, checked: port 1 to 999, one
     // row per port, size positive, position finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);

@@ -586,15 +586,8 @@ void CScreenView::loadScene(CCombineCase* mode)
         return;
     QList<CModeStore::SceneRow> rows;
     int zoom = m_nZoom;
-    int skipped = 0;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (!CModeStore::sceneRows(db, mode->m_strName, &rows, &skipped))
-            return;  // the wall stays as it is when the rows cannot be read
-        CModeStore::zoomOf(db, mode->m_strName, &zoom);
-    }
-    if (skipped)
-        qDebug() << "Wall: mode" << mode->m_strName << "loads without" << skipped << "bad tile rows";
+    if (!CModeStore::readScene(mode->m_strName, &rows, &zoom))
+        return;  // the wall stays as it is when the rows cannot be read
     loadSceneRows(mode, rows, zoom);
 }
 
