@@ -685,36 +685,6 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     m_pScene->update();
 }
 
-QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
-                                               int switchType)
-{
-    const QSet<int> on(enabled.cbegin(), enabled.cend());
-    const char* kind = CMacCode::routingKind(switchType);
-    QStringList commands;
-    if (!kind)
-        return commands;
-    for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
-        const int input = it.key();
-        if (input < 0 || input > g_nPorts)
-            continue;
-        QSet<int> used;
-        QList<int> outputs;
-        for (int out : it.value()) {
-            if (!on.contains(out) || used.contains(out))
-                continue;
-            used.insert(out);
-            outputs << out;
-        }
-        for (const QList<int>& part : CMacCode::routingParts(input, kind, outputs)) {
-            QString text = QString::number(input) + QLatin1String(kind);
-            for (int i = 0; i < part.size(); ++i)
-                text += (i ? QStringLiteral(",") : QString()) + QString::number(part.at(i));
-            commands << text + QLatin1Char('.');
-        }
-    }
-    return commands;
-}
-
 void CScreenView::sendLoadedRouting()
 {
     QList<int> enabled;
@@ -723,7 +693,7 @@ void CScreenView::sendLoadedRouting()
         if (tile && tile->isEnabled())
             enabled << tile->m_nPort;
     }
-    const QStringList commands = routingResendCommands(m_outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
+    const QStringList commands = CMacCode::routingResendCommands(m_outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
     for (const QString& command : commands)
         CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
 }

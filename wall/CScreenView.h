@@ -81,14 +81,10 @@ public:
     // fonts stay the defaults and nothing is sent.
     void restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover);
     // The routing of m_outputsOfInput to the devices, one link, with the
-    // switch type a drop would use now (COutPutMgr::m_nSwitchType): per input
-    // "<input><kind><out>,<out>,...." with the enabled, distinct outputs,
-    // split so that no command exceeds the command buffer. A type without
-    // kind letters sends nothing.
+    // switch type a drop would use now (COutPutMgr::m_nSwitchType), as
+    // CMacCode::routingResendCommands gives it for the enabled tiles.
     void sendLoadedRouting();
-    static QStringList routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
-                                             int switchType);
-    // The grid's rows and columns as COutputFrames row 1; false on failure.
+    // The grid's rows and columns into COutputFrameStore; false on failure.
     bool saveOutputFrames();
     // A new grid from COutputFrames row 1; false when there is none (or it
     // does not fit the model).
