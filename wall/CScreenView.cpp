@@ -18,6 +18,7 @@
 #include "project/CModelTable.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/COutputFrameStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
@@ -40,7 +41,6 @@
 #include <QDebug>
 #include <QScrollBar>
 #include <QSet>
-#include <QSqlError>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QVariant>
@@ -700,30 +700,15 @@ void CScreenView::sendLoadedRouting()
 
 bool CScreenView::saveOutputFrames()
 {
-    CDataBaseProject db(g_dbPath);
-    if (!db.m_pQuery->prepare(QStringLiteral("INSERT INTO COutputFrames (cof_ID, cof_Row, cof_Column) VALUES (?, ?, ?)")))
-        return false;
-    db.m_pQuery->addBindValue(1);
-    db.m_pQuery->addBindValue(m_nRows);
-    db.m_pQuery->addBindValue(m_nColumns);
-    if (db.m_pQuery->exec())
-        return true;
-    qDebug() << "Wall: the output frames could not be saved:" << db.m_pQuery->lastError().text();
-    return false;
+    return COutputFrameStore::save(m_nRows, m_nColumns);
 }
 
 bool CScreenView::loadOutputFrames()
 {
     int rows = 0;
     int columns = 0;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (!db.m_pQuery->exec(QStringLiteral("SELECT cof_ID, cof_Row, cof_Column FROM COutputFrames"))
-            || !db.m_pQuery->next())
-            return false;
-        rows = db.m_pQuery->value(1).toInt();
-        columns = db.m_pQuery->value(2).toInt();
-    }
+    if (!COutputFrameStore::load(&rows, &columns))
+        return false;
     if (rows < 1 || columns < 1 || qint64(rows) * columns > g_nPorts) {
         qDebug() << "Wall: output frames" << rows << "x" << columns << "do not fit" << g_nPorts << "ports";
         return false;

@@ -86,7 +86,7 @@ public:
     void sendLoadedRouting();
     // The grid's rows and columns into COutputFrameStore; false on failure.
     bool saveOutputFrames();
-    // A new grid from COutputFrames row 1; false when there is none (or it
+    // A new grid from COutputFrameStore's row; false when there is none (or it
     // does not fit the model).
     bool loadOutputFrames();
     // The mode branch of a drop on a tile: when the mode tree started the
