@@ -23,8 +23,7 @@
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "wall/CDlgScrToolBox.h"
-#include "wall/CDlgSetColor.h"
-#include "wall/CDlgSetText.h"
+#include "wall/CScreenEdits.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
@@ -466,7 +465,7 @@ void CScreenView::sl_NewScr()
 {
     if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
         return;
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     QRandomGenerator random(quint32(QTime::currentTime().msec()));
     const int r = int(random.generate() % 100);
@@ -499,7 +498,7 @@ void CScreenView::sl_SaveOutPort()
 {
     if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
         return;
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     QList<int> ports = selectedPorts();
     if (CModalSeam::question(nullptr, uiText(QStringLiteral("/merge_partitions")),
@@ -787,7 +786,7 @@ void CScreenView::contextMenuEvent(QContextMenuEvent* event)
     QGraphicsView::contextMenuEvent(event);
     if (selectedTiles().isEmpty())
         return;
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     buildContextMenu();
     m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
@@ -795,24 +794,23 @@ void CScreenView::contextMenuEvent(QContextMenuEvent* event)
 
 void CScreenView::sl_ReScrNameAndFont()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     COutPutPort* first = tiles.isEmpty() ? nullptr : g_outPutMgr->outPortOfItem(tiles.first());
     if (!first)
         return;
-    CDlgSetText dialog(first->m_pTextFormat, first->m_strName);
-    dialog.exec();
-    if (dialog.m_strText.isEmpty())
-        return;
+    QList<COutPutPort*> records;
     for (CScreenItem* tile : tiles)
-        dialog.applyTo(g_outPutMgr->outPortOfItem(tile), tiles.size() == 1);
+        records << g_outPutMgr->outPortOfItem(tile);
+    if (!CScreenEdits::editText(first, records, tiles.size() == 1))
+        return;
     m_pScene->update();
 }
 
 void CScreenView::sl_ReOutPort()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const int count = selectedTiles().size();
     if (count == 0)
@@ -827,18 +825,16 @@ void CScreenView::sl_ReOutPort()
 
 void CScreenView::sl_ReGroupColor()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     if (tiles.isEmpty())
         return;
     const COutPutPort* last = g_outPutMgr->outPortOfItem(tiles.last());
     const QColor current = last ? last->m_color : defaultOutputColor();
-    CDlgSetColor dialog(nullptr);
-    dialog.setColor(current.red(), current.green(), current.blue());
-    if (dialog.exec() == 0)
+    QColor color;
+    if (!CScreenEdits::askColor(current, &color))
         return;
-    const QColor color = dialog.color();
     for (CScreenItem* tile : tiles) {
         // A partition takes the colour whole (and keeps it stored); the
         // tiles after it are left as they are.
@@ -857,7 +853,7 @@ void CScreenView::sl_ReGroupColor()
 
 void CScreenView::sl_ClosePort()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     // The device's off reports update the routing; nothing changes here.
     const QList<CScreenItem*> tiles = selectedTiles();
@@ -869,7 +865,7 @@ void CScreenView::sl_ClosePort()
 
 void CScreenView::sl_Attribute()
 {
-    if (CMainWindow::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     if (tiles.isEmpty())
@@ -882,7 +878,7 @@ void CScreenView::sl_Attribute()
 
 void CScreenView::sl_RowCol()
 {
-    if (!m_pScene || CMainWindow::refuseWhenLocked(this))
+    if (!m_pScene || CScreenEdits::refused(this))
         return;
     g_outPutMgr->m_nToolBoxMode = 2;
     int rows = 0;
