@@ -2,6 +2,8 @@
 
 #include "panels/CDlgDebugTool.h"
 #include "panels/CDlgKeyboard.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "project/CCombineMgr.h"
 #include "project/CInputMgr.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "link/CLinkEvents.h"
@@ -59,6 +61,12 @@ CViewWiring::CViewWiring()
         return true;
     };
     CModeStore::setStripLinks(strip);
+
+    // A mode dropped on the wall: the mode tree applies its current mode.
+    s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {
+        if (g_combineTree)
+            g_combineTree->applyCurrentMode();
+    });
 
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);

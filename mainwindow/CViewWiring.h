@@ -8,8 +8,9 @@
 // show it: each received chunk to the console, the link state to the main
 // window's title, each reported route to the wall's tile, the strip's
 // window and then the keypad, a changed window (its linked partition's
-// input) to the strip, the card lists to the wall and the input tree; and
-// lends the strip to the modes (its rebuild and partition linkage). The
+// input) to the strip, the card lists to the wall and the input tree, a
+// mode's apply request (a drop on the wall) to the mode tree; and lends the
+// strip to the modes (its rebuild and partition linkage). The
 // views are reached through their globals at each announcement and act only
 // while they exist, so a view made later needs no connection of its own.
 // Direct connections, made once and in that order. The main window holds

@@ -131,6 +131,11 @@ public:
     // strip, the monitor model's records by port), as restoreMonitors does.
     static void restoreMonitorRows(const QList<MonitorRow>& rows);
 
+    // The routing of a mode's tiles to the devices, one link, with the switch
+    // type a drop would use now (COutPutMgr::m_nSwitchType): the outputs of
+    // each input whose tile is on (its name does not end in "(OFF)").
+    static void resendRouting(const QList<SceneRow>& rows);
+
     // Everything a mode applies, read at once.
     struct ModeRows
     {

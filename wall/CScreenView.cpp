@@ -12,6 +12,7 @@
 #include "project/CPartitionStore.h"
 
 #include "project/CChangoverCase.h"
+#include "project/CCombineMgr.h"
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
@@ -236,7 +237,6 @@ void CScreenView::sl_DelAllScr()
     g_outPutMgr->clearOutPortMap();
     g_outPutMgr->clearRoutingAndScreens();
     m_items.clear();
-    m_outputsOfInput.clear();
     g_outPutMgr->m_outCardTypes.clear();
     m_dNextX = m_dNextY = 0;
 }
@@ -588,6 +588,7 @@ void CScreenView::loadScene(CCombineCase* mode)
     if (!CModeStore::readScene(mode->m_strName, &rows, &zoom))
         return;  // the wall stays as it is when the rows cannot be read
     loadSceneRows(mode, rows, zoom);
+    CModeStore::resendRouting(rows);
 }
 
 void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom)
@@ -601,7 +602,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     sl_DelAllScr();
     g_outPutMgr->m_outCardTypes = cards;
     m_items.clear();
-    m_outputsOfInput.clear();
     QList<int> ports;
     for (const CModeStore::SceneRow& r : qAsConst(rows)) {
         auto* tile = new CScreenItem;
@@ -619,7 +619,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
         rec->m_nGridRows = r.rows;
         rec->m_nGridCols = r.columns;
         mode->setOutPort(tile, rec);
-        m_outputsOfInput[r.input].append(r.port);
         ports.append(r.port);
     }
 
@@ -634,7 +633,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     }
     g_saveOutputProgramMgr->m_wallPorts = ports;
     m_pScene->update();
-    sendLoadedRouting();
 }
 
 void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover)
@@ -684,19 +682,6 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     m_pScene->update();
 }
 
-void CScreenView::sendLoadedRouting()
-{
-    QList<int> enabled;
-    for (QGraphicsItem* item : m_items) {
-        const auto* tile = dynamic_cast<CScreenItem*>(item);
-        if (tile && tile->isEnabled())
-            enabled << tile->m_nPort;
-    }
-    const QStringList commands = CMacCode::routingResendCommands(m_outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
-    for (const QString& command : commands)
-        CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
-}
-
 bool CScreenView::saveOutputFrames()
 {
     return COutputFrameStore::save(m_nRows, m_nColumns);
@@ -728,7 +713,7 @@ bool CScreenView::dropMode()
 {
     if (!g_combineTree || !g_combineTree->m_bDragSource)
         return false;
-    g_combineTree->applyCurrentMode();
+    g_combineMgr->requestApply();
     g_combineTree->m_bDragSource = false;
     return true;
 }
