@@ -4,7 +4,9 @@
 #include "panels/CDlgKeyboard.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "project/CCombineMgr.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "project/CInputMgr.h"
+#include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
@@ -61,6 +63,18 @@ CViewWiring::CViewWiring()
         return true;
     };
     CModeStore::setStripLinks(strip);
+
+    // Partitions asked for on the wall: the partition tree makes them.
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::newRequested,
+                                      [](const QList<int>& ports, const QColor& color) {
+                                          if (g_saveOutputProgram)
+                                              g_saveOutputProgram->makePartition(ports, color);
+                                      });
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::mergeRequested,
+                                      [](const QList<int>& ports) {
+                                          if (g_saveOutputProgram)
+                                              g_saveOutputProgram->mergePartitions(ports);
+                                      });
 
     // A mode dropped on the wall: the mode tree applies its current mode.
     s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {

@@ -437,16 +437,6 @@ void CScreenView::showOutputCardTypes()
 
 namespace {
 
-// The item sl_AddSaveChild just added, when the partition could not be stored.
-void dropNewItem(QTreeWidgetItem* item)
-{
-    if (!item)
-        return;
-    g_saveOutputProgram->removeItem(item);
-    delete item;
-    g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
-}
-
 void reportPartitionFailure(const QString& text)
 {
     CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
@@ -463,7 +453,7 @@ void paintPorts(const QList<int>& ports, const QColor& color)
 
 void CScreenView::sl_NewScr()
 {
-    if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
+    if (!m_pScene || m_pScene->selectedItems().size() < 2)
         return;
     if (CScreenEdits::refused(this))
         return;
@@ -471,86 +461,16 @@ void CScreenView::sl_NewScr()
     const int r = int(random.generate() % 100);
     const int g = int(random.generate() % 100);
     const int b = int(random.generate() % 100);
-    const QColor color(r, g, b, 255);
-
-    const QString name = g_saveOutputProgram->sl_AddSaveChild();
-    if (name.isEmpty())
-        return;
-    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
-    auto* child = new CSaveOutputProgramChild(nullptr);
-    child->m_outputs = selectedPorts();
-    child->m_strName = name;
-    child->m_color = color;
-    if (!CPartitionStore::insert(*child)) {
-        delete child;
-        dropNewItem(item);
-        reportPartitionFailure(tr("The partition \"%1\" could not be stored in the project database; "
-                                  "no partition was made.").arg(name));
-        return;
-    }
-    paintPorts(child->m_outputs, color);
-    g_saveOutputProgramMgr->m_items.append(item);
-    g_saveOutputProgramGroup->registerChild(item, child);
-    m_pScene->update();
+    g_saveOutputProgramGroup->requestNew(selectedPorts(), QColor(r, g, b, 255));
 }
 
 void CScreenView::sl_SaveOutPort()
 {
-    if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
+    if (!m_pScene || m_pScene->selectedItems().size() < 2)
         return;
     if (CScreenEdits::refused(this))
         return;
-    QList<int> ports = selectedPorts();
-    if (CModalSeam::question(nullptr, uiText(QStringLiteral("/merge_partitions")),
-                             uiText(QStringLiteral("/merge_partitions_text")), QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::Yes) == QMessageBox::No)
-        return;
-    // Every partition the growing list touches is merged in; their names
-    // are free for the merged partition.
-    QList<CSaveOutputProgramChild*> merged;
-    QStringList mergedNames;
-    const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
-    for (CSaveOutputProgramChild* p : partitions) {
-        if (!p)
-            continue;
-        bool touches = false;
-        for (int port : qAsConst(ports))
-            touches = touches || p->m_outputs.contains(port);
-        if (!touches)
-            continue;
-        for (int out : qAsConst(p->m_outputs))
-            if (!ports.contains(out))
-                ports << out;
-        merged << p;
-        mergedNames << p->m_strName;
-    }
-    const QString name = g_saveOutputProgram->sl_AddSaveChild(mergedNames);
-    if (name.isEmpty())
-        return;
-    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
-    const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
-    const QColor color = smallest ? smallest->m_color : defaultOutputColor();
-
-    auto* child = new CSaveOutputProgramChild(nullptr);
-    child->m_outputs = ports;
-    child->m_strName = name;
-    child->m_color = color;
-    if (!CPartitionStore::merge(mergedNames, *child)) {
-        delete child;
-        dropNewItem(item);
-        reportPartitionFailure(tr("The partitions could not be merged in the project database; "
-                                  "every partition is as it was."));
-        return;
-    }
-    for (CSaveOutputProgramChild* p : qAsConst(merged)) {
-        QTreeWidgetItem* old = g_saveOutputProgramGroup->itemsOf(p);
-        g_saveOutputProgramGroup->unregisterChild(old, p);
-        g_saveOutputProgram->retire(old, p);
-    }
-    paintPorts(ports, color);
-    g_saveOutputProgramGroup->registerChild(item, child);
-    g_saveOutputProgram->setCurrentItem(item);
-    m_pScene->update();
+    g_saveOutputProgramGroup->requestMerge(selectedPorts());
 }
 
 bool CScreenView::dropPartition()
