@@ -1,7 +1,6 @@
 #include "wall/CScreenView.h"
 
 #include "link/CLinks.h"
-#include "link/CMacCode.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
@@ -35,12 +34,10 @@
 #include <QCursor>
 #include <QRandomGenerator>
 #include <QTime>
-#include <QTreeWidgetItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QDebug>
 #include <QScrollBar>
-#include <QSet>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QVariant>
