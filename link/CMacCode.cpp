@@ -5,6 +5,9 @@
 #include "link/protocolglobals.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
 
 int CMacCode::makeRouting(unsigned char* buf, int input, const char* kind, const QList<int>& outputs)
 {
@@ -39,6 +42,36 @@ QList<QList<int>> CMacCode::routingParts(int input, const char* kind, const QLis
     if (!run.isEmpty())
         parts << run;
     return parts;
+}
+
+QStringList CMacCode::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
+                                            int switchType)
+{
+    const QSet<int> on(enabled.cbegin(), enabled.cend());
+    const char* kind = routingKind(switchType);
+    QStringList commands;
+    if (!kind)
+        return commands;
+    for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
+        const int input = it.key();
+        if (input < 0 || input > g_nPorts)
+            continue;
+        QSet<int> used;
+        QList<int> outputs;
+        for (int out : it.value()) {
+            if (!on.contains(out) || used.contains(out))
+                continue;
+            used.insert(out);
+            outputs << out;
+        }
+        for (const QList<int>& part : routingParts(input, kind, outputs)) {
+            QString text = QString::number(input) + QLatin1String(kind);
+            for (int i = 0; i < part.size(); ++i)
+                text += (i ? QStringLiteral(",") : QString()) + QString::number(part.at(i));
+            commands << text + QLatin1Char('.');
+        }
+    }
+    return commands;
 }
 
 int CMacCode::makeRawText(unsigned char* buf, const QString& text)

@@ -2,7 +2,9 @@
 #define CMACCODE_H
 
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 // Size of the buffer a command is built into; nothing longer is ever sent.
 constexpr int kCommandBufferSize = 2048;
@@ -45,6 +47,12 @@ public:
     // than kCommandBufferSize: a long routing goes out as several full
     // commands. No outputs give no runs.
     static QList<QList<int>> routingParts(int input, const char* kind, const QList<int>& outputs);
+    // The routing texts of a whole wall with the switch type: per input (0 to
+    // the port count) "<input><kind><out>,<out>,...." with its enabled,
+    // distinct outputs, split by routingParts. A type without kind letters
+    // gives none.
+    static QStringList routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
+                                             int switchType);
 
     virtual int makeGetStatusCode(unsigned char* buf);
     virtual int makeSearchBoardTypeCode(unsigned char* buf);

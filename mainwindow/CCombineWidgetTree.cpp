@@ -336,6 +336,7 @@ bool CCombineWidgetTree::applyCurrentMode()
     if (g_screenView) {
         dropGoneTiles(mode);
         g_screenView->loadSceneRows(mode, rows.scene, rows.zoom);
+        CModeStore::resendRouting(rows.scene);
     }
     CModeStore::restoreMonitorRows(rows.monitors);
     emit modeApplied(mode->m_strName);

@@ -31,6 +31,7 @@
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSet>
 #include <QTreeWidgetItem>
@@ -542,4 +543,111 @@ void CSaveOutputProgram::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu;
     fillContextMenu(&menu);
     menu.exec(QCursor::pos());
+}
+
+// --- partitions made on the wall ---
+
+namespace {
+
+// The item sl_AddSaveChild just added, when the partition could not be stored.
+void dropNewItem(CSaveOutputProgram* tree, QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    tree->removeItem(item);
+    delete item;
+    tree->setCurrentItem(tree->m_pRoot);
+}
+
+void reportPartitionFailure(CSaveOutputProgram* tree, const QString& text)
+{
+    CModalSeam::warning(tree, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
+}
+
+void paintPorts(const QList<int>& ports, const QColor& color)
+{
+    for (int port : ports)
+        if (COutPutPort* rec = g_outPutMgr->outPort(port))
+            rec->m_color = color;
+}
+
+} // namespace
+
+void CSaveOutputProgram::makePartition(const QList<int>& ports, const QColor& color)
+{
+    const QString name = sl_AddSaveChild();
+    if (name.isEmpty())
+        return;
+    QTreeWidgetItem* item = currentItem();
+    auto* child = new CSaveOutputProgramChild(nullptr);
+    child->m_outputs = ports;
+    child->m_strName = name;
+    child->m_color = color;
+    if (!CPartitionStore::insert(*child)) {
+        delete child;
+        dropNewItem(this, item);
+        reportPartitionFailure(this, tr("The partition \"%1\" could not be stored in the project database; "
+                                  "no partition was made.").arg(name));
+        return;
+    }
+    paintPorts(child->m_outputs, color);
+    g_saveOutputProgramMgr->m_items.append(item);
+    g_saveOutputProgramGroup->registerChild(item, child);
+    if (g_outPutMgr->m_pScene)
+        g_outPutMgr->m_pScene->update();
+}
+
+void CSaveOutputProgram::mergePartitions(QList<int> ports)
+{
+    if (CModalSeam::question(nullptr, uiText(QStringLiteral("/merge_partitions")),
+                             uiText(QStringLiteral("/merge_partitions_text")), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes) == QMessageBox::No)
+        return;
+    // Every partition the growing list touches is merged in; their names
+    // are free for the merged partition.
+    QList<CSaveOutputProgramChild*> merged;
+    QStringList mergedNames;
+    const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
+    for (CSaveOutputProgramChild* p : partitions) {
+        if (!p)
+            continue;
+        bool touches = false;
+        for (int port : qAsConst(ports))
+            touches = touches || p->m_outputs.contains(port);
+        if (!touches)
+            continue;
+        for (int out : qAsConst(p->m_outputs))
+            if (!ports.contains(out))
+                ports << out;
+        merged << p;
+        mergedNames << p->m_strName;
+    }
+    const QString name = sl_AddSaveChild(mergedNames);
+    if (name.isEmpty())
+        return;
+    QTreeWidgetItem* item = currentItem();
+    const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
+    const QColor color = smallest ? smallest->m_color : m_defaultColor;
+
+    auto* child = new CSaveOutputProgramChild(nullptr);
+    child->m_outputs = ports;
+    child->m_strName = name;
+    child->m_color = color;
+    if (!CPartitionStore::merge(mergedNames, *child)) {
+        delete child;
+        dropNewItem(this, item);
+        reportPartitionFailure(this, tr("The partitions could not be merged in the project database; "
+                                  "every partition is as it was."));
+        return;
+    }
+    for (CSaveOutputProgramChild* p : qAsConst(merged)) {
+        QTreeWidgetItem* old = g_saveOutputProgramGroup->itemsOf(p);
+        g_saveOutputProgramGroup->unregisterChild(old, p);
+        retire(old, p);
+    }
+    paintPorts(ports, color);
+    g_saveOutputProgramGroup->registerChild(item, child);
+    setCurrentItem(item);
+    if (g_outPutMgr->m_pScene)
+        g_outPutMgr->m_pScene->update();
 }

@@ -18,8 +18,8 @@ class QTreeWidgetItem;
 // onto the wall recalls it; the context menu deletes, renames, deletes all,
 // sets the wall's background colour and stores the present routing. Every
 // change goes to CSaveProject first; the registry and the tree follow only
-// when the database took it. New partitions come from the wall, which asks
-// for the name through sl_AddSaveChild.
+// when the database took it. New partitions are asked for on the wall
+// (through the registry's requests) and named through sl_AddSaveChild.
 class CSaveOutputProgram : public QTreeWidget
 {
     Q_OBJECT
@@ -65,6 +65,13 @@ public:
     // Gives every output of the partitions the default colour; outputs whose
     // name ends in "(OFF)" (closed) keep theirs unless closedToo is set.
     void paintDefault(const QList<CSaveOutputProgramChild*>& children, bool closedToo = false) const;
+
+    // Answers to the wall's requests (CSaveOutputProgramGroup): a new
+    // partition of the ports in the colour, named by the operator; and one
+    // new partition of the ports and every partition they touch, after the
+    // operator agreed. Stored first: a refusal leaves everything as it was.
+    void makePartition(const QList<int>& ports, const QColor& color);
+    void mergePartitions(QList<int> ports);
 
     QColor m_defaultColor;
     QTreeWidgetItem* m_pRoot = nullptr;

@@ -6,7 +6,11 @@
 #include "panels/CDlgDebugTool.h"
 #include "project/CDataBaseProject.h"
 #include "panels/CDlgKeyboard.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "project/CCombineMgr.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "project/CInputMgr.h"
+#include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
@@ -95,6 +99,24 @@ CViewWiring::CViewWiring()
             g_changoverTree->loadFromDb();
     });
     CDataBaseProject::setOutputFramesLoader([] { return g_screenView && g_screenView->loadOutputFrames(); });
+
+    // Partitions asked for on the wall: the partition tree makes them.
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::newRequested,
+                                      [](const QList<int>& ports, const QColor& color) {
+                                          if (g_saveOutputProgram)
+                                              g_saveOutputProgram->makePartition(ports, color);
+                                      });
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::mergeRequested,
+                                      [](const QList<int>& ports) {
+                                          if (g_saveOutputProgram)
+                                              g_saveOutputProgram->mergePartitions(ports);
+                                      });
+
+    // A mode dropped on the wall: the mode tree applies its current mode.
+    s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {
+        if (g_combineTree)
+            g_combineTree->applyCurrentMode();
+    });
 
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);

@@ -32,8 +32,14 @@ public:
     // referred to it; nothing when the item has no entry. Nothing calls it.
     void deleteCase(QTreeWidgetItem* item);
 
+    // A mode dropped on the wall: the mode tree applies its current mode.
+    void requestApply() { emit applyRequested(); }
+
     QMap<QTreeWidgetItem*, CCombineCase*> m_cases; // the mode of each mode tree item
     QList<QTreeWidgetItem*> m_items;               // mode items in tree order (kept by the mode tree)
+
+signals:
+    void applyRequested();
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include "project/CModeStore.h"
 
+#include "link/CLinks.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModelTable.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
+#include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CPartitionStore.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -567,6 +569,34 @@ void CModeStore::restoreMonitorRows(const QList<MonitorRow>& rows)
         if (CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed(r.zoneName))
             s_stripLinks.linkPartition(p, r.port);
     }
+}
+
+bool CModeStore::readScene(const QString& mode, QList<SceneRow>* rows, int* zoom)
+{
+    int skipped = 0;
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!sceneRows(db, mode, rows, &skipped))
+            return false;
+        zoomOf(db, mode, zoom);
+    }
+    if (skipped)
+        qDebug() << "Wall: mode" << mode << "loads without" << skipped << "bad tile rows";
+    return true;
+}
+
+void CModeStore::resendRouting(const QList<SceneRow>& rows)
+{
+    QMap<int, QList<int>> outputsOfInput;
+    QList<int> enabled;
+    for (const SceneRow& r : rows) {
+        outputsOfInput[r.input].append(r.port);
+        if (!r.name.endsWith(QLatin1String("(OFF)")))
+            enabled << r.port;
+    }
+    const QStringList commands = CMacCode::routingResendCommands(outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
+    for (const QString& command : commands)
+        CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
 }
 
 bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)

@@ -108,6 +108,9 @@ public:
     static bool sceneRows(CDataBaseProject& db, const QString& mode, QList<SceneRow>* rows, int* skipped = nullptr);
     // The mode's zoom; false when it has no row (or a level outside 100 to 300).
     static bool zoomOf(CDataBaseProject& db, const QString& mode, int* zoom);
+    // The mode's tiles (sceneRows) and its zoom (*zoom stays when it has
+    // none), on a database use of its own. False when the tiles cannot be read.
+    static bool readScene(const QString& mode, QList<SceneRow>* rows, int* zoom);
     // The mode's monitor windows in port order, checked: port 1 to 999, one
     // row per port, size positive, position finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
@@ -127,6 +130,11 @@ public:
     // The windows of rows already read become the strip's (or, without a
     // strip, the monitor model's records by port), as restoreMonitors does.
     static void restoreMonitorRows(const QList<MonitorRow>& rows);
+
+    // The routing of a mode's tiles to the devices, one link, with the switch
+    // type a drop would use now (COutPutMgr::m_nSwitchType): the outputs of
+    // each input whose tile is on (its name does not end in "(OFF)").
+    static void resendRouting(const QList<SceneRow>& rows);
 
     // Everything a mode applies, read at once.
     struct ModeRows

@@ -1,6 +1,7 @@
 #ifndef CSAVEOUTPUTPROGRAMGROUP_H
 #define CSAVEOUTPUTPROGRAMGROUP_H
 
+#include <QColor>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -51,9 +52,18 @@ public:
     // The first partition with exactly this name (case-sensitive); null when none.
     CSaveOutputProgramChild* childNamed(const QString& name) const;
 
+    // The wall's asks, answered by the partition tree: a new partition of the
+    // ports in the colour; a merge of the ports and the partitions they touch.
+    void requestNew(const QList<int>& ports, const QColor& color) { emit newRequested(ports, color); }
+    void requestMerge(const QList<int>& ports) { emit mergeRequested(ports); }
+
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
     QMap<QTreeWidgetItem*, CSaveOutputProgramChild*> m_childOfItem; // tree item to partition
+
+signals:
+    void newRequested(const QList<int>& ports, const QColor& color);
+    void mergeRequested(const QList<int>& ports);
 };
 
 #endif

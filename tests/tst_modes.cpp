@@ -6,6 +6,7 @@
 #include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/CReplyApplier.h"
+#include "link/CMacCode.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/CChangoverTree.h"
@@ -650,7 +651,7 @@ private slots:
         QFETCH(QList<int>, enabled);
         QFETCH(int, type);
         QFETCH(QStringList, commands);
-        QCOMPARE(CScreenView::routingResendCommands(routes, enabled, type), commands);
+        QCOMPARE(CMacCode::routingResendCommands(routes, enabled, type), commands);
     }
 
     void resendSplitsLongCommands()
@@ -658,7 +659,7 @@ private slots:
         QList<int> outs;
         for (int p = 1; p <= 999; ++p)
             outs << p;
-        const QStringList commands = CScreenView::routingResendCommands({{9, outs}}, outs, COutPutMgr::SwitchVideo);
+        const QStringList commands = CMacCode::routingResendCommands({{9, outs}}, outs, COutPutMgr::SwitchVideo);
         QVERIFY(commands.size() >= 2);
         QList<int> seen;
         for (const QString& c : commands) {

@@ -15,8 +15,7 @@
 #include "project/globals.h"
 #include "wall/CDlgLinkage.h"
 #include "wall/CDlgScrToolBox.h"
-#include "wall/CDlgSetColor.h"
-#include "wall/CDlgSetText.h"
+#include "wall/CScreenEdits.h"
 #include "wall/CMonitorItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -137,7 +136,7 @@ CMonitorItem* CMonitorView::addMonitor()
 
 void CMonitorView::sl_InsertMonitor()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     addMonitor();
     updateScrollRange();
@@ -145,7 +144,7 @@ void CMonitorView::sl_InsertMonitor()
 
 void CMonitorView::sl_DelMonitor()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
     if (selected.isEmpty() || m_pScene->items().isEmpty())
@@ -194,7 +193,7 @@ void CMonitorView::removeAllWindows()
 
 void CMonitorView::sl_DelAllMonitor()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     if (m_pScene->items().isEmpty())
         return;
@@ -365,7 +364,7 @@ void CMonitorView::buildContextMenu()
 void CMonitorView::contextMenuEvent(QContextMenuEvent* event)
 {
     QGraphicsView::contextMenuEvent(event);
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     buildContextMenu();
     m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
@@ -373,35 +372,30 @@ void CMonitorView::contextMenuEvent(QContextMenuEvent* event)
 
 void CMonitorView::sl_ReName()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
     if (windows.isEmpty())
         return;
-    g_outPutMgr->m_nToolBoxMode = 1;
-    CDlgScrToolBox dialog(nullptr);
-    if (dialog.exec() == 0 || dialog.m_strName.isEmpty())
+    const QString name = CScreenEdits::askName();
+    if (name.isEmpty())
         return;
     for (CMonitorItem* window : windows)
-        g_monitorMgr->port(window)->m_strName = dialog.m_strName;
+        g_monitorMgr->port(window)->m_strName = name;
     m_pScene->update();
 }
 
 void CMonitorView::sl_ReColor()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
     if (windows.isEmpty())
         return;
     // The dialog opens at the colour of the last window in selection order.
     const QColor current = g_monitorMgr->port(windows.last())->m_color;
-    CDlgSetColor dialog(nullptr);
-    dialog.setColor(current.red(), current.green(), current.blue());
     QColor chosen;
-    if (dialog.exec() != 0)
-        chosen = dialog.color();
-    if (!chosen.isValid())
+    if (!CScreenEdits::askColor(current, &chosen) || !chosen.isValid())
         return;
     for (CMonitorItem* window : windows)
         g_monitorMgr->port(window)->m_color = chosen;
@@ -410,25 +404,24 @@ void CMonitorView::sl_ReColor()
 
 void CMonitorView::sl_ReFont()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<QGraphicsItem*> selected = m_pScene->selectedItems();
     CMonitorPort* first = selected.isEmpty() ? nullptr : g_monitorMgr->port(selected.first());
     if (!first)
         return;
-    CDlgSetText dialog(first->m_pTextFormat, first->m_strName);
-    dialog.exec();
-    if (dialog.m_strText.isEmpty())
-        return;
+    QList<COutPutPort*> records;
     const QList<CMonitorItem*> windows = selectedWindows();
     for (CMonitorItem* window : windows)
-        dialog.applyTo(g_monitorMgr->port(window), selected.size() == 1);
+        records << g_monitorMgr->port(window);
+    if (!CScreenEdits::editText(first, records, selected.size() == 1))
+        return;
     m_pScene->update();
 }
 
 void CMonitorView::sl_ReOutPort()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CMonitorItem*> windows = selectedWindows();
     // One number belongs to one window.
@@ -456,7 +449,7 @@ void CMonitorView::sl_ReOutPort()
 
 void CMonitorView::sl_Linkage()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     CDlgLinkage dialog(nullptr);
     dialog.exec();

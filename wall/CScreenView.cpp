@@ -1,7 +1,6 @@
 #include "wall/CScreenView.h"
 
 #include "link/CLinks.h"
-#include "link/CMacCode.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CLockNotice.h"
 #include "project/CScreenState.h"
@@ -13,17 +12,18 @@
 #include "project/CPartitionStore.h"
 
 #include "project/CChangoverCase.h"
+#include "project/CCombineMgr.h"
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/COutputFrameStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "wall/CDlgScrToolBox.h"
-#include "wall/CDlgSetColor.h"
-#include "wall/CDlgSetText.h"
+#include "wall/CScreenEdits.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
@@ -34,13 +34,10 @@
 #include <QCursor>
 #include <QRandomGenerator>
 #include <QTime>
-#include <QTreeWidgetItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QDebug>
 #include <QScrollBar>
-#include <QSet>
-#include <QSqlError>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QVariant>
@@ -236,7 +233,6 @@ void CScreenView::sl_DelAllScr()
     g_outPutMgr->clearOutPortMap();
     g_outPutMgr->clearRoutingAndScreens();
     m_items.clear();
-    m_outputsOfInput.clear();
     g_outPutMgr->m_outCardTypes.clear();
     m_dNextX = m_dNextY = 0;
 }
@@ -435,16 +431,6 @@ void CScreenView::showOutputCardTypes()
 
 namespace {
 
-// The item sl_AddSaveChild just added, when the partition could not be stored.
-void dropNewItem(QTreeWidgetItem* item)
-{
-    if (!item)
-        return;
-    g_saveOutputProgram->removeItem(item);
-    delete item;
-    g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
-}
-
 void reportPartitionFailure(const QString& text)
 {
     CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")),
@@ -462,94 +448,24 @@ void paintPorts(const QList<int>& ports, const QColor& color)
 
 void CScreenView::sl_NewScr()
 {
-    if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
+    if (!m_pScene || m_pScene->selectedItems().size() < 2)
         return;
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     QRandomGenerator random(quint32(QTime::currentTime().msec()));
     const int r = int(random.generate() % 100);
     const int g = int(random.generate() % 100);
     const int b = int(random.generate() % 100);
-    const QColor color(r, g, b, 255);
-
-    const QString name = g_saveOutputProgram->sl_AddSaveChild();
-    if (name.isEmpty())
-        return;
-    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
-    auto* child = new CSaveOutputProgramChild(nullptr);
-    child->m_outputs = selectedPorts();
-    child->m_strName = name;
-    child->m_color = color;
-    if (!CPartitionStore::insert(*child)) {
-        delete child;
-        dropNewItem(item);
-        reportPartitionFailure(tr("The partition \"%1\" could not be stored in the project database; "
-                                  "no partition was made.").arg(name));
-        return;
-    }
-    paintPorts(child->m_outputs, color);
-    g_saveOutputProgramMgr->m_items.append(item);
-    g_saveOutputProgramGroup->registerChild(item, child);
-    m_pScene->update();
+    g_saveOutputProgramGroup->requestNew(selectedPorts(), QColor(r, g, b, 255));
 }
 
 void CScreenView::sl_SaveOutPort()
 {
-    if (!m_pScene || !g_saveOutputProgram || m_pScene->selectedItems().size() < 2)
+    if (!m_pScene || m_pScene->selectedItems().size() < 2)
         return;
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
-    QList<int> ports = selectedPorts();
-    if (CModalSeam::question(nullptr, uiText(QStringLiteral("/merge_partitions")),
-                             uiText(QStringLiteral("/merge_partitions_text")), QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::Yes) == QMessageBox::No)
-        return;
-    // Every partition the growing list touches is merged in; their names
-    // are free for the merged partition.
-    QList<CSaveOutputProgramChild*> merged;
-    QStringList mergedNames;
-    const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
-    for (CSaveOutputProgramChild* p : partitions) {
-        if (!p)
-            continue;
-        bool touches = false;
-        for (int port : qAsConst(ports))
-            touches = touches || p->m_outputs.contains(port);
-        if (!touches)
-            continue;
-        for (int out : qAsConst(p->m_outputs))
-            if (!ports.contains(out))
-                ports << out;
-        merged << p;
-        mergedNames << p->m_strName;
-    }
-    const QString name = g_saveOutputProgram->sl_AddSaveChild(mergedNames);
-    if (name.isEmpty())
-        return;
-    QTreeWidgetItem* item = g_saveOutputProgram->currentItem();
-    const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
-    const QColor color = smallest ? smallest->m_color : defaultOutputColor();
-
-    auto* child = new CSaveOutputProgramChild(nullptr);
-    child->m_outputs = ports;
-    child->m_strName = name;
-    child->m_color = color;
-    if (!CPartitionStore::merge(mergedNames, *child)) {
-        delete child;
-        dropNewItem(item);
-        reportPartitionFailure(tr("The partitions could not be merged in the project database; "
-                                  "every partition is as it was."));
-        return;
-    }
-    for (CSaveOutputProgramChild* p : qAsConst(merged)) {
-        QTreeWidgetItem* old = g_saveOutputProgramGroup->itemsOf(p);
-        g_saveOutputProgramGroup->unregisterChild(old, p);
-        g_saveOutputProgram->retire(old, p);
-    }
-    paintPorts(ports, color);
-    g_saveOutputProgramGroup->registerChild(item, child);
-    g_saveOutputProgram->setCurrentItem(item);
-    m_pScene->update();
+    g_saveOutputProgramGroup->requestMerge(selectedPorts());
 }
 
 bool CScreenView::dropPartition()
@@ -584,16 +500,10 @@ void CScreenView::loadScene(CCombineCase* mode)
         return;
     QList<CModeStore::SceneRow> rows;
     int zoom = m_nZoom;
-    int skipped = 0;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (!CModeStore::sceneRows(db, mode->m_strName, &rows, &skipped))
-            return;  // the wall stays as it is when the rows cannot be read
-        CModeStore::zoomOf(db, mode->m_strName, &zoom);
-    }
-    if (skipped)
-        qDebug() << "Wall: mode" << mode->m_strName << "loads without" << skipped << "bad tile rows";
+    if (!CModeStore::readScene(mode->m_strName, &rows, &zoom))
+        return;  // the wall stays as it is when the rows cannot be read
     loadSceneRows(mode, rows, zoom);
+    CModeStore::resendRouting(rows);
 }
 
 void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom)
@@ -607,7 +517,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     sl_DelAllScr();
     g_outPutMgr->m_outCardTypes = cards;
     m_items.clear();
-    m_outputsOfInput.clear();
     QList<int> ports;
     for (const CModeStore::SceneRow& r : qAsConst(rows)) {
         auto* tile = new CScreenItem;
@@ -625,7 +534,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
         rec->m_nGridRows = r.rows;
         rec->m_nGridCols = r.columns;
         mode->setOutPort(tile, rec);
-        m_outputsOfInput[r.input].append(r.port);
         ports.append(r.port);
     }
 
@@ -640,7 +548,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     }
     g_saveOutputProgramMgr->m_wallPorts = ports;
     m_pScene->update();
-    sendLoadedRouting();
 }
 
 void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover)
@@ -690,75 +597,17 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     m_pScene->update();
 }
 
-QStringList CScreenView::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
-                                               int switchType)
-{
-    const QSet<int> on(enabled.cbegin(), enabled.cend());
-    const char* kind = CMacCode::routingKind(switchType);
-    QStringList commands;
-    if (!kind)
-        return commands;
-    for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
-        const int input = it.key();
-        if (input < 0 || input > g_nPorts)
-            continue;
-        QSet<int> used;
-        QList<int> outputs;
-        for (int out : it.value()) {
-            if (!on.contains(out) || used.contains(out))
-                continue;
-            used.insert(out);
-            outputs << out;
-        }
-        for (const QList<int>& part : CMacCode::routingParts(input, kind, outputs)) {
-            QString text = QString::number(input) + QLatin1String(kind);
-            for (int i = 0; i < part.size(); ++i)
-                text += (i ? QStringLiteral(",") : QString()) + QString::number(part.at(i));
-            commands << text + QLatin1Char('.');
-        }
-    }
-    return commands;
-}
-
-void CScreenView::sendLoadedRouting()
-{
-    QList<int> enabled;
-    for (QGraphicsItem* item : m_items) {
-        const auto* tile = dynamic_cast<CScreenItem*>(item);
-        if (tile && tile->isEnabled())
-            enabled << tile->m_nPort;
-    }
-    const QStringList commands = routingResendCommands(m_outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
-    for (const QString& command : commands)
-        CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
-}
-
 bool CScreenView::saveOutputFrames()
 {
-    CDataBaseProject db(g_dbPath);
-    if (!db.m_pQuery->prepare(QStringLiteral("INSERT INTO COutputFrames (cof_ID, cof_Row, cof_Column) VALUES (?, ?, ?)")))
-        return false;
-    db.m_pQuery->addBindValue(1);
-    db.m_pQuery->addBindValue(m_nRows);
-    db.m_pQuery->addBindValue(m_nColumns);
-    if (db.m_pQuery->exec())
-        return true;
-    qDebug() << "Wall: the output frames could not be saved:" << db.m_pQuery->lastError().text();
-    return false;
+    return COutputFrameStore::save(m_nRows, m_nColumns);
 }
 
 bool CScreenView::loadOutputFrames()
 {
     int rows = 0;
     int columns = 0;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (!db.m_pQuery->exec(QStringLiteral("SELECT cof_ID, cof_Row, cof_Column FROM COutputFrames"))
-            || !db.m_pQuery->next())
-            return false;
-        rows = db.m_pQuery->value(1).toInt();
-        columns = db.m_pQuery->value(2).toInt();
-    }
+    if (!COutputFrameStore::load(&rows, &columns))
+        return false;
     if (rows < 1 || columns < 1 || qint64(rows) * columns > g_nPorts) {
         qDebug() << "Wall: output frames" << rows << "x" << columns << "do not fit" << g_nPorts << "ports";
         return false;
@@ -779,7 +628,7 @@ bool CScreenView::dropMode()
 {
     if (!g_combineTree || !g_combineTree->m_bDragSource)
         return false;
-    g_combineTree->applyCurrentMode();
+    g_combineMgr->requestApply();
     g_combineTree->m_bDragSource = false;
     return true;
 }
@@ -837,7 +686,7 @@ void CScreenView::contextMenuEvent(QContextMenuEvent* event)
     QGraphicsView::contextMenuEvent(event);
     if (selectedTiles().isEmpty())
         return;
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     buildContextMenu();
     m_contextMenu.exec(QCursor::pos() + QPoint(2, 2));
@@ -845,24 +694,23 @@ void CScreenView::contextMenuEvent(QContextMenuEvent* event)
 
 void CScreenView::sl_ReScrNameAndFont()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     COutPutPort* first = tiles.isEmpty() ? nullptr : g_outPutMgr->outPortOfItem(tiles.first());
     if (!first)
         return;
-    CDlgSetText dialog(first->m_pTextFormat, first->m_strName);
-    dialog.exec();
-    if (dialog.m_strText.isEmpty())
-        return;
+    QList<COutPutPort*> records;
     for (CScreenItem* tile : tiles)
-        dialog.applyTo(g_outPutMgr->outPortOfItem(tile), tiles.size() == 1);
+        records << g_outPutMgr->outPortOfItem(tile);
+    if (!CScreenEdits::editText(first, records, tiles.size() == 1))
+        return;
     m_pScene->update();
 }
 
 void CScreenView::sl_ReOutPort()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const int count = selectedTiles().size();
     if (count == 0)
@@ -877,18 +725,16 @@ void CScreenView::sl_ReOutPort()
 
 void CScreenView::sl_ReGroupColor()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     if (tiles.isEmpty())
         return;
     const COutPutPort* last = g_outPutMgr->outPortOfItem(tiles.last());
     const QColor current = last ? last->m_color : defaultOutputColor();
-    CDlgSetColor dialog(nullptr);
-    dialog.setColor(current.red(), current.green(), current.blue());
-    if (dialog.exec() == 0)
+    QColor color;
+    if (!CScreenEdits::askColor(current, &color))
         return;
-    const QColor color = dialog.color();
     for (CScreenItem* tile : tiles) {
         // A partition takes the colour whole (and keeps it stored); the
         // tiles after it are left as they are.
@@ -907,7 +753,7 @@ void CScreenView::sl_ReGroupColor()
 
 void CScreenView::sl_ClosePort()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     // The device's off reports update the routing; nothing changes here.
     const QList<CScreenItem*> tiles = selectedTiles();
@@ -919,7 +765,7 @@ void CScreenView::sl_ClosePort()
 
 void CScreenView::sl_Attribute()
 {
-    if (CLockNotice::refuseWhenLocked(this))
+    if (CScreenEdits::refused(this))
         return;
     const QList<CScreenItem*> tiles = selectedTiles();
     if (tiles.isEmpty())
@@ -932,7 +778,7 @@ void CScreenView::sl_Attribute()
 
 void CScreenView::sl_RowCol()
 {
-    if (!m_pScene || CLockNotice::refuseWhenLocked(this))
+    if (!m_pScene || CScreenEdits::refused(this))
         return;
     g_outPutMgr->m_nToolBoxMode = 2;
     int rows = 0;
