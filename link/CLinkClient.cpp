@@ -61,8 +61,7 @@ void CLinkClient::createTimer(QObject* owner)
 
 void CLinkClient::restartTimer()
 {
-    if (m_pTimer->isActive())
-        m_pTimer->stop();
+    // start() on a running timer restarts it.
     m_pTimer->start();
 }
 

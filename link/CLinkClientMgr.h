@@ -105,8 +105,8 @@ protected:
     ~CLinkClientMgr() = default;
 
     // The one send loop; returns the result of the last write (0 without clients).
-    template <class Build>
-    int sendEach(Build build, void (*perClient)(const unsigned char* command) = nullptr)
+    template <class WriteCommand>
+    int sendEach(WriteCommand writeCommand, void (*perClient)(const unsigned char* command) = nullptr)
     {
         int result = 0;
         const QList<Client*> clients = m_clients;
@@ -115,7 +115,7 @@ protected:
             CMacCode* code = client->macCode();
             if (!code)
                 continue;
-            const int len = build(*code, buf);
+            const int len = writeCommand(*code, buf);
             if (perClient)
                 perClient(buf);
             if (g_commandTap && len > 0)
