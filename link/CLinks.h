@@ -14,7 +14,7 @@
 class CLinks
 {
 public:
-    static bool serialChosen() { return g_serialPort && g_serialPort->isOpen(); }
+    static bool serialChosen();
 
     template <class Send>
     static void oneLink(Send send)
@@ -33,17 +33,12 @@ public:
     }
 
     // Card set-up, each command through one link.
-    static void sendSelectInput(int port) { oneLink([&](auto& mgr) { mgr.sendSetInPort(port); }); }
-    static void sendSelectOutput(int port) { oneLink([&](auto& mgr) { mgr.sendSetOutPort(port); }); }
-    static void sendCardMenu(int value, int menu) { oneLink([&](auto& mgr) { mgr.sendCardMenu(value, menu); }); }
+    static void sendSelectInput(int port);
+    static void sendSelectOutput(int port);
+    static void sendCardMenu(int value, int menu);
     // An on-screen menu key: menu on, the key, menu off; the link is chosen
     // for each of the three.
-    static void sendOsdKeyPress(int key)
-    {
-        oneLink([](auto& mgr) { mgr.sendCardMenu(kOsdMenuOn, kOsdMenu); });
-        oneLink([&](auto& mgr) { mgr.sendOsdKey(key); });
-        oneLink([](auto& mgr) { mgr.sendOsdKey(kOsdMenuOff); });
-    }
+    static void sendOsdKeyPress(int key);
     static constexpr int kOsdMenu = 15;
     static constexpr int kOsdMenuOn = 1;
     static constexpr int kOsdMenuOff = 2;
@@ -51,14 +46,7 @@ public:
     // A routing of the given switch type (ESwitchType) to every device; a
     // routing too long for one command goes as several (CMacCode::routingParts),
     // each to both links, serial first. Other types send nothing.
-    static void sendRouting(int switchType, int input, const QList<int>& outputs)
-    {
-        const char* kind = CMacCode::routingKind(switchType);
-        if (!kind)
-            return;
-        for (const QList<int>& part : CMacCode::routingParts(input, kind, outputs))
-            bothLinks([&](auto& mgr) { mgr.sendSwitchOfType(switchType, input, part); });
-    }
+    static void sendRouting(int switchType, int input, const QList<int>& outputs);
 };
 
 #endif
