@@ -48,7 +48,7 @@
 
 namespace {
 
-QByteArray status(int shift)
+QByteArray fullStatus(int shift)
 {
     QByteArray s;
     char report[16];
@@ -214,7 +214,7 @@ struct Program288
     {
         Timing timing;
         ++shift;
-        const QByteArray bytes = status(shift);
+        const QByteArray bytes = fullStatus(shift);
         const auto inputOf = [this](int out) { return (out + shift) % 288 + 1; };
         firstByteNs = -1;
         handlerNs = 0;
