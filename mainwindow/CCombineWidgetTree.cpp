@@ -333,11 +333,9 @@ bool CCombineWidgetTree::applyCurrentMode()
     }
     // The partitions first: the windows are linked to them by name.
     emit partitionsRestored();
-    if (g_screenView) {
-        dropGoneTiles(mode);
-        g_screenView->loadSceneRows(mode, rows.scene, rows.zoom);
-        CModeStore::resendRouting(rows.scene);
-    }
+    dropGoneTiles(mode);
+    emit sceneRowsRead(mode, rows.scene, rows.zoom);
+    CModeStore::resendRouting(rows.scene);
     CModeStore::restoreMonitorRows(rows.monitors);
     emit modeApplied(mode->m_strName);
     return true;

@@ -5,9 +5,9 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include "project/CCombineCase.h"
 #include "project/CModeStore.h"
 
-class CCombineCase;
 class CDataBaseProject;
 
 // The mode tree: the header item "All Modes", then one item per mode. A mode
@@ -73,6 +73,9 @@ signals:
     // The partition table now holds a mode's partitions; the partition tree
     // loads the registry and its items from it.
     void partitionsRestored();
+    // An applied mode's wall rows, read and not yet shown: the wall takes
+    // them (tiles, routing, names, zoom) before the routing is resent.
+    void sceneRowsRead(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom);
     // The wall, strip and partitions of a mode are back.
     void modeApplied(const QString& name);
 

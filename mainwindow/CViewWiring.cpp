@@ -142,6 +142,11 @@ void CViewWiring::connectTrees()
 {
     QObject::connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
                      &CSaveOutputProgram::reloadPartitions);
+    QObject::connect(g_combineTree, &CCombineWidgetTree::sceneRowsRead,
+                     [](CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom) {
+                         if (g_screenView)
+                             g_screenView->loadSceneRows(mode, rows, zoom);
+                     });
     g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
         if (g_screenView)
             g_screenView->restoreScreens(keys, changeover);
