@@ -5,11 +5,16 @@
 #include "project/CModalSeam.h"
 #include "project/CModelWiring.h"
 
+#include "project/globals.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 // What a benchmark keeps across its runs (widgets, a fed console) and must
@@ -29,6 +34,32 @@ inline void runBenchTeardown()
         steps.pop_back();
         step();
     }
+}
+
+// A 288-port project in dir: the application folder with its settings file
+// (the default unlock password), the project file name, the model, and
+// modal questions answered with nothing.
+inline void useBenchProject(const QTemporaryDir& dir, const QString& dbName)
+{
+    g_appDir = dir.path() + QLatin1Char('/');
+    QFile settings(dir.filePath(QStringLiteral("velmora.ini")));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[security]\ndefault_unlock_password=bench-project\n");
+    settings.close();
+    g_dbPath = dir.filePath(dbName);
+    g_nPorts = 288;
+    g_machineType = QStringLiteral("KORVA-NEX288288");
+    CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+}
+
+// The resident size of the process.
+inline long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 // The main of a benchmark that needs widgets: offscreen unless a platform is

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -31,15 +30,6 @@ QByteArray chunk(long i)
     char text[16];
     std::snprintf(text, sizeof text, " AV:%03ld->%03ld", (i * 7) % 288 + 1, i % 288 + 1);
     return QByteArray(text, 12);
-}
-
-long residentKiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 struct Console

@@ -59,15 +59,6 @@ QByteArray fullStatus(int shift)
     return s;
 }
 
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
-}
-
 enum Pacing { OneWrite = 0, WritesBackToBack = 1, WritesPaced = 2, WritesPacedOwnThread = 3 };
 
 qint64 steadyNs()

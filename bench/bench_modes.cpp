@@ -45,15 +45,6 @@ namespace {
 
 constexpr int kPorts = 288;
 
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
-}
-
 // Counts the paints of a widget.
 class PaintCounter : public QObject
 {

@@ -38,15 +38,7 @@ struct Project288
 
     Project288()
     {
-        g_appDir = dir.path() + QLatin1Char('/');
-        QFile settings(dir.filePath(QStringLiteral("velmora.ini")));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write("[security]\ndefault_unlock_password=bench-project\n");
-        settings.close();
-        g_dbPath = dir.filePath(QStringLiteral("bench.db"));
-        g_nPorts = 288;
-        g_machineType = QStringLiteral("KORVA-NEX288288");
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        useBenchProject(dir, QStringLiteral("bench.db"));
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
         window->showMainWindow();

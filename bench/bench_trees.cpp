@@ -36,15 +36,7 @@ struct Project
 
     Project()
     {
-        g_appDir = dir.path() + QLatin1Char('/');
-        QFile settings(dir.filePath(QStringLiteral("velmora.ini")));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write("[security]\ndefault_unlock_password=bench-trees\n");
-        settings.close();
-        g_dbPath = dir.filePath(QStringLiteral("trees.db"));
-        g_nPorts = 288;
-        g_machineType = QStringLiteral("KORVA-NEX288288");
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        useBenchProject(dir, QStringLiteral("trees.db"));
         CDataBaseProject db(g_dbPath);
         CDataBaseProject::Query* q = db.m_pQuery;
         db.transaction();
