@@ -30,14 +30,24 @@ CModalAsker::Reply CModalAsker::ask(const Question& question)
     return Reply();
 }
 
-int CModalAsker::information(QWidget* parent, const QString& title, const QString& text, int buttons,
-                             int defaultButton)
+namespace {
+
+CModalAsker::Question box(CModalAsker::Kind kind, QWidget* parent, const QString& title, const QString& text)
 {
-    Question q;
-    q.kind = Information;
+    CModalAsker::Question q;
+    q.kind = kind;
     q.parent = parent;
     q.title = title;
     q.text = text;
+    return q;
+}
+
+}  // namespace
+
+int CModalAsker::information(QWidget* parent, const QString& title, const QString& text, int buttons,
+                             int defaultButton)
+{
+    Question q = box(Information, parent, title, text);
     q.buttons = buttons;
     q.defaultButton = defaultButton;
     return ask(q).button;
@@ -46,11 +56,7 @@ int CModalAsker::information(QWidget* parent, const QString& title, const QStrin
 int CModalAsker::warning(QWidget* parent, const QString& title, const QString& text, int buttons,
                          int defaultButton)
 {
-    Question q;
-    q.kind = Warning;
-    q.parent = parent;
-    q.title = title;
-    q.text = text;
+    Question q = box(Warning, parent, title, text);
     q.buttons = buttons;
     q.defaultButton = defaultButton;
     return ask(q).button;
@@ -59,11 +65,7 @@ int CModalAsker::warning(QWidget* parent, const QString& title, const QString& t
 void CModalAsker::notice(Kind kind, QWidget* parent, const QString& title, const QString& text,
                          const QString& buttonText)
 {
-    Question q;
-    q.kind = kind;
-    q.parent = parent;
-    q.title = title;
-    q.text = text;
+    Question q = box(kind, parent, title, text);
     q.buttons = NoButton;
     q.note = true;
     q.buttonText = buttonText;
