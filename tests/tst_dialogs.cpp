@@ -8,6 +8,7 @@
 #include "mainwindow/CDlgCombineRname.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "mainwindow/CDlgFeedBack.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CDlgUnlockPwd.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
@@ -587,30 +588,59 @@ private slots:
         QVERIFY(m_requests.isEmpty());
     }
     // A naming dialog opens ready for typing: the keys go into the name
-    // field, and Return takes the name (it never lands on Cancel).
+    // field, and Return takes the name (it never lands on Cancel). Escape
+    // takes nothing; Tab moves on to OK, and Return there takes the name; an
+    // empty name is not taken.
     void namingDialogsTakeTypingAndReturn_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("mode") << 0;
-        QTest::newRow("changeover") << 1;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("taken");
+        const QList<int> ret{Qt::Key_Return};
+        const QList<int> esc{Qt::Key_Escape};
+        const QList<int> tabRet{Qt::Key_Tab, Qt::Key_Return};
+        const char* kinds[] = {"mode", "changeover", "partition"};
+        for (int kind = 0; kind < 3; ++kind) {
+            QTest::addRow("%s, Return", kinds[kind]) << kind << "Show" << ret << true;
+            QTest::addRow("%s, Escape", kinds[kind]) << kind << "Show" << esc << false;
+            QTest::addRow("%s, Tab then Return", kinds[kind]) << kind << "Show" << tabRet << true;
+            QTest::addRow("%s, Return on no name", kinds[kind]) << kind << "" << ret << false;
+        }
     }
 
     void namingDialogsTakeTypingAndReturn()
     {
         QFETCH(int, kind);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, taken);
         std::unique_ptr<QDialog> dlg;
         if (kind == 0)
             dlg = std::make_unique<CDlgCombineRname>();
-        else
+        else if (kind == 1)
             dlg = std::make_unique<CDlgChangoverRname>();
+        else
+            dlg = std::make_unique<CDlgSavePortMessageBox>();
         dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Show"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(dlg->result(), int(QDialog::Accepted));
-        const QString name = kind == 0 ? static_cast<CDlgCombineRname*>(dlg.get())->m_strName
-                                       : static_cast<CDlgChangoverRname*>(dlg.get())->m_strName;
-        QCOMPARE(name, QStringLiteral("Show"));
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        if (!typed.isEmpty())
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        const QString name = kind == 0   ? static_cast<CDlgCombineRname*>(dlg.get())->m_strName
+                             : kind == 1 ? static_cast<CDlgChangoverRname*>(dlg.get())->m_strName
+                                         : static_cast<CDlgSavePortMessageBox*>(dlg.get())->m_strName;
+        if (taken) {
+            QCOMPARE(dlg->result(), int(QDialog::Accepted));
+            QCOMPARE(name, typed);
+        } else {
+            // The name follows the field; only an accepted dialog gives it.
+            QVERIFY(dlg->result() != int(QDialog::Accepted));
+        }
+        // Only a Return on no name leaves the dialog open.
+        QCOMPARE(dlg->isVisible(), !taken && typed.isEmpty());
     }
 };
 

@@ -670,6 +670,35 @@ private slots:
         }
     }
 
+    // Keys in the linkage dialog as an operator presses them: Return links
+    // the shown partition, Escape (also after Tab) links nothing.
+    void linkageDialogKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("Return") << QList<int>{Qt::Key_Return} << true;
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << false;
+        QTest::newRow("Tab then Escape") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << false;
+    }
+
+    void linkageDialogKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, linked);
+        Strip strip(16);
+        RegisteredPartitions registry;
+        CSaveOutputProgramChild* p = registry.add("Stage", {5, 6});
+        strip.select({17});
+        CDlgLinkage dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key(key));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result() == QDialog::Accepted, linked);
+        QCOMPARE(strip.view->linkageOf(p), linked ? 17 : 0);
+    }
+
     void linkageDialogWithoutPartitions()
     {
         Strip strip(16);
