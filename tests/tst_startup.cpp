@@ -220,25 +220,35 @@ private slots:
         QTest::newRow("too long in UTF-8 bytes") << QString::fromUtf8("\xe5\x8e\x85").repeated(90);
     }
 
-    void unsafeProjectNameOpensNothing()
+    // Lists one network connection of the project name in the start dialog,
+    // presses OK and keeps the warnings shown meanwhile; false when what it
+    // queued did not run.
+    static bool pressOkWithProjectName(CDlgStartSet& start, const QString& name, QStringList* warnings)
     {
-        QFETCH(QString, name);
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
-        QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+        CModalSeam::setHandler([=](const CModalSeam::Request& r) {
             if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
+                *warnings << r.text;
             return CModalSeam::Answer();
         });
-        CDlgStartSet start;
         g_projectName = name;
         auto* row = new QTreeWidgetItem(QStringList{"127.0.0.1", "KORVA-NEX0808", name});
         start.m_pNetTree->addTopLevelItem(row);
         start.m_pNetTree->setCurrentItem(row);
         g_dbPath.clear();
         start.m_pOkButton->click();
+        const bool drained = drainQueued();
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        return drained;
+    }
+
+    void unsafeProjectNameOpensNothing()
+    {
+        QFETCH(QString, name);
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        QStringList warnings;
+        QVERIFY(pressOkWithProjectName(start, name, &warnings));
         QCOMPARE(start.result(), 0);  // stays open
         QCOMPARE(warnings.size(), 1);
         QVERIFY(g_dbPath.isEmpty());
@@ -325,21 +335,9 @@ private slots:
         QFETCH(bool, opens);
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
-        QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
-            return CModalSeam::Answer();
-        });
         CDlgStartSet start;
-        g_projectName = name;
-        auto* row = new QTreeWidgetItem(QStringList{"127.0.0.1", "KORVA-NEX0808", name});
-        start.m_pNetTree->addTopLevelItem(row);
-        start.m_pNetTree->setCurrentItem(row);
-        g_dbPath.clear();
-        start.m_pOkButton->click();
-        QVERIFY(drainQueued());
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QStringList warnings;
+        QVERIFY(pressOkWithProjectName(start, name, &warnings));
         const QString folder = g_projectDir;
         if (!opens) {
             QCOMPARE(start.result(), 0);
