@@ -37,21 +37,6 @@
 
 namespace {
 
-// Drops the mode's entries of tiles that are gone (the wall's records of an
-// earlier apply, or a save's copies), which would pile up over a session.
-void dropGoneTiles(CCombineCase* mode)
-{
-    QSet<QGraphicsItem*> tiles;
-    if (g_outPutMgr->m_pScene) {
-        const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
-        tiles = QSet<QGraphicsItem*>(items.cbegin(), items.cend());
-    }
-    const QList<QGraphicsItem*> keys = mode->m_outPorts.keys();
-    for (QGraphicsItem* key : keys)
-        if (!tiles.contains(key))
-            mode->deleteOutPort(key);
-}
-
 int currentZoom()
 {
     return g_screenView ? g_screenView->m_nZoom : 150;
@@ -333,7 +318,6 @@ bool CCombineWidgetTree::applyCurrentMode()
     }
     // The partitions first: the windows are linked to them by name.
     emit partitionsRestored();
-    dropGoneTiles(mode);
     emit sceneRowsRead(mode, rows.scene, rows.zoom);
     CModeStore::resendRouting(rows.scene);
     CModeStore::restoreMonitorRows(rows.monitors);
@@ -345,7 +329,6 @@ void CCombineWidgetTree::f_loadScene(CCombineCase* mode)
 {
     if (!g_screenView)
         return;
-    dropGoneTiles(mode);
     g_screenView->loadScene(mode);
 }
 

@@ -82,6 +82,12 @@ void CCombineCase::dropOwnedRecords()
 COutPutPort* CCombineCase::outPort(QGraphicsItem* item) const { return RecordMap::get(m_outPorts, item); }
 COutPutPort* CCombineCase::setOutPort(QGraphicsItem* item, COutPutPort* record) { return RecordMap::set(m_outPorts, item, record); }
 void CCombineCase::deleteOutPort(QGraphicsItem* item) { release(m_outPorts, item); }
+void CCombineCase::forgetOutPorts()
+{
+    const QList<QGraphicsItem*> keys = m_outPorts.keys();
+    for (QGraphicsItem* key : keys)
+        release(m_outPorts, key);
+}
 COutPutPort* CCombineCase::newOutPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_outPorts, item)); }
 
 CMonitorPort* CCombineCase::monitorPort(QGraphicsItem* item) const { return RecordMap::get(m_monitorPorts, item); }

@@ -46,6 +46,8 @@ public:
     COutPutPort* outPort(QGraphicsItem* item) const;
     COutPutPort* setOutPort(QGraphicsItem* item, COutPutPort* record);
     void deleteOutPort(QGraphicsItem* item);
+    // Forgets every wall entry (deleting the records the mode owns).
+    void forgetOutPorts();
     COutPutPort* newOutPort(QGraphicsItem* item);
 
     CMonitorPort* monitorPort(QGraphicsItem* item) const;

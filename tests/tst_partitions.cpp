@@ -399,8 +399,11 @@ private slots:
             makePartition(QStringLiteral("P%1").arg(i), partitions[i]);
         QList<CSaveOutputProgramChild*> made = g_saveOutputProgramGroup->m_children;
         QList<QTreeWidgetItem*> oldItems;
-        for (CSaveOutputProgramChild* p : made)
+        QList<QColor> oldColors;  // merged-away partitions are freed by the merge
+        for (CSaveOutputProgramChild* p : made) {
             oldItems << g_saveOutputProgramGroup->itemsOf(p);
+            oldColors << p->m_color;
+        }
 
         select(selected);
         const QList<int> expected = g_screenView->selectedPorts() + added;
@@ -424,7 +427,7 @@ private slots:
         QColor source = CScreenView::defaultOutputColor();
         for (const QList<int>& outputs : partitions)
             if (outputs.contains(smallest)) {
-                source = made[partitions.indexOf(outputs)]->m_color;
+                source = oldColors[partitions.indexOf(outputs)];
                 break;
             }
         QCOMPARE(merged->m_color, source);

@@ -514,6 +514,9 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
         zoom = m_nZoom;
     // The card list describes the device, not the tiles.
     const QList<int> cards = g_outPutMgr->m_outCardTypes;
+    // Every tile goes, so the mode's entries of earlier tiles name nothing:
+    // they go now, before a new tile can take a freed address.
+    mode->forgetOutPorts();
     sl_DelAllScr();
     g_outPutMgr->m_outCardTypes = cards;
     m_items.clear();
