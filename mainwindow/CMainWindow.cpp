@@ -383,8 +383,15 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
     if (readable && CUnlockPassword::isVerifiable(stored))
         return true;
     const QString title = uiText("/lock_note");
+    if (!readable) {
+        // A file that cannot be read now cannot take a new password either.
+        CModalSeam::warning(parent, title,
+                            CDataBaseProject::explainFailure(
+                                tr("The unlock password cannot be read. The screen is not locked.")));
+        return false;
+    }
     // A value no password can match would lock the screen for good.
-    const bool damaged = readable && !stored.isEmpty();
+    const bool damaged = !stored.isEmpty();
     if (damaged)
         CModalSeam::warning(parent, title,
                             tr("The stored unlock password is damaged and can never be checked. Choose a new "

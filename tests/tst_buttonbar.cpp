@@ -859,6 +859,25 @@ private slots:
         QVERIFY(!g_mainWindow->m_bLocked);
     }
 
+    // A project file that another program holds cannot give its password:
+    // the lock says so and asks for no new one.
+    void lockOnAHeldFile()
+    {
+        clearPassword(QStringLiteral("no row"));
+        CDlgCutButton bar;
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        FileHolder holder(g_dbPath);
+        QVERIFY(holder.isHeld());
+        QTest::mouseClick(bar.m_pLockBtn, Qt::LeftButton);
+        drainQueued();
+        holder.release();
+        QCOMPARE(g_modals.count(CModalSeam::Text), 0);
+        QCOMPARE(g_modals.count(CModalSeam::Warning), 1);
+        QVERIFY(!g_mainWindow->m_bLocked);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));
+    }
+
     // Locked elsewhere in a project without a password: no entry unlocks, the
     // empty one included.
     void emptyEntryNeverUnlocks_data()
