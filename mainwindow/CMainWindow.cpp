@@ -274,15 +274,28 @@ void CMainWindow::keepClearOfControls(QWidget* window) const
     const auto* bar = findChild<CDlgCutButton*>();
     if (bar && bar->m_pLockBtn && bar->m_pLockBtn->isVisible())
         guarded << QRect(bar->m_pLockBtn->mapToGlobal(QPoint(0, 0)), bar->m_pLockBtn->size());
-    const QRect frame = window->frameGeometry();
+    // Right after show() the window manager has not framed the window yet
+    // (its frame is its client area): its frame will be like ours.
+    const QRect client = window->geometry();
+    const bool framed = window->frameGeometry() != client;
+    const QRect ours = frameGeometry();
+    const QMargins margins = framed ? QMargins() : QMargins(geometry().left() - ours.left(), geometry().top() - ours.top(),
+                                                             ours.right() - geometry().right(),
+                                                             ours.bottom() - geometry().bottom());
+    const QRect frame = framed ? window->frameGeometry() : client.marginsAdded(margins);
     bool covers = false;
     int top = frame.top();
     for (const QRect& r : qAsConst(guarded)) {
         covers = covers || frame.intersects(r);
         top = qMax(top, r.bottom() + 1);
     }
-    if (covers)
+    if (!covers)
+        return;
+    // move() places the frame once it is known, the client area before.
+    if (framed)
         window->move(frame.left(), top);
+    else
+        window->move(client.left(), top + margins.top());
 }
 
 void CMainWindow::sl_aboutAction()
