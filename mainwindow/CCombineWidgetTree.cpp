@@ -417,9 +417,10 @@ void CCombineWidgetTree::sl_curUpdate()
 {
     if (CLockNotice::refuseWhenLocked(this))
         return;
+    // A plain box: no title and no icon.
     const QMessageBox::StandardButton answer =
-        CModalSeam::question(nullptr, QString(), uiText("/sure_update_data"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        CModalSeam::plain(nullptr, QString(), uiText("/sure_update_data"), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
     saveCurrentMode();

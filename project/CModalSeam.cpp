@@ -86,6 +86,7 @@ QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, cons
     case Warning: box.setIcon(QMessageBox::Warning); break;
     case Critical: box.setIcon(QMessageBox::Critical); break;
     case Question: box.setIcon(QMessageBox::Question); break;
+    case Plain: break;
     default: box.setIcon(QMessageBox::Information); break;
     }
     box.setWindowTitle(title);
@@ -123,6 +124,13 @@ QMessageBox::StandardButton CModalSeam::question(QWidget* parent, const QString&
                                                  QMessageBox::StandardButton defaultButton)
 {
     return message(Question, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton CModalSeam::plain(QWidget* parent, const QString& title, const QString& text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
+{
+    return message(Plain, parent, title, text, buttons, defaultButton);
 }
 
 void CModalSeam::notice(Kind kind, QWidget* parent, const QString& title, const QString& text,

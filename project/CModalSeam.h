@@ -18,7 +18,8 @@ class QWidget;
 class CModalSeam
 {
 public:
-    enum Kind { Information, Warning, Critical, Question, Text, OpenFile, SaveFile, Color, Font, Choice };
+    // Plain: a message box without icon.
+    enum Kind { Information, Warning, Critical, Question, Text, OpenFile, SaveFile, Color, Font, Choice, Plain };
 
     struct Request
     {
@@ -67,6 +68,10 @@ public:
         QWidget* parent, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A box without icon, as a message box is when nothing sets one.
+    static QMessageBox::StandardButton plain(QWidget* parent, const QString& title, const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // An Information, Warning or Critical box with one button of the given
     // text (the handler finds it in choices).

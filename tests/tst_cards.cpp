@@ -1063,6 +1063,13 @@ private slots:
             << "output" << "videoMode" << "Down Return" << Bytes{"03C02."} << true;
         QTest::newRow("output: name list, Return") << "output" << "name" << "Return" << none << true;
         QTest::newRow("output: Cancel, Escape") << "output" << "cancel" << "Escape" << none << false;
+        QTest::newRow("output: resolution list, Down, Return, Tab")
+            << "output" << "resolution" << "Down Return Tab" << Bytes{"02C08."} << true;
+        QTest::newRow("output: video-mode list, Tab, Return") << "output" << "videoMode" << "Tab Return" << none << true;
+        QTest::newRow("output: OK, Return, Tab, Return") << "output" << "ok" << "Return Tab Return" << none << true;
+        QTest::newRow("output: OK, Space") << "output" << "ok" << "Space" << none << false;
+        QTest::newRow("output: Return and Tab round the dialog")
+            << "output" << "name" << QString("Return Tab ").repeated(8) << none << true;
         // The output resolution dialog on output 1: nothing before Apply.
         QTest::newRow("resolution: name list, Return") << "resolution" << "name" << "Return" << none << true;
         QTest::newRow("resolution: resolution list, Down, Return")
@@ -1070,17 +1077,30 @@ private slots:
         QTest::newRow("resolution: Apply, Return") << "resolution" << "apply" << "Return" << none << true;
         QTest::newRow("resolution: Apply, Space") << "resolution" << "apply" << "Space" << Bytes{"1SETOUT.", "01C08."} << true;
         QTest::newRow("resolution: list, Escape") << "resolution" << "resolution" << "Escape" << none << false;
+        QTest::newRow("resolution: resolution list, Down, Tab, Return")
+            << "resolution" << "resolution" << "Down Tab Return" << none << true;
+        QTest::newRow("resolution: OK, Return") << "resolution" << "ok" << "Return" << none << true;
+        QTest::newRow("resolution: Cancel, Return, Tab, Return")
+            << "resolution" << "cancel" << "Return Tab Return" << none << true;
+        QTest::newRow("resolution: Down, Return and Tab round the dialog")
+            << "resolution" << "resolution" << "Down " + QString("Return Tab ").repeated(6) << none << true;
         // The display-setting dialog.
         QTest::newRow("display: resolution list, Return") << "display" << "resolution" << "Return" << none << true;
         QTest::newRow("display: mode list, Down, Return") << "display" << "mode" << "Down Return" << Bytes{"12C02."} << true;
         QTest::newRow("display: OK, Return") << "display" << "ok" << "Return" << none << true;
         QTest::newRow("display: OK, Space") << "display" << "ok" << "Space" << none << false;
         QTest::newRow("display: list, Escape") << "display" << "resolution" << "Escape" << none << false;
+        QTest::newRow("display: mode list, Down, Return, Tab")
+            << "display" << "mode" << "Down Return Tab" << Bytes{"12C02."} << true;
+        QTest::newRow("display: resolution list, Tab, Return") << "display" << "resolution" << "Tab Return" << none << true;
+        QTest::newRow("display: exit, Return, Tab, Return") << "display" << "exit" << "Return Tab Return" << none << true;
+        QTest::newRow("display: Return and Tab round the dialog")
+            << "display" << "resolution" << QString("Return Tab ").repeated(6) << none << true;
     }
 
     // Return commits the field it is typed in and presses no key: no key of a
-    // card dialog is its default. The device gets what the field gives, and
-    // nothing else.
+    // card dialog is its default, and Tab only moves on. The device gets what
+    // the field gives, and nothing else.
     void keysSendOnlyWhatTheyGive()
     {
         QFETCH(QString, dialog);
@@ -1106,11 +1126,12 @@ private slots:
             auto* d = new CDlgSetOutputAttribute(1);
             dlg.reset(d);
             controls = {{"resolution", d->m_pResolutionCombo}, {"videoMode", d->m_pVideoModeCombo},
-                        {"name", d->m_pNameCombo}, {"cancel", d->m_pCancelButton}};
+                        {"name", d->m_pNameCombo}, {"ok", d->m_pOkButton}, {"cancel", d->m_pCancelButton}};
         } else if (dialog == "resolution") {
             auto* d = new CDlgSetOutput;
             dlg.reset(d);
-            controls = {{"name", d->m_pNameCombo}, {"resolution", d->m_pResolutionCombo}, {"apply", d->m_pApplyButton}};
+            controls = {{"name", d->m_pNameCombo}, {"resolution", d->m_pResolutionCombo}, {"apply", d->m_pApplyButton},
+                        {"ok", d->m_pOkButton}, {"cancel", d->m_pCancelButton}};
         } else {
             auto* d = new CDlgScrSetting(nullptr);
             dlg.reset(d);
@@ -1118,6 +1139,8 @@ private slots:
             for (QPushButton* key : d->findChildren<QPushButton*>())
                 if (key->text() == QStringLiteral("确  认"))
                     controls.insert("ok", key);
+                else if (key->text() == QStringLiteral("退  出"))
+                    controls.insert("exit", key);
         }
         QWidget* first = controls.value(control);
         QVERIFY(first);
@@ -1127,9 +1150,24 @@ private slots:
         first->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), first);
 
+        QList<QWidget*> focused{first};
+        QMetaObject::Connection seen = connect(qApp, &QApplication::focusChanged, this, [&](QWidget*, QWidget* now) {
+            if (now && !focused.contains(now))
+                focused << now;
+        });
         typeKeys(dlg.get(), keys);
+        disconnect(seen);
         QCOMPARE(receivedUpToMark(device.sim), expected);
         QCOMPARE(dlg->isVisible(), open);
+        if (keys.contains(QLatin1String("Tab")))
+            QVERIFY(focused.size() > 1);
+        // Six Tabs walk round the whole dialog: every key had the focus (and
+        // Return on it) and pressed nothing.
+        if (keys.count(QLatin1String("Tab")) >= 6) {
+            for (QPushButton* key : dlg->findChildren<QPushButton*>())
+                if (key->isVisibleTo(dlg.get()) && key->isEnabled())
+                    QVERIFY2(focused.contains(key), qPrintable(key->text()));
+        }
         if (dialog == "display" && !open)
             QCOMPARE(dlg->result(), control == "ok" ? 1 : 0);
         dlg.reset();

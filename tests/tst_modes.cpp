@@ -39,6 +39,8 @@
 #include <QApplication>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
@@ -352,8 +354,8 @@ private slots:
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), QStringLiteral("16"));
         relayout(2, 4);
         g_combineTree->setCurrentItem(modeItem(QStringLiteral("M")));
-        // "No" to the question changes nothing. The question has no title,
-        // Yes and No, and Yes as its default.
+        // "No" to the question changes nothing. The question is a plain box
+        // without title, with Yes and No, and Yes as its default.
         CModalSeam::Request asked;
         CModalSeam::setHandler([&](const CModalSeam::Request& r) {
             asked = r;
@@ -362,7 +364,7 @@ private slots:
             return a;
         });
         g_combineTree->sl_curUpdate();
-        QCOMPARE(asked.kind, CModalSeam::Question);
+        QCOMPARE(asked.kind, CModalSeam::Plain);
         QCOMPARE(asked.title, QString());
         QCOMPARE(asked.text, uiText("/sure_update_data"));
         QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -382,6 +384,91 @@ private slots:
         applyMode(QStringLiteral("M"));
         QCOMPARE(g_screenView->m_nZoom, 170);
         QCOMPARE(g_outPutMgr->m_pScene->items().size(), 8);
+    }
+
+    // The save-data question as the operator meets it, from the mode's menu:
+    // the real box, untitled, without icon, Yes and No with Yes the default.
+    // Return takes Yes and saves; Escape takes No.
+    void saveDataQuestionAsShown_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("rows");  // tiles stored afterwards
+        QTest::newRow("Return") << int(Qt::Key_Return) << "8";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "16";
+    }
+
+    void saveDataQuestionAsShown()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, rows);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
+        relayout(2, 4);
+        QTreeWidgetItem* item = modeItem(QStringLiteral("M"));
+        g_combineTree->setCurrentItem(item);
+        CModalSeam::setHandler(nullptr);
+
+        QString title;
+        QString text;
+        int icon = -1;
+        QMessageBox::StandardButtons buttons;
+        QAbstractButton* defaultButton = nullptr;
+        QAbstractButton* yes = nullptr;
+        bool answered = false;
+        QTimer boxTimer;
+        int boxWaits = 0;
+        connect(&boxTimer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (++boxWaits > 400)
+                    boxTimer.stop();
+                return;
+            }
+            boxTimer.stop();
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            defaultButton = box->defaultButton();
+            yes = box->button(QMessageBox::Yes);
+            if (QTest::qWaitForWindowActive(box))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            answered = !box->isVisible();
+            if (box->isVisible())
+                box->reject();
+        });
+        QTimer menuTimer;
+        int menuWaits = 0;
+        connect(&menuTimer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                if (++menuWaits > 400)
+                    menuTimer.stop();
+                return;
+            }
+            menuTimer.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->text() == uiText("/save_project_data") && action->isEnabled()) {
+                    boxTimer.start(5);
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        QWidget* vp = g_combineTree->viewport();
+        const QPoint at = g_combineTree->visualItemRect(item).center();
+        menuTimer.start(5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+        QApplication::sendEvent(vp, &event);
+
+        QVERIFY(answered);
+        QCOMPARE(title, QString());
+        QCOMPARE(icon, int(QMessageBox::NoIcon));
+        QCOMPARE(text, uiText("/sure_update_data"));
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(yes);
+        QCOMPARE(defaultButton, yes);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData").first(), rows);
     }
 
     // Renamed and deleted modes stay so after a restart; the renamed one

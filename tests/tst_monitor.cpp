@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -72,6 +73,64 @@ void onModal(std::function<void(D*)> act)
         QVERIFY2(qobject_cast<D*>(modal), "another dialog came up");
     });
     timer->start();
+}
+
+// Opens the strip's menu as the operator does, with a right click on the
+// window of the port (on the empty end of the strip for 0), clicks the
+// partition link and hands the linkage dialog that comes up to `operate`; a
+// dialog left open is then rejected. False when the item was not there or
+// not enabled, or no dialog came up.
+bool linkFromMenu(CMonitorView* view, int port, const std::function<void(CDlgLinkage*)>& operate)
+{
+    QWidget* vp = view->viewport();
+    const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
+                           : QPoint(vp->width() - 5, vp->height() / 2);
+    bool picked = false;
+    bool opened = false;
+    QTimer dialogTimer;
+    int dialogWaits = 0;
+    QObject::connect(&dialogTimer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CDlgLinkage*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++dialogWaits > 400)
+                dialogTimer.stop();
+            return;
+        }
+        dialogTimer.stop();
+        opened = true;
+        if (QTest::qWaitForWindowActive(dialog))
+            operate(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTimer menuTimer;
+    int menuWaits = 0;
+    QObject::connect(&menuTimer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++menuWaits > 400)
+                menuTimer.stop();
+            return;
+        }
+        menuTimer.stop();
+        QAction* link = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == uiText("/partition_joint"))
+                link = action;
+        if (!link || !link->isEnabled()) {
+            menu->close();
+            return;
+        }
+        picked = true;
+        dialogTimer.start(5);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(link).center());
+    });
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, at);
+    menuTimer.start(5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &event);
+    return picked && opened;
 }
 
 // Draws a window into an image.
@@ -637,16 +696,47 @@ private slots:
             strip.view->linkPartition(p, linkedBefore);
             strip.record(linkedBefore)->m_nLinkageFlag = true;
         }
+        strip.view->resize(1400, 125);
+        strip.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
         strip.select(selected);
         const QList<int> order = strip.view->selectedPorts();
 
-        CDlgLinkage dialog(nullptr);
-        QCOMPARE(dialog.m_pComboBox->count(), twins ? 3 : 2);
-        QCOMPARE(dialog.m_pComboBox->currentText(), QStringLiteral("Other"));
-        dialog.m_pComboBox->setCurrentIndex(1);
-        QCOMPARE(dialog.sl_comboBox(), QStringLiteral("Stage"));
-        dialog.sl_sure();
-        QCOMPARE(dialog.result(), 1);
+        // The partition is chosen with the Down key and OK pressed with Return.
+        int count = -1;
+        QString first;
+        QString chosen;
+        int result = -1;
+        const auto operate = [&](CDlgLinkage* dialog) {
+            count = dialog->m_pComboBox->count();
+            first = dialog->m_pComboBox->currentText();
+            if (QApplication::focusWidget() != dialog->m_pComboBox)
+                return;
+            QTest::keyClick(dialog->m_pComboBox, Qt::Key_Down);
+            chosen = dialog->sl_comboBox();
+            QTest::keyClick(dialog->m_pComboBox, Qt::Key_Return);
+            if (!dialog->isVisible())
+                result = dialog->result();
+        };
+        if (order.size() < 2) {
+            QVERIFY(linkFromMenu(strip.view.get(), selected.value(0), operate));
+        } else {
+            // The menu offers no link for two windows; the dialog all the same
+            // keeps the last one.
+            QTimer::singleShot(0, [&] {
+                if (auto* dialog = qobject_cast<CDlgLinkage*>(QApplication::activeModalWidget())) {
+                    if (QTest::qWaitForWindowActive(dialog))
+                        operate(dialog);
+                    if (dialog->isVisible())
+                        dialog->reject();
+                }
+            });
+            strip.view->sl_Linkage();
+        }
+        QCOMPARE(count, twins ? 3 : 2);
+        QCOMPARE(first, QStringLiteral("Other"));
+        QCOMPARE(chosen, QStringLiteral("Stage"));
+        QCOMPARE(result, 1);
 
         if (order.isEmpty()) {
             QCOMPARE(strip.view->linkageOf(p), linkedBefore);
@@ -741,9 +831,23 @@ private slots:
         QVERIFY(client);
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
 
+        strip.view->resize(1400, 125);
+        strip.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
+        // OK clicked with the mouse on the first partition, then on the second
+        // chosen with the Down key.
+        const auto pickAndClickOk = [](int downs, QString* chosen) {
+            return [downs, chosen](CDlgLinkage* dialog) {
+                for (int i = 0; i < downs; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                *chosen = dialog->m_pComboBox->currentText();
+                QTest::mouseClick(dialog->m_pSureButton, Qt::LeftButton);
+            };
+        };
+        QString chosen;
         strip.select({12});
-        CDlgLinkage dialog(nullptr);
-        dialog.sl_sure();
+        QVERIFY(linkFromMenu(strip.view.get(), 12, pickAndClickOk(0, &chosen)));
+        QCOMPARE(chosen, QStringLiteral("Stage"));
         CMonitorPort* rec = strip.record(12);
         QVERIFY(rec->m_nLinkageFlag);
 
@@ -756,9 +860,8 @@ private slots:
 
         if (edit == "relink") {
             strip.select({12});
-            CDlgLinkage other(nullptr);
-            other.m_pComboBox->setCurrentText(QStringLiteral("Side"));
-            other.sl_sure();
+            QVERIFY(linkFromMenu(strip.view.get(), 12, pickAndClickOk(1, &chosen)));
+            QCOMPARE(chosen, QStringLiteral("Side"));
             QCOMPARE(strip.view->linkageOf(side), 12);
             QCOMPARE(strip.view->linkageOf(stage), 12);  // Stage keeps its link
             QVERIFY(rec->m_nLinkageFlag);
