@@ -906,6 +906,47 @@ private slots:
         resetLinks();
     }
 
+    // Two partitions in one window; moving one to another window leaves the
+    // first window linked to the other, showing the other's input.
+    void movingOneOfTwoKeepsTheOther()
+    {
+        Strip strip(8);
+        TestInputs inputs(16);
+        RegisteredPartitions registry;
+        CSaveOutputProgramChild* stage = registry.add("Stage", {2, 3});
+        CSaveOutputProgramChild* side = registry.add("Side", {4});
+        g_outPutMgr->setInputOfOutput(5, 2);
+        g_outPutMgr->setInputOfOutput(6, 4);
+        strip.view->resize(1400, 125);
+        strip.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
+        const auto pick = [](int downs) {
+            return [downs](CDlgLinkage*) {
+                for (int i = 0; i < downs; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            };
+        };
+        strip.select({12});
+        QVERIFY(linkFromMenu(strip.view.get(), 12, pick(0)));  // Stage
+        strip.select({12});
+        QVERIFY(linkFromMenu(strip.view.get(), 12, pick(1)));  // Side
+        QCOMPARE(strip.record(12)->m_nLinkage, 6);
+        strip.select({13});
+        QVERIFY(linkFromMenu(strip.view.get(), 13, pick(0)));  // Stage moves on
+        QCOMPARE(strip.view->linkageOf(stage), 13);
+        QCOMPARE(strip.view->linkageOf(side), 12);
+        QVERIFY(strip.record(13)->m_nLinkageFlag);
+        QCOMPARE(strip.record(13)->m_nLinkage, 5);
+        QVERIFY(strip.record(12)->m_nLinkageFlag);
+        QCOMPARE(strip.record(12)->m_nLinkage, 6);
+        // Linked alone, a window that its partition leaves lets go.
+        strip.select({14});
+        QVERIFY(linkFromMenu(strip.view.get(), 14, pick(0)));  // Stage again
+        QVERIFY(!strip.record(13)->m_nLinkageFlag);
+        QCOMPARE(strip.record(13)->m_nLinkage, 0);
+    }
+
     void applierWritesLinkedWindows()
     {
         Strip strip(8);

@@ -79,13 +79,22 @@ void CDlgLinkage::sl_sure()
                 continue;
             const QList<int> ports = g_monitorView->selectedPorts();
             for (int port : ports) {
-                // A partition shows in one window: the one linked before lets go.
+                // A partition shows in one window: the one linked before lets
+                // go, unless another partition still names it.
                 const int before = g_monitorView->linkageOf(partition);
-                if (CMonitorPort* old = g_monitorMgr->portRecord(before)) {
-                    old->m_nLinkage = 0;
-                    old->m_nLinkageFlag = false;
-                }
                 g_monitorView->linkPartition(partition, port);
+                if (before != port) {
+                    const CSaveOutputProgramChild* other = nullptr;
+                    for (auto it = g_monitorMgr->m_linkage.cbegin(); it != g_monitorMgr->m_linkage.cend(); ++it)
+                        if (it.key() != partition && it.value() == before)
+                            other = it.key();
+                    if (other) {
+                        g_monitorView->linkPartition(other, before);  // shows the other's input again
+                    } else if (CMonitorPort* old = g_monitorMgr->portRecord(before)) {
+                        old->m_nLinkage = 0;
+                        old->m_nLinkageFlag = false;
+                    }
+                }
                 if (CMonitorPort* record = g_monitorMgr->portRecord(port))
                     record->m_nLinkageFlag = true;
             }
