@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "CDeviceSimulator.h"
+#include "CoreSupport.h"
 
 // The links as the program assembles them: device reports reach the models,
 // the close-port command takes the output model's switch type, the link

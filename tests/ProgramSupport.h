@@ -102,10 +102,58 @@ inline QByteArray routingBytes(int input, const QList<int>& outputs, const char*
     return b + '.';
 }
 
+// The tile of an output on the wall (null without one).
+inline CScreenItem* tile(int port)
+{
+    return g_outPutMgr->screenItem(port);
+}
+
+// Selects exactly the tiles of the ports.
+inline void select(const QList<int>& ports)
+{
+    g_outPutMgr->m_pScene->clearSelection();
+    for (int port : ports)
+        tile(port)->setSelected(true);
+}
+
+// A wall for a port count, listening to the models; the scene goes with it
+// (the view leaves it alone), and the output cards and switch type are reset.
+// devicePorts, when given, is g_nPorts once the tiles stand (a wall smaller
+// than the device).
+struct Wall
+{
+    CViewWiring wiring;
+    std::unique_ptr<CScreenView> view;
+
+    explicit Wall(int ports, int devicePorts = 0)
+    {
+        g_nPorts = ports;
+        view = std::make_unique<CScreenView>();
+        if (devicePorts > 0)
+            g_nPorts = devicePorts;
+    }
+    ~Wall()
+    {
+        CScreenScene* scene = view->m_pScene;
+        view->sl_DelAllScr();
+        view.reset();
+        delete scene;
+        g_outPutMgr->m_pScene = nullptr;
+        g_outPutMgr->m_outCardTypes.clear();
+        g_outPutMgr->m_nSwitchType = 1;
+    }
+    Wall(const Wall&) = delete;
+    Wall& operator=(const Wall&) = delete;
+    CScreenItem* tile(int port) const { return g_outPutMgr->screenItem(port); }
+};
+
 // Presses the item in the tree, moves the mouse a little with the button
 // held (the tree marks itself the drag's source), delivers the drag to the
-// wall's viewport over the tile, then lets the button go in the tree.
-inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int port)
+// wall's viewport over the tile, then lets the button go in the tree. With
+// the tree's drag-source flag given, checks that the nudge set it and the
+// drop cleared it.
+inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int port,
+                                 const bool* dragSource = nullptr)
 {
     QVERIFY(tree && item);
     CScreenItem* tile = g_outPutMgr->screenItem(port);
@@ -117,6 +165,8 @@ inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int p
     QCOMPARE(tree->currentItem(), item);
     QMouseEvent nudge(QEvent::MouseMove, inTree + QPoint(1, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(source, &nudge);
+    if (dragSource)
+        QVERIFY(*dragSource);
     std::unique_ptr<QMimeData> mime(tree->model()->mimeData(tree->selectionModel()->selectedIndexes()));
     QVERIFY(mime);
 
@@ -130,6 +180,8 @@ inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int p
     QApplication::sendEvent(wall, &move);
     QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(wall, &drop);
+    if (dragSource)
+        QVERIFY(!*dragSource);  // the drop used it
     QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
 }
 

@@ -121,6 +121,45 @@ struct TestInputs
     }
 };
 
+// Every modal question answered with the button while it lives; what was
+// asked is kept. Afterwards every question is answered with nothing.
+struct Answers
+{
+    QMessageBox::StandardButton button = QMessageBox::Yes;
+    QList<CModalSeam::Request> asked;
+    Answers()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            a.button = button;
+            return a;
+        });
+    }
+    ~Answers() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+    int warnings() const
+    {
+        int n = 0;
+        for (const CModalSeam::Request& r : asked)
+            n += r.kind == CModalSeam::Warning;
+        return n;
+    }
+};
+
+// The project's unlock password as stored: the first row's value; empty
+// without a row, for NULL, or when the table cannot be read.
+inline QString storedPassword()
+{
+    CDataBaseProject db(g_dbPath);
+    if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")) || !db.m_pQuery->next())
+        return QString();
+    const QString value = db.m_pQuery->value(0).toString();
+    db.m_pQuery->finish();
+    return value;
+}
+
 // Partitions in the registry (g_saveOutputProgramGroup) while it lives,
 // without tree items.
 struct RegisteredPartitions

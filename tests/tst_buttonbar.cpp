@@ -206,16 +206,6 @@ class TestButtonBar : public QObject
         db.m_pQuery->finish();
     }
 
-    static QString storedPassword()
-    {
-        CDataBaseProject db(g_dbPath);
-        if (!db.m_pQuery->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword")) || !db.m_pQuery->next())
-            return QString();
-        const QString value = db.m_pQuery->value(0).toString();
-        db.m_pQuery->finish();
-        return value;
-    }
-
     // Locks through the bar; the lock message is answered.
     static void lock(CDlgCutButton& bar)
     {

@@ -44,27 +44,6 @@ Q_DECLARE_METATYPE(Bytes)
 
 namespace {
 
-// The output wall of a port count; its scene goes with it.
-struct Wall
-{
-    std::unique_ptr<CScreenView> view;
-    explicit Wall(int ports)
-    {
-        const int keep = g_nPorts;
-        g_nPorts = ports;
-        view = std::make_unique<CScreenView>();
-        g_nPorts = keep;
-    }
-    ~Wall()
-    {
-        CScreenScene* scene = view->m_pScene;
-        view->sl_DelAllScr();
-        view.reset();
-        delete scene;
-        g_outPutMgr->m_pScene = nullptr;
-    }
-};
-
 // One device on loopback TCP, the link up and its recording cleared.
 struct TcpDevice
 {
@@ -1389,7 +1368,7 @@ private slots:
     {
         TcpDevice device;
         QVERIFY(device.up());
-        Wall wall(16);
+        Wall wall(16, 32);
         QVERIFY(g_outPutMgr->screenItem(16));
         QVERIFY(!g_outPutMgr->screenItem(17));
         TestInputs inputs(4);

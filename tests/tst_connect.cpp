@@ -258,7 +258,9 @@ private slots:
         dlg->sl_autoCheck();
         QVERIFY(sim.waitForReceived(7, 5000));
         QCOMPARE(sim.received(), QByteArray("/*Type;"));
-        sim.inject(before + model.toLatin1() + after);
+        const QByteArray sent = before + model.toLatin1() + after;
+        const unsigned int ringEnd = (dlg->m_ring.m_writePos + sent.size()) % kRingSize;
+        sim.inject(sent);
 
         QTRY_COMPARE_WITH_TIMEOUT(dlg->m_pModelEdit->text(), model, 5000);
         QCOMPARE(dlg->m_pProjectEdit->text(), model);
@@ -267,7 +269,8 @@ private slots:
         QVERIFY(!dlg->m_pTestButton->isEnabled());
         QVERIFY(dlg->m_pOkButton->isEnabled());
         QVERIFY(g_tcpClientMgr->m_bAddOk);
-        QTest::qWait(50);  // the noise after the name is taken too
+        // The noise after the name is taken too.
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_ring.m_writePos, ringEnd, 5000);
         QCOMPARE(dlg->m_pModelEdit->text(), model);
         QVERIFY(m_modal.requests.isEmpty());
 
@@ -319,7 +322,8 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             test();
             QTRY_COMPARE_WITH_TIMEOUT(m_modal.of(CModalSeam::Warning).size(), round, 5000);
-            QTest::qWait(400);  // dozens of names and the probe time pass
+            // Dozens of names and the probe time pass: the probe timer must not add a warning.
+            QTest::qWait(400);
             QCOMPARE(m_modal.of(CModalSeam::Warning).size(), round);
         }
         QCOMPARE(m_modal.requests.size(), 2);
@@ -379,6 +383,7 @@ private slots:
                                       QString("KORVA-NEX7272"), 5000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(m_modal.requests.size(), 1, 5000);
+        // Past the probe time: the stopped (or fired) probe timer must not warn again.
         QTest::qWait(400);
         QCOMPARE(m_modal.requests.size(), answers ? 0 : 1);
         if (!answers) {
@@ -403,7 +408,7 @@ private slots:
 
         dlg->sl_autoCheck();
         QVERIFY(sim.waitForReceived(7, 5000));
-        QTest::qWait(100);
+        QVERIFY(drainQueued());
         QVERIFY(dlg->m_pModelEdit->text().isEmpty());
         QVERIFY(dlg->m_pTestButton->isEnabled());
         QVERIFY(!dlg->m_pOkButton->isEnabled());

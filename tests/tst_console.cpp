@@ -341,8 +341,9 @@ private slots:
         QVERIFY(clear);
         QTest::mouseClick(clear, Qt::LeftButton);
         QCOMPARE(dlg.receivedText(), QString());
-        QTest::qWait(3 * CReceivedTextView::kFrameMs);
-        QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString());
+        // Text given after the clear reaches the box alone.
+        dlg.appendText(QStringLiteral("after"));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("after"), 1000);
     }
 
     // A device that floods the link while the console is shown: the GUI
@@ -430,6 +431,7 @@ private slots:
         QCOMPARE(taken, sent);
         const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
         QVERIFY(dlg.receivedText().endsWith(newest));
+        qInfo("longest gap of the GUI thread's work: %lld ms", longestGap);
         QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
         QVERIFY(sim.floodSent() > 1000000);
 

@@ -24,16 +24,6 @@
 
 #include <cstdio>
 
-namespace {
-
-QString storedPassword()
-{
-    const QStringList r = sqlRows(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword WHERE cup_ID = 1"));
-    return r.value(0);
-}
-
-} // namespace
-
 class TestDatabase : public QObject
 {
     Q_OBJECT
@@ -229,18 +219,19 @@ private slots:
     }
 
     // A fresh hash gets the shipped count; the fewer iterations the tests ask
-    // for change only new hashes and the floor, and every stored hash
-    // verifies with its own count either way.
+    // for change only new hashes and the floor, and a stored hash verifies
+    // with its own count either way. One hash and one check at the shipped
+    // count: the verify of a fast hash under the shipped floor shows that
+    // the count comes from the stored text.
     void shippedIterationCount()
     {
         const QString pw = QStringLiteral("Ic7-pass");
         const QString fast = CUnlockPassword::hash(pw);
         QVERIFY2(fast.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kTestHashIterations)), qPrintable(fast));
-        QString full;
         {
             ShippedPasswordHashes shipped;
             QCOMPARE(CUnlockPassword::iterations(), 120000);
-            full = CUnlockPassword::hash(pw);
+            const QString full = CUnlockPassword::hash(pw);
             QVERIFY2(full.startsWith(QLatin1String("pbkdf2-sha256$120000$")), qPrintable(full));
             bool rewrite = true;
             QVERIFY(CUnlockPassword::verify(pw, full, &rewrite));
@@ -248,18 +239,17 @@ private slots:
             // A fast hash is weak for the program.
             QVERIFY(CUnlockPassword::verify(pw, fast, &rewrite));
             QVERIFY(rewrite);
+            QVERIFY(!CUnlockPassword::verify(QStringLiteral("Ic7-pasS"), fast));
         }
         QCOMPARE(CUnlockPassword::iterations(), kTestHashIterations);
         bool rewrite = true;
-        QVERIFY(CUnlockPassword::verify(pw, full, &rewrite));
-        QVERIFY(!rewrite);
         QVERIFY(CUnlockPassword::verify(pw, fast, &rewrite));
         QVERIFY(!rewrite);
-        QVERIFY(!CUnlockPassword::verify(QStringLiteral("Ic7-pasS"), full));
+        QVERIFY(!CUnlockPassword::verify(QStringLiteral("Ic7-pasS"), fast));
     }
 
     // A stored iteration count is trusted only up to a few times the shipped
-    // one; a larger one is refused without being computed.
+    // one; a larger one is refused as malformed, before any computing.
     void iterationCountIsCapped()
     {
         // Well formed, with a count above the cap; computing it would take
@@ -269,16 +259,17 @@ private slots:
         const QString heavy = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
                                   .arg(over)
                                   .arg(QString(32, QLatin1Char('a')), QString(64, QLatin1Char('b')));
-        QElapsedTimer t;
-        t.start();
+        QVERIFY(!CUnlockPassword::isVerifiable(heavy));
         QVERIFY(!CUnlockPassword::verify(pw, heavy));
-        QVERIFY(t.elapsed() < 50);
-        // A count ten thousand times too high costs nothing either.
+        // A count ten thousand times too high is refused the same way.
         QString huge = heavy;
         huge.replace(QStringLiteral("$%1$").arg(over), QStringLiteral("$1200000000$"));
-        t.restart();
+        QVERIFY(!CUnlockPassword::isVerifiable(huge));
         QVERIFY(!CUnlockPassword::verify(pw, huge));
-        QVERIFY(t.elapsed() < 50);
+        // The same text with the cap's count is one to compute: only the count is refused.
+        QString capped = heavy;
+        capped.replace(QStringLiteral("$%1$").arg(over), QStringLiteral("$%1$").arg(CUnlockPassword::kMaxIterations));
+        QVERIFY(CUnlockPassword::isVerifiable(capped));
     }
 
     void noSettingsNoDefaultRow_data()
@@ -607,6 +598,7 @@ private slots:
             QVERIFY(drainQueued());
             longest = watch.longestMs();
         }
+        qInfo("longest turn while the file is held: %lld ms", longest);
         QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the GUI stood still for %1 ms").arg(longest)));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].kind, CModalSeam::Warning);

@@ -6,6 +6,7 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 #include "link/protocolglobals.h"
+#include "CoreSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -231,22 +232,6 @@ int collectQtLibraries(dl_phdr_info* info, size_t, void* data)
         static_cast<QStringList*>(data)->append(name);
     return 0;
 }
-
-class RecordingSink : public CReplySink
-{
-public:
-    QStringList events;
-    void heartbeatReply() override { events << QStringLiteral("hb"); }
-    void switchReport(int input, int output) override { events << QStringLiteral("sw %1 %2").arg(input).arg(output); }
-    void inputCardTypes(const char* types) override
-    {
-        events << QStringLiteral("in ") + QString::fromLatin1(types, CMacCodeKorvaNex::cardCount());
-    }
-    void outputCardTypes(const char* types) override
-    {
-        events << QStringLiteral("out ") + QString::fromLatin1(types, CMacCodeKorvaNex::cardCount());
-    }
-};
 
 } // namespace
 

@@ -19,16 +19,6 @@ namespace {
 
 const QByteArray kHeartbeat(CLinkClient::kHeartbeat, 11);
 
-class RecordingSink : public CReplySink
-{
-public:
-    QStringList events;
-    void heartbeatReply() override {}
-    void switchReport(int input, int output) override { events << QStringLiteral("sw %1 %2").arg(input).arg(output); }
-    void inputCardTypes(const char* t) override { events << "in " + QString::fromLatin1(t, CMacCodeKorvaNex::cardCount()); }
-    void outputCardTypes(const char* t) override { events << "out " + QString::fromLatin1(t, CMacCodeKorvaNex::cardCount()); }
-};
-
 QString title(bool connected)
 {
     return CLinkClient::kTitlePrefix + '(' + uiText(connected ? "/window_connected" : "/window_disconnected") + ')';
@@ -317,7 +307,7 @@ private slots:
         QVERIFY(sim.listenTcp());
         CTcpClient* client = connectTcp(sim);
         QVERIFY(linkUp(sim, client));
-        RecordingSink sink;
+        RecordingSink sink(false);
         client->setReplyHook(&sink);
         sim.setChunkSize(chunk);
         sim.setChunkGapMs(0);
@@ -342,7 +332,7 @@ private slots:
         QVERIFY(sim.listenTcp());
         CTcpClient* client = connectTcp(sim);
         QVERIFY(linkUp(sim, client));
-        RecordingSink sink;
+        RecordingSink sink(false);
         client->setReplyHook(&sink);
         QByteArray burst;
         QStringList expected;
@@ -383,7 +373,7 @@ private slots:
             client = connectTcp(sim);
         }
         QVERIFY(linkUp(sim, client));
-        RecordingSink sink;
+        RecordingSink sink(false);
         client->setReplyHook(&sink);
         const int kPieces = 8;
         const int pieceLength = 20 * CLinkClient::kChunksPerTurn * int(kRingSize) / kPieces;
@@ -589,7 +579,7 @@ private slots:
         CSerialClient* first = openSerial(sim);
         QVERIFY(first);
         QVERIFY(sim.waitForReceived(11, 3000));
-        RecordingSink sink;
+        RecordingSink sink(false);
         first->setReplyHook(&sink);
         g_serialPort->close();
         delete g_serialPort;

@@ -65,35 +65,10 @@ QTreeWidgetItem* modeItem(const QString& name)
     return g_combineTree ? g_combineTree->itemOf(name) : nullptr;
 }
 
-// Presses the mode's item in the tree, moves the mouse a little with the
-// button held (the tree marks itself the drag's source) and delivers the
-// drag to the wall's viewport over the tile; then the button goes up.
+// Drags the mode's item from the mode tree onto the tile, as an operator does.
 void dragModeOnto(QTreeWidgetItem* item, int port)
 {
-    QVERIFY(item);
-    CScreenItem* tile = g_outPutMgr->screenItem(port);
-    QVERIFY(tile);
-    QWidget* tree = g_combineTree->viewport();
-    const QPoint inTree = g_combineTree->visualItemRect(item).center();
-    QTest::mousePress(tree, Qt::LeftButton, Qt::NoModifier, inTree);
-    QCOMPARE(g_combineTree->currentItem(), item);
-    QMouseEvent nudge(QEvent::MouseMove, inTree + QPoint(1, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree, &nudge);
-    QVERIFY(g_combineTree->m_bDragSource);
-    std::unique_ptr<QMimeData> mime(
-        g_combineTree->model()->mimeData(g_combineTree->selectionModel()->selectedIndexes()));
-
-    QWidget* wall = g_screenView->viewport();
-    const QPoint at = g_screenView->mapFromScene(tile->sceneBoundingRect().center());
-    QVERIFY2(wall->rect().contains(at), "the tile is out of sight");
-    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(wall, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(wall, &move);
-    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(wall, &drop);
-    QVERIFY(!g_combineTree->m_bDragSource);  // the drop used it
-    QTest::mouseRelease(tree, Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
+    dragTreeItemOntoTile(g_combineTree, item, port, &g_combineTree->m_bDragSource);
 }
 
 void applyMode(const QString& name)

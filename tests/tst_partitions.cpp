@@ -119,42 +119,6 @@ void typeName(const QString& text, std::shared_ptr<TypedName> seen)
     QTimer::singleShot(0, *step);
 }
 
-// Every modal question answered with the button; what was asked is kept.
-struct Answers
-{
-    QMessageBox::StandardButton button = QMessageBox::Yes;
-    QList<CModalSeam::Request> asked;
-    Answers()
-    {
-        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
-            asked << r;
-            CModalSeam::Answer a;
-            a.button = button;
-            return a;
-        });
-    }
-    ~Answers() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
-    int warnings() const
-    {
-        int n = 0;
-        for (const CModalSeam::Request& r : asked)
-            n += r.kind == CModalSeam::Warning;
-        return n;
-    }
-};
-
-CScreenItem* tile(int port)
-{
-    return g_outPutMgr->screenItem(port);
-}
-
-void select(const QList<int>& ports)
-{
-    g_outPutMgr->m_pScene->clearSelection();
-    for (int port : ports)
-        tile(port)->setSelected(true);
-}
-
 QColor colorOf(int port)
 {
     return g_outPutMgr->outPort(port)->m_color;

@@ -3,6 +3,7 @@
 #include "link/CReceiveRing.h"
 #include "project/globals.h"
 #include "tools/fuzz/replyreference.h"
+#include "CoreSupport.h"
 
 #include <QtTest>
 
@@ -10,26 +11,6 @@
 #include <random>
 
 namespace {
-
-// Records what a parse pass hands on, as short texts.
-class RecordingSink : public CReplySink
-{
-public:
-    QStringList events;
-    void heartbeatReply() override { events << QStringLiteral("hb"); }
-    void switchReport(int input, int output) override
-    {
-        events << QStringLiteral("sw %1 %2").arg(input).arg(output);
-    }
-    void inputCardTypes(const char* types) override
-    {
-        events << QStringLiteral("in ") + QString::fromLatin1(types, CMacCodeKorvaNex::cardCount());
-    }
-    void outputCardTypes(const char* types) override
-    {
-        events << QStringLiteral("out ") + QString::fromLatin1(types, CMacCodeKorvaNex::cardCount());
-    }
-};
 
 // Appends a chunk the way a link does: as much as fits, parse, repeat.
 void feed(CReceiveRing& ring, CReplySink& sink, const QByteArray& chunk)

@@ -17,12 +17,38 @@ namespace {
 
 const int kTimeoutMs = 3000;
 
+// The probe a peer sends after a reply: a card-list request, answered with
+// card types no test gives the device (see Peer::beforeProbeAnswer).
+const QByteArray kProbe("SearchBoardType.");
+const QByteArray kProbeCards("probe");
+
+// What the device recorded, without the probes.
+QList<QByteArray> commandsOf(const CDeviceSimulator& sim)
+{
+    QList<QByteArray> commands = sim.commands();
+    commands.removeAll(kProbe);
+    return commands;
+}
+
+QByteArray receivedOf(const CDeviceSimulator& sim)
+{
+    return sim.received().replace(kProbe, QByteArray());
+}
+
 // A peer connected to the simulator over 127.0.0.1.
 struct Peer
 {
     QTcpSocket socket;
     QByteArray got;
+    CDeviceSimulator* sim = nullptr;
+    // What the device puts before each reply (its noise).
+    QByteArray noise;
 
+    bool connectTo(CDeviceSimulator& device)
+    {
+        sim = &device;
+        return connectTo(device.tcpPort());
+    }
     bool connectTo(quint16 port)
     {
         socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
@@ -38,19 +64,34 @@ struct Peer
             qWarning("waited in vain for %d bytes, got %d", n, int(got.size()));
         return takeAll();
     }
-    // Collects whatever arrives within the window.
-    QByteArray readFor(int ms)
+    // Sends the probe and waits for its answer; returns what arrived before
+    // it, which the device sent after its last reply (empty: nothing more).
+    QByteArray beforeProbeAnswer()
     {
-        QTest::qWait(ms);
-        got += socket.readAll();
+        if (!sim)
+            return QByteArrayLiteral("<no device to probe>");
+        const QByteArray in = sim->inputCardTypes();
+        const QByteArray out = sim->outputCardTypes();
+        sim->setCardTypes(kProbeCards, kProbeCards);
+        const QByteArray answer = noise + "In" + kProbeCards + ".Out" + kProbeCards + ".";
+        socket.write(kProbe);
+        socket.flush();
+        const bool answered = QTest::qWaitFor([&] {
+            got += socket.readAll();
+            return got.endsWith(answer);
+        }, kTimeoutMs);
+        sim->setCardTypes(in, out);
+        if (!answered)
+            return QByteArrayLiteral("<no answer to the probe> ") + takeAll();
+        got.chop(answer.size());
         return takeAll();
     }
-    // Waits for the expected number of bytes, then a little longer so that
-    // an over-long reply shows itself.
-    QByteArray reply(int expected, int settleMs = 30)
+    // Waits for the expected number of bytes, then for the probe's answer,
+    // so that an over-long reply shows itself.
+    QByteArray reply(int expected)
     {
         const QByteArray r = readAtLeast(expected);
-        return r + readFor(settleMs);
+        return r + beforeProbeAnswer();
     }
     QByteArray ask(const QByteArray& command, int expected)
     {
@@ -171,9 +212,9 @@ void TestSimulator::probe()
     QVERIFY(sim.listenTcp());
     QVERIFY(sim.tcpPort() != 0);
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QCOMPARE(p.ask("/*Type;", model.size()), model.toLatin1());
-    QCOMPARE(sim.commands(), QList<QByteArray>{"/*Type;"});
+    QCOMPARE(commandsOf(sim), QList<QByteArray>{"/*Type;"});
 }
 
 void TestSimulator::heartbeat()
@@ -181,17 +222,17 @@ void TestSimulator::heartbeat()
     CDeviceSimulator sim("KORVA-NEX0808");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
 
     const QByteArray beat("/^Version;\0", 11);
     QCOMPARE(p.ask(beat, 4), QByteArray("V1.0"));
-    QCOMPARE(sim.received(), beat);
+    QCOMPARE(receivedOf(sim), beat);
     // The zero byte behind it is no command of its own.
-    QCOMPARE(sim.commands(), QList<QByteArray>{"/^Version;"});
+    QCOMPARE(commandsOf(sim), QList<QByteArray>{"/^Version;"});
 
     sim.setVersionReply("V1.7");
     QCOMPARE(p.ask(beat + beat, 8), QByteArray("V1.7V1.7"));
-    QCOMPARE(sim.commands().size(), 3);
+    QCOMPARE(commandsOf(sim).size(), 3);
 }
 
 void TestSimulator::status()
@@ -199,7 +240,7 @@ void TestSimulator::status()
     CDeviceSimulator sim("KORVA-NEX0808");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QCOMPARE(p.ask("/*Status.", 8 * 12), statusOfIdentity(8));
 
     // Routings change the table the status is read from; each output keeps the kind last used.
@@ -216,7 +257,7 @@ void TestSimulator::status288()
     CDeviceSimulator sim("KORVA-NEX288288");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     const QByteArray r = p.ask("/*Status.", 288 * 12);
     QCOMPARE(r.size(), 288 * 12);
     QCOMPARE(r.mid(98 * 12, 12), QByteArray("  V: 99->099"));
@@ -243,7 +284,7 @@ void TestSimulator::cardLists()
     CDeviceSimulator sim(model);
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     const QByteArray expected = "In" + QByteArray(cards, '1') + ".Out" + QByteArray(cards, '1') + ".";
     const QByteArray r = p.ask("SearchBoardType.", expected.size());
     QCOMPARE(r, expected);
@@ -256,7 +297,7 @@ void TestSimulator::customCardTypes()
     sim.setCardTypes("1023", "4560");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QCOMPARE(p.ask("SearchBoardType.", 15), QByteArray("In1023.Out4560."));
 }
 
@@ -335,7 +376,7 @@ void TestSimulator::routing()
     sim.setThreeDigitForm(threeDigit);
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QCOMPARE(p.ask(command, reply.size()), reply);
     for (int i = 0; i < outputs.size(); ++i)
         QCOMPARE(sim.inputOf(outputs[i]), inputs[i]);
@@ -347,7 +388,7 @@ void TestSimulator::threeDigitFormInStatus()
     sim.setThreeDigitForm(true);
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     const QByteArray r = p.ask("/*Status.", 96);
     QCOMPARE(r.left(24), QByteArray("  V:001->001  V:002->002"));
 }
@@ -383,9 +424,9 @@ void TestSimulator::acknowledgements()
     CDeviceSimulator sim("KORVA-NEX3232");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QCOMPARE(p.ask(command, reply.size()), reply);
-    QCOMPARE(sim.commands(), QList<QByteArray>{command});
+    QCOMPARE(commandsOf(sim), QList<QByteArray>{command});
 }
 
 void TestSimulator::chainedSetup()
@@ -393,9 +434,9 @@ void TestSimulator::chainedSetup()
     CDeviceSimulator sim("KORVA-NEX3232");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QCOMPARE(p.ask("3SETIN.12C02.EXITSET.", 33), QByteArray("Command OK!Command OK!Command OK!"));
-    QCOMPARE(sim.commands(), (QList<QByteArray>{"3SETIN.", "12C02.", "EXITSET."}));
+    QCOMPARE(commandsOf(sim), (QList<QByteArray>{"3SETIN.", "12C02.", "EXITSET."}));
 }
 
 void TestSimulator::bareMemoryCommands_data()
@@ -424,10 +465,10 @@ void TestSimulator::bareMemoryCommands()
     CDeviceSimulator sim("KORVA-NEX0808");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     p.socket.write(sent);
-    QCOMPARE(p.reply(reply.size(), 100), reply);
-    QCOMPARE(sim.commands(), commands);
+    QCOMPARE(p.reply(reply.size()), reply);
+    QCOMPARE(commandsOf(sim), commands);
 }
 
 void TestSimulator::framing_data()
@@ -458,7 +499,7 @@ void TestSimulator::framing()
     CDeviceSimulator sim("KORVA-NEX0808");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     int total = 0;
     for (const QByteArray& w : writes) {
         total += w.size();
@@ -467,7 +508,7 @@ void TestSimulator::framing()
         QVERIFY(sim.waitForReceived(total, kTimeoutMs));
     }
     QCOMPARE(p.reply(reply.size()), reply);
-    QCOMPARE(sim.commands().size(), commandCount);
+    QCOMPARE(commandsOf(sim).size(), commandCount);
 }
 
 void TestSimulator::chunkedReplies()
@@ -476,18 +517,25 @@ void TestSimulator::chunkedReplies()
     sim.setChunkSize(5);
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QList<QByteArray> reads;
     QObject::connect(&p.socket, &QTcpSocket::readyRead, [&] { reads << p.socket.readAll(); });
 
     p.socket.write("/*Status.SearchBoardType.");
     const QByteArray expected = statusOfIdentity(8) + "In1.Out1.";
     QVERIFY(QTest::qWaitFor([&] { return reads.join().size() >= expected.size(); }, kTimeoutMs));
-    QTest::qWait(30);
-    QCOMPARE(reads.join(), expected);
+    const QList<QByteArray> pieces = reads;
+    // Nothing more up to the probe's answer, which comes in pieces too.
+    const QByteArray answer = "In" + kProbeCards + ".Out" + kProbeCards + ".";
+    const QByteArray cards = sim.inputCardTypes();
+    sim.setCardTypes(kProbeCards, kProbeCards);
+    p.socket.write(kProbe);
+    QVERIFY(QTest::qWaitFor([&] { return reads.join().endsWith(answer); }, kTimeoutMs));
+    sim.setCardTypes(cards, cards);
+    QCOMPARE(reads.join(), expected + answer);
     // 105 bytes in 5-byte pieces with gaps between: the peer cannot get them in one read.
-    QVERIFY2(reads.size() > 2, qPrintable(QString::number(reads.size())));
-    for (const QByteArray& r : reads)
+    QVERIFY2(pieces.size() > 2, qPrintable(QString::number(pieces.size())));
+    for (const QByteArray& r : pieces)
         QVERIFY(!r.isEmpty());
 
     // Back to whole replies.
@@ -505,7 +553,8 @@ void TestSimulator::noise()
     sim.setNoise(junk);
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    p.noise = junk;
+    QVERIFY(p.connectTo(sim));
     const QByteArray expected = junk + "KORVA-NEX0808" + junk + "  V: 01->002";
     QCOMPARE(p.ask("/*Type;1V2.", expected.size()), expected);
     // Injected bytes are sent as given.
@@ -519,13 +568,13 @@ void TestSimulator::silent()
     sim.setSilent(true);
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     p.socket.write(QByteArray("/*Type;/^Version;\0" "3V4.", 22));
     QVERIFY(sim.waitForReceived(22, kTimeoutMs));
-    QCOMPARE(p.readFor(150), QByteArray());
     QCOMPARE(sim.commands(), (QList<QByteArray>{"/*Type;", "/^Version;", "3V4."}));
     QCOMPARE(sim.inputOf(4), 3);
 
+    // The first reply after the silence is the next command's: nothing came before it.
     sim.setSilent(false);
     QCOMPARE(p.ask("/^Version;", 4), QByteArray("V1.0"));
 }
@@ -545,7 +594,7 @@ void TestSimulator::refuseConnections()
     }
     sim.setRefuseConnections(false);
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 1; }, kTimeoutMs));
     QCOMPARE(p.ask("/*Type;", 13), QByteArray("KORVA-NEX0808"));
 }
@@ -573,7 +622,7 @@ void TestSimulator::stopAndRelistenSamePort()
     QVERIFY(sim.listenTcp(port));
     QCOMPARE(sim.tcpPort(), port);
     Peer again;
-    QVERIFY(again.connectTo(port));
+    QVERIFY(again.connectTo(sim));
     QCOMPARE(again.ask("/*Type;", 13), QByteArray("KORVA-NEX1616"));
 }
 
@@ -582,8 +631,8 @@ void TestSimulator::closeConnectionsKeepsListening()
     CDeviceSimulator sim("KORVA-NEX0808");
     QVERIFY(sim.listenTcp());
     Peer a, b;
-    QVERIFY(a.connectTo(sim.tcpPort()));
-    QVERIFY(b.connectTo(sim.tcpPort()));
+    QVERIFY(a.connectTo(sim));
+    QVERIFY(b.connectTo(sim));
     QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 2; }, kTimeoutMs));
 
     sim.closeConnections();
@@ -594,7 +643,7 @@ void TestSimulator::closeConnectionsKeepsListening()
     }, kTimeoutMs));
 
     Peer c;
-    QVERIFY(c.connectTo(sim.tcpPort()));
+    QVERIFY(c.connectTo(sim));
     QCOMPARE(c.ask("/^Version;", 4), QByteArray("V1.0"));
 
     // A peer that leaves by itself is no longer counted.
@@ -607,8 +656,8 @@ void TestSimulator::repliesGoToTheSender()
     CDeviceSimulator sim("KORVA-NEX0808");
     QVERIFY(sim.listenTcp());
     Peer a, b;
-    QVERIFY(a.connectTo(sim.tcpPort()));
-    QVERIFY(b.connectTo(sim.tcpPort()));
+    QVERIFY(a.connectTo(sim));
+    QVERIFY(b.connectTo(sim));
     // Each peer has its own command buffer: halves from two peers do not join.
     a.socket.write("/*Ty");
     QVERIFY(sim.waitForReceived(4, kTimeoutMs));
@@ -617,7 +666,7 @@ void TestSimulator::repliesGoToTheSender()
     QCOMPARE(b.reply(16 + 4), QByteArray("Command Invalid!V1.0"));
     a.socket.write("pe;");
     QCOMPARE(a.reply(13), QByteArray("KORVA-NEX0808"));
-    QCOMPARE(b.readFor(30), QByteArray());
+    QCOMPARE(b.beforeProbeAnswer(), QByteArray());
 }
 
 void TestSimulator::inject()
@@ -627,8 +676,8 @@ void TestSimulator::inject()
     const QString path = sim.openPty();
     QVERIFY(!path.isEmpty());
     Peer a, b;
-    QVERIFY(a.connectTo(sim.tcpPort()));
-    QVERIFY(b.connectTo(sim.tcpPort()));
+    QVERIFY(a.connectTo(sim));
+    QVERIFY(b.connectTo(sim));
     QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 2; }, kTimeoutMs));
     PtyPeer t;
     QVERIFY(t.open(path));
@@ -663,7 +712,7 @@ void TestSimulator::flood()
     CDeviceSimulator sim("KORVA-NEX3232");
     QVERIFY(sim.listenTcp());
     Peer a;
-    QVERIFY(a.connectTo(sim.tcpPort()));
+    QVERIFY(a.connectTo(sim));
     QVERIFY(QTest::qWaitFor([&] { return sim.connectionCount() == 1; }, kTimeoutMs));
     sim.setFlood(400000, lineEnds);
     QCOMPARE(sim.floodRate(), 400000);
@@ -689,12 +738,17 @@ void TestSimulator::floodAfterEachReply()
     CDeviceSimulator sim("KORVA-NEX3232");
     QVERIFY(sim.listenTcp());
     Peer a;
-    QVERIFY(a.connectTo(sim.tcpPort()));
+    QVERIFY(a.connectTo(sim));
     sim.setFloodReply(100000);
-    QCOMPARE(a.ask("/^Version;", 4 + 100000), "V1.0" + CDeviceSimulator::floodText(0, 100000, false));
+    a.socket.write("/^Version;");
+    QCOMPARE(a.readAtLeast(4 + 100000), "V1.0" + CDeviceSimulator::floodText(0, 100000, false));
     // The text goes on where it stopped.
-    QCOMPARE(a.ask("1V2.", 12 + 100000),
+    a.socket.write("1V2.");
+    QCOMPARE(a.readAtLeast(12 + 100000),
              CDeviceSimulator::routingReport("V", 1, 2, false) + CDeviceSimulator::floodText(100000, 100000, false));
+    // And stops there: nothing more before the probe's answer, which has none.
+    sim.setFloodReply(0);
+    QCOMPARE(a.beforeProbeAnswer(), QByteArray());
 }
 
 void TestSimulator::ptyRoundTrip()
@@ -785,7 +839,7 @@ void TestSimulator::recordsAllTransportsInOrder()
     const QString path = sim.openPty();
     QSignalSpy cmdSpy(&sim, &CDeviceSimulator::commandReceived);
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     PtyPeer t;
     QVERIFY(t.open(path));
 
@@ -826,7 +880,7 @@ void TestSimulator::markerIsTakenOff()
     CDeviceSimulator sim("KORVA-NEX7272");
     QVERIFY(sim.listenTcp());
     Peer p;
-    QVERIFY(p.connectTo(sim.tcpPort()));
+    QVERIFY(p.connectTo(sim));
     QByteArray sent;
     for (const QByteArray& w : writes) {
         p.socket.write(w);

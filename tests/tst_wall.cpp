@@ -20,6 +20,7 @@
 #include "wall/CScreenView.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CViewWiring.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -33,31 +34,6 @@
 #include <memory>
 
 namespace {
-
-// A wall for a port count, listening to the models; the scene goes with it
-// (the view leaves it alone).
-struct Wall
-{
-    CViewWiring wiring;
-    std::unique_ptr<CScreenView> view;
-
-    explicit Wall(int ports)
-    {
-        g_nPorts = ports;
-        view = std::make_unique<CScreenView>();
-    }
-    ~Wall()
-    {
-        CScreenScene* scene = view->m_pScene;
-        view->sl_DelAllScr();
-        view.reset();
-        delete scene;
-        g_outPutMgr->m_pScene = nullptr;
-        g_outPutMgr->m_outCardTypes.clear();
-        g_outPutMgr->m_nSwitchType = 1;
-    }
-    CScreenItem* tile(int port) const { return g_outPutMgr->screenItem(port); }
-};
 
 void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers, QPoint pos = QPoint(10, 10))
 {
@@ -1013,11 +989,15 @@ private slots:
 
         for (int k = 0; k + 1 < reports.size(); k += 2)
             CReplyApplier().applySwitchReport(reports[k], reports[k + 1]);
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        // A paint of the corner pixel, asked for after the reports' repaints,
+        // comes with them.
+        QVERIFY(drainQueued());
+        const QRect corner(0, 0, 1, 1);
+        wall.view->viewport()->update(corner);
+        QTRY_VERIFY(recorder.painted.contains(corner));
 
         if (repainted.isEmpty()) {
-            QCOMPARE(recorder.paints, 0);
+            QCOMPARE(recorder.painted, QRegion(corner));
             return;
         }
         // Each changed tile is painted; no other tile's inside is.

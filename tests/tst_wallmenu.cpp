@@ -110,21 +110,9 @@ void answerName(const QString& name)
     });
 }
 
-CScreenItem* tile(int port)
-{
-    return g_outPutMgr->screenItem(port);
-}
-
 COutPutPort* record(int port)
 {
     return g_outPutMgr->outPort(port);
-}
-
-void select(const QList<int>& ports)
-{
-    g_outPutMgr->m_pScene->clearSelection();
-    for (int port : ports)
-        tile(port)->setSelected(true);
 }
 
 // The ports of the selected tiles in the order the wall visits them.
@@ -135,22 +123,6 @@ QList<int> selectionOrder()
         ports << t->m_nPort;
     return ports;
 }
-
-// Every modal question answered with the button; each one is kept.
-struct Answers
-{
-    QList<CModalSeam::Request> asked;
-    Answers()
-    {
-        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
-            asked << r;
-            CModalSeam::Answer a;
-            a.button = QMessageBox::Yes;
-            return a;
-        });
-    }
-    ~Answers() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
-};
 
 // What a right-click on the wall showed: the entries' texts and whether
 // each is enabled; empty when no menu opened.
