@@ -109,6 +109,12 @@ CViewWiring::CViewWiring()
                                           if (g_saveOutputProgram)
                                               g_saveOutputProgram->mergePartitions(ports);
                                       });
+    // A partition dropped on the wall: the partition tree recalls its current
+    // partition.
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::recallRequested, [] {
+        if (g_saveOutputProgram)
+            g_saveOutputProgram->sendCurrentChild();
+    });
 
     // A mode dropped on the wall: the mode tree applies its current mode.
     s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {

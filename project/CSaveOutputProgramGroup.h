@@ -56,6 +56,9 @@ public:
     // ports in the colour; a merge of the ports and the partitions they touch.
     void requestNew(const QList<int>& ports, const QColor& color) { emit newRequested(ports, color); }
     void requestMerge(const QList<int>& ports) { emit mergeRequested(ports); }
+    // A partition dropped on the wall: the partition tree recalls its current
+    // partition.
+    void requestRecall() { emit recallRequested(); }
 
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
@@ -64,6 +67,7 @@ public:
 signals:
     void newRequested(const QList<int>& ports, const QColor& color);
     void mergeRequested(const QList<int>& ports);
+    void recallRequested();
 };
 
 #endif

@@ -1,7 +1,7 @@
 #include "wall/CScreenView.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CLockNotice.h"
 #include "project/CScreenState.h"
 #include "mainwindow/CSaveOutputProgram.h"
@@ -470,10 +470,9 @@ void CScreenView::sl_SaveOutPort()
 
 bool CScreenView::dropPartition()
 {
-    if (!g_saveOutputProgram || !g_saveOutputProgram->m_bDragSource)
+    if (!CDragSources::take(CDragSources::PartitionTree))
         return false;
-    g_saveOutputProgram->sendCurrentChild();
-    g_saveOutputProgram->m_bDragSource = false;
+    g_saveOutputProgramGroup->requestRecall();
     return true;
 }
 
@@ -629,10 +628,9 @@ bool CScreenView::loadOutputFrames()
 
 bool CScreenView::dropMode()
 {
-    if (!g_combineTree || !g_combineTree->m_bDragSource)
+    if (!CDragSources::take(CDragSources::ModeTree))
         return false;
     g_combineMgr->requestApply();
-    g_combineTree->m_bDragSource = false;
     return true;
 }
 

@@ -54,8 +54,9 @@ public:
     // True when one partition holds every port of selectedPorts().
     bool selectionInOnePartition() const;
 
-    // A drop that the partition tree started: recalls its current partition
-    // and clears the tree's flag. False when the drop is no partition's.
+    // A drop that the partition tree started: takes the tree's flag and asks
+    // the registry for a recall (CSaveOutputProgramGroup::requestRecall).
+    // False when the drop is no partition's.
     static bool dropPartition();
     // Gives the partition and its enabled tiles' records the colour, and
     // stores it. False, with nothing changed, when the database refused it.
@@ -88,8 +89,8 @@ public:
     // does not fit the model).
     bool loadOutputFrames();
     // The mode branch of a drop on a tile: when the mode tree started the
-    // drag, asks the mode model for an apply (g_combineMgr->requestApply(),
-    // which the mode tree answers), clears the tree's flag and returns true.
+    // drag, takes the tree's flag and asks the mode model for an apply
+    // (g_combineMgr->requestApply(), which the mode tree answers); true then.
     static bool dropMode();
 
     // The context menu and its edits.
