@@ -8,6 +8,7 @@
 #include "panels/CDlgKeyboard.h"
 #include "project/CCombineMgr.h"
 #include "project/CInputMgr.h"
+#include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "link/CLinkEvents.h"
@@ -110,11 +111,13 @@ CViewWiring::CViewWiring()
                                               g_saveOutputProgram->mergePartitions(ports);
                                       });
     // A partition dropped on the wall: the partition tree recalls its current
-    // partition.
+    // partition; a recoloured partition repaints the wall.
     s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::recallRequested, [] {
         if (g_saveOutputProgram)
             g_saveOutputProgram->sendCurrentChild();
     });
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::colourChanged,
+                                      &CScreenView::repaintWall);
 
     // A mode dropped on the wall: the mode tree applies its current mode.
     s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class CSaveOutputProgramChild;
 class QTreeWidgetItem;
 
@@ -60,6 +62,12 @@ public:
     // partition.
     void requestRecall() { emit recallRequested(); }
 
+    // Gives the partition the colour: its stored row first; once that is
+    // written, the partition and the records of its outputs that `shown`
+    // accepts (all without it) take it, and colourChanged is announced. False, with nothing
+    // changed, for a null partition or a row that cannot be written.
+    bool recolour(CSaveOutputProgramChild* child, const QColor& color, const std::function<bool(int output)>& shown);
+
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
     QMap<QTreeWidgetItem*, CSaveOutputProgramChild*> m_childOfItem; // tree item to partition
@@ -68,6 +76,7 @@ signals:
     void newRequested(const QList<int>& ports, const QColor& color);
     void mergeRequested(const QList<int>& ports);
     void recallRequested();
+    void colourChanged(CSaveOutputProgramChild* child);
 };
 
 #endif

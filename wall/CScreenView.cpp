@@ -9,7 +9,6 @@
 #include "panels/CDlgSetOutputAttribute.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
-#include "project/CPartitionStore.h"
 
 #include "project/CChangoverCase.h"
 #include "project/CCombineMgr.h"
@@ -437,13 +436,6 @@ void reportPartitionFailure(const QString& text)
                         CDataBaseProject::explainFailure(text), QMessageBox::Ok);
 }
 
-void paintPorts(const QList<int>& ports, const QColor& color)
-{
-    for (int port : ports)
-        if (COutPutPort* rec = g_outPutMgr->outPort(port))
-            rec->m_color = color;
-}
-
 } // namespace
 
 void CScreenView::sl_NewScr()
@@ -478,17 +470,17 @@ bool CScreenView::dropPartition()
 
 bool CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
 {
-    if (!child || !CPartitionStore::setColor(child->m_strName, color))
-        return false;
-    child->m_color = color;
-    for (int port : qAsConst(child->m_outputs)) {
+    // Only the outputs of enabled tiles take the colour; the others keep theirs.
+    return g_saveOutputProgramGroup->recolour(child, color, [](int port) {
         const CScreenItem* tile = g_outPutMgr->screenItem(port);
-        if (tile && tile->isEnabled())
-            paintPorts({port}, color);
-    }
+        return tile && tile->isEnabled();
+    });
+}
+
+void CScreenView::repaintWall()
+{
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
-    return true;
 }
 
 // --- modes and frames ---

@@ -58,14 +58,18 @@ public:
     // the registry for a recall (CSaveOutputProgramGroup::requestRecall).
     // False when the drop is no partition's.
     static bool dropPartition();
-    // Gives the partition and its enabled tiles' records the colour, and
-    // stores it. False, with nothing changed, when the database refused it.
+    // Recolours the partition through the registry
+    // (CSaveOutputProgramGroup::recolour): stored first, then the partition
+    // and its enabled tiles' records. False, with nothing changed, when the
+    // database refused it.
     static bool recolourPartition(CSaveOutputProgramChild* child, const QColor& color);
 
     // Listeners of the output model. The tiles are found through g_outPutMgr
     // by port, whichever view holds them.
     // A reported route: repaints the output's tile.
     static void repaintOutput(int output);
+    // A partition's new colour: repaints the wall.
+    static void repaintWall();
     // A card list: enables the tiles (with a record) of the cards present,
     // disables the others, and repaints the wall.
     static void showOutputCardTypes();
