@@ -63,7 +63,7 @@ public:
     Restore m_restoreMonitors;
 
     QTreeWidgetItem* m_pRootItem = nullptr;  // the heading item, first top-level item
-    bool m_bDragSource = false;              // this tree started the current drag
+    bool m_bDragSource = false;              // this tree started the current drag (CDragSources)
 
 public slots:
     void sl_add();

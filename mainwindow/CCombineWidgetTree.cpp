@@ -47,7 +47,6 @@ int currentZoom()
 CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
-    m_bDragSource = false;
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
 

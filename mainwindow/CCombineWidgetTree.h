@@ -66,7 +66,7 @@ public:
     // The mode item bearing the name; null when none.
     QTreeWidgetItem* itemOf(const QString& name) const;
 
-    // This tree started the current drag.
+    // This tree started the current drag; set and cleared by CDragSources.
     bool m_bDragSource = false;
 
 signals:

@@ -115,3 +115,14 @@ QTreeWidget* CDragSources::sourceOfDrop(const QObject* source)
     }
     return nullptr;
 }
+
+bool CDragSources::take(Reader tree)
+{
+    const Tree kind = tree == InputTree ? Input : tree == PartitionTree ? Partition : Mode;
+    Tree found = None;
+    bool* flag = flagOf(programTree(kind), &found);
+    if (!flag || !*flag)
+        return false;
+    *flag = false;
+    return true;
+}

@@ -11,10 +11,14 @@ class QTreeWidget;
 // tree whose drag starts claims it and takes the claims of the others away
 // (the input, partition and mode trees each other's; the changeover tree
 // those of the input and mode trees). A drop on a tile from one of the trees
-// the wall reads (input, partition, mode) counts for that tree alone.
+// the wall reads (input, partition, mode) counts for that tree alone. Every
+// set and clear of the flags is made here.
 class CDragSources
 {
 public:
+    // The trees whose drops the tile and the wall act on.
+    enum Reader { InputTree, PartitionTree, ModeTree };
+
     // The tree's drag (or the input tree's double-click) starts: its flag is
     // set and the flags it takes over are cleared. Nothing for another widget.
     static void begin(QTreeWidget* tree);
@@ -26,6 +30,9 @@ public:
     // wall reads; every other of those trees' flags is then cleared. Null,
     // with every flag as it was, for any other source.
     static QTreeWidget* sourceOfDrop(const QObject* source);
+    // Takes the drop for the program's tree of that kind: true when its flag
+    // was set, and the flag is cleared; false without the tree.
+    static bool take(Reader tree);
 };
 
 #endif

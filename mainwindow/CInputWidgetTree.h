@@ -61,7 +61,8 @@ public:
     QList<QTreeWidgetItem*> m_selectedInputs;
     // The first selected input, the one the input card dialog opens on.
     int m_nAttributePort = 0;
-    // True while this tree's drag or double-click is being handled.
+    // True while this tree's drag or double-click is being handled; set and
+    // cleared by CDragSources.
     bool m_bDragSource = false;
 
 signals:

@@ -55,7 +55,6 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_bDragSource = false;
     m_pRoot = new QTreeWidgetItem(this);
     m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
     m_pRoot->setIcon(0, CTreeIcons::group());

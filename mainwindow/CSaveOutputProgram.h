@@ -75,7 +75,7 @@ public:
 
     QColor m_defaultColor;
     QTreeWidgetItem* m_pRoot = nullptr;
-    // This tree started the current drag; cleared when the drag ends.
+    // This tree started the current drag; set and cleared by CDragSources.
     bool m_bDragSource = false;
 
 public slots:

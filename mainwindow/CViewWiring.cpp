@@ -6,10 +6,9 @@
 #include "panels/CDlgDebugTool.h"
 #include "project/CDataBaseProject.h"
 #include "panels/CDlgKeyboard.h"
-#include "mainwindow/CCombineWidgetTree.h"
 #include "project/CCombineMgr.h"
-#include "mainwindow/CSaveOutputProgram.h"
 #include "project/CInputMgr.h"
+#include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "link/CLinkEvents.h"
@@ -111,6 +110,14 @@ CViewWiring::CViewWiring()
                                           if (g_saveOutputProgram)
                                               g_saveOutputProgram->mergePartitions(ports);
                                       });
+    // A partition dropped on the wall: the partition tree recalls its current
+    // partition; a recoloured partition repaints the wall.
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::recallRequested, [] {
+        if (g_saveOutputProgram)
+            g_saveOutputProgram->sendCurrentChild();
+    });
+    s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::colourChanged,
+                                      &CScreenView::repaintWall);
 
     // A mode dropped on the wall: the mode tree applies its current mode.
     s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {

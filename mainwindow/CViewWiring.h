@@ -10,9 +10,10 @@
 // window and then the keypad, a changed window (its linked partition's
 // input) to the strip, the card lists to the wall and the input tree, the
 // select-mode requests to the main window, a mode's apply request (a drop on
-// the wall) to the mode tree and the wall's partition requests to the
-// partition tree; lends the strip to the modes (its rebuild and partition
-// linkage) and hands the project file the trees' and the wall's loaders. The
+// the wall) to the mode tree, the wall's partition requests (new, merge,
+// recall on a drop) to the partition tree and a partition's new colour to the
+// wall; lends the strip to the modes (its rebuild and partition linkage) and
+// hands the project file the trees' and the wall's loaders. The
 // views are reached through their globals at each announcement and act only
 // while they exist, so a view made later needs no connection of its own.
 // Direct connections, made once and in that order. The main window holds

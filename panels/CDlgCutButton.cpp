@@ -266,7 +266,7 @@ void CDlgCutButton::sl_lockOrUnlockScreen()
         qWarning("No main window: the screen cannot be locked");
         return;
     }
-    if (g_mainWindow->m_bLocked)
+    if (isLocked())
         unlockScreen();
     else
         lockScreen();

@@ -1,5 +1,8 @@
 #include "project/CSaveOutputProgramGroup.h"
 
+#include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
+#include "project/CPartitionStore.h"
 #include "project/CRecordMap.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramMgr.h"
@@ -94,4 +97,20 @@ CSaveOutputProgramChild* CSaveOutputProgramGroup::childNamed(const QString& name
         if (child && child->m_strName == name)
             return child;
     return nullptr;
+}
+
+bool CSaveOutputProgramGroup::recolour(CSaveOutputProgramChild* child, const QColor& color,
+                                       const std::function<bool(int output)>& shown)
+{
+    if (!child || !CPartitionStore::setColor(child->m_strName, color))
+        return false;
+    child->m_color = color;
+    for (int port : qAsConst(child->m_outputs)) {
+        if (shown && !shown(port))
+            continue;
+        if (COutPutPort* rec = g_outPutMgr->outPort(port))
+            rec->m_color = color;
+    }
+    emit colourChanged(child);
+    return true;
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class CSaveOutputProgramChild;
 class QTreeWidgetItem;
 
@@ -56,6 +58,15 @@ public:
     // ports in the colour; a merge of the ports and the partitions they touch.
     void requestNew(const QList<int>& ports, const QColor& color) { emit newRequested(ports, color); }
     void requestMerge(const QList<int>& ports) { emit mergeRequested(ports); }
+    // A partition dropped on the wall: the partition tree recalls its current
+    // partition.
+    void requestRecall() { emit recallRequested(); }
+
+    // Gives the partition the colour: its stored row first; once that is
+    // written, the partition and the records of its outputs that `shown`
+    // accepts (all without it) take it, and colourChanged is announced. False, with nothing
+    // changed, for a null partition or a row that cannot be written.
+    bool recolour(CSaveOutputProgramChild* child, const QColor& color, const std::function<bool(int output)>& shown);
 
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
@@ -64,6 +75,8 @@ public:
 signals:
     void newRequested(const QList<int>& ports, const QColor& color);
     void mergeRequested(const QList<int>& ports);
+    void recallRequested();
+    void colourChanged(CSaveOutputProgramChild* child);
 };
 
 #endif

@@ -564,9 +564,8 @@ void CScreenItem::switchInputToScreens()
 {
     // Only a drag or double-click that the input tree started is routed:
     // a drop from anywhere else does nothing.
-    if (!g_inputTree || !g_inputTree->m_bDragSource)
+    if (!CDragSources::take(CDragSources::InputTree))
         return;
-    g_inputTree->m_bDragSource = false;
     if (CScreenState::instance()->isLocked())
         return;
     const int input = g_inputTree->currentItem() ? g_inputTree->currentInputPort() : 0;

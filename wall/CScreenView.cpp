@@ -1,7 +1,7 @@
 #include "wall/CScreenView.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CLockNotice.h"
 #include "project/CScreenState.h"
 #include "mainwindow/CSaveOutputProgram.h"
@@ -9,7 +9,6 @@
 #include "panels/CDlgSetOutputAttribute.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
-#include "project/CPartitionStore.h"
 
 #include "project/CChangoverCase.h"
 #include "project/CCombineMgr.h"
@@ -437,13 +436,6 @@ void reportPartitionFailure(const QString& text)
                         CDataBaseProject::explainFailure(text), QMessageBox::Ok);
 }
 
-void paintPorts(const QList<int>& ports, const QColor& color)
-{
-    for (int port : ports)
-        if (COutPutPort* rec = g_outPutMgr->outPort(port))
-            rec->m_color = color;
-}
-
 } // namespace
 
 void CScreenView::sl_NewScr()
@@ -470,26 +462,25 @@ void CScreenView::sl_SaveOutPort()
 
 bool CScreenView::dropPartition()
 {
-    if (!g_saveOutputProgram || !g_saveOutputProgram->m_bDragSource)
+    if (!CDragSources::take(CDragSources::PartitionTree))
         return false;
-    g_saveOutputProgram->sendCurrentChild();
-    g_saveOutputProgram->m_bDragSource = false;
+    g_saveOutputProgramGroup->requestRecall();
     return true;
 }
 
 bool CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
 {
-    if (!child || !CPartitionStore::setColor(child->m_strName, color))
-        return false;
-    child->m_color = color;
-    for (int port : qAsConst(child->m_outputs)) {
+    // Only the outputs of enabled tiles take the colour; the others keep theirs.
+    return g_saveOutputProgramGroup->recolour(child, color, [](int port) {
         const CScreenItem* tile = g_outPutMgr->screenItem(port);
-        if (tile && tile->isEnabled())
-            paintPorts({port}, color);
-    }
+        return tile && tile->isEnabled();
+    });
+}
+
+void CScreenView::repaintWall()
+{
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
-    return true;
 }
 
 // --- modes and frames ---
@@ -629,10 +620,9 @@ bool CScreenView::loadOutputFrames()
 
 bool CScreenView::dropMode()
 {
-    if (!g_combineTree || !g_combineTree->m_bDragSource)
+    if (!CDragSources::take(CDragSources::ModeTree))
         return false;
     g_combineMgr->requestApply();
-    g_combineTree->m_bDragSource = false;
     return true;
 }
 

@@ -54,17 +54,22 @@ public:
     // True when one partition holds every port of selectedPorts().
     bool selectionInOnePartition() const;
 
-    // A drop that the partition tree started: recalls its current partition
-    // and clears the tree's flag. False when the drop is no partition's.
+    // A drop that the partition tree started: takes the tree's flag and asks
+    // the registry for a recall (CSaveOutputProgramGroup::requestRecall).
+    // False when the drop is no partition's.
     static bool dropPartition();
-    // Gives the partition and its enabled tiles' records the colour, and
-    // stores it. False, with nothing changed, when the database refused it.
+    // Recolours the partition through the registry
+    // (CSaveOutputProgramGroup::recolour): stored first, then the partition
+    // and its enabled tiles' records. False, with nothing changed, when the
+    // database refused it.
     static bool recolourPartition(CSaveOutputProgramChild* child, const QColor& color);
 
     // Listeners of the output model. The tiles are found through g_outPutMgr
     // by port, whichever view holds them.
     // A reported route: repaints the output's tile.
     static void repaintOutput(int output);
+    // A partition's new colour: repaints the wall.
+    static void repaintWall();
     // A card list: enables the tiles (with a record) of the cards present,
     // disables the others, and repaints the wall.
     static void showOutputCardTypes();
@@ -88,8 +93,8 @@ public:
     // does not fit the model).
     bool loadOutputFrames();
     // The mode branch of a drop on a tile: when the mode tree started the
-    // drag, asks the mode model for an apply (g_combineMgr->requestApply(),
-    // which the mode tree answers), clears the tree's flag and returns true.
+    // drag, takes the tree's flag and asks the mode model for an apply
+    // (g_combineMgr->requestApply(), which the mode tree answers); true then.
     static bool dropMode();
 
     // The context menu and its edits.
