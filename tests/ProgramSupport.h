@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -329,5 +330,38 @@ struct Strip
             window(port)->setSelected(true);
     }
 };
+
+// Hands the next widget of type W that `find` gives (the active modal
+// widget, the active popup) to `act`, polling every 5 ms for at most 2 s:
+// start it just before the key or click that opens the widget.
+template <typename W>
+class WhenShown
+{
+public:
+    WhenShown(std::function<QWidget*()> find, std::function<void(W*)> act)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, find, act] {
+            auto* widget = qobject_cast<W*>(find());
+            if (!widget) {
+                if (++m_waits > 400)
+                    m_timer.stop();
+                return;
+            }
+            m_timer.stop();
+            m_bSeen = true;
+            act(widget);
+        });
+    }
+    void start() { m_timer.start(5); }
+    bool seen() const { return m_bSeen; }
+
+private:
+    QTimer m_timer;
+    int m_waits = 0;
+    bool m_bSeen = false;
+};
+
+inline QWidget* activeModal() { return QApplication::activeModalWidget(); }
+inline QWidget* activePopup() { return QApplication::activePopupWidget(); }
 
 #endif

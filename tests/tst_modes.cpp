@@ -389,16 +389,7 @@ private slots:
         QAbstractButton* defaultButton = nullptr;
         QAbstractButton* yes = nullptr;
         bool answered = false;
-        QTimer boxTimer;
-        int boxWaits = 0;
-        connect(&boxTimer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                if (++boxWaits > 400)
-                    boxTimer.stop();
-                return;
-            }
-            boxTimer.stop();
+        WhenShown<QMessageBox> box(activeModal, [&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
@@ -411,19 +402,10 @@ private slots:
             if (box->isVisible())
                 box->reject();
         });
-        QTimer menuTimer;
-        int menuWaits = 0;
-        connect(&menuTimer, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
-                if (++menuWaits > 400)
-                    menuTimer.stop();
-                return;
-            }
-            menuTimer.stop();
+        WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
             for (QAction* action : menu->actions()) {
                 if (action->text() == uiText("/save_project_data") && action->isEnabled()) {
-                    boxTimer.start(5);
+                    box.start();
                     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
                     return;
                 }
@@ -432,7 +414,7 @@ private slots:
         });
         QWidget* vp = g_combineTree->viewport();
         const QPoint at = g_combineTree->visualItemRect(item).center();
-        menuTimer.start(5);
+        menu.start();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
         QApplication::sendEvent(vp, &event);
 

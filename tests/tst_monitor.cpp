@@ -86,33 +86,13 @@ bool linkFromMenu(CMonitorView* view, int port, const std::function<void(CDlgLin
     const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
                            : QPoint(vp->width() - 5, vp->height() / 2);
     bool picked = false;
-    bool opened = false;
-    QTimer dialogTimer;
-    int dialogWaits = 0;
-    QObject::connect(&dialogTimer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CDlgLinkage*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++dialogWaits > 400)
-                dialogTimer.stop();
-            return;
-        }
-        dialogTimer.stop();
-        opened = true;
+    WhenShown<CDlgLinkage> dialog(activeModal, [&](CDlgLinkage* dialog) {
         if (QTest::qWaitForWindowActive(dialog))
             operate(dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
-    QTimer menuTimer;
-    int menuWaits = 0;
-    QObject::connect(&menuTimer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (++menuWaits > 400)
-                menuTimer.stop();
-            return;
-        }
-        menuTimer.stop();
+    WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
         QAction* link = nullptr;
         for (QAction* action : menu->actions())
             if (action->text() == uiText("/partition_joint"))
@@ -122,15 +102,15 @@ bool linkFromMenu(CMonitorView* view, int port, const std::function<void(CDlgLin
             return;
         }
         picked = true;
-        dialogTimer.start(5);
+        dialog.start();
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(link).center());
     });
     QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, at);
-    menuTimer.start(5);
+    menu.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
     QApplication::sendEvent(vp, &event);
-    return picked && opened;
+    return picked && dialog.seen();
 }
 
 // Draws a window into an image.
