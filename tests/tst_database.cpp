@@ -182,7 +182,16 @@ private slots:
                                      .arg(few)
                                      .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(weak.toHex()));
 
+        // Above it (a file made with a stronger count) is kept as it is.
+        const int more = CUnlockPassword::iterations() * 2;
+        const QByteArray strong = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "s3cret", salt, more, 32);
+        const QString strongHash = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                       .arg(more)
+                                       .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(strong.toHex()));
+
         QTest::newRow("hash, right") << hashed << "s3cret" << true << false;
+        QTest::newRow("more iterations, right") << strongHash << "s3cret" << true << false;
+        QTest::newRow("more iterations, wrong") << strongHash << "s3creT" << false << false;
         QTest::newRow("hash, wrong") << hashed << "s3cres" << false << false;
         QTest::newRow("hash, empty password") << hashed << "" << false << false;
         QTest::newRow("plain legacy, right") << "907382" << "907382" << true << true;

@@ -1023,6 +1023,23 @@ private slots:
     // mode replaced are freed, and no list, map, linkage or snapshot keeps
     // their addresses. Afterwards the strip's link, a report, a press in the
     // partition tree and a save all reach the live partitions.
+    // The same mode applied again and again keeps one wall of entries, each
+    // for a tile on the wall: the entries of the tiles an apply frees go.
+    void reapplyKeepsOneWallOfEntries()
+    {
+        connectSimulator();
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Again")));
+        for (int i = 0; i < 3; ++i)
+            applyMode(QStringLiteral("Again"));
+        const CCombineCase* mode = g_combineMgr->caseFor(modeItem(QStringLiteral("Again")));
+        QVERIFY(mode);
+        const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
+        const QSet<QGraphicsItem*> onWall(items.cbegin(), items.cend());
+        QCOMPARE(mode->m_outPorts.size(), 16);
+        for (QGraphicsItem* key : mode->m_outPorts.keys())
+            QVERIFY(onWall.contains(key));
+    }
+
     void longSessionKeepsOnlyLivePartitions()
     {
         connectSimulator();

@@ -83,11 +83,12 @@ void CDlgLinkage::sl_sure()
                 // go, unless another partition still names it.
                 const int before = g_monitorView->linkageOf(partition);
                 g_monitorView->linkPartition(partition, port);
-                if (before != port) {
+                if (before != 0 && before != port) {
+                    // The first, in the registry's order, of the others naming it.
                     const CSaveOutputProgramChild* other = nullptr;
-                    for (auto it = g_monitorMgr->m_linkage.cbegin(); it != g_monitorMgr->m_linkage.cend(); ++it)
-                        if (it.key() != partition && it.value() == before)
-                            other = it.key();
+                    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+                        if (!other && p && p != partition && g_monitorMgr->m_linkage.value(p) == before)
+                            other = p;
                     if (other) {
                         g_monitorView->linkPartition(other, before);  // shows the other's input again
                     } else if (CMonitorPort* old = g_monitorMgr->portRecord(before)) {
