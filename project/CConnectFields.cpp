@@ -48,6 +48,10 @@ CConnectFields CConnectFields::build(QDialog* owner)
     f.okButton->setFixedWidth(50);
     f.cancelButton = new QPushButton(uiText(QStringLiteral("/cancel_connect")), owner);
     f.cancelButton->setFixedWidth(50);
+    // No key is a default one: Return in a field presses nothing (Qt would
+    // make Import the default and open a file dialog).
+    for (QPushButton* key : {f.importButton, f.testButton, f.okButton, f.cancelButton})
+        key->setAutoDefault(false);
 
     f.modelLayout = row(f.modelLabel, f.modelEdit);
     f.projectLayout = new QHBoxLayout;

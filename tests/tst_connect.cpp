@@ -859,6 +859,53 @@ private slots:
         QVERIFY(g_serialPort && g_serialPort->isOpen());  // now the adopted client's port
     }
 
+    // Return in a field of either connection dialog presses no key (no file
+    // dialog, no probe, the dialog stays); Tab moves on; Escape closes it.
+    void keysInTheConnectionDialogs_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("network, address") << false << "address";
+        QTest::newRow("network, port") << false << "port";
+        QTest::newRow("network, project") << false << "project";
+        QTest::newRow("serial, project") << true << "project";
+    }
+
+    void keysInTheConnectionDialogs()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, field);
+        std::unique_ptr<QDialog> dlg;
+        QWidget* typed = nullptr;
+        if (serial) {
+            auto* d = new CDlgSerialControlSet;
+            typed = d->m_pProjectEdit;
+            dlg.reset(d);
+        } else {
+            auto* d = new CDlgNetControlSet;
+            typed = field == "address" ? d->m_pIpEdit->findChild<QLineEdit*>()
+                    : field == "port"  ? d->m_pPortEdit
+                                       : static_cast<QWidget*>(d->m_pProjectEdit);
+            dlg.reset(d);
+        }
+        QVERIFY(typed);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        typed->setFocus();
+        QTest::keyClicks(typed, QStringLiteral("1"));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QTest::keyClick(typed, Qt::Key_Enter);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(m_modal.requests.isEmpty());
+        if (!serial)
+            QVERIFY(!static_cast<CDlgNetControlSet*>(dlg.get())->m_pProbeClient);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(m_modal.requests.isEmpty());
+    }
+
     void serialCancel_data()
     {
         QTest::addColumn<bool>("tested");
