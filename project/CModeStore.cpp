@@ -182,14 +182,17 @@ bool CModeStore::livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* ro
     while (db.m_pQuery->next()) {
         PartitionRow row;
         row.item = db.m_pQuery->value(0).toString();
-        // One row per name, as the partition tree loads them.
-        if (names.contains(row.item))
-            continue;
-        names.insert(row.item);
         row.numIn = db.m_pQuery->value(1).toString();
         row.listId = db.m_pQuery->value(2).toString();
         row.color = db.m_pQuery->value(3).toString();
         row.type = db.m_pQuery->value(4).toString();
+        // The rows the partition tree loads: one per name, the first whose
+        // routing passes the check.
+        CPartitionStore::Row checked;
+        QString why;
+        if (names.contains(row.item) || !CPartitionStore::checkRouting(row.listId, row.numIn, row.type, &checked, &why))
+            continue;
+        names.insert(row.item);
         rows->append(row);
     }
     db.m_pQuery->finish();

@@ -1023,6 +1023,17 @@ private slots:
     // mode replaced are freed, and no list, map, linkage or snapshot keeps
     // their addresses. Afterwards the strip's link, a report, a press in the
     // partition tree and a save all reach the live partitions.
+    // A mode stores the partitions the tree holds: a row whose routing cannot
+    // be read is in neither.
+    void modeStoresThePartitionsTheTreeHolds()
+    {
+        setPartitionTable({{"Bad", "4", "1,999,", "1,2,3", "1"}, {"Good", "5", "3,4,", "4,5,6", "2"}});
+        QCOMPARE(partitionTreeNames(), QStringList{"Good"});
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Stored")));
+        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Stored'"),
+                 QStringList{"Good|3,4,"});
+    }
+
     // The same mode applied again and again keeps one wall of entries, each
     // for a tile on the wall: the entries of the tiles an apply frees go.
     void reapplyKeepsOneWallOfEntries()
