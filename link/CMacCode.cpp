@@ -65,10 +65,10 @@ QStringList CMacCode::routingResendCommands(const QMap<int, QList<int>>& outputs
             outputs << out;
         }
         for (const QList<int>& part : routingParts(input, kind, outputs)) {
-            QString text = QString::number(input) + QLatin1String(kind);
-            for (int i = 0; i < part.size(); ++i)
-                text += (i ? QStringLiteral(",") : QString()) + QString::number(part.at(i));
-            commands << text + QLatin1Char('.');
+            unsigned char buf[kCommandBufferSize];
+            const int n = makeRouting(buf, input, kind, part);
+            if (n > 0)
+                commands << QString::fromLatin1(reinterpret_cast<const char*>(buf), n);
         }
     }
     return commands;

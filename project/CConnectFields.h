@@ -6,6 +6,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QString;
 class QWidget;
 
 // The rows that both connection dialogs have below their link fields: the
@@ -29,6 +30,17 @@ struct CConnectFields
     static CConnectFields build(QDialog* owner);
     // A row of a label and a field, left-aligned.
     static QHBoxLayout* row(QLabel* label, QWidget* field);
+
+    // A model the probe recognised: shown as the model and the project name,
+    // with no further test.
+    template <class Dialog>
+    static void showModel(Dialog* dialog, const QString& name)
+    {
+        dialog->m_pModelEdit->setText(name);
+        dialog->m_pProjectEdit->setText(name);
+        dialog->m_pTestButton->setEnabled(false);
+        dialog->sl_setModel();
+    }
 
     // Hands the widgets to the connection dialog's members of the same rows.
     template <class Dialog>

@@ -93,12 +93,8 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     m_pModelProbe = std::make_unique<CModelProbe>(
         this, m_ring, m_strProbedModel, m_eDeviceType,
         [this] { return tr("%1 port %2").arg(hostOf(m_strIp)).arg(m_nPort); });
-    connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this, [this](const QString& name) {
-        m_pModelEdit->setText(name);
-        m_pProjectEdit->setText(name);
-        m_pTestButton->setEnabled(false);
-        sl_setModel();
-    });
+    connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
+            [this](const QString& name) { CConnectFields::showModel(this, name); });
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pIpEdit, SIGNAL(textchanged(QString)), this, SLOT(sl_getIp()));

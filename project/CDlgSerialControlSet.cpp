@@ -132,12 +132,8 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
                                         .arg(m_pProbeClient->m_strPortName, m_pProbeClient->m_strBaudRate)
                                   : QString();
         });
-    connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this, [this](const QString& name) {
-        m_pModelEdit->setText(name);
-        m_pProjectEdit->setText(name);
-        m_pTestButton->setEnabled(false);
-        sl_setModel();
-    });
+    connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
+            [this](const QString& name) { CConnectFields::showModel(this, name); });
 
     connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
     connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));

@@ -64,12 +64,6 @@ struct FixedLister : CSerialPortLister
     QStringList availablePorts() const override { return ports; }
 };
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A project file with a CMachineType table holding the given rows (no table
 // when hasTable is false) and one unrelated table.
 QString makeProjectFile(const QString& dir, const QString& fileName, bool hasTable, const QStringList& models)
@@ -611,7 +605,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         const QString path = makeProjectFile(dir, fileName, hasTable, rows);
         const QString baseName = QFileInfo(path).completeBaseName();
-        const QByteArray bytes = fileBytes(path);
+        const QByteArray bytes = bytesOf(path);
         const QStringList tables = tablesOf(path);
         const QStringList expectedTables =
             hasTable ? QStringList{"CMachineType", "CSavedCode"} : QStringList{"CSavedCode"};
@@ -632,7 +626,7 @@ private slots:
         QCOMPARE(g_tcpClientMgr->m_bAddOk, !model.isEmpty());
         QCOMPARE(dlg.importedFile(), QFileInfo(path).absoluteFilePath());
 
-        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(bytesOf(path), bytes);
         QCOMPARE(tablesOf(path), tables);
         QVERIFY(!QSqlDatabase::contains("PjrDBConnection"));
 
@@ -645,7 +639,7 @@ private slots:
         // No device was probed: there is no connection to list.
         QVERIFY(!g_tcpClientMgr->m_bAddOk);
         QVERIFY(g_tcpClientMgr->m_clients.isEmpty());
-        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(bytesOf(path), bytes);
     }
 
     void importRefused_data()
@@ -677,7 +671,7 @@ private slots:
         } else {
             path = makeProjectFile(m_dir.path(), fileName, content == 0, {model});
         }
-        const QByteArray bytes = fileBytes(path);
+        const QByteArray bytes = bytesOf(path);
         QVERIFY(!bytes.isEmpty());
 
         CDlgSerialControlSet serial;
@@ -692,7 +686,7 @@ private slots:
         QVERIFY(!net.m_pOkButton->isEnabled());
         QVERIFY(!serial.m_pOkButton->isEnabled());
         QVERIFY(net.importedFile().isEmpty());
-        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(bytesOf(path), bytes);
         // A refused model is named as the file records it (the box shows plain text).
         if (content == 0 && fileName.startsWith("markup"))
             QVERIFY(m_modal.of(CModalSeam::Warning).first().text.contains("\"<b>KORVA</b>\""));

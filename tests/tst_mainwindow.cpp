@@ -48,19 +48,6 @@ struct Seam
     ~Seam() { CModalSeam::setHandler(nullptr); }
 };
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -494,12 +481,12 @@ private slots:
         QFETCH(bool, existing);
         QFETCH(bool, saved);
         const QByteArray project("SQLite project bytes\0\x01\x02", 23);
-        writeFile(g_dbPath, project);
-        writeFile(m_dir.filePath("plainfile"), "not a folder");
+        QVERIFY(saveBytes(g_dbPath, project));
+        QVERIFY(saveBytes(m_dir.filePath("plainfile"), "not a folder"));
         const QString chosen = target.isEmpty() ? QString() : m_dir.filePath(target);
         const QString expected = chosen.isEmpty() ? QString() : CMainWindow::projectFileName(chosen);
         if (existing)
-            writeFile(expected, "older contents");
+            QVERIFY(saveBytes(expected, "older contents"));
         Seam seam;
         seam.answer.text = chosen;
         seam.answer.ok = !chosen.isEmpty();
@@ -507,7 +494,7 @@ private slots:
         QCOMPARE(seam.asked.first().kind, CModalSeam::SaveFile);
         QCOMPARE(seam.asked.first().filter, QStringLiteral("*.db"));
         if (saved) {
-            QCOMPARE(contentsOf(expected), project);
+            QCOMPARE(bytesOf(expected), project);
             QCOMPARE(seam.asked.size(), 1);  // no failure reported
         } else if (!chosen.isEmpty()) {
             QVERIFY(!QFileInfo::exists(expected));
@@ -548,11 +535,11 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, written);
         const QByteArray project("project bytes");
-        writeFile(g_dbPath, project);
+        QVERIFY(saveBytes(g_dbPath, project));
         const QString old = m_dir.filePath("old.db");
         QFile::remove(old);
         if (existing)
-            writeFile(old, "older contents");
+            QVERIFY(saveBytes(old, "older contents"));
         QList<CModalSeam::Request> asked;
         CModalSeam::setHandler([&](const CModalSeam::Request& r) {
             asked << r;
@@ -570,9 +557,9 @@ private slots:
 
         QCOMPARE(asked.first().kind, CModalSeam::SaveFile);
         if (written.isEmpty())
-            QCOMPARE(contentsOf(old), QByteArray("older contents"));
+            QCOMPARE(bytesOf(old), QByteArray("older contents"));
         else
-            QCOMPARE(contentsOf(m_dir.filePath(written)), project);
+            QCOMPARE(bytesOf(m_dir.filePath(written)), project);
         QCOMPARE(asked.size(), asks ? 2 : 1);  // never a failure report
         if (asks) {
             QCOMPARE(asked[1].kind, CModalSeam::Question);
@@ -584,14 +571,14 @@ private slots:
 
     void copyWithoutOverwriteKeepsTheTarget()
     {
-        writeFile(g_dbPath, "new");
+        QVERIFY(saveBytes(g_dbPath, "new"));
         const QString target = m_dir.filePath("keep.db");
-        writeFile(target, "kept");
+        QVERIFY(saveBytes(target, "kept"));
         QVERIFY(!CMainWindow::copyProjectFile(g_dbPath, target, false));
-        QCOMPARE(contentsOf(target), QByteArray("kept"));
+        QCOMPARE(bytesOf(target), QByteArray("kept"));
         QVERIFY(!CMainWindow::copyProjectFile(m_dir.filePath("missing.db"), m_dir.filePath("x.db"), true));
         QVERIFY(CMainWindow::copyProjectFile(g_dbPath, g_dbPath, true));
-        QCOMPARE(contentsOf(g_dbPath), QByteArray("new"));
+        QCOMPARE(bytesOf(g_dbPath), QByteArray("new"));
     }
 
     void helpDocument()
@@ -607,7 +594,7 @@ private slots:
         m_window->sl_helpAction();
         QVERIFY(opened.isEmpty());
         QCOMPARE(seam.asked.size(), 1);  // a missing document is reported
-        writeFile(doc, "%PDF-1.4");
+        QVERIFY(saveBytes(doc, "%PDF-1.4"));
         m_window->sl_helpAction();
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(doc).absoluteFilePath())});
         QCOMPARE(seam.asked.size(), 1);

@@ -2,6 +2,7 @@
 
 #include "mainwindow/CLockNotice.h"
 #include "mainwindow/viewglobals.h"
+#include "project/CLiveSnapshot.h"
 #include "project/CChangoverCase.h"
 #include "project/CCombineCase.h"
 #include "project/CDataBaseProject.h"
@@ -259,13 +260,7 @@ void CMonitorView::loadChangoverCase(const QList<QGraphicsItem*>& keys, CChangov
         }
         CMonitorItem* window = placeWindow(r0->m_dX, r0->m_dY, r0->m_nPort, true);
         CMonitorPort* record = g_monitorMgr->addPort(window);
-        record->m_nPort = r0->m_nPort;
-        record->m_strName = r0->m_strName;
-        record->m_dWidth = int(r0->m_dWidth);
-        record->m_dHeight = int(r0->m_dHeight);
-        record->m_dX = r0->m_dX;
-        record->m_dY = r0->m_dY;
-        record->m_nGridCols = r0->m_nGridCols;
+        CLiveSnapshot::copyWindow(record, r0);
         g_monitorMgr->setPortRecord(record);
         end = std::max(end, r0->m_dX + m_dWindowWidth + m_dGap);
     }
