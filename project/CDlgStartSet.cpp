@@ -114,6 +114,9 @@ CDlgStartSet::CDlgStartSet(QWidget* parent) : QDialog(parent)
     setFixedSize(600, 300);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     m_pOkButton->setDefault(true);
+    // OK stays the default when another key has the focus.
+    for (QPushButton* key : {m_pAddButton, m_pDeleteButton, m_pExitButton})
+        key->setAutoDefault(false);
     m_pDeleteButton->setEnabled(false);
     m_pNetworkRadio->setChecked(true);
     m_pComTree->hide();

@@ -212,6 +212,43 @@ private slots:
         QVERIFY(QFileInfo(g_dbPath).absolutePath().endsWith("/KORVA-NEX3232"));
     }
 
+    // OK stays the start dialog's default whichever key has the focus:
+    // Return on Add, Delete or Exit presses OK, not the focused key;
+    // Escape leaves the dialog unaccepted.
+    void keysInTheStartDialog_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Return on Add") << "add" << int(Qt::Key_Return) << 1;
+        QTest::newRow("Enter on Exit") << "exit" << int(Qt::Key_Enter) << 1;
+        QTest::newRow("Return on the list") << "list" << int(Qt::Key_Return) << 1;
+        QTest::newRow("Escape") << "add" << int(Qt::Key_Escape) << 0;
+    }
+
+    void keysInTheStartDialog()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        // A connection dialog opened by a wrongly pressed Add is closed again.
+        WhenShown<QDialog> added(activeModal, [](QDialog* dialog) { dialog->reject(); });
+        added.start();
+        start.show();
+        QVERIFY(QTest::qWaitForWindowActive(&start));
+        QWidget* target = focus == "add" ? static_cast<QWidget*>(start.m_pAddButton)
+                          : focus == "exit" ? static_cast<QWidget*>(start.m_pExitButton)
+                                            : static_cast<QWidget*>(start.m_pNetTree);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        QVERIFY(!added.seen());
+        QCOMPARE(start.isVisible(), false);
+        QCOMPARE(start.result(), result);
+    }
+
     void unsafeProjectNameOpensNothing_data()
     {
         QTest::addColumn<QString>("name");
