@@ -47,7 +47,6 @@ void setUpTree(QTreeWidget* tree, const char* firstKey)
                            uiText(QStringLiteral("/program_name"))});
     tree->setColumnWidth(0, 120);
     tree->setColumnWidth(1, 150);
-    tree->setRootIsDecorated(false);
 }
 
 } // namespace
