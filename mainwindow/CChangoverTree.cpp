@@ -181,6 +181,8 @@ CChangoverCase* CChangoverTree::currentCase() const
 
 void CChangoverTree::sl_add()
 {
+    if (CLockNotice::refuseWhenLocked(this))
+        return;
     const QString name = askName(QString());
     if (name.isEmpty())
         return;
@@ -190,6 +192,8 @@ void CChangoverTree::sl_add()
 
 void CChangoverTree::sl_del()
 {
+    if (CLockNotice::refuseWhenLocked(this))
+        return;
     const QList<QTreeWidgetItem*> selected = selectedItems();
     for (QTreeWidgetItem* item : selected) {
         const int index = indexOfTopLevelItem(item);
@@ -206,7 +210,7 @@ void CChangoverTree::sl_reName()
     // The changeover dialog, not the mode one: changeover names key the
     // stored rows, so two changeovers must never share one.
     QTreeWidgetItem* item = currentItem();
-    if (!item || !g_changoverMgr->m_items.contains(item))
+    if (!item || !g_changoverMgr->m_items.contains(item) || CLockNotice::refuseWhenLocked(this))
         return;
     const QString name = askName(tr("修改名字"));
     if (!name.isEmpty())
@@ -215,6 +219,8 @@ void CChangoverTree::sl_reName()
 
 void CChangoverTree::sl_curUpdate()
 {
+    if (CLockNotice::refuseWhenLocked(this))
+        return;
     if (CModalSeam::question(nullptr, QString(), tr("是否确认更新当前数据!"), QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::Yes)
         != QMessageBox::Yes)

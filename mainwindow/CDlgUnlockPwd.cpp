@@ -1,7 +1,7 @@
 #include "mainwindow/CDlgUnlockPwd.h"
 
+#include "mainwindow/CLockNotice.h"
 #include "mainwindow/CMainWindow.h"
-#include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
@@ -48,8 +48,7 @@ void CDlgUnlockPwd::sl_okClicked()
         CPasswordBackoff::showWaitNote(this);
         return;
     case CUnlockPassword::Wrong:
-        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
-                                uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
+        CLockNotice::showWrongPassword(this);
         return;
     case CUnlockPassword::Right:
         break;

@@ -9,6 +9,7 @@
 #include "project/CScreenState.h"
 #include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
+#include "mainwindow/CLockNotice.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/globals.h"
@@ -312,8 +313,7 @@ bool CInputWidgetTree::screenLocked() const
 void CInputWidgetTree::showLockedNotice()
 {
     // Over the main window the tree is docked in.
-    CModalSeam::notice(CModalSeam::Information, window(), uiText(QStringLiteral("/lock_note")),
-                       uiText(QStringLiteral("/screen_is_locked")), uiText(QStringLiteral("/lock_sure")));
+    CLockNotice::showLockedNotice(window());
 }
 
 bool CInputWidgetTree::refuseWhenLocked()

@@ -498,7 +498,7 @@ void CMainWindow::sl_lockScreen()
     if (!ensureUnlockPassword(this))
         return;
     lockAndCloseDialogs();
-    CModalSeam::information(this, uiText("/lock_note"), uiText("/lock_success"));
+    CLockNotice::showLocked(this);
 }
 
 void CMainWindow::sl_unlockScreen()
@@ -599,8 +599,7 @@ void CMainWindow::closeEvent(QCloseEvent* event)
     if (m_bLocked) {
         const UnlockAnswer unlock = askUnlockPassword(this);
         if (unlock == UnlockWrong)
-            CModalSeam::information(this, uiText("/unlock_note"), uiText("/password_is_error"), QMessageBox::Ok,
-                                    QMessageBox::Ok);
+            CLockNotice::showWrongPassword(this);
         if (unlock != UnlockRight) {
             event->ignore();
             return;

@@ -481,6 +481,15 @@ void CSaveOutputProgram::highlight(const QList<CSaveOutputProgramChild*>& childr
 void CSaveOutputProgram::mousePressEvent(QMouseEvent* event)
 {
     m_bLockNoticeShown = false;
+    // A press recolours and selects tiles, which a later save stores: refused
+    // while locked, with one notice for the press and the drag it may start.
+    // A right press is left to the context menu, whose entries refuse.
+    if (CScreenState::instance()->isLocked()) {
+        m_bLockNoticeShown = true;
+        if (event->button() == Qt::LeftButton)
+            CLockNotice::showLockedNotice(this);
+        return;
+    }
     QTreeWidget::mousePressEvent(event);
     QTreeWidgetItem* item = currentItem();
     if (!item || !g_outPutMgr->m_pScene)

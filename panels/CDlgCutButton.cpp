@@ -4,7 +4,7 @@
 #include "link/CLinks.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CScreenState.h"
-#include "project/CModalSeam.h"
+#include "mainwindow/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "panels/CTimerRun.h"
 #include "project/CUnlockPassword.h"
@@ -196,11 +196,7 @@ bool CDlgCutButton::isLocked()
 
 bool CDlgCutButton::refusedWhileLocked()
 {
-    if (!isLocked())
-        return false;
-    CModalSeam::information(this, uiText(QStringLiteral("/lock_note")), uiText(QStringLiteral("/screen_is_locked")),
-                            QMessageBox::Ok, QMessageBox::Ok);
-    return true;
+    return CLockNotice::refuseWhenLocked(this);
 }
 
 void CDlgCutButton::chooseType(int type, QPushButton* own)
@@ -278,8 +274,7 @@ void CDlgCutButton::lockScreen()
         return;
     m_pLockBtn->setText(uiText(QStringLiteral("/button/unlock")));
     g_mainWindow->lockAndCloseDialogs();
-    CModalSeam::information(this, uiText(QStringLiteral("/lock_note")), uiText(QStringLiteral("/lock_success")),
-                            QMessageBox::Ok, QMessageBox::Ok);
+    CLockNotice::showLocked(this);
 }
 
 void CDlgCutButton::unlockScreen()
@@ -290,8 +285,7 @@ void CDlgCutButton::unlockScreen()
         m_pLockBtn->setText(uiText(QStringLiteral("/button/lock")));
         break;
     case CMainWindow::UnlockWrong:
-        CModalSeam::information(this, uiText(QStringLiteral("/unlock_note")),
-                                uiText(QStringLiteral("/password_is_error")), QMessageBox::Ok, QMessageBox::Ok);
+        CLockNotice::showWrongPassword(this);
         break;
     case CMainWindow::UnlockCancelled:
     case CMainWindow::UnlockWaiting:

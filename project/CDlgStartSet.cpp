@@ -15,6 +15,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
+#include "link/CLinks.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CTcpClientMgr.h"
 #include "project/globals.h"
@@ -46,7 +47,6 @@ void setUpTree(QTreeWidget* tree, const char* firstKey)
                            uiText(QStringLiteral("/program_name"))});
     tree->setColumnWidth(0, 120);
     tree->setColumnWidth(1, 150);
-    tree->setRootIsDecorated(false);
 }
 
 } // namespace
@@ -114,9 +114,11 @@ CDlgStartSet::CDlgStartSet(QWidget* parent) : QDialog(parent)
     setFixedSize(600, 300);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     m_pOkButton->setDefault(true);
-    // OK stays the default when another key has the focus.
-    for (QPushButton* key : {m_pAddButton, m_pDeleteButton, m_pExitButton})
+    // OK stays the default when Add or Delete has the focus; a focused Exit
+    // takes Return itself and ends the dialog without opening anything.
+    for (QPushButton* key : {m_pAddButton, m_pDeleteButton})
         key->setAutoDefault(false);
+    m_pExitButton->setAutoDefault(true);
     m_pDeleteButton->setEnabled(false);
     m_pNetworkRadio->setChecked(true);
     m_pComTree->hide();
@@ -161,7 +163,6 @@ void CDlgStartSet::sl_changeComGroupBox()
     m_pNetTree->hide();
     m_pComTree->show();
     m_bSerialShown = true;
-    sl_setEnabled();
 }
 
 void CDlgStartSet::sl_changeNETGroupBox()
@@ -169,7 +170,6 @@ void CDlgStartSet::sl_changeNETGroupBox()
     m_pComTree->hide();
     m_pNetTree->show();
     m_bSerialShown = false;
-    sl_setEnabled();
 }
 
 void CDlgStartSet::sl_add()
@@ -262,29 +262,30 @@ void CDlgStartSet::sl_removeComConnect()
 
 void CDlgStartSet::sl_setEnabled()
 {
-    QTreeWidget* tree = m_bSerialShown ? m_pComTree : m_pNetTree;
-    m_pDeleteButton->setEnabled(tree->currentItem() != nullptr && tree->topLevelItemCount() > 0);
+    // A selected row can be removed; removing the last one disables the key.
+    m_pDeleteButton->setEnabled(true);
 }
 
-bool CDlgStartSet::chooseProjectFile(const QString& imported)
+bool CDlgStartSet::chooseProjectFile(const QString& model, const QString& project, const QString& imported,
+                                     QString* folder, QString* path)
 {
     if (!imported.isEmpty()) {
         // The imported file itself is the project.
         const QFileInfo file(imported);
-        g_projectDir = file.absolutePath() + QLatin1Char('/');
-        g_dbPath = file.absoluteFilePath();
+        *folder = file.absolutePath() + QLatin1Char('/');
+        *path = file.absoluteFilePath();
         return true;
     }
-    g_projectDir = projectFolder(g_machineType);
-    const QString problem = CProjectFile::nameProblem(g_projectName, g_projectDir);
-    if (g_projectDir.isEmpty() || !problem.isEmpty()) {
+    *folder = projectFolder(model);
+    const QString problem = CProjectFile::nameProblem(project, *folder);
+    if (folder->isEmpty() || !problem.isEmpty()) {
         CModalSeam::warning(this, windowTitle(),
-                            problem.isEmpty() ? tr("No project folder for the model \"%1\".").arg(g_machineType)
+                            problem.isEmpty() ? tr("No project folder for the model \"%1\".").arg(model)
                                               : tr("The project name cannot be used as a file name: %1.").arg(problem));
         return false;
     }
-    g_dbPath = dbPath();
-    if (!CProjectFile::staysInside(g_dbPath, g_projectDir)) {
+    *path = CProjectFile::filePath(*folder, project);
+    if (!CProjectFile::staysInside(*path, *folder)) {
         CModalSeam::warning(this, windowTitle(), tr("The project name does not name a file in the model's folder."));
         return false;
     }
@@ -293,74 +294,84 @@ bool CDlgStartSet::chooseProjectFile(const QString& imported)
 
 void CDlgStartSet::sl_accept()
 {
-    // 1. Status and card queries through the chosen link.
-    if (g_serialPort) {
-        g_serialClientMgr->sendGetStatus();
-        g_serialClientMgr->sendSearchBoardType();
-    } else {
-        g_tcpClientMgr->sendGetStatus();
-        g_tcpClientMgr->sendSearchBoardType();
-    }
-
-    // 2. The connection of the list shown. Its model was recognised when it
-    // was added, so it is used even when the status query could not be
-    // written; the link reconnects on its own.
+    // The connection of the list shown, with its own model and project. Its
+    // model was recognised when it was added, so it is used whatever the
+    // status query's write gave; the link reconnects on its own.
     QTreeWidget* tree = m_bSerialShown ? m_pComTree : m_pNetTree;
     QTreeWidgetItem* row = tree->currentItem();
     QString model;
+    QString project;
     QString imported;
     if (row) {
         model = row->text(1);
+        project = row->text(2);
         imported = row->data(0, ImportRole).toString();
-        if (!setMachineType(model)) {
+        if (!CDeviceModels::isKnown(model)) {
             CModalSeam::warning(this, windowTitle(), tr("The model \"%1\" is not supported.").arg(model));
             return;
         }
-        if (m_bSerialShown)
-            g_serialClientMgr->sendText57(QStringLiteral("/^Version;"));
-        else
-            g_tcpClientMgr->sendText57(QStringLiteral("/^Version;"));
-    } else if (!m_strImportedFile.isEmpty() && setMachineType(m_strImportedModel)) {
+    } else if (!m_strImportedFile.isEmpty() && CDeviceModels::isKnown(m_strImportedModel)) {
         // An imported project without a device.
         model = m_strImportedModel;
         imported = m_strImportedFile;
-        g_projectName = QFileInfo(imported).completeBaseName();
+        project = QFileInfo(imported).completeBaseName();
     } else {
-        g_projectName = defaultModel();
-        setMachineType(defaultModel());
+        model = defaultModel();
+        project = defaultModel();
     }
 
-    // 4. The project file; nothing falls back to the working folder, and
-    // nothing opens over a file that is damaged or held by another program.
-    if (!chooseProjectFile(imported))
+    // The project file. A refused OK changes nothing, so the next one starts
+    // from the same project root; nothing falls back to the working folder,
+    // and nothing opens over a file that is damaged or held by another program.
+    QString folder;
+    QString path;
+    if (!chooseProjectFile(model, project, imported, &folder, &path))
         return;
     QString detail;
-    const CDataBaseProject::FileState state = CDataBaseProject::probe(g_dbPath, &detail);
+    const CDataBaseProject::FileState state = CDataBaseProject::probe(path, &detail);
     if (state != CDataBaseProject::Usable) {
-        qWarning("Project file %s not opened: %s", qUtf8Printable(g_dbPath), qUtf8Printable(detail));
+        qWarning("Project file %s not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));
         CModalSeam::warning(this, windowTitle(),
-                            CDataBaseProject::stateText(state, g_dbPath) + QLatin1Char('\n') +
-                                tr("No project was opened."));
+                            CDataBaseProject::stateText(state, path) + QLatin1Char('\n') + tr("No project was opened."));
         g_dbPath.clear();
         return;
     }
 
-    // 3. The dialog ends; the rest runs before the event loop starts.
+    // Status and card queries through the link every one-link command takes.
+    CLinks::oneLink([](auto& mgr) {
+        mgr.sendGetStatus();
+        mgr.sendSearchBoardType();
+    });
+
+    // The model, the port count and the project of the chosen connection.
+    setMachineType(model);
+    g_projectName = project;
+    if (row) {
+        if (m_bSerialShown)
+            g_serialClientMgr->sendText57(QStringLiteral("/^Version;"));
+        else
+            g_tcpClientMgr->sendText57(QStringLiteral("/^Version;"));
+    }
+
+    // The folder and file chosen above; the dialog ends, and the rest runs
+    // before the event loop starts.
+    g_projectDir = folder;
+    g_dbPath = path;
     done(1);
 
-    // 5. The project database and its model.
+    // The project database and its model.
     CDataBaseProject db(g_dbPath);
     if (db.getMachineType().isEmpty())
-        db.recordMachineType(model.isEmpty() ? defaultModel() : model);
+        db.recordMachineType(model);
 
-    // 6. The input tree (the modes load last, below).
+    // The input tree (the modes load last, below).
     const bool haveInputs = db.loadInputTreeFromDb(db.m_pQuery);
 
-    // 7. The partition tree, with an instance of its own: this one runs no
+    // The partition tree, with an instance of its own: this one runs no
     // statement after it.
     db.loadPartitionTreeFromDb();
 
-    // 8. The application-wide dialogs, which read the model and port count.
+    // The application-wide dialogs, which read the model and port count.
     g_dlgAbout = new CDlgAbout;
     g_dlgKeyboard = new CDlgKeyboard;
     g_dlgDebugTool = new CDlgDebugTool;
@@ -368,18 +379,18 @@ void CDlgStartSet::sl_accept()
     g_dlgCorrespondenceTable = new CDlgCorrespondenceTable;
     g_dlgFeedBack = new CDlgFeedBack;
 
-    // 9, 10. The central area and the window.
+    // The central area and the window.
     if (g_mainWindow) {
         g_mainWindow->showMainWindow();
         if (g_nPorts > 31)
             g_mainWindow->showMaximized();
     }
 
-    // 11. A new project gets the default input tree.
+    // A new project gets the default input tree.
     if (!haveInputs && g_inputTree)
         g_inputTree->f_initTree();
 
-    // 12. The modes.
+    // The modes.
     if (g_combineTree)
         g_combineTree->loadModes();
 }

@@ -65,9 +65,11 @@ private:
     void sl_remove();
     QTreeWidgetItem* insertRow(QTreeWidget* tree, const QString& where, const QString& model,
                                const QString& project, QObject* client, const QString& imported);
-    // The project folder and database file; false (with a message) when no
-    // safe place can be given.
-    bool chooseProjectFile(const QString& imported);
+    // The project folder and database file of the model and project name,
+    // or of the imported file; false (with a message) when no safe place can
+    // be given. The project globals are not touched.
+    bool chooseProjectFile(const QString& model, const QString& project, const QString& imported, QString* folder,
+                           QString* path);
     bool m_bSerialShown = false;
 };
 

@@ -160,10 +160,16 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
     return ok;
 }
 
-bool CProjectFile::pick(QWidget* parent, Imported* project)
+QString CProjectFile::importFolder(const QString& model)
+{
+    const QString folder = modelFolder(model);
+    return QDir(folder).exists() ? folder : g_projectDir;
+}
+
+bool CProjectFile::pick(QWidget* parent, const QString& shownModel, Imported* project)
 {
     const QString path = CModalAsker::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
-                                                     QStringLiteral("."),
+                                                     importFolder(shownModel),
                                                      uiText(QStringLiteral("/database_file")) + QStringLiteral("(*.db)"));
     if (path.isEmpty())
         return false;

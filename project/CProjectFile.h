@@ -49,9 +49,12 @@ public:
         // The file, while the project field still names it; else empty.
         QString fileWhileNamed(const QString& projectName) const;
     };
-    // Asks for a project file and checks it; false when cancelled or refused
-    // (the operator has been told why).
-    static bool pick(QWidget* parent, Imported* project);
+    // Where the file dialog of an import starts: the model's folder, or the
+    // project root for no model or a folder not made yet.
+    static QString importFolder(const QString& model);
+    // Asks for a project file, starting in importFolder(shownModel), and checks
+    // it; false when cancelled or refused (the operator has been told why).
+    static bool pick(QWidget* parent, const QString& shownModel, Imported* project);
 };
 
 #endif

@@ -567,6 +567,61 @@ private slots:
         QVERIFY(CUnlockPassword::isHashed(storedPassword()));
     }
 
+    // The lock box, the wrong-password box and the bar's refusal carry the
+    // button of the UI text file ("/lock_sure"), in either language; the
+    // real lock box shows it.
+    void lockBoxesShowTheirOwnButton_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "english";
+        QTest::newRow("chinese") << "chinese";
+    }
+
+    void lockBoxesShowTheirOwnButton()
+    {
+        QFETCH(QString, language);
+        struct Language
+        {
+            QString saved = g_language;
+            explicit Language(const QString& chosen) { g_language = chosen; }
+            ~Language() { g_language = saved; }
+        } chosen(language);
+        const QString sure = uiText("/lock_sure");
+        QVERIFY(!sure.isEmpty());
+        if (language == QLatin1String("chinese"))
+            QVERIFY(sure != QLatin1String("OK"));
+
+        CDlgCutButton bar;
+        lock(bar);
+        tryUnlock(bar, QStringLiteral("wrong-pass-C"));
+        bar.m_pRefreshBtn->click();
+        QCOMPARE(g_modals.asked.size(), 4);  // lock box, password, wrong password, refusal
+        QCOMPARE(g_modals.asked[1].kind, CModalSeam::Text);
+        for (int box : {0, 2, 3}) {
+            QCOMPARE(g_modals.asked[box].kind, CModalSeam::Information);
+            QCOMPARE(g_modals.asked[box].choices, QStringList{sure});
+            QCOMPARE(g_modals.asked[box].buttons, QMessageBox::StandardButtons(QMessageBox::NoButton));
+        }
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(!g_mainWindow->m_bLocked);
+
+        CModalSeam::setHandler({});
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            box->buttons().first()->click();
+        });
+        bar.m_pLockBtn->click();
+        CModalSeam::setHandler(answer);
+        QVERIFY(g_mainWindow->m_bLocked);
+        QCOMPARE(buttons, QStringList{sure});
+        tryUnlock(bar, kDefaultPassword);
+    }
+
     void wrongEntries_data()
     {
         QTest::addColumn<QString>("password");

@@ -326,6 +326,42 @@ private slots:
         QCOMPARE(m_questions[0].text, uiText("/screen_is_locked"));
     }
 
+    // A menu entry chosen while locked opens no naming dialog and changes
+    // nothing: the locked notice, once.
+    void menuEntriesRefusedWhileLocked_data()
+    {
+        QTest::addColumn<int>("entry");  // index in the context menu
+        QTest::newRow("new") << 0;
+        QTest::newRow("delete") << 1;
+        QTest::newRow("rename") << 2;
+        QTest::newRow("store the current state") << 3;
+    }
+
+    void menuEntriesRefusedWhileLocked()
+    {
+        QFETCH(int, entry);
+        QTreeWidgetItem* item = addChangover(QStringLiteral("A"));
+        tree()->setCurrentItem(item);
+        item->setSelected(true);
+        smallWall();
+        QMenu menu;
+        tree()->fillContextMenu(menu);
+        QAction* action = menu.actions().value(entry);
+        QVERIFY(action && action->isEnabled());
+        WhenShown<CDlgChangoverRname> naming(activeModal, [](CDlgChangoverRname* dialog) { dialog->reject(); });
+        naming.start();
+        m_window->m_bLocked = true;
+        action->trigger();
+        m_window->m_bLocked = false;
+        QVERIFY(!naming.seen());
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions[0].text, uiText("/screen_is_locked"));
+        QCOMPARE(tree()->topLevelItemCount(), 2);
+        QCOMPARE(item->text(0), QStringLiteral("A"));
+        QCOMPARE(g_changoverMgr->m_items, QList<QTreeWidgetItem*>{item});
+        QVERIFY(g_changoverMgr->caseFor(item)->m_outputItems.isEmpty());
+    }
+
     // ------------------------------------------------------------ new, rename, delete
 
     void addThroughTheDialog()

@@ -692,6 +692,57 @@ private slots:
             QVERIFY(m_modal.of(CModalSeam::Warning).first().text.contains("\"<b>KORVA</b>\""));
     }
 
+    // The import's file dialog starts in the project folder of the model the
+    // dialog shows; with no model shown, or no folder made for it yet, in the
+    // project root.
+    void importStartsInTheProjectFolder_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("probed");
+        QTest::addColumn<bool>("folderMade");
+        QTest::newRow("network, no model yet") << false << false << true;
+        QTest::newRow("network, model probed") << false << true << true;
+        QTest::newRow("network, model without a folder") << false << true << false;
+        QTest::newRow("serial, model probed") << true << true << true;
+    }
+
+    void importStartsInTheProjectFolder()
+    {
+        QFETCH(bool, serial);
+        QFETCH(bool, probed);
+        QFETCH(bool, folderMade);
+        const QString model = serial ? QStringLiteral("KORVA-NEX0808") : QStringLiteral("KORVA-NEX7272");
+        const QString folder = QDir(g_projectDir).filePath(model);
+        if (folderMade)
+            QVERIFY(QDir().mkpath(folder));
+        else
+            QVERIFY(QDir(folder).removeRecursively());
+        CDeviceSimulator sim(model);
+        FixedLister lister;
+        std::unique_ptr<CDlgNetControlSet> net;
+        std::unique_ptr<CDlgSerialControlSet> com;
+        QPushButton* import = nullptr;
+        if (serial) {
+            com = serialDialog(lister, {sim.openPty()});
+            if (probed)
+                QVERIFY(probe(*com, model));
+            import = com->m_pImportButton;
+        } else {
+            QVERIFY(sim.listenTcp());
+            net = netDialog(sim.tcpPort());
+            QVERIFY(net);
+            if (probed)
+                QVERIFY(probe(*net, model));
+            import = net->m_pImportButton;
+        }
+        m_modal.nextFile.clear();  // cancelled
+        QTest::mouseClick(import, Qt::LeftButton);
+        const QList<CModalSeam::Request> asked = m_modal.of(CModalSeam::OpenFile);
+        QCOMPARE(asked.size(), 1);
+        const QString expected = probed && folderMade ? folder : g_projectDir;
+        QCOMPARE(QDir::cleanPath(asked[0].value), QDir::cleanPath(expected));
+    }
+
     void importCancelled()
     {
         CDlgNetControlSet dlg;

@@ -369,6 +369,7 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].kind, CModalSeam::Information);
         QCOMPARE(asked[0].text, uiText("/screen_is_locked"));
+        QCOMPARE(asked[0].choices, QStringList{uiText("/lock_sure")});
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(modes(), modesBefore);
         QCOMPARE(g_screenView->m_pScene->selectedItems(), selectedBefore);

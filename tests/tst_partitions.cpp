@@ -936,6 +936,40 @@ private slots:
         QCOMPARE(selected, QList<int>({1, 2}));
     }
 
+    // While locked, a press on the root or a partition shows the locked
+    // notice and changes nothing: no tile colour, no selection, no select mode.
+    void lockedPressChangesNothing_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::newRow("the root") << true;
+        QTest::newRow("a partition") << false;
+    }
+
+    void lockedPressChangesNothing()
+    {
+        QFETCH(bool, root);
+        makePartition(QStringLiteral("A"), {1, 2});
+        QTreeWidgetItem* item = root ? g_saveOutputProgram->m_pRoot : g_saveOutputProgram->m_pRoot->child(0);
+        for (int port : {1, 2})
+            g_outPutMgr->outPort(port)->m_color = Qt::white;
+        select({12});
+        m_window->m_pSelectNone->setCheckable(true);
+        m_window->m_pSelectNone->setChecked(true);
+
+        Answers answers;
+        m_window->m_bLocked = true;
+        QTest::mouseClick(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_saveOutputProgram->visualItemRect(item).center());
+        m_window->m_bLocked = false;
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(answers.asked[0].text, uiText("/screen_is_locked"));
+        QCOMPARE(answers.asked[0].choices, QStringList{uiText("/lock_sure")});
+        QCOMPARE(g_outPutMgr->m_pScene->selectedItems(), QList<QGraphicsItem*>{tile(12)});
+        QCOMPARE(colorOf(1), QColor(Qt::white));
+        QCOMPARE(colorOf(2), QColor(Qt::white));
+        QVERIFY(m_window->isSelectNoneChecked());
+    }
+
     // The background colour goes to every enabled tile; a disabled one keeps
     // its colour and the walk goes on past it.
     void backgroundColourSkipsDisabledTiles()

@@ -8,6 +8,7 @@
 #include "panels/CDlgDebugTool.h"
 #include "mainwindow/CDlgFeedBack.h"
 #include "project/CDlgNetControlSet.h"
+#include "project/CDlgSerialControlSet.h"
 #include "project/CDlgStartSet.h"
 #include "project/CInputMgr.h"
 #include "mainwindow/CInputWidgetTree.h"
@@ -15,6 +16,7 @@
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
 #include "project/COutPutMgr.h"
+#include "project/CSerialPortLister.h"
 #include "wall/CScreenScene.h"
 #include "link/CTcpClientMgr.h"
 #include "project/MyIpAddrEdit.h"
@@ -26,8 +28,11 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -53,6 +58,31 @@ QStringList treeDump()
         }
     }
     return lines;
+}
+
+struct FixedLister : CSerialPortLister
+{
+    QStringList ports;
+    QStringList availablePorts() const override { return ports; }
+};
+
+// A press of the left button on a row, a key or a radio button, as the operator does.
+void clickRow(QTreeWidget* tree, QTreeWidgetItem* row)
+{
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(row).center());
+}
+
+void clickRadio(QRadioButton* radio)
+{
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+void click(QPushButton* key)
+{
+    QTest::mouseClick(key, Qt::LeftButton);
 }
 
 } // namespace
@@ -82,6 +112,35 @@ class TestStartup : public QObject
         });
     }
 
+    // Answers the serial connection dialog that the start dialog opens next:
+    // its port list is the simulator's pseudo-terminal.
+    void answerSerialDialog(CDeviceSimulator& sim, const QString& project)
+    {
+        m_lister.ports = QStringList{sim.openPty()};
+        CSerialPortLister::setCurrent(&m_lister);
+        QTimer::singleShot(0, [this, &sim, project] {
+            auto* dlg = qobject_cast<CDlgSerialControlSet*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QCOMPARE(dlg->m_pPortCombo->currentText(), m_lister.ports.first());
+            dlg->sl_autoCheck();
+            QVERIFY(QTest::qWaitFor([&] { return dlg->m_strProbedModel == sim.model(); }, 5000));
+            dlg->m_pProjectEdit->setText(project);
+            dlg->sl_sure();
+        });
+    }
+
+    // The main window the start dialog opens the project in, and the start
+    // dialog shown as the entry point shows it.
+    bool showStart(CDlgStartSet& start)
+    {
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        start.show();
+        return QTest::qWaitForWindowExposed(&start);
+    }
+
+    FixedLister m_lister;
+
 private slots:
     void initTestCase()
     {
@@ -93,8 +152,13 @@ private slots:
 
     void cleanup()
     {
+        CSerialPortLister::setCurrent(nullptr);
+        resetLinks();
         teardownProgram(m_window);
+        // Every test starts with an empty project root.
         g_projectDir = m_dir.filePath("Project") + QLatin1Char('/');
+        QVERIFY(QDir(g_projectDir).removeRecursively() && QDir().mkpath(g_projectDir));
+        g_dbPath.clear();
     }
 
     void machineType_data()
@@ -213,15 +277,17 @@ private slots:
     }
 
     // OK stays the start dialog's default whichever key has the focus:
-    // Return on Add, Delete or Exit presses OK, not the focused key;
-    // Escape leaves the dialog unaccepted.
+    // Return on Add or the list presses OK, not the focused key. A focused
+    // Exit takes Return itself and opens nothing; Escape leaves the dialog
+    // unaccepted.
     void keysInTheStartDialog_data()
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
         QTest::newRow("Return on Add") << "add" << int(Qt::Key_Return) << 1;
-        QTest::newRow("Enter on Exit") << "exit" << int(Qt::Key_Enter) << 1;
+        QTest::newRow("Return on Exit") << "exit" << int(Qt::Key_Return) << 0;
+        QTest::newRow("Enter on Exit") << "exit" << int(Qt::Key_Enter) << 0;
         QTest::newRow("Return on the list") << "list" << int(Qt::Key_Return) << 1;
         QTest::newRow("Escape") << "add" << int(Qt::Key_Escape) << 0;
     }
@@ -247,6 +313,159 @@ private slots:
         QVERIFY(!added.seen());
         QCOMPARE(start.isVisible(), false);
         QCOMPARE(start.result(), result);
+        // Left unaccepted, no project is opened and no window shown.
+        QCOMPARE(g_dbPath.isEmpty(), result == 0);
+        QCOMPARE(m_window->isVisible(), result == 1);
+    }
+
+    // After an OK refused over a file another program holds, nothing has
+    // changed: the next OK opens that file, in the model's folder (no
+    // nested folder, no new empty project).
+    void refusedOkThenTheChosenFileOpens_data()
+    {
+        QTest::addColumn<bool>("listed");  // a listed device, else none (the default project)
+        QTest::newRow("no connection listed") << false;
+        QTest::newRow("a listed device") << true;
+    }
+
+    void refusedOkThenTheChosenFileOpens()
+    {
+        QFETCH(bool, listed);
+        const QString model = listed ? QStringLiteral("KORVA-NEX0808") : QStringLiteral("KORVA-NEX3232");
+        const QString project = listed ? QStringLiteral("Show") : model;
+        CDeviceSimulator sim(model);
+        QVERIFY(sim.listenTcp());
+        const QString folder = QDir(g_projectDir).filePath(model);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(project + ".db");
+        QVERIFY(!soundProjectBytes(path).isEmpty());  // the operator's work: 200 saved commands
+        auto holder = std::make_unique<FileHolder>(path);
+        QVERIFY(holder->isHeld());
+
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        if (listed) {
+            answerNetworkDialog(sim.tcpPort(), model, project);
+            click(start.m_pAddButton);
+            QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        }
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            warnings << r.text;
+            return CModalSeam::Answer();
+        });
+        const QString root = g_projectDir;
+        const QString nameBefore = g_projectName;
+        const QString modelBefore = g_machineType;
+        const int portsBefore = g_nPorts;
+
+        click(start.m_pOkButton);
+        QVERIFY(drainQueued());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("in use by another program"), qPrintable(warnings[0]));
+        QVERIFY(start.isVisible());
+        QCOMPARE(g_projectDir, root);
+        QCOMPARE(g_projectName, nameBefore);
+        QCOMPARE(g_machineType, modelBefore);
+        QCOMPARE(g_nPorts, portsBefore);
+        QVERIFY(g_dbPath.isEmpty());
+
+        holder.reset();
+        warnings.clear();
+        click(start.m_pOkButton);
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(QDir::cleanPath(g_dbPath), QDir::cleanPath(path));
+        QCOMPARE(g_machineType, model);
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(model)));
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"200"});
+        QVERIFY(m_window->isVisible());
+    }
+
+    // Two listed devices: the project opened is the one of the row clicked,
+    // whichever connection dialog ran last.
+    void theChosenRowsProjectOpens_data()
+    {
+        QTest::addColumn<int>("row");  // 0: the newest, at the top
+        QTest::newRow("the older row (Alpha)") << 1;
+        QTest::newRow("the newer row (Beta)") << 0;
+    }
+
+    void theChosenRowsProjectOpens()
+    {
+        QFETCH(int, row);
+        CDeviceSimulator alpha("KORVA-NEX0808");
+        CDeviceSimulator beta("KORVA-NEX1616");
+        QVERIFY(alpha.listenTcp());
+        QVERIFY(beta.listenTcp());
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        answerNetworkDialog(alpha.tcpPort(), alpha.model(), "Alpha");
+        click(start.m_pAddButton);
+        answerNetworkDialog(beta.tcpPort(), beta.model(), "Beta");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 2);
+        QTreeWidgetItem* chosen = start.m_pNetTree->topLevelItem(row);
+        const QString project = row == 1 ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+        const QString model = row == 1 ? alpha.model() : beta.model();
+        QCOMPARE(chosen->text(2), project);
+
+        clickRow(start.m_pNetTree, chosen);
+        QCOMPARE(start.m_pNetTree->currentItem(), chosen);
+        const QString root = g_projectDir;
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, model);
+        QCOMPARE(g_projectName, project);
+        QCOMPARE(QDir::cleanPath(g_dbPath), QDir::cleanPath(QDir(g_projectDir).filePath(project + ".db")));
+        QCOMPARE(QFileInfo(g_dbPath).dir().dirName(), model);
+        QVERIFY(QFileInfo::exists(g_dbPath));
+        const QString other = row == 1 ? QStringLiteral("Beta.db") : QStringLiteral("Alpha.db");
+        for (const QString& folder : {alpha.model(), beta.model()})
+            QVERIFY(!QFileInfo::exists(QDir(root).filePath(folder + "/" + other)));
+    }
+
+    // A serial row removed, a network row chosen: the status and card
+    // queries go to the listed network device, as every one-link command does.
+    void queriesFollowTheOpenLink()
+    {
+        CDeviceSimulator net("KORVA-NEX1616");
+        CDeviceSimulator com("KORVA-NEX0808");
+        QVERIFY(net.listenTcp());
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        answerNetworkDialog(net.tcpPort(), net.model(), "Net");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+
+        clickRadio(start.m_pSerialRadio);
+        QVERIFY(start.m_pComTree->isVisible());
+        answerSerialDialog(com, "Com");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        clickRow(start.m_pComTree, start.m_pComTree->topLevelItem(0));
+        QVERIFY(start.m_pDeleteButton->isEnabled());
+        click(start.m_pDeleteButton);
+        QCOMPARE(start.m_pComTree->topLevelItemCount(), 0);
+        QVERIFY(g_serialClientMgr->m_clients.isEmpty());
+
+        clickRadio(start.m_pNetworkRadio);
+        QVERIFY(start.m_pNetTree->isVisible());
+        clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
+        net.clearReceived();
+        com.clearReceived();
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, net.model());
+        const auto queried = [&] {
+            const QList<QByteArray> seen = net.commands();
+            const int at = seen.indexOf("/*Status.");
+            return at >= 0 && seen.mid(at, 3) == QList<QByteArray>({"/*Status.", "SearchBoardType.", "/^Version;"});
+        };
+        QVERIFY2(QTest::qWaitFor(queried, 5000), net.received().constData());
+        QVERIFY(com.received().isEmpty());
     }
 
     void unsafeProjectNameOpensNothing_data()
