@@ -15,6 +15,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
+#include "project/CUnlockPassword.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CTcpClientMgr.h"
 #include "project/globals.h"
@@ -348,8 +349,11 @@ void CDlgStartSet::sl_accept()
     // 3. The dialog ends; the rest runs before the event loop starts.
     done(1);
 
-    // 5. The project database and its model.
+    // 5. The project database and its model. From here on the file is the
+    // project: gone, emptied or replaced, it is never made anew.
+    const bool storable = CProjectFile::canCreateIn(QFileInfo(g_dbPath).absolutePath());
     CDataBaseProject db(g_dbPath);
+    CDataBaseProject::keepOpenedFile(g_dbPath);
     if (db.getMachineType().isEmpty())
         db.recordMachineType(model.isEmpty() ? defaultModel() : model);
 
@@ -359,6 +363,9 @@ void CDlgStartSet::sl_accept()
     // 7. The partition tree, with an instance of its own: this one runs no
     // statement after it.
     db.loadPartitionTreeFromDb();
+    // The unlock password as opened, for a lock after the file is gone.
+    QString password;
+    CUnlockPassword::readProjectPassword(&password);
 
     // 8. The application-wide dialogs, which read the model and port count.
     g_dlgAbout = new CDlgAbout;
@@ -382,4 +389,10 @@ void CDlgStartSet::sl_accept()
     // 12. The modes.
     if (g_combineTree)
         g_combineTree->loadModes();
+
+    if (!storable)
+        CModalSeam::warning(g_mainWindow, windowTitle(),
+                            tr("The folder\n%1\ncannot be written to, so the project \"%2\" cannot be stored "
+                               "there: nothing you change in it is kept.")
+                                .arg(QDir::toNativeSeparators(QFileInfo(g_dbPath).absolutePath()), g_projectName));
 }
