@@ -365,6 +365,12 @@ void CMainWindow::sl_saveProject()
 {
     if (CLockNotice::refuseWhenLocked(this))
         return;
+    // A copy of whatever took the project's place would pass for the project.
+    const CDataBaseProject::FileState lost = CDataBaseProject::openedFileState(g_dbPath);
+    if (lost != CDataBaseProject::Usable) {
+        CModalSeam::warning(this, tr("Save Program"), CDataBaseProject::stateText(lost, g_dbPath));
+        return;
+    }
     const QString chosen = CModalSeam::getSaveFileName(this, tr("Save Program"), QStringLiteral("/home"),
                                                        QStringLiteral("*.db"));
     if (chosen.isEmpty())
@@ -392,7 +398,7 @@ void CMainWindow::sl_exit()
 bool CMainWindow::ensureUnlockPassword(QWidget* parent)
 {
     QString stored;
-    const bool readable = CUnlockPassword::readProjectPassword(&stored);
+    const bool readable = CUnlockPassword::lockingPassword(&stored);
     if (readable && CUnlockPassword::isVerifiable(stored))
         return true;
     const QString title = uiText("/lock_note");
@@ -439,9 +445,9 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
 
 void CMainWindow::lockAndCloseDialogs()
 {
-    // Kept for the unlock: should the file's row change or go while locked,
-    // the password the screen was locked with still opens it.
-    if (!CUnlockPassword::readProjectPassword(&m_strLockedWith))
+    // Kept for the unlock: while locked only this opens the screen, whatever
+    // becomes of the file's row or the file.
+    if (!CUnlockPassword::lockingPassword(&m_strLockedWith))
         m_strLockedWith.clear();
     m_bLocked = true;
     const QList<QWidget*> open = {g_dlgKeyboard, g_dlgDebugTool, g_dlgChangePassword};

@@ -567,11 +567,6 @@ void dropNewItem(CSaveOutputProgram* tree, QTreeWidgetItem* item)
     tree->setCurrentItem(tree->m_pRoot);
 }
 
-void reportPartitionFailure(CSaveOutputProgram* tree, const QString& text)
-{
-    CModalSeam::warning(tree, uiText(QStringLiteral("/partition_manage")), text, QMessageBox::Ok);
-}
-
 void paintPorts(const QList<int>& ports, const QColor& color)
 {
     for (int port : ports)
@@ -594,8 +589,8 @@ void CSaveOutputProgram::makePartition(const QList<int>& ports, const QColor& co
     if (!CPartitionStore::insert(*child)) {
         delete child;
         dropNewItem(this, item);
-        reportPartitionFailure(this, tr("The partition \"%1\" could not be stored in the project database; "
-                                  "no partition was made.").arg(name));
+        reportStoreFailure(tr("The partition \"%1\" could not be stored in the project database; "
+                              "no partition was made.").arg(name));
         return;
     }
     paintPorts(child->m_outputs, color);
@@ -644,8 +639,8 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     if (!CPartitionStore::merge(mergedNames, *child)) {
         delete child;
         dropNewItem(this, item);
-        reportPartitionFailure(this, tr("The partitions could not be merged in the project database; "
-                                  "every partition is as it was."));
+        reportStoreFailure(tr("The partitions could not be merged in the project database; "
+                              "every partition is as it was."));
         return;
     }
     for (CSaveOutputProgramChild* p : qAsConst(merged)) {

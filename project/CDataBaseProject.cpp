@@ -28,6 +28,7 @@ int s_nConnectionGeneration = 0;
 int s_nLive = 0;
 int s_nRefused = 0;
 int s_nSchemaChecks = 0;
+int s_nQuickChecks = 0;
 
 // What a file looked like when the program last left it: another file at the
 // path, or a write by someone else, changes it.
@@ -65,7 +66,8 @@ Stamp stampOf(const QString& path)
     return stamp;
 }
 
-enum class Verdict { Unchecked, Sound, Damaged };
+// Read: every page read sound (the probe), the schema not made yet.
+enum class Verdict { Unchecked, Read, Sound, Damaged };
 
 // The file the schema was last checked on.
 struct CheckedFile
@@ -75,6 +77,21 @@ struct CheckedFile
     Verdict verdict = Verdict::Unchecked;
 };
 CheckedFile s_checked;
+
+// The project file the program opened, by device and inode.
+struct OpenedFile
+{
+    QString path;
+    qint64 device = -1;
+    qint64 inode = -1;
+};
+OpenedFile s_opened;
+
+// The verdict kept for this file as it is now.
+Verdict keptVerdict(const QString& path, const Stamp& stamp)
+{
+    return s_checked.path == path && s_checked.stamp == stamp ? s_checked.verdict : Verdict::Unchecked;
+}
 
 // A held or damaged file not told to the operator yet.
 struct Note
@@ -124,6 +141,7 @@ void raiseNote(CDataBaseProject::FileState state, const QString& path)
 // The file's soundness from a read of every page.
 CDataBaseProject::FileState quickCheck(QSqlQuery& query, QString* detail)
 {
+    ++s_nQuickChecks;
     if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
         if (detail)
             *detail = query.lastError().text();
@@ -233,7 +251,12 @@ CDataBaseProject::~CDataBaseProject()
     if (m_nGeneration == 0 || isStale())
         return;  // an inner instance already closed the connection
     if (m_db.isOpen()) {
-        m_db.commit();  // ends a transaction the user left open; fails harmlessly without one
+        // Ends a transaction the user left open (fails harmlessly without
+        // one); none is kept once the file is no longer the project's.
+        if (openedFileState(m_strPath) == Usable)
+            m_db.commit();
+        else
+            m_db.rollback();
         m_db.close();
     }
     ++s_nConnectionGeneration;
@@ -245,6 +268,19 @@ CDataBaseProject::~CDataBaseProject()
 void CDataBaseProject::open(const QString& path)
 {
     m_strPath = path;
+    // Opening a missing or empty file would make a new project in its place.
+    const FileState lost = openedFileState(path);
+    if (lost != Usable) {
+        qWarning("Project database %s is no longer the project file that was opened (%s): nothing is read or "
+                 "written",
+                 qUtf8Printable(path),
+                 lost == Missing ? "missing" : lost == Emptied ? "emptied" : "another file");
+        ++s_nLive;
+        m_bOwnsCount = true;
+        m_pQuery = new Query(this, m_db);
+        refuse(lost);
+        return;
+    }
     const QString name = QString::fromLatin1(kConnectionName);
     if (QSqlDatabase::contains(name)) {
         m_db = QSqlDatabase::database(name, false);
@@ -283,17 +319,17 @@ void CDataBaseProject::ensureSchema()
     if (!m_db.isOpen())
         return;  // the open failure is already reported
     const Stamp stamp = stampOf(m_strPath);
-    if (s_checked.path == m_strPath && s_checked.stamp == stamp) {
-        if (s_checked.verdict == Verdict::Sound)
-            return;
-        if (s_checked.verdict == Verdict::Damaged) {
-            refuse(Damaged);
-            return;
-        }
+    const Verdict kept = keptVerdict(m_strPath, stamp);
+    if (kept == Verdict::Sound)
+        return;
+    if (kept == Verdict::Damaged) {
+        refuse(Damaged);
+        return;
     }
     ++s_nSchemaChecks;
     s_checked = CheckedFile();
-    if (stamp.size > 0) {
+    // The probe has read this very file already.
+    if (stamp.size > 0 && kept != Verdict::Read) {
         QString detail;
         const FileState state = quickCheck(*m_pQuery, &detail);
         if (state != Usable) {
@@ -402,6 +438,13 @@ CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString
             *detail = tr("it is not a file");
         return Damaged;
     }
+    const Stamp stamp = stampOf(path);
+    const Verdict kept = keptVerdict(path, stamp);
+    if (kept == Verdict::Damaged) {
+        if (detail)
+            *detail = tr("found damaged before");
+        return Damaged;
+    }
     const QString name = QStringLiteral("VelmoraProbeConnection");
     FileState state = Usable;
     {
@@ -412,13 +455,27 @@ CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString
             if (detail)
                 *detail = db.lastError().text();
             state = Damaged;
-        } else {
+        } else if (kept == Verdict::Unchecked) {
             QSqlQuery query(db);
             state = quickCheck(query, detail);
+        } else {
+            // Read sound before and unchanged since: only whether another
+            // program holds it now.
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                if (detail)
+                    *detail = query.lastError().text();
+                state = isLockError(query.lastError()) ? Held : Damaged;
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    // The first instance on the file need not read it again.
+    if (kept == Verdict::Unchecked && state == Usable)
+        s_checked = {path, stamp, Verdict::Read};
+    else if (kept == Verdict::Unchecked && state == Damaged)
+        s_checked = {path, stamp, Verdict::Damaged};
     return state;
 }
 
@@ -434,6 +491,18 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
     case Damaged:
         return tr("The file\n%1\nis not a readable project file: it is damaged or it is no project database. "
                   "Nothing is read from it or written to it.")
+            .arg(file);
+    case Missing:
+        return tr("The project file\n%1\nis gone: it was deleted or moved while the program ran. No new file is "
+                  "made in its place and nothing is stored; the window keeps what it shows.")
+            .arg(file);
+    case Emptied:
+        return tr("The project file\n%1\nwas emptied while the program ran. It is not filled anew and nothing is "
+                  "stored; the window keeps what it shows.")
+            .arg(file);
+    case Replaced:
+        return tr("The project file\n%1\nis no longer the file that was opened: another file took its place while "
+                  "the program ran. Nothing is read from it or written to it; the window keeps what it shows.")
             .arg(file);
     case Usable: break;
     }
@@ -458,6 +527,38 @@ int CDataBaseProject::schemaCheckCount()
 void CDataBaseProject::forgetCheckedFile()
 {
     s_checked = CheckedFile();
+}
+
+int CDataBaseProject::quickCheckCount()
+{
+    return s_nQuickChecks;
+}
+
+void CDataBaseProject::keepOpenedFile(const QString& path)
+{
+    const Stamp stamp = stampOf(path);
+    s_opened = OpenedFile();
+    if (stamp.inode >= 0 && stamp.size > 0)
+        s_opened = {path, stamp.device, stamp.inode};
+}
+
+void CDataBaseProject::forgetOpenedFile()
+{
+    s_opened = OpenedFile();
+}
+
+CDataBaseProject::FileState CDataBaseProject::openedFileState(const QString& path)
+{
+    if (s_opened.path.isEmpty() || path != s_opened.path)
+        return Usable;
+    const Stamp stamp = stampOf(path);
+    if (stamp.inode < 0)
+        return Missing;
+    if (stamp.device != s_opened.device || stamp.inode != s_opened.inode)
+        return Replaced;
+    if (stamp.size == 0)
+        return Emptied;
+    return Usable;
 }
 
 QString CDataBaseProject::getMachineType()
@@ -769,6 +870,13 @@ bool CDataBaseProject::commit()
 {
     if (!checkUsable(QStringLiteral("COMMIT")))
         return false;
+    // The connection may still hold a file that has left the path since.
+    const FileState lost = openedFileState(m_strPath);
+    if (lost != Usable) {
+        m_db.rollback();
+        refuse(lost);
+        return false;
+    }
     if (m_db.commit())
         return true;
     if (!noteError(m_db.lastError()))

@@ -18,9 +18,15 @@
 //
 // The schema is checked once per opened file: again only when another file
 // is opened or the file changed since the program last closed it (replaced,
-// written by someone else). The check also reads the whole file: an
+// written by someone else). The check also reads the whole file (the start
+// dialog's probe does it first, and its verdict stands for the same file): an
 // instance on a damaged file, or on one that another program holds locked,
 // refuses every statement, writes nothing, and the operator is told once.
+//
+// Once the start dialog has opened the project (keepOpenedFile), its file is
+// never made or filled anew: while it is missing, empty or another file than
+// the one opened, every instance on it refuses its statements and opens
+// nothing, so SQLite makes no new file in its place.
 //
 // Instances nest on the one connection: an inner instance re-opens it and
 // closes it at its end, which ends every statement of the outer instance. So
@@ -52,7 +58,7 @@ public:
     };
 
     // How a project file can be used.
-    enum FileState { Usable, Held, Damaged };
+    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced };
     // The longest wait for a lock that another program holds on the file.
     static const int kBusyTimeoutMs = 300;
 
@@ -159,6 +165,17 @@ public:
     // instance check again (tests and benchmarks).
     static int schemaCheckCount();
     static void forgetCheckedFile();
+    // Reads of every page (PRAGMA quick_check) so far, the probe's included.
+    static int quickCheckCount();
+
+    // The project file the program opened: the file now at the path (by
+    // device and inode) is the project from now on. Nothing is kept when
+    // there is no file at the path.
+    static void keepOpenedFile(const QString& path);
+    static void forgetOpenedFile();
+    // Missing, Emptied or Replaced when path is the opened project's and the
+    // file there is no longer the one opened; Usable otherwise.
+    static FileState openedFileState(const QString& path);
 
 private:
     void open(const QString& path);

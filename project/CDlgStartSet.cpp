@@ -16,6 +16,7 @@
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
 #include "link/CLinks.h"
+#include "project/CUnlockPassword.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CTcpClientMgr.h"
 #include "project/globals.h"
@@ -359,8 +360,11 @@ void CDlgStartSet::sl_accept()
     g_dbPath = path;
     done(1);
 
-    // The project database and its model.
+    // The project database and its model. From here on the file is the
+    // project: gone, emptied or replaced, it is never made anew.
+    const bool storable = CProjectFile::canCreateIn(QFileInfo(g_dbPath).absolutePath());
     CDataBaseProject db(g_dbPath);
+    CDataBaseProject::keepOpenedFile(g_dbPath);
     if (db.getMachineType().isEmpty())
         db.recordMachineType(model);
 
@@ -370,6 +374,9 @@ void CDlgStartSet::sl_accept()
     // The partition tree, with an instance of its own: this one runs no
     // statement after it.
     db.loadPartitionTreeFromDb();
+    // The unlock password as opened, for a lock after the file is gone.
+    QString password;
+    CUnlockPassword::readProjectPassword(&password);
 
     // The application-wide dialogs, which read the model and port count.
     g_dlgAbout = new CDlgAbout;
@@ -393,4 +400,10 @@ void CDlgStartSet::sl_accept()
     // The modes.
     if (g_combineTree)
         g_combineTree->loadModes();
+
+    if (!storable)
+        CModalSeam::warning(g_mainWindow, windowTitle(),
+                            tr("The folder\n%1\ncannot be written to, so the project \"%2\" cannot be stored "
+                               "there: nothing you change in it is kept.")
+                                .arg(QDir::toNativeSeparators(QFileInfo(g_dbPath).absolutePath()), g_projectName));
 }

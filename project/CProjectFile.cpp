@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -92,6 +93,14 @@ QString CProjectFile::nameProblem(const QString& name, const QString& folder)
             .arg(bytes)
             .arg(limit);
     return QString();
+}
+
+bool CProjectFile::canCreateIn(const QString& folder)
+{
+    // Permission bits alone do not tell: the superuser passes them, a
+    // read-only file system does not.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".velmora-write-XXXXXX")));
+    return probe.open();
 }
 
 bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QString& folder)

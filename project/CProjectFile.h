@@ -30,6 +30,9 @@ public:
     static QString filePath(const QString& folder, const QString& name);
     // True when path names a file directly inside folder.
     static bool staysInside(const QString& path, const QString& folder);
+    // True when a new file can be made in folder (the database makes its
+    // file and its journal there): tried with a file that is removed again.
+    static bool canCreateIn(const QString& folder);
 
     // Reads the model a project file records, opening it read-only on a
     // connection of its own. False, with the reason, when the file is no

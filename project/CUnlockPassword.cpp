@@ -20,6 +20,14 @@ namespace {
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 int s_nTestIterations = 0;
 
+// The stored value last read from or written to a project file in this run.
+struct Known
+{
+    QString path;
+    QString stored;
+};
+Known s_known;
+
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int length)
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
@@ -198,6 +206,23 @@ bool CUnlockPassword::readProjectPassword(QString* stored)
     if (q->next())
         *stored = q->value(0).toString();
     q->finish();
+    remember(*stored);
+    return true;
+}
+
+void CUnlockPassword::remember(const QString& stored)
+{
+    s_known = {g_dbPath, stored};
+}
+
+bool CUnlockPassword::lockingPassword(QString* stored)
+{
+    if (readProjectPassword(stored))
+        return true;
+    if (CDataBaseProject::openedFileState(g_dbPath) == CDataBaseProject::Usable || s_known.path != g_dbPath
+        || s_known.stored.isEmpty())
+        return false;
+    *stored = s_known.stored;
     return true;
 }
 
@@ -240,6 +265,7 @@ bool CUnlockPassword::setProjectPassword(const QString& password)
         db.rollback();
         return false;
     }
+    remember(hashed);
     return true;
 }
 
@@ -247,26 +273,42 @@ bool CUnlockPassword::checkProjectPassword(const QString& entered, const QString
 {
     if (entered.isEmpty())
         return false;
-    QString stored;
     bool rewrite = false;
-    const bool readable = readProjectPassword(&stored);
-    if (!readable || !verify(entered, stored, &rewrite))
-        return !held.isEmpty() && held != stored && verify(entered, held);
-    if (rewrite) {
-        CDataBaseProject db(g_dbPath);
-        CDataBaseProject::Query* q = db.m_pQuery;
-        bool ok = q && q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
-        if (ok) {
-            q->addBindValue(hash(entered));
-            ok = q->exec();
-        }
-        if (!ok)
-            qWarning("Unlock password not rewritten as a hash: %s",
-                     q ? qUtf8Printable(q->lastError().text()) : "no database");
-        if (q)
-            q->finish();
+    if (!held.isEmpty()) {
+        // Locked: what the file holds now, a new row or another project's,
+        // opens nothing.
+        if (!verify(entered, held, &rewrite))
+            return false;
+        QString stored;
+        if (rewrite && readProjectPassword(&stored) && stored == held)
+            rewriteAsHash(entered);
+        return true;
     }
+    QString stored;
+    if (!readProjectPassword(&stored) || !verify(entered, stored, &rewrite))
+        return false;
+    if (rewrite)
+        rewriteAsHash(entered);
     return true;
+}
+
+bool CUnlockPassword::rewriteAsHash(const QString& entered)
+{
+    const QString hashed = hash(entered);
+    CDataBaseProject db(g_dbPath);
+    CDataBaseProject::Query* q = db.m_pQuery;
+    bool ok = q && q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
+    if (ok) {
+        q->addBindValue(hashed);
+        ok = q->exec();
+    }
+    if (!ok)
+        qWarning("Unlock password not rewritten as a hash: %s", q ? qUtf8Printable(q->lastError().text()) : "no database");
+    if (q)
+        q->finish();
+    if (ok)
+        remember(hashed);
+    return ok;
 }
 
 CUnlockPassword::Check CUnlockPassword::attempt(const QString& entered, const QString& held)

@@ -56,6 +56,10 @@ public:
     // The project's stored value (first row of CUnlockPassword; empty without
     // a row). False when the table cannot be read.
     static bool readProjectPassword(QString* stored);
+    // The value the screen locks with: the file's; when the opened project's
+    // file is gone or another file (CDataBaseProject::openedFileState), the
+    // value last read from or stored in it in this run. False when neither.
+    static bool lockingPassword(QString* stored);
     // Whether the project has an unlock password; false when unreadable.
     static bool isProjectPasswordSet();
     // Stores the hash of password in every row (row 1 when there is none),
@@ -64,8 +68,9 @@ public:
 
     // The entry against the project's stored unlock password. A matching
     // plain value, or a weak hash, is replaced by a new hash in every row.
-    // When the stored value does not match, held (a value read earlier, such
-    // as when the screen locked) is tried too; a match there writes nothing.
+    // With held (the value the screen was locked with) only held is tried,
+    // whatever the file holds now; a matching plain or weak held value is
+    // rewritten only where the file still holds it.
     static bool checkProjectPassword(const QString& entered, const QString& held = QString());
 
     enum Check { Right, Wrong, Waiting };
@@ -84,6 +89,10 @@ private:
     static bool parse(const QString& stored, Parsed* parsed);
     static int minIterations();
     static bool equalConstantTime(const QByteArray& a, const QByteArray& b);
+    // Stores a new hash of the entry in every row; false when it fails.
+    static bool rewriteAsHash(const QString& entered);
+    // The value last read from or stored in the project file at g_dbPath.
+    static void remember(const QString& stored);
 };
 
 #endif

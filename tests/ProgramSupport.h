@@ -77,6 +77,7 @@ inline void teardownProgram(std::unique_ptr<CMainWindow>& window)
     g_nPorts = 0;
     g_projectName.clear();
     g_importDir.clear();
+    CDataBaseProject::forgetOpenedFile();
 }
 
 // Opens the model's default project as an operator does without a device: a

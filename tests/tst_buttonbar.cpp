@@ -770,23 +770,10 @@ private slots:
         QCOMPARE(storedPassword(), stored);
     }
 
-    void changedPasswordAppliesAtOnce()
-    {
-        CDlgCutButton bar;
-        lock(bar);
-        const QString changed = QStringLiteral("changed-55");
-        m_passwords << changed;
-        storePassword(CUnlockPassword::hash(changed));
-        tryUnlock(bar, QStringLiteral("neither-1"));
-        QVERIFY(g_mainWindow->m_bLocked);
-        tryUnlock(bar, changed);
-        QVERIFY(!g_mainWindow->m_bLocked);
-    }
-
     // The stored row changes or goes while the screen is locked: the
-    // password the screen was locked with still opens it (the file's new one
-    // does too, changedPasswordAppliesAtOnce); nothing else does. What is in
-    // memory stays, and the file is left as it was found.
+    // password the screen was locked with still opens it; nothing else does,
+    // neither the file's new value nor the default. What is in memory stays,
+    // and the file is left as it was found.
     void rowReplacedWhileLocked_data()
     {
         QTest::addColumn<QString>("change");
@@ -828,6 +815,12 @@ private slots:
 
         tryUnlock(bar, QStringLiteral("neither-1"));
         QVERIFY(g_mainWindow->m_bLocked);
+        tryUnlock(bar, other);
+        QVERIFY(g_mainWindow->m_bLocked);
+        CPasswordBackoff::reset();
+        tryUnlock(bar, kDefaultPassword);
+        QVERIFY(g_mainWindow->m_bLocked);
+        CPasswordBackoff::reset();
         tryUnlock(bar, mine);
         QVERIFY(!g_mainWindow->m_bLocked);
         QCOMPARE(bar.m_pLockBtn->text(), uiText("/button/lock"));

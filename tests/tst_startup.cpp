@@ -39,7 +39,46 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// The superuser passes permission bits on files (CAP_DAC_OVERRIDE); while
+// this lives, the thread is held to them like any user.
+class NoPermissionOverride
+{
+public:
+    NoPermissionOverride()
+    {
+#ifdef Q_OS_LINUX
+        if (syscall(SYS_capget, &m_head, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_bLowered = syscall(SYS_capset, &m_head, lowered) == 0;
+#endif
+    }
+    ~NoPermissionOverride()
+    {
+#ifdef Q_OS_LINUX
+        if (m_bLowered)
+            syscall(SYS_capset, &m_head, m_saved);
+#endif
+    }
+    NoPermissionOverride(const NoPermissionOverride&) = delete;
+    NoPermissionOverride& operator=(const NoPermissionOverride&) = delete;
+
+private:
+#ifdef Q_OS_LINUX
+    __user_cap_header_struct m_head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_bLowered = false;
+#endif
+};
 
 // The input tree as text: group, then its inputs with their ports.
 QStringList treeDump()
@@ -563,6 +602,64 @@ private slots:
         QCOMPARE(bytesOf(path), bytes);
         QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);  // no journal either
         QVERIFY(QFile::remove(path));
+    }
+
+    // A project file is read whole once at start: the start dialog's probe
+    // reads it, and the first operation takes the probe's verdict.
+    void projectReadWholeOnceAtStart()
+    {
+        QTemporaryDir scratch;
+        const QByteArray sound = soundProjectBytes(scratch.filePath("sound.db"));
+        const QString folder = g_projectDir + "KORVA-NEX3232";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/KORVA-NEX3232.db";
+        QVERIFY(saveBytes(path, sound));
+        CDataBaseProject::forgetCheckedFile();
+        const int before = CDataBaseProject::quickCheckCount();
+        startDefaultProject(m_dir, m_window);
+        QVERIFY(drainQueued());
+        QCOMPARE(g_dbPath, path);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(CDataBaseProject::quickCheckCount(), before + 1);
+        QVERIFY(QFile::remove(path));
+    }
+
+    // A new project in a folder that takes no file opens, and the operator
+    // is told at once, by the folder's name, that nothing will be stored.
+    void unwritableFolderToldAtOpen()
+    {
+        const QString folder = g_projectDir + "KORVA-NEX3232";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        {
+            NoPermissionOverride asUser;
+            if (CProjectFile::canCreateIn(folder)) {
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this process writes into a read-only folder");
+            }
+            m_window = std::make_unique<CMainWindow>();
+            g_mainWindow = m_window.get();
+            QList<CModalSeam::Request> asked;
+            CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+                asked << r;
+                return CModalSeam::Answer();
+            });
+            CDlgStartSet start;
+            start.m_pOkButton->click();
+            QVERIFY(drainQueued());
+            CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+            QCOMPARE(start.result(), 1);
+            QVERIFY(m_window->isVisible());
+            QStringList told;
+            for (const CModalSeam::Request& r : asked)
+                if (r.kind == CModalSeam::Warning && r.text.contains(QDir::toNativeSeparators(folder)))
+                    told << r.text;
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told[0].contains(QLatin1String("cannot be written to")), qPrintable(told[0]));
+        }
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!QFileInfo::exists(folder + "/KORVA-NEX3232.db"));
     }
 
     // The name leaves room for "<name>.db-journal", which SQLite writes

@@ -1,0 +1,328 @@
+// The opened project's file under the running program: deleted, emptied or
+// replaced by another project, it is never made or filled anew. Saves refuse
+// and say so once, naming the file; the window keeps what it shows; while
+// locked, only the password the screen was locked with unlocks.
+#include "mainwindow/CCombineWidgetTree.h"
+#include "mainwindow/CDlgCombineRname.h"
+#include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CMainWindow.h"
+#include "panels/CDlgCutButton.h"
+#include "project/CCombineMgr.h"
+#include "project/CDataBaseProject.h"
+#include "project/CModalSeam.h"
+#include "project/CPasswordBackoff.h"
+#include "project/COutPutMgr.h"
+#include "project/CSaveOutputProgramGroup.h"
+#include "project/CUnlockPassword.h"
+#include "wall/CScreenItem.h"
+#include "wall/CScreenView.h"
+#include "ProgramSupport.h"
+#include "TestSupport.h"
+#include "project/globals.h"
+#include "mainwindow/viewglobals.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kMine = QStringLiteral("Op-7731-mine");
+const QString kOtherPlain = QStringLiteral("other-plain-55");
+
+// Every modal question kept; password questions answered in order, the
+// update question with Yes, everything else with its default button.
+struct Questions
+{
+    QList<CModalSeam::Request> asked;
+    QStringList passwords;
+
+    Questions()
+    {
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::Text) {
+                a.ok = !passwords.isEmpty();
+                a.text = a.ok ? passwords.takeFirst() : QString();
+                return a;
+            }
+            a.button = r.kind == CModalSeam::Plain ? QMessageBox::Yes
+                : r.defaultButton != QMessageBox::NoButton ? r.defaultButton
+                                                           : QMessageBox::Ok;
+            return a;
+        });
+    }
+    ~Questions() { CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); }); }
+
+    // The warnings that name the file.
+    QStringList naming(const QString& path) const
+    {
+        QStringList out;
+        for (const CModalSeam::Request& r : asked)
+            if (r.kind == CModalSeam::Warning && r.text.contains(QDir::toNativeSeparators(path)))
+                out << r.text;
+        return out;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const CModalSeam::Request& r : asked)
+            out << r.text;
+        return out;
+    }
+    int warnings() const
+    {
+        int n = 0;
+        for (const CModalSeam::Request& r : asked)
+            n += r.kind == CModalSeam::Warning;
+        return n;
+    }
+};
+
+// Types the text into the next modal dialog's focused field, then Return,
+// while the returned watch lives.
+std::unique_ptr<WhenShown<QDialog>> typeIntoNextDialog(const QString& text)
+{
+    auto typing = std::make_unique<WhenShown<QDialog>>(activeModal, [text](QDialog* dialog) {
+        if (QTest::qWaitForWindowActive(dialog)) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    typing->start();
+    return typing;
+}
+
+// The entry of that text chosen with the mouse in the context menu that a
+// context-menu event at the point of the viewport opens.
+bool chooseFromContextMenu(QWidget* viewport, const QPoint& at, const QString& entry)
+{
+    bool chosen = false;
+    WhenShown<QMenu> menu(activePopup, [&](QMenu* m) {
+        for (QAction* action : m->actions()) {
+            if (action->text() == entry && action->isEnabled()) {
+                chosen = true;
+                QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, m->actionGeometry(action).center());
+                return;
+            }
+        }
+        m->close();
+    });
+    menu.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
+    return chosen;
+}
+
+QPoint tileCentre(int port)
+{
+    g_screenView->centerOn(tile(port));
+    return g_screenView->mapFromScene(tile(port)->sceneBoundingRect().center());
+}
+
+QStringList modeNames()
+{
+    QStringList names;
+    for (int i = 1; i < g_combineTree->topLevelItemCount(); ++i)
+        names << g_combineTree->topLevelItem(i)->text(0);
+    return names;
+}
+
+QStringList partitionNames()
+{
+    QStringList names;
+    for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+        names << p->m_strName;
+    return names;
+}
+
+// Another project's file: a mode of its own and a plain unlock password.
+QByteArray otherProjectBytes(const QString& path)
+{
+    {
+        CDataBaseProject db(path);
+        db.run(QStringLiteral("INSERT INTO CExerciseData (ced_ID, ced_Name, ced_Scale) VALUES (1, 'Theirs', 100)"));
+        db.run(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"), {kOtherPlain});
+    }
+    return bytesOf(path);
+}
+
+} // namespace
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CMainWindow> m_window;
+    QString m_path;
+
+    // What the program's file becomes under it; "" leaves it alone.
+    void change(const QString& how)
+    {
+        if (how == QLatin1String("deleted")) {
+            QVERIFY(QFile::remove(m_path));
+        } else if (how == QLatin1String("emptied")) {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else if (how == QLatin1String("replaced")) {
+            const QString other = m_dir->filePath(QStringLiteral("other.db"));
+            QVERIFY(!otherProjectBytes(other).isEmpty());
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(m_path).constData()) == 0);
+        } else if (how == QLatin1String("row deleted")) {
+            QSqlDatabase elsewhere = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+            elsewhere.setDatabaseName(m_path);
+            QVERIFY(elsewhere.open());
+            QVERIFY(QSqlQuery(elsewhere).exec(QStringLiteral("DELETE FROM CUnlockPassword")));
+            elsewhere.close();
+            elsewhere = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+        }
+    }
+
+    CDlgCutButton* bar() const { return m_window->findChild<CDlgCutButton*>(); }
+
+private slots:
+    void initTestCase() { useFastPasswordHashes(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(useProgramFolder(*m_dir));
+        startDefaultProject(*m_dir, m_window);
+        m_path = g_dbPath;
+        QVERIFY(QFileInfo(m_path).size() > 0);
+        CPasswordBackoff::reset();
+    }
+
+    void cleanup()
+    {
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        if (m_window)
+            m_window->unlock();
+        teardownProgram(m_window);
+        QCOMPARE(CDataBaseProject::liveCount(), 0);
+        m_dir.reset();
+    }
+
+    // A save after the file went, as the operator makes it: nothing is
+    // made or written, one message names the file, and the trees and the
+    // registry show what they showed.
+    void saveOnALostFileWritesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("save");
+        for (const char* how : {"deleted", "emptied", "replaced"})
+            for (const char* save : {"new mode", "update mode", "new partition"})
+                QTest::addRow("%s, %s", how, save) << how << save;
+    }
+
+    void saveOnALostFileWritesNothing()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, save);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("First")));
+        select({1, 2});
+        auto naming = typeIntoNextDialog(QStringLiteral("Front"));
+        QVERIFY(chooseFromContextMenu(g_screenView->viewport(), tileCentre(1), uiText("/new_partition")));
+        QCOMPARE(partitionNames(), QStringList{"Front"});
+        const QStringList modesBefore = modeNames();
+
+        change(how);
+        const bool existed = QFileInfo::exists(m_path);
+        const QByteArray bytes = bytesOf(m_path);
+        const QStringList filesBefore = QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files);
+
+        Questions questions;
+        if (save == QLatin1String("new mode")) {
+            QTreeWidgetItem* heading = g_combineTree->topLevelItem(0);
+            const QPoint at = g_combineTree->visualItemRect(heading).center();
+            QTest::mouseClick(g_combineTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            naming = typeIntoNextDialog(QStringLiteral("Second"));
+            QVERIFY(chooseFromContextMenu(g_combineTree->viewport(), at, uiText("/new_mode")));
+        } else if (save == QLatin1String("update mode")) {
+            QTreeWidgetItem* first = g_combineTree->topLevelItem(1);
+            const QPoint at = g_combineTree->visualItemRect(first).center();
+            QTest::mouseClick(g_combineTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QCOMPARE(g_combineTree->currentItem(), first);
+            QVERIFY(chooseFromContextMenu(g_combineTree->viewport(), at, uiText("/save_project_data")));
+        } else {
+            select({3, 4});
+            naming = typeIntoNextDialog(QStringLiteral("Back"));
+            QVERIFY(chooseFromContextMenu(g_screenView->viewport(), tileCentre(3), uiText("/new_partition")));
+        }
+        QVERIFY(drainQueued());
+
+        QCOMPARE(QFileInfo::exists(m_path), existed);
+        QCOMPARE(bytesOf(m_path), bytes);
+        QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files), filesBefore);  // no journal
+        const QStringList told = questions.naming(m_path);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(questions.warnings() == 1, qPrintable(questions.texts().join(QLatin1String("\n---\n"))));
+        const char* word = how == QLatin1String("deleted") ? "is gone"
+            : how == QLatin1String("emptied")              ? "was emptied"
+                                                           : "no longer the file that was opened";
+        QVERIFY2(told[0].contains(QLatin1String(word)), qPrintable(told[0]));
+        QCOMPARE(modeNames(), modesBefore);
+        QCOMPARE(g_combineMgr->m_items.size(), modesBefore.size());
+        QCOMPARE(partitionNames(), QStringList{"Front"});
+    }
+
+    // While locked, neither the shipped default password nor the value a
+    // new or replacing file holds unlocks; the operator's does. A file
+    // deleted before the lock still locks with the operator's password.
+    void lockedUnlocksOnlyWithItsPassword_data()
+    {
+        QTest::addColumn<QString>("before");  // what happens to the file before the lock
+        QTest::addColumn<QString>("after");   // ... and while locked
+        QTest::newRow("deleted while locked") << "" << "deleted";
+        QTest::newRow("emptied while locked") << "" << "emptied";
+        QTest::newRow("replaced while locked") << "" << "replaced";
+        QTest::newRow("password row deleted while locked") << "" << "row deleted";
+        QTest::newRow("deleted before the lock") << "deleted" << "";
+        QTest::newRow("replaced before the lock") << "replaced" << "";
+    }
+
+    void lockedUnlocksOnlyWithItsPassword()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        bool found = false;
+        const QString shipped = CUnlockPassword::defaultPassword(&found);
+        QVERIFY(found);
+        QVERIFY(CUnlockPassword::setProjectPassword(kMine));
+
+        change(before);
+        Questions questions;
+        QTest::mouseClick(bar()->m_pLockBtn, Qt::LeftButton);
+        QVERIFY(m_window->m_bLocked);
+        change(after);
+
+        for (const QString& wrong : {shipped, kOtherPlain}) {
+            questions.passwords << wrong;
+            QTest::mouseClick(bar()->m_pLockBtn, Qt::LeftButton);
+            QVERIFY2(m_window->m_bLocked, qPrintable(wrong == shipped ? "the default unlocked" : "the new file's value unlocked"));
+        }
+        questions.passwords << kMine;
+        QTest::mouseClick(bar()->m_pLockBtn, Qt::LeftButton);
+        QVERIFY(!m_window->m_bLocked);
+        QVERIFY(questions.passwords.isEmpty());
+        QVERIFY(drainQueued());
+        if (before == QLatin1String("deleted") || after == QLatin1String("deleted"))
+            QVERIFY(!QFileInfo::exists(m_path));  // not made anew by the lock or the unlock
+    }
+};
+
+QTEST_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"
