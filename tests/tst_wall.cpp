@@ -8,6 +8,8 @@
 #include "link/CLinks.h"
 #include "link/CMacCodeKorvaNex.h"
 #include "mainwindow/CMainWindow.h"
+#include "project/CCombineCase.h"
+#include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "project/CReplyApplier.h"
 #include "project/COutPutMgr.h"
@@ -15,6 +17,7 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "wall/CDlgScrToolBox.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -420,6 +423,82 @@ private slots:
         QCOMPARE(v.m_pScene->backgroundBrush().color(), QColor(239, 248, 254));
         QCOMPARE(v.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(v.verticalScrollBar()->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+
+    // At any zoom the scroll bars reach the whole wall: after a resize, a
+    // new layout of rows and columns or a mode's wall, scrolled to the end,
+    // the far corner of the last tile is in view, and the bars stop there.
+    void scrollBarsReachTheLastTile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("wheelSteps");  // Control+wheel from 150: 25 up is 300, 9 down is 100
+        for (const char* how : {"resize", "rows and columns", "mode"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at zoom 300").arg(how))) << QString(how) << 25;
+            QTest::newRow(qPrintable(QStringLiteral("%1 at zoom 100").arg(how))) << QString(how) << -9;
+        }
+    }
+
+    void scrollBarsReachTheLastTile()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, wheelSteps);
+        Wall wall(32);  // 4 x 8
+        CScreenView& v = *wall.view;
+        v.resize(800, 400);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        for (int i = 0; i < qAbs(wheelSteps); ++i)
+            sendWheel(v.viewport(), wheelSteps > 0 ? 120 : -120, Qt::ControlModifier);
+        const int zoom = v.m_nZoom;
+        QCOMPARE(zoom, wheelSteps > 0 ? 300 : 100);
+
+        if (how == QLatin1String("resize")) {
+            v.resize(900, 500);
+            QTRY_COMPARE(v.m_viewRect.width(), 900);
+        } else if (how == QLatin1String("rows and columns")) {
+            WhenShown<CDlgScrToolBox> answer(activeModal, [](CDlgScrToolBox* d) {
+                d->m_pRowEdit->setText(QStringLiteral("8"));
+                d->m_pColumnEdit->setText(QStringLiteral("4"));
+                d->m_pOkButton->click();
+            });
+            answer.start();
+            v.sl_RowCol();
+            QVERIFY(answer.seen());
+            QCOMPARE(v.m_nRows, 8);
+        } else {
+            // A mode's wall of 16 rows of 2 tiles, taller than the grid.
+            QList<CModeStore::SceneRow> rows;
+            for (int port = 1; port <= 32; ++port) {
+                CModeStore::SceneRow r;
+                r.port = port;
+                r.name = QString::number(port);
+                r.rows = 16;
+                r.columns = 2;
+                r.width = 200;
+                r.height = 100;
+                r.x = (port - 1) % 2 * 200;
+                r.y = (port - 1) / 2 * 100;
+                rows << r;
+            }
+            CCombineCase mode;
+            v.loadSceneRows(&mode, rows, zoom);
+        }
+        QCOMPARE(v.m_nZoom, zoom);
+
+        QScrollBar* across = v.horizontalScrollBar();
+        QScrollBar* down = v.verticalScrollBar();
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        const COutPutPort* last = g_outPutMgr->outPort(32);
+        QVERIFY(last);
+        const QPoint corner = v.mapFromScene(QPointF(last->m_dX + last->m_dWidth, last->m_dY + last->m_dHeight));
+        const QRect inView = v.viewport()->rect();
+        QVERIFY2(corner.x() <= inView.right() + 1 && corner.y() <= inView.bottom() + 1,
+                 qPrintable(QStringLiteral("corner at (%1, %2) in a viewport of %3 x %4")
+                                .arg(corner.x()).arg(corner.y()).arg(inView.width()).arg(inView.height())));
+        // Not far past it either: a bar that can move ends near the wall's edge.
+        QVERIFY2(across->maximum() == 0 || corner.x() > inView.right() - 40, qPrintable(QString::number(corner.x())));
+        QVERIFY2(down->maximum() == 0 || corner.y() > inView.bottom() - 40, qPrintable(QString::number(corner.y())));
     }
 
     void wall288Size()

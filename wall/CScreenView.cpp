@@ -163,8 +163,11 @@ void CScreenView::updateScrollRange(double width, double height)
         bar->setRange(0, qMax(0, maximum));
         bar->setValue(bar->minimum());
     };
-    setBar(horizontalScrollBar(), m_viewRect.width(), width);
-    setBar(verticalScrollBar(), m_viewRect.height(), height);
+    // The extent is in scene units, the bars count the view's pixels at the
+    // current zoom.
+    const QTransform& zoom = transform();
+    setBar(horizontalScrollBar(), m_viewRect.width(), width * zoom.m11());
+    setBar(verticalScrollBar(), m_viewRect.height(), height * zoom.m22());
 }
 
 double CScreenView::zoomScale() const
@@ -199,7 +202,8 @@ void CScreenView::scaleView(double factor, int x, int y)
     scale(factor, factor);
     m_dWallWidth = m_nColumns * m_dTileWidth * m_dScale;
     m_dWallHeight = m_nRows * m_dTileHeight * m_dScale;
-    updateScrollRange(m_dWallWidth, m_dWallHeight);
+    // The bars take the scale from the transform.
+    updateScrollRange(m_nColumns * m_dTileWidth, m_nRows * m_dTileHeight);
     centerOn(x, y);
     m_nZoom = int(100 * m_dScale);
 
@@ -402,7 +406,7 @@ void CScreenView::resizeEvent(QResizeEvent* event)
         fitSceneRect(extent);
         m_pScene->setBackgroundBrush(QColor(239, 248, 254));
     }
-    updateScrollRange(qMax(m_dWallWidth, extent.width()), qMax(m_dWallHeight, extent.height()));
+    updateScrollRange(extent.width(), extent.height());
     event->ignore();
 }
 
@@ -534,6 +538,7 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     m_nZoom = zoom;
     m_dScale = 1;
     applyZoom();
+    fitSceneRect(wallExtent());
     if (!rows.isEmpty()) {
         const CModeStore::SceneRow& first = rows.first();
         updateScrollRange(double(first.columns) * first.width, double(first.rows) * first.height);
@@ -583,6 +588,7 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     }
     scale(1 / m_dScale, 1 / m_dScale);
     m_dScale = 1;
+    fitSceneRect(wallExtent());
     if (first)
         updateScrollRange(double(first->m_nGridCols) * first->m_dWidth, double(first->m_nGridRows) * first->m_dHeight);
     else

@@ -33,6 +33,7 @@ public:
     QColor colorOfPort(int port) const;
     // Colour of outputs outside any partition.
     static QColor defaultOutputColor();
+    // Sets the bars for an extent in scene units, at the current zoom.
     void updateScrollRange(double width, double height);
     // What the scene must cover: the grid and every tile in it.
     QSizeF wallExtent() const;
