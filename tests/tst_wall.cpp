@@ -1216,6 +1216,64 @@ private slots:
         g_nPorts = 16;
     }
 
+    // A link that comes back asks the device for its status, so the wall
+    // shows what the device has, not what it had: here the device was
+    // switched by someone else while the link was down.
+    void reconnectShowsTheDevicesRouting_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("serial") << true;
+    }
+
+    void reconnectShowsTheDevicesRouting()
+    {
+        QFETCH(bool, serial);
+        Wall wall(16);
+        TestInputs inputs(16);
+        CDeviceSimulator sim("KORVA-NEX1616");
+        CTcpClient* tcp = nullptr;
+        CSerialClient* com = nullptr;
+        if (serial) {
+            com = openSerial(sim);
+            QVERIFY(linkUp(sim, com));
+        } else {
+            QVERIFY(sim.listenTcp());
+            tcp = connectTcp(sim);
+            QVERIFY(linkUp(sim, tcp));
+        }
+        CLinkClient* client = serial ? static_cast<CLinkClient*>(com) : static_cast<CLinkClient*>(tcp);
+        client->m_pTimer->setInterval(3600 * 1000);  // ticks are driven by hand
+        const auto tick = [&] { serial ? com->sl_timerOut() : tcp->sl_timerOut(); };
+        CLinks::sendRouting(COutPutMgr::SwitchVideo, 5, {12});
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 5, 3000);
+
+        // The link goes down; the device is switched meanwhile.
+        sim.setRoute(12, 7);
+        sim.setRoute(3, 9);
+        if (serial) {
+            sim.setSilent(true);
+            for (int i = 0; i < 6; ++i)
+                tick();  // the first finds the last heartbeat answered, five more miss
+            QCOMPARE(client->m_nMissed, 5);
+            QVERIFY(sendMarker(sim));
+            sim.setSilent(false);
+        } else {
+            sim.closeConnections();
+            QTRY_COMPARE_WITH_TIMEOUT(tcp->state(), QAbstractSocket::UnconnectedState, 3000);
+            tick();
+        }
+        // The watchdog reopens the link; the device answers it.
+        tick();
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
+        QVERIFY(sendMarker(sim));
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 7, 3000);
+        QCOMPARE(wall.tile(12)->routedInputName(), QStringLiteral("In 7"));
+        QCOMPARE(g_outPutMgr->inputOfOutput(3), 9);
+        QCOMPARE(sim.received().count("/*Status."), 1);
+        resetLinks();
+    }
+
     // The card list finds each tile by its port, not by its place in the scene.
     void cardListAfterTilesMadeInAnotherOrder()
     {
