@@ -958,18 +958,31 @@ private slots:
         g_saveOutputProgram->m_defaultColor = QColor(0, 100, 180);
     }
 
-    // A partition recoloured from the wall keeps the colour in the table.
-    void recolourKeepsTheColour()
+    // A partition recoloured from the wall takes the colour in memory; its
+    // stored row keeps the colour it had. A card report then shows the
+    // partition's current colour on its outputs.
+    void recolourLeavesTheStoredColour()
     {
         makePartition(QStringLiteral("A"), {1, 2});
         CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
-        QVERIFY(CScreenView::recolourPartition(a, QColor(1, 2, 3)));
-        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject"), QStringList("1,2,3"));
-        QCOMPARE(colorOf(2), QColor(1, 2, 3));
+        const QStringList stored = sqlRows("SELECT csp_Color FROM CSaveProject");
         injectFailure("UPDATE");
-        QVERIFY(!CScreenView::recolourPartition(a, QColor(4, 5, 6)));
+        CScreenView::recolourPartition(a, QColor(1, 2, 3));
+        removeFailure();
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject"), stored);
         QCOMPARE(a->m_color, QColor(1, 2, 3));
         QCOMPARE(colorOf(2), QColor(1, 2, 3));
+
+        QStringList names;
+        for (int port = 1; port <= 16; ++port)
+            names << g_outPutMgr->outPort(port)->m_strName;
+        const char cards[] = {'1', '1'};
+        CReplyApplier().applyOutputCardTypes(cards);
+        QCOMPARE(colorOf(1), QColor(1, 2, 3));
+        QCOMPARE(colorOf(2), QColor(1, 2, 3));
+        for (int port = 1; port <= 16; ++port)
+            g_outPutMgr->outPort(port)->m_strName = names.at(port - 1);
+        g_outPutMgr->m_outCardTypes.clear();
     }
 
     // On the root only the background colour; on a partition all but it.

@@ -13,7 +13,6 @@
 #include "project/CChangoverCase.h"
 #include "project/CCombineMgr.h"
 #include "project/CCombineCase.h"
-#include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -432,16 +431,6 @@ void CScreenView::showOutputCardTypes()
 
 // --- partitions ---
 
-namespace {
-
-void reportPartitionFailure(const QString& text)
-{
-    CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")),
-                        CDataBaseProject::explainFailure(text), QMessageBox::Ok);
-}
-
-} // namespace
-
 void CScreenView::sl_NewScr()
 {
     if (!m_pScene || m_pScene->selectedItems().size() < 2)
@@ -472,10 +461,10 @@ bool CScreenView::dropPartition()
     return true;
 }
 
-bool CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
+void CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
 {
     // Only the outputs of enabled tiles take the colour; the others keep theirs.
-    return g_saveOutputProgramGroup->recolour(child, color, [](int port) {
+    g_saveOutputProgramGroup->recolour(child, color, [](int port) {
         const CScreenItem* tile = g_outPutMgr->screenItem(port);
         return tile && tile->isEnabled();
     });
@@ -735,13 +724,10 @@ void CScreenView::sl_ReGroupColor()
     if (!CScreenEdits::askColor(current, &color))
         return;
     for (CScreenItem* tile : tiles) {
-        // A partition takes the colour whole (and keeps it stored); the
-        // tiles after it are left as they are.
+        // A partition takes the colour whole; the tiles after it are left
+        // as they are.
         if (CSaveOutputProgramChild* partition = partitionOfPort(tile->m_nPort)) {
-            if (!recolourPartition(partition, color))
-                reportPartitionFailure(tr("The colour of the partition \"%1\" could not be stored in the project "
-                                          "database; it keeps its colour.")
-                                           .arg(partition->m_strName));
+            recolourPartition(partition, color);
             break;
         }
         if (COutPutPort* rec = g_outPutMgr->outPortOfItem(tile))
