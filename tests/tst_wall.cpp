@@ -695,28 +695,25 @@ private slots:
         QCOMPARE(w.selected(), QList<int>({3, 4, 11}));
     }
 
-    // After a press has left the modes, choosing one enters it again, and
-    // the two stay exclusive.
-    void modesComeBackAfterAPress()
+    // A press leaves the modes for the rest of the run: choosing one again
+    // still selects every tile or none, but neither is checked any more.
+    void modesStayOffAfterAPress()
     {
         PressWall w;
         w.window.m_pSelectNone->trigger();
+        QVERIFY(w.window.isSelectNoneChecked());
         QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
         QVERIFY(!w.window.isSelectNoneChecked());
-        w.window.m_pSelectNone->trigger();
-        QVERIFY(w.window.isSelectNoneChecked() && !w.window.isSelectAllChecked());
-        QVERIFY(w.selected().isEmpty());
+        QVERIFY(!w.window.m_pSelectNone->isCheckable() && !w.window.m_pSelectAll->isCheckable());
         w.window.m_pSelectAll->trigger();
-        QVERIFY(w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
-        QCOMPARE(w.selected(), allPorts(32));
-        QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
         QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
-        QCOMPARE(w.selected(), QList<int>{5});
-        w.window.m_pSelectAll->trigger();
-        w.window.m_pSelectAll->trigger();  // choosing it twice keeps it
-        QVERIFY(w.window.isSelectAllChecked());
+        QCOMPARE(w.selected(), allPorts(32));
         w.window.m_pSelectNone->trigger();
-        QVERIFY(w.window.isSelectNoneChecked() && !w.window.isSelectAllChecked());
+        QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+        QVERIFY(w.selected().isEmpty());
+        QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
+        QCOMPARE(w.selected(), QList<int>{5});
+        QVERIFY(!w.window.m_pSelectNone->isCheckable() && !w.window.m_pSelectAll->isCheckable());
     }
 
     void selectionAndPartitions_data()
