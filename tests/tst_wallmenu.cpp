@@ -468,8 +468,11 @@ private slots:
         select({4, 9});
         const QList<int> order = selectionOrder();
         const QColor chosen(12, 34, 56);
+        // Through the menu of a right-click on tile 9: the selection stays.
+        QCOMPARE(rightClick(9).texts.size(), 6);
+        QCOMPARE(selectionOrder(), order);
         answerColor(chosen);
-        g_screenView->sl_ReGroupColor();
+        menuEntry(3)->trigger();
         QCOMPARE(record(9)->m_color, chosen);
         QCOMPARE(record(10)->m_color, chosen);
         QCOMPARE(record(4)->m_color, order.first() == 4 ? chosen : before);
