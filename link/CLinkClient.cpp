@@ -117,6 +117,7 @@ void CLinkClient::watchdogTick(int allowedMisses)
 
 void CLinkClient::heartbeatReply()
 {
+    const bool back = m_nMissed > 0;
     m_nMissed = 0;
     updateTitle(true);
     m_bReplySeen = true;
@@ -124,6 +125,9 @@ void CLinkClient::heartbeatReply()
         s_pReplySink->heartbeatReply();
     if (m_pReplyHook)
         m_pReplyHook->heartbeatReply();
+    // The device may have restarted or been switched meanwhile.
+    if (back)
+        sendStatusQuery();
 }
 
 void CLinkClient::switchReport(int input, int output)

@@ -45,6 +45,8 @@ public:
     // Reopens the link; the heartbeat goes out once it stands.
     virtual void reconnect() = 0;
     virtual void sendHeartbeat() = 0;
+    // "/*Status." to this client's device alone, through its manager.
+    virtual void sendStatusQuery() = 0;
 
     // The title the link last gave the main window.
     void updateTitle(bool connected);
@@ -63,7 +65,9 @@ public:
     using TextLookup = QString (*)(const QString& key);
     static void setTitleTexts(TextLookup lookup);
 
-    // A parse pass hands these on.
+    // A parse pass hands these on. A heartbeat answered after one went
+    // unanswered (as every reconnect follows one) asks the device for its
+    // status, so the models take the routing it has now.
     void heartbeatReply() override;
     void switchReport(int input, int output) override;
     void inputCardTypes(const char* types) override;

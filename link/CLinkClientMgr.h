@@ -24,6 +24,11 @@ public:
     int indexOfClient(Client* client) const { return m_clients.indexOf(client); }
 
     int sendGetStatus() { return sendEach([](CMacCode& c, unsigned char* b) { return c.makeGetStatusCode(b); }); }
+    // The status query to one client alone (a link that came back).
+    int sendGetStatusTo(Client* client)
+    {
+        return sendTo({client}, [](CMacCode& c, unsigned char* b) { return c.makeGetStatusCode(b); });
+    }
     int sendSearchBoardType()
     {
         return sendEach([](CMacCode& c, unsigned char* b) { return c.makeSearchBoardTypeCode(b); });
@@ -104,12 +109,18 @@ protected:
     CLinkClientMgr() = default;
     ~CLinkClientMgr() = default;
 
-    // The one send loop; returns the result of the last write (0 without clients).
+    // The one send loop, over every client; returns the result of the last
+    // write (0 without clients).
     template <class WriteCommand>
     int sendEach(WriteCommand writeCommand, void (*perClient)(const unsigned char* command) = nullptr)
     {
+        return sendTo(m_clients, writeCommand, perClient);
+    }
+    template <class WriteCommand>
+    int sendTo(const QList<Client*> clients, WriteCommand writeCommand,
+               void (*perClient)(const unsigned char* command) = nullptr)
+    {
         int result = 0;
-        const QList<Client*> clients = m_clients;
         for (Client* client : clients) {
             unsigned char buf[kCommandBufferSize] = {};
             CMacCode* code = client->macCode();

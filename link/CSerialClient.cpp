@@ -81,6 +81,12 @@ void CSerialClient::sendHeartbeat()
     sl_sendGetConnectState();
 }
 
+void CSerialClient::sendStatusQuery()
+{
+    if (g_serialClientMgr)
+        g_serialClientMgr->sendGetStatusTo(this);
+}
+
 void CSerialClient::sl_timerOut()
 {
     // The serial link is reopened at the sixth unanswered heartbeat.

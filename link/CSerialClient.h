@@ -25,6 +25,7 @@ public:
     // Closes and reopens the shared port, then sends the heartbeat.
     void reconnect() override;
     void sendHeartbeat() override;
+    void sendStatusQuery() override;
 
     QString m_strBaudRate;
     QString m_strPortName;

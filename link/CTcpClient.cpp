@@ -1,5 +1,8 @@
 #include "link/CTcpClient.h"
 
+#include "link/CTcpClientMgr.h"
+#include "link/linkglobals.h"
+
 #include <QDebug>
 #include <QTimer>
 
@@ -40,6 +43,12 @@ void CTcpClient::sl_sendGetConnectState()
 void CTcpClient::sendHeartbeat()
 {
     sl_sendGetConnectState();
+}
+
+void CTcpClient::sendStatusQuery()
+{
+    if (g_tcpClientMgr)
+        g_tcpClientMgr->sendGetStatusTo(this);
 }
 
 void CTcpClient::sl_timerOut()

@@ -19,6 +19,7 @@ public:
     void connectSignals();
     void reconnect() override;
     void sendHeartbeat() override;
+    void sendStatusQuery() override;
 
     QString m_strHost;
     int m_nPort = 0;

@@ -33,8 +33,6 @@
 #include <QSet>
 #include <QTreeWidgetItem>
 
-#include <algorithm>
-
 namespace {
 
 int currentZoom()
@@ -124,6 +122,9 @@ bool CCombineWidgetTree::f_saveScene(CCombineCase* mode, CDataBaseProject& db)
     QList<QGraphicsItem*> items;
     if (g_outPutMgr->m_pScene)
         items = g_outPutMgr->m_pScene->items(Qt::AscendingOrder);
+    // A wall without tiles leaves the mode's tiles as they are.
+    if (items.isEmpty())
+        return true;
     for (const COutPutPort* rec : CLiveSnapshot::takeTiles(mode, items, CLiveSnapshot::Routing::Video,
                                                            CLiveSnapshot::Tiles::PortsOnly, &ports)) {
         CModeStore::SceneRow row;
@@ -133,9 +134,7 @@ bool CCombineWidgetTree::f_saveScene(CCombineCase* mode, CDataBaseProject& db)
         row.input = g_outPutMgr->inputOfOutput(rec->m_nPort);
         rows.append(row);
     }
-    // Written in port order, as the wall loads them.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const CModeStore::SceneRow& a, const CModeStore::SceneRow& b) { return a.port < b.port; });
+    // Written in the scene's stacking order, in which the wall reads them back.
     if (!CModeStore::writeScene(db, mode->m_strName, rows))
         return false;
     mode->m_outputItems = items;
@@ -163,6 +162,9 @@ bool CCombineWidgetTree::f_saveMonitors(CCombineCase* mode, CDataBaseProject& db
         }
         items = g_monitorMgr->m_ports.keys();
     }
+    // A strip without windows leaves the mode's windows as they are.
+    if (items.isEmpty() && records.isEmpty())
+        return true;
     QList<CModeStore::MonitorRow> rows;
     for (const CMonitorPort* rec : qAsConst(records)) {
         CModeStore::MonitorRow row;
@@ -188,6 +190,10 @@ bool CCombineWidgetTree::f_saveMonitors(CCombineCase* mode, CDataBaseProject& db
 
 bool CCombineWidgetTree::f_savePartitions(CCombineCase* mode, CDataBaseProject& db)
 {
+    // Before any partition item was made in this run, the mode keeps its
+    // partitions; afterwards the table replaces them, even when empty.
+    if (g_saveOutputProgramMgr->m_items.isEmpty() && !g_saveOutputProgramMgr->m_bItemMade)
+        return true;
     QList<CModeStore::PartitionRow> rows;
     if (!CModeStore::livePartitionRows(db, &rows) || !CModeStore::writePartitions(db, mode->m_strName, rows))
         return false;

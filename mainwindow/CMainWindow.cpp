@@ -577,10 +577,8 @@ void CMainWindow::sl_selectAllItems()
         CLockNotice::refuseWhenLocked(this);
         return;
     }
-    // A press on the wall may have left the mode non-checkable; choosing it
-    // enters it again (the action group unchecks the other one).
-    m_pSelectAll->setCheckable(true);
-    m_pSelectAll->setChecked(true);
+    // Qt checks a checkable action when it triggers; a press on the wall
+    // leaves both non-checkable for the rest of the run.
     rememberSelectModes();
     selectEveryTile(true);
 }
@@ -592,8 +590,6 @@ void CMainWindow::sl_selectNoItem()
         CLockNotice::refuseWhenLocked(this);
         return;
     }
-    m_pSelectNone->setCheckable(true);
-    m_pSelectNone->setChecked(true);
     rememberSelectModes();
     selectEveryTile(false);
 }

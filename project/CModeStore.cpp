@@ -7,7 +7,6 @@
 #include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
-#include "project/CPartitionStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
@@ -178,7 +177,6 @@ bool CModeStore::livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* ro
     rows->clear();
     if (!run(db, QStringLiteral("SELECT csp_Item,csp_NumIn,csp_ListID,csp_Color,csp_Type FROM CSaveProject")))
         return false;
-    QSet<QString> names;
     while (db.m_pQuery->next()) {
         PartitionRow row;
         row.item = db.m_pQuery->value(0).toString();
@@ -186,13 +184,8 @@ bool CModeStore::livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* ro
         row.listId = db.m_pQuery->value(2).toString();
         row.color = db.m_pQuery->value(3).toString();
         row.type = db.m_pQuery->value(4).toString();
-        // The rows the partition tree loads: one per name, the first whose
-        // routing passes the check.
-        CPartitionStore::Row checked;
-        QString why;
-        if (names.contains(row.item) || !CPartitionStore::checkRouting(row.listId, row.numIn, row.type, &checked, &why))
-            continue;
-        names.insert(row.item);
+        // Every row as it is stored: the partition tree checks them when it
+        // loads them.
         rows->append(row);
     }
     db.m_pQuery->finish();
@@ -323,8 +316,7 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
     rows->clear();
     if (!run(db,
              QStringLiteral("SELECT csd_Name, csd_Row, csd_Column, csd_nPort, csd_Color, csd_Width, csd_Height, csd_Rx, "
-                            "csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ? "
-                            "ORDER BY csd_nPort, csd_ID"),
+                            "csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ?"),
              {mode}))
         return false;
     const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
@@ -390,7 +382,7 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
     if (!run(db,
              QStringLiteral("SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, "
                             "cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData "
-                            "WHERE cmd_ModeName = ? ORDER BY cmd_nPort, cmd_ID"),
+                            "WHERE cmd_ModeName = ?"),
              {mode}))
         return false;
     QSet<int> ports;
@@ -437,7 +429,7 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
     rows->clear();
     if (!run(db,
              QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
-                            "WHERE cpd_ModeName = ? ORDER BY cpd_ID"),
+                            "WHERE cpd_ModeName = ?"),
              {mode}))
         return false;
     QSet<QString> names;
@@ -451,12 +443,6 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         r.type = q.value(4).toString();
         if (r.item.isEmpty() || names.contains(r.item)) {
             skip(bad, "partition", mode, QStringLiteral("name \"%1\" empty or twice").arg(r.item));
-            continue;
-        }
-        CPartitionStore::Row checked;
-        QString why;
-        if (!CPartitionStore::checkRouting(r.listId, r.numIn, r.type, &checked, &why)) {
-            skip(bad, "partition", mode, QStringLiteral("\"%1\": %2").arg(r.item, why));
             continue;
         }
         names.insert(r.item);

@@ -85,7 +85,8 @@ public:
     // statement fails.
     static bool modeNames(CDataBaseProject& db, QStringList* names);
 
-    // The partition table's rows; false when the statement fails.
+    // Every row of the partition table as stored, in the order returned;
+    // false when the statement fails.
     static bool livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* rows);
 
     // The writers of a save, on the caller's transaction. The CExerciseData
@@ -102,19 +103,23 @@ public:
     // compacts the file.
     static bool deleteModes(const QStringList& names);
 
-    // The mode's tiles in port order, checked: port 1 to the port count (and
-    // 999), one row per port, grid within the model, size positive, position
-    // finite, input 0 to the port count. *skipped counts the rows left out.
+    // The mode's tiles in the order the file returns them, checked: port 1
+    // to the port count (and 999), one row per port, grid within the model,
+    // size positive, position finite, input 0 to the port count. *skipped
+    // counts the rows left out.
     static bool sceneRows(CDataBaseProject& db, const QString& mode, QList<SceneRow>* rows, int* skipped = nullptr);
     // The mode's zoom; false when it has no row (or a level outside 100 to 300).
     static bool zoomOf(CDataBaseProject& db, const QString& mode, int* zoom);
     // The mode's tiles (sceneRows) and its zoom (*zoom stays when it has
     // none), on a database use of its own. False when the tiles cannot be read.
     static bool readScene(const QString& mode, QList<SceneRow>* rows, int* zoom);
-    // The mode's monitor windows in port order, checked: port 1 to 999, one
-    // row per port, size positive, position finite.
+    // The mode's monitor windows in the order the file returns them,
+    // checked: port 1 to 999, one row per port, size positive, position
+    // finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
-    // The mode's partitions, checked: a name once, and CPartitionStore::checkRouting.
+    // The mode's partitions in the order the file returns them, a name once
+    // (the partition table's key); the partition tree checks their routing
+    // when it loads them.
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
                               int* skipped = nullptr);
 

@@ -181,14 +181,6 @@ bool CPartitionStore::setRouting(const QString& name, int input, int type)
     });
 }
 
-bool CPartitionStore::setColor(const QString& name, const QColor& color)
-{
-    return inTransaction([&](CDataBaseProject& db) {
-        return run(db, QStringLiteral("UPDATE CSaveProject SET csp_Color = ? WHERE csp_Item = ?"),
-                   {CStoredText::colorText(color), name});
-    });
-}
-
 bool CPartitionStore::clear()
 {
     return inTransaction([&](CDataBaseProject& db) { return run(db, QStringLiteral("DELETE FROM CSaveProject"), {}); });

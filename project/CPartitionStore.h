@@ -47,7 +47,6 @@ public:
     static bool merge(const QStringList& mergedNames, const CSaveOutputProgramChild& merged);
     static bool rename(const QString& oldName, const QString& newName);
     static bool setRouting(const QString& name, int input, int type);
-    static bool setColor(const QString& name, const QColor& color);
     // Deletes every row.
     static bool clear();
 };

@@ -2,7 +2,6 @@
 
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
-#include "project/CPartitionStore.h"
 #include "project/CRecordMap.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramMgr.h"
@@ -99,11 +98,13 @@ CSaveOutputProgramChild* CSaveOutputProgramGroup::childNamed(const QString& name
     return nullptr;
 }
 
-bool CSaveOutputProgramGroup::recolour(CSaveOutputProgramChild* child, const QColor& color,
+void CSaveOutputProgramGroup::recolour(CSaveOutputProgramChild* child, const QColor& color,
                                        const std::function<bool(int output)>& shown)
 {
-    if (!child || !CPartitionStore::setColor(child->m_strName, color))
-        return false;
+    // The stored row keeps its colour: only the partition and its records
+    // change.
+    if (!child)
+        return;
     child->m_color = color;
     for (int port : qAsConst(child->m_outputs)) {
         if (shown && !shown(port))
@@ -112,5 +113,4 @@ bool CSaveOutputProgramGroup::recolour(CSaveOutputProgramChild* child, const QCo
             rec->m_color = color;
     }
     emit colourChanged(child);
-    return true;
 }

@@ -62,11 +62,10 @@ public:
     // partition.
     void requestRecall() { emit recallRequested(); }
 
-    // Gives the partition the colour: its stored row first; once that is
-    // written, the partition and the records of its outputs that `shown`
-    // accepts (all without it) take it, and colourChanged is announced. False, with nothing
-    // changed, for a null partition or a row that cannot be written.
-    bool recolour(CSaveOutputProgramChild* child, const QColor& color, const std::function<bool(int output)>& shown);
+    // Gives the partition the colour, and the records of its outputs that
+    // `shown` accepts (all without it), and announces colourChanged. The
+    // stored row keeps its colour. Nothing for a null partition.
+    void recolour(CSaveOutputProgramChild* child, const QColor& color, const std::function<bool(int output)>& shown);
 
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned

@@ -23,6 +23,7 @@ CSaveOutputProgramMgr::~CSaveOutputProgramMgr() = default;
 CSaveOutputProgramGroup* CSaveOutputProgramMgr::insertGroup(QTreeWidgetItem* item,
                                                             CSaveOutputProgramGroup* group)
 {
+    m_bItemMade = true;
     return RecordMap::set(m_groupOfItem, item, group);
 }
 

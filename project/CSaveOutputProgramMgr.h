@@ -85,6 +85,7 @@ public:
     QList<int> m_wallPorts;           // output ports of the wall's tiles (set by the wall)
     QStringList m_names;              // names of the layout-3 list
     QList<QTreeWidgetItem*> m_items;  // partition tree items in creation order; a freed one leaves
+    bool m_bItemMade = false;         // a partition item was registered in this run (insertGroup)
     std::array<int, kLastValuePort + 1> m_portValues {}; // value per port 1 to 1000
     QMap<QString, int> m_valueOfName; // value per name
     QMap<QTreeWidgetItem*, CSaveOutputProgramGroup*> m_groupOfItem; // group holding each item's partition

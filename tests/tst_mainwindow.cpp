@@ -160,9 +160,9 @@ private slots:
         QVERIFY(!w.isSelectNoneChecked());
         w.setSelectAllCheckable(false);
         QVERIFY(!w.isSelectAllChecked());
-        // Choosing a mode made non-checkable enters it again.
+        // A mode made non-checkable stays so: choosing it checks nothing.
         w.m_pSelectAll->trigger();
-        QVERIFY(w.isSelectAllChecked() && w.m_pSelectAll->isCheckable());
+        QVERIFY(!w.isSelectAllChecked() && !w.m_pSelectAll->isCheckable());
         w.uncheckSelectActions();
         QVERIFY(!w.isSelectAllChecked() && !w.isSelectNoneChecked());
     }

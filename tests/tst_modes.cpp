@@ -353,6 +353,13 @@ private slots:
         g_combineTree->sl_curUpdate();
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
         QCOMPARE(sqlRows("SELECT COUNT(*), MAX(csd_nPort) FROM CSceneData").first(), QStringLiteral("8|8"));
+        // Laid out again with more tiles: the new ones are stored too.
+        relayout(4, 4);
+        QVERIFY(g_combineTree->saveCurrentMode());
+        QCOMPARE(sqlRows("SELECT COUNT(*), MIN(csd_nPort), MAX(csd_nPort) FROM CSceneData").first(),
+                 QStringLiteral("16|1|16"));
+        relayout(2, 4);
+        QVERIFY(g_combineTree->saveCurrentMode());
         // A mode without its zoom row keeps the current zoom.
         sqlRows("DELETE FROM CExerciseData WHERE 1=1");
         g_screenView->m_nZoom = 170;
@@ -525,7 +532,8 @@ private slots:
         g_combineTree->loadModes();
         g_screenView->m_nZoom = 150;
         applyMode(QStringLiteral("evil"));
-        QCOMPARE(tileSummary(), (QStringList{"1 ok1 #112233 0,0 on u", "2 ok2 #112233 200.5,0 on -"}));
+        // In the order the file holds them.
+        QCOMPARE(tileSummary(), (QStringList{"2 ok2 #112233 200.5,0 on -", "1 ok1 #112233 0,0 on u"}));
         QCOMPARE(g_screenView->m_nZoom, 150);  // 999 is no zoom level
         QVERIFY(g_monitorMgr->portRecord(21));
         QVERIFY(!g_monitorMgr->portRecord(20));
@@ -899,10 +907,12 @@ private slots:
                            "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, "
                            "cmd_Rx, cmd_Ry) VALUES ('x', 'm', 1000, 150, 100, '0', '3'), "
                            "('x', 'n', 30, 0, 100, '0', '3')"};
+        // A routing the tree cannot read is no refusal (the tree checks it
+        // when it loads); a partition without a name is.
         QTest::newRow("every partition refused")
             << QStringList{mode, tile.arg("'x'").arg(1),
                            "INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color) VALUES "
-                           "('x', 'far', '1,999,', '1,2,3'), ('x', 'junk', '1,x,', '')"};
+                           "('x', '', '1,2,', '1,2,3'), ('x', NULL, '3,', '')"};
     }
 
     void unreadableModeChangesNothing()
@@ -1023,15 +1033,104 @@ private slots:
     // mode replaced are freed, and no list, map, linkage or snapshot keeps
     // their addresses. Afterwards the strip's link, a report, a press in the
     // partition tree and a save all reach the live partitions.
-    // A mode stores the partitions the tree holds: a row whose routing cannot
-    // be read is in neither.
-    void modeStoresThePartitionsTheTreeHolds()
+    // Every row of the partition table goes into a mode as it is stored, a
+    // row the partition tree refuses too; applying the mode gives the table
+    // every row back, and the tree again shows the ones it can read.
+    void modeKeepsEveryStoredPartitionRow()
     {
+        const QStringList stored{"Bad|4|1,999,|1,2,3|1", "Good|5|3,4,|4,5,6|2"};
         setPartitionTable({{"Bad", "4", "1,999,", "1,2,3", "1"}, {"Good", "5", "3,4,", "4,5,6", "2"}});
         QCOMPARE(partitionTreeNames(), QStringList{"Good"});
         QVERIFY(g_combineTree->addMode(QStringLiteral("Stored")));
-        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Stored'"),
-                 QStringList{"Good|3,4,"});
+        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, cpd_Type FROM CPatitionData "
+                         "WHERE cpd_ModeName = 'Stored' ORDER BY rowid"),
+                 stored);
+        setPartitionTable({});
+        applyMode(QStringLiteral("Stored"));
+        QCOMPARE(sqlRows("SELECT csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type FROM CSaveProject ORDER BY rowid"),
+                 stored);
+        QCOMPARE(partitionTreeNames(), QStringList{"Good"});
+    }
+
+    // Saving a mode while the wall has no tiles, the strip no windows, or
+    // before any partition was made in this run leaves the mode's stored rows
+    // of that kind as they were. Once a partition was made, even one deleted
+    // since, the partition table (possibly empty) replaces them.
+    void emptyPartsKeepTheirStoredRows_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("wall") << "wall" << "CSceneData";
+        QTest::newRow("strip") << "strip" << "CMonitorData";
+        QTest::newRow("partitions") << "partitions" << "CPatitionData";
+    }
+
+    void emptyPartsKeepTheirStoredRows()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, table);
+        setWindows({{"Mon A", 17, 0}, {"Mon B", 18, 153}});
+        setPartitionTable({{"Stage", "4", "1,2,", "10,20,30", "1"}});
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Kept")));
+        const QString rows = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table);
+        const QStringList before = sqlRows(rows);
+        QCOMPARE(before.size(), part == "wall" ? 16 : part == "strip" ? 2 : 1);
+        if (part == "wall") {
+            g_screenView->sl_DelAllScr();
+        } else if (part == "strip") {
+            g_monitorView->sl_DelAllMonitor();
+        } else {
+            setPartitionTable({});
+            g_saveOutputProgramMgr->m_bItemMade = false;  // as in a run that made none
+        }
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("Kept")));
+        QVERIFY(g_combineTree->saveCurrentMode());
+        QCOMPARE(sqlRows(rows), before);
+        if (part != "partitions")
+            return;
+        setPartitionTable({{"Side", "", "3,", "1,2,3", ""}});
+        QVERIFY(g_saveOutputProgram->clearAll());
+        QVERIFY(g_saveOutputProgramMgr->m_items.isEmpty());
+        QVERIFY(g_combineTree->saveCurrentMode());
+        QCOMPARE(sqlRows(rows), QStringList());
+    }
+
+    // The rows of a mode come back in the order the file holds them, which
+    // is the order a save writes them: the wall's tiles in their stacking
+    // order, the windows newest first.
+    void rowsComeBackInStoredOrder()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            const char* const statements[] = {
+                "INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('order', 150)",
+                "INSERT INTO CSceneData VALUES (NULL, 'order', 'c', 1, 4, 3, 0, '#112233', 200, 100, '400', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'order', 'a', 1, 4, 1, 0, '#112233', 200, 100, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'order', 'b', 1, 4, 2, 0, '#112233', 200, 100, '200', '0', '', 0)",
+                "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, cmd_Rx, cmd_Ry) "
+                "VALUES ('order', 'm19', 19, 150, 100, '306', '3'), ('order', 'm17', 17, 150, 100, '0', '3'), "
+                "('order', 'm18', 18, 150, 100, '153', '3')",
+            };
+            for (const char* statement : statements)
+                QVERIFY2(db.m_pQuery->exec(QString::fromLatin1(statement)), statement);
+        }
+        g_combineTree->loadModes();
+        applyMode(QStringLiteral("order"));
+        QCOMPARE(g_saveOutputProgramMgr->m_wallPorts, (QList<int>{3, 1, 2}));
+        QStringList tiles;
+        for (QGraphicsItem* item : g_outPutMgr->m_pScene->items(Qt::AscendingOrder))
+            tiles << QString::number(static_cast<CScreenItem*>(item)->m_nPort);
+        QCOMPARE(tiles, (QStringList{"3", "1", "2"}));
+        QStringList windows;
+        for (QGraphicsItem* item : g_monitorView->m_pScene->items(Qt::AscendingOrder))
+            windows << QString::number(static_cast<CMonitorItem*>(item)->m_nPort);
+        QCOMPARE(windows, (QStringList{"19", "17", "18"}));
+
+        // Saved again, the rows keep that order.
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("order")));
+        QVERIFY(g_combineTree->saveCurrentMode());
+        QCOMPARE(sqlRows("SELECT csd_nPort FROM CSceneData WHERE csd_ModeName = 'order' ORDER BY rowid"),
+                 (QStringList{"3", "1", "2"}));
     }
 
     // The same mode applied again and again keeps one wall of entries, each

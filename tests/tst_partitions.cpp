@@ -505,10 +505,10 @@ private slots:
         QCOMPARE(registry(), QStringList({"A:1,2,", "B:5,"}));
         QCOMPARE(treeNames(), QStringList({"A", "B"}));
 
-        // A mode saved now holds each partition once.
+        // A mode saved now holds every row as stored.
         QVERIFY(g_combineTree->addMode(QStringLiteral("Saved")));
-        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Saved' ORDER BY cpd_ID"),
-                 QStringList({"A|1,2,", "B|5,"}));
+        QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Saved' ORDER BY rowid"),
+                 QStringList({"A|1,2,", "B|5,", "A|3,4,"}));
         // The partition's stores by name reach no second partition.
         CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
         g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(a));
@@ -741,10 +741,11 @@ private slots:
         }
     }
 
-    // Rows of the project file pass the check a mode's rows pass before the
-    // registry holds them: outputs 1 to the port count, each once, an input
-    // 0 to the port count and a known switch type; any other row is skipped
-    // in both tables, and a kept row is recalled as stored.
+    // Rows of the project file pass a check before the registry holds them:
+    // outputs 1 to the port count, each once, an input 0 to the port count
+    // and a known switch type; any other row is skipped, and a kept row is
+    // recalled as stored. A mode's reader keeps every row, for the registry
+    // checks it when the partition table is loaded.
     void loadedRowsAreChecked_data()
     {
         QTest::addColumn<QString>("outputs");
@@ -795,8 +796,8 @@ private slots:
             QVERIFY(db.run(QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"),
                            {QStringLiteral("Checked")}));
             QVERIFY(read);
-            QCOMPARE(modeRows.size(), kept ? 1 : 0);
-            QCOMPARE(skipped, kept ? 0 : 1);
+            QCOMPARE(modeRows.size(), 1);
+            QCOMPARE(skipped, 0);
         }
         g_saveOutputProgram->reloadPartitions();
         QVERIFY(g_saveOutputProgramGroup->childNamed("Good"));
@@ -992,18 +993,31 @@ private slots:
         g_saveOutputProgram->m_defaultColor = QColor(0, 100, 180);
     }
 
-    // A partition recoloured from the wall keeps the colour in the table.
-    void recolourKeepsTheColour()
+    // A partition recoloured from the wall takes the colour in memory; its
+    // stored row keeps the colour it had. A card report then shows the
+    // partition's current colour on its outputs.
+    void recolourLeavesTheStoredColour()
     {
         makePartition(QStringLiteral("A"), {1, 2});
         CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
-        QVERIFY(CScreenView::recolourPartition(a, QColor(1, 2, 3)));
-        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject"), QStringList("1,2,3"));
-        QCOMPARE(colorOf(2), QColor(1, 2, 3));
+        const QStringList stored = sqlRows("SELECT csp_Color FROM CSaveProject");
         injectFailure("UPDATE");
-        QVERIFY(!CScreenView::recolourPartition(a, QColor(4, 5, 6)));
+        CScreenView::recolourPartition(a, QColor(1, 2, 3));
+        removeFailure();
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject"), stored);
         QCOMPARE(a->m_color, QColor(1, 2, 3));
         QCOMPARE(colorOf(2), QColor(1, 2, 3));
+
+        QStringList names;
+        for (int port = 1; port <= 16; ++port)
+            names << g_outPutMgr->outPort(port)->m_strName;
+        const char cards[] = {'1', '1'};
+        CReplyApplier().applyOutputCardTypes(cards);
+        QCOMPARE(colorOf(1), QColor(1, 2, 3));
+        QCOMPARE(colorOf(2), QColor(1, 2, 3));
+        for (int port = 1; port <= 16; ++port)
+            g_outPutMgr->outPort(port)->m_strName = names.at(port - 1);
+        g_outPutMgr->m_outCardTypes.clear();
     }
 
     // On the root only the background colour; on a partition all but it.

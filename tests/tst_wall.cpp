@@ -8,6 +8,8 @@
 #include "link/CLinks.h"
 #include "link/CMacCodeKorvaNex.h"
 #include "mainwindow/CMainWindow.h"
+#include "project/CCombineCase.h"
+#include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "project/CReplyApplier.h"
 #include "project/COutPutMgr.h"
@@ -15,6 +17,7 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "wall/CDlgScrToolBox.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -422,6 +425,82 @@ private slots:
         QCOMPARE(v.verticalScrollBar()->contextMenuPolicy(), Qt::NoContextMenu);
     }
 
+    // At any zoom the scroll bars reach the whole wall: after a resize, a
+    // new layout of rows and columns or a mode's wall, scrolled to the end,
+    // the far corner of the last tile is in view, and the bars stop there.
+    void scrollBarsReachTheLastTile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("wheelSteps");  // Control+wheel from 150: 25 up is 300, 9 down is 100
+        for (const char* how : {"resize", "rows and columns", "mode"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 at zoom 300").arg(how))) << QString(how) << 25;
+            QTest::newRow(qPrintable(QStringLiteral("%1 at zoom 100").arg(how))) << QString(how) << -9;
+        }
+    }
+
+    void scrollBarsReachTheLastTile()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, wheelSteps);
+        Wall wall(32);  // 4 x 8
+        CScreenView& v = *wall.view;
+        v.resize(800, 400);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        for (int i = 0; i < qAbs(wheelSteps); ++i)
+            sendWheel(v.viewport(), wheelSteps > 0 ? 120 : -120, Qt::ControlModifier);
+        const int zoom = v.m_nZoom;
+        QCOMPARE(zoom, wheelSteps > 0 ? 300 : 100);
+
+        if (how == QLatin1String("resize")) {
+            v.resize(900, 500);
+            QTRY_COMPARE(v.m_viewRect.width(), 900);
+        } else if (how == QLatin1String("rows and columns")) {
+            WhenShown<CDlgScrToolBox> answer(activeModal, [](CDlgScrToolBox* d) {
+                d->m_pRowEdit->setText(QStringLiteral("8"));
+                d->m_pColumnEdit->setText(QStringLiteral("4"));
+                d->m_pOkButton->click();
+            });
+            answer.start();
+            v.sl_RowCol();
+            QVERIFY(answer.seen());
+            QCOMPARE(v.m_nRows, 8);
+        } else {
+            // A mode's wall of 16 rows of 2 tiles, taller than the grid.
+            QList<CModeStore::SceneRow> rows;
+            for (int port = 1; port <= 32; ++port) {
+                CModeStore::SceneRow r;
+                r.port = port;
+                r.name = QString::number(port);
+                r.rows = 16;
+                r.columns = 2;
+                r.width = 200;
+                r.height = 100;
+                r.x = (port - 1) % 2 * 200;
+                r.y = (port - 1) / 2 * 100;
+                rows << r;
+            }
+            CCombineCase mode;
+            v.loadSceneRows(&mode, rows, zoom);
+        }
+        QCOMPARE(v.m_nZoom, zoom);
+
+        QScrollBar* across = v.horizontalScrollBar();
+        QScrollBar* down = v.verticalScrollBar();
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        const COutPutPort* last = g_outPutMgr->outPort(32);
+        QVERIFY(last);
+        const QPoint corner = v.mapFromScene(QPointF(last->m_dX + last->m_dWidth, last->m_dY + last->m_dHeight));
+        const QRect inView = v.viewport()->rect();
+        QVERIFY2(corner.x() <= inView.right() + 1 && corner.y() <= inView.bottom() + 1,
+                 qPrintable(QStringLiteral("corner at (%1, %2) in a viewport of %3 x %4")
+                                .arg(corner.x()).arg(corner.y()).arg(inView.width()).arg(inView.height())));
+        // Not far past it either: a bar that can move ends near the wall's edge.
+        QVERIFY2(across->maximum() == 0 || corner.x() > inView.right() - 40, qPrintable(QString::number(corner.x())));
+        QVERIFY2(down->maximum() == 0 || corner.y() > inView.bottom() - 40, qPrintable(QString::number(corner.y())));
+    }
+
     void wall288Size()
     {
         Wall wall(288);
@@ -616,28 +695,25 @@ private slots:
         QCOMPARE(w.selected(), QList<int>({3, 4, 11}));
     }
 
-    // After a press has left the modes, choosing one enters it again, and
-    // the two stay exclusive.
-    void modesComeBackAfterAPress()
+    // A press leaves the modes for the rest of the run: choosing one again
+    // still selects every tile or none, but neither is checked any more.
+    void modesStayOffAfterAPress()
     {
         PressWall w;
         w.window.m_pSelectNone->trigger();
+        QVERIFY(w.window.isSelectNoneChecked());
         QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
         QVERIFY(!w.window.isSelectNoneChecked());
-        w.window.m_pSelectNone->trigger();
-        QVERIFY(w.window.isSelectNoneChecked() && !w.window.isSelectAllChecked());
-        QVERIFY(w.selected().isEmpty());
+        QVERIFY(!w.window.m_pSelectNone->isCheckable() && !w.window.m_pSelectAll->isCheckable());
         w.window.m_pSelectAll->trigger();
-        QVERIFY(w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
-        QCOMPARE(w.selected(), allPorts(32));
-        QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
         QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
-        QCOMPARE(w.selected(), QList<int>{5});
-        w.window.m_pSelectAll->trigger();
-        w.window.m_pSelectAll->trigger();  // choosing it twice keeps it
-        QVERIFY(w.window.isSelectAllChecked());
+        QCOMPARE(w.selected(), allPorts(32));
         w.window.m_pSelectNone->trigger();
-        QVERIFY(w.window.isSelectNoneChecked() && !w.window.isSelectAllChecked());
+        QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+        QVERIFY(w.selected().isEmpty());
+        QTest::mouseClick(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(5));
+        QCOMPARE(w.selected(), QList<int>{5});
+        QVERIFY(!w.window.m_pSelectNone->isCheckable() && !w.window.m_pSelectAll->isCheckable());
     }
 
     void selectionAndPartitions_data()
@@ -1135,6 +1211,64 @@ private slots:
         while (!g_tcpClientMgr->m_clients.isEmpty())
             g_tcpClientMgr->eraseClient(0);
         g_nPorts = 16;
+    }
+
+    // A link that comes back asks the device for its status, so the wall
+    // shows what the device has, not what it had: here the device was
+    // switched by someone else while the link was down.
+    void reconnectShowsTheDevicesRouting_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("serial") << true;
+    }
+
+    void reconnectShowsTheDevicesRouting()
+    {
+        QFETCH(bool, serial);
+        Wall wall(16);
+        TestInputs inputs(16);
+        CDeviceSimulator sim("KORVA-NEX1616");
+        CTcpClient* tcp = nullptr;
+        CSerialClient* com = nullptr;
+        if (serial) {
+            com = openSerial(sim);
+            QVERIFY(linkUp(sim, com));
+        } else {
+            QVERIFY(sim.listenTcp());
+            tcp = connectTcp(sim);
+            QVERIFY(linkUp(sim, tcp));
+        }
+        CLinkClient* client = serial ? static_cast<CLinkClient*>(com) : static_cast<CLinkClient*>(tcp);
+        client->m_pTimer->setInterval(3600 * 1000);  // ticks are driven by hand
+        const auto tick = [&] { serial ? com->sl_timerOut() : tcp->sl_timerOut(); };
+        CLinks::sendRouting(COutPutMgr::SwitchVideo, 5, {12});
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 5, 3000);
+
+        // The link goes down; the device is switched meanwhile.
+        sim.setRoute(12, 7);
+        sim.setRoute(3, 9);
+        if (serial) {
+            sim.setSilent(true);
+            for (int i = 0; i < 6; ++i)
+                tick();  // the first finds the last heartbeat answered, five more miss
+            QCOMPARE(client->m_nMissed, 5);
+            QVERIFY(sendMarker(sim));
+            sim.setSilent(false);
+        } else {
+            sim.closeConnections();
+            QTRY_COMPARE_WITH_TIMEOUT(tcp->state(), QAbstractSocket::UnconnectedState, 3000);
+            tick();
+        }
+        // The watchdog reopens the link; the device answers it.
+        tick();
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
+        QVERIFY(sendMarker(sim));
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 7, 3000);
+        QCOMPARE(wall.tile(12)->routedInputName(), QStringLiteral("In 7"));
+        QCOMPARE(g_outPutMgr->inputOfOutput(3), 9);
+        QCOMPARE(sim.received().count("/*Status."), 1);
+        resetLinks();
     }
 
     // The card list finds each tile by its port, not by its place in the scene.

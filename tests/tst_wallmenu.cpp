@@ -457,22 +457,27 @@ private slots:
     }
 
     // Tiles 4 and 9, 9 in the partition {9, 10}: the partition takes the
-    // colour whole and keeps it in the table; a tile visited after it keeps
-    // its own.
+    // colour whole, in memory only: its stored row keeps the colour it was
+    // made with. A tile visited after it keeps its own.
     void recolour()
     {
         makePartition(QStringLiteral("Right"), {9, 10});
+        const QStringList stored = sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'");
+        QCOMPARE(stored.size(), 1);
         const QColor before = record(4)->m_color;
         select({4, 9});
         const QList<int> order = selectionOrder();
         const QColor chosen(12, 34, 56);
+        // Through the menu of a right-click on tile 9: the selection stays.
+        QCOMPARE(rightClick(9).texts.size(), 6);
+        QCOMPARE(selectionOrder(), order);
         answerColor(chosen);
-        g_screenView->sl_ReGroupColor();
+        menuEntry(3)->trigger();
         QCOMPARE(record(9)->m_color, chosen);
         QCOMPARE(record(10)->m_color, chosen);
         QCOMPARE(record(4)->m_color, order.first() == 4 ? chosen : before);
         QCOMPARE(g_saveOutputProgramGroup->childNamed("Right")->m_color, chosen);
-        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'"), QStringList("12,34,56"));
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'"), stored);
         QCOMPARE(record(11)->m_color, CScreenView::defaultOutputColor());
 
         // A disabled tile of the partition keeps its colour.
@@ -483,7 +488,7 @@ private slots:
         QCOMPARE(record(9)->m_color, QColor(200, 0, 0));
         QCOMPARE(record(10)->m_color, chosen);
 
-        // A colour the table refuses changes nothing and is reported.
+        // Nothing is written: a table that refuses every change is no matter.
         {
             CDataBaseProject db(g_dbPath);
             QVERIFY(db.run(QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON CSaveProject "
@@ -494,13 +499,12 @@ private slots:
             Answers answers;
             answerColor(QColor(50, 50, 50));
             g_screenView->sl_ReGroupColor();
-            QCOMPARE(answers.asked.size(), 1);
-            QCOMPARE(answers.asked[0].kind, CModalSeam::Warning);
+            QCOMPARE(answers.asked.size(), 0);
         }
         sqlRows(QStringLiteral("DROP TRIGGER refused"));
-        QCOMPARE(record(9)->m_color, QColor(200, 0, 0));
-        QCOMPARE(g_saveOutputProgramGroup->childNamed("Right")->m_color, QColor(200, 0, 0));
-        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'"), QStringList("200,0,0"));
+        QCOMPARE(record(9)->m_color, QColor(50, 50, 50));
+        QCOMPARE(g_saveOutputProgramGroup->childNamed("Right")->m_color, QColor(50, 50, 50));
+        QCOMPARE(sqlRows("SELECT csp_Color FROM CSaveProject WHERE csp_Item = 'Right'"), stored);
 
         // Free tiles only: each gets it; cancelled: nothing.
         select({13, 14});

@@ -13,7 +13,6 @@
 #include "project/CChangoverCase.h"
 #include "project/CCombineMgr.h"
 #include "project/CCombineCase.h"
-#include "project/CDataBaseProject.h"
 #include "project/CModeStore.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -163,8 +162,11 @@ void CScreenView::updateScrollRange(double width, double height)
         bar->setRange(0, qMax(0, maximum));
         bar->setValue(bar->minimum());
     };
-    setBar(horizontalScrollBar(), m_viewRect.width(), width);
-    setBar(verticalScrollBar(), m_viewRect.height(), height);
+    // The extent is in scene units, the bars count the view's pixels at the
+    // current zoom.
+    const QTransform& zoom = transform();
+    setBar(horizontalScrollBar(), m_viewRect.width(), width * zoom.m11());
+    setBar(verticalScrollBar(), m_viewRect.height(), height * zoom.m22());
 }
 
 double CScreenView::zoomScale() const
@@ -199,7 +201,8 @@ void CScreenView::scaleView(double factor, int x, int y)
     scale(factor, factor);
     m_dWallWidth = m_nColumns * m_dTileWidth * m_dScale;
     m_dWallHeight = m_nRows * m_dTileHeight * m_dScale;
-    updateScrollRange(m_dWallWidth, m_dWallHeight);
+    // The bars take the scale from the transform.
+    updateScrollRange(m_nColumns * m_dTileWidth, m_nRows * m_dTileHeight);
     centerOn(x, y);
     m_nZoom = int(100 * m_dScale);
 
@@ -402,7 +405,7 @@ void CScreenView::resizeEvent(QResizeEvent* event)
         fitSceneRect(extent);
         m_pScene->setBackgroundBrush(QColor(239, 248, 254));
     }
-    updateScrollRange(qMax(m_dWallWidth, extent.width()), qMax(m_dWallHeight, extent.height()));
+    updateScrollRange(extent.width(), extent.height());
     event->ignore();
 }
 
@@ -427,16 +430,6 @@ void CScreenView::showOutputCardTypes()
 }
 
 // --- partitions ---
-
-namespace {
-
-void reportPartitionFailure(const QString& text)
-{
-    CModalSeam::warning(g_saveOutputProgram, uiText(QStringLiteral("/partition_manage")),
-                        CDataBaseProject::explainFailure(text), QMessageBox::Ok);
-}
-
-} // namespace
 
 void CScreenView::sl_NewScr()
 {
@@ -468,10 +461,10 @@ bool CScreenView::dropPartition()
     return true;
 }
 
-bool CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
+void CScreenView::recolourPartition(CSaveOutputProgramChild* child, const QColor& color)
 {
     // Only the outputs of enabled tiles take the colour; the others keep theirs.
-    return g_saveOutputProgramGroup->recolour(child, color, [](int port) {
+    g_saveOutputProgramGroup->recolour(child, color, [](int port) {
         const CScreenItem* tile = g_outPutMgr->screenItem(port);
         return tile && tile->isEnabled();
     });
@@ -534,6 +527,7 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     m_nZoom = zoom;
     m_dScale = 1;
     applyZoom();
+    fitSceneRect(wallExtent());
     if (!rows.isEmpty()) {
         const CModeStore::SceneRow& first = rows.first();
         updateScrollRange(double(first.columns) * first.width, double(first.rows) * first.height);
@@ -583,6 +577,7 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     }
     scale(1 / m_dScale, 1 / m_dScale);
     m_dScale = 1;
+    fitSceneRect(wallExtent());
     if (first)
         updateScrollRange(double(first->m_nGridCols) * first->m_dWidth, double(first->m_nGridRows) * first->m_dHeight);
     else
@@ -729,13 +724,10 @@ void CScreenView::sl_ReGroupColor()
     if (!CScreenEdits::askColor(current, &color))
         return;
     for (CScreenItem* tile : tiles) {
-        // A partition takes the colour whole (and keeps it stored); the
-        // tiles after it are left as they are.
+        // A partition takes the colour whole; the tiles after it are left
+        // as they are.
         if (CSaveOutputProgramChild* partition = partitionOfPort(tile->m_nPort)) {
-            if (!recolourPartition(partition, color))
-                reportPartitionFailure(tr("The colour of the partition \"%1\" could not be stored in the project "
-                                          "database; it keeps its colour.")
-                                           .arg(partition->m_strName));
+            recolourPartition(partition, color);
             break;
         }
         if (COutPutPort* rec = g_outPutMgr->outPortOfItem(tile))

@@ -33,6 +33,7 @@ public:
     QColor colorOfPort(int port) const;
     // Colour of outputs outside any partition.
     static QColor defaultOutputColor();
+    // Sets the bars for an extent in scene units, at the current zoom.
     void updateScrollRange(double width, double height);
     // What the scene must cover: the grid and every tile in it.
     QSizeF wallExtent() const;
@@ -58,11 +59,9 @@ public:
     // the registry for a recall (CSaveOutputProgramGroup::requestRecall).
     // False when the drop is no partition's.
     static bool dropPartition();
-    // Recolours the partition through the registry
-    // (CSaveOutputProgramGroup::recolour): stored first, then the partition
-    // and its enabled tiles' records. False, with nothing changed, when the
-    // database refused it.
-    static bool recolourPartition(CSaveOutputProgramChild* child, const QColor& color);
+    // Recolours the partition and its enabled tiles' records through the
+    // registry (CSaveOutputProgramGroup::recolour); nothing is stored.
+    static void recolourPartition(CSaveOutputProgramChild* child, const QColor& color);
 
     // Listeners of the output model. The tiles are found through g_outPutMgr
     // by port, whichever view holds them.
