@@ -67,7 +67,9 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     m_pSendButton = new QPushButton(uiText(QStringLiteral("/send")));
     m_pSaveButton = new QPushButton(uiText(QStringLiteral("/save")));
     auto* editRow = new QHBoxLayout;
-    editRow->addWidget(new QLabel(uiText(QStringLiteral("/command"))));
+    auto* commandLabel = new QLabel(uiText(QStringLiteral("/command")));
+    commandLabel->setTextFormat(Qt::PlainText);
+    editRow->addWidget(commandLabel);
     editRow->addWidget(m_pCodeEdit);
     editRow->addWidget(m_pSendButton);
     editRow->addWidget(m_pSaveButton);

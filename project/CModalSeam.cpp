@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -176,6 +177,9 @@ int CModalSeam::choice(QWidget* parent, const QString& title, const QString& inf
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informativeText);
+    // QMessageBox's text format leaves the informative label rich.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     QList<QPushButton*> added;
     for (int i = 0; i < buttons.size(); ++i) {
         const bool last = i == buttons.size() - 1 && i > 0;
@@ -202,11 +206,18 @@ QString CModalSeam::getText(QWidget* parent, const QString& title, const QString
             *ok = a.ok;
         return a.ok ? a.text : QString();
     }
-    bool accepted = false;
-    const QString result = QInputDialog::getText(parent, title, label, echo, text, &accepted);
+    // Built by hand so that the label shows as plain text.
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(text);
+    if (auto* shown = dialog.findChild<QLabel*>())
+        shown->setTextFormat(Qt::PlainText);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;
-    return accepted ? result : QString();
+    return accepted ? dialog.textValue() : QString();
 }
 
 QString CModalSeam::getOpenFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter)

@@ -11,13 +11,16 @@
 #include <QPasswordDigestor>
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QSettings>
+#include <QFile>
 #include <QSqlError>
 #include <QStringList>
+#include <QTextCodec>
 
 namespace {
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
+// kMaxHashedLength counts six digits for the count.
+static_assert(CUnlockPassword::kMaxIterations < 1000000, "the cap has more digits than kMaxHashedLength counts");
 int s_nTestIterations = 0;
 
 // The stored value last read from or written to a project file in this run.
@@ -90,6 +93,10 @@ bool isHexText(const QString& text)
 
 bool CUnlockPassword::parse(const QString& stored, Parsed* parsed)
 {
+    // Only the sizes hash() writes: a longer salt or hash, or a longer text,
+    // would buy a stall per check.
+    if (stored.size() > kMaxHashedLength)
+        return false;
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts.at(0) != kScheme)
         return false;
@@ -97,7 +104,8 @@ bool CUnlockPassword::parse(const QString& stored, Parsed* parsed)
     const int iterations = parts.at(1).toInt(&numberOk);
     if (!numberOk || iterations <= 0 || iterations > kMaxIterations)
         return false;
-    if (!isHexText(parts.at(2)) || !isHexText(parts.at(3)) || parts.at(3).size() > 128)
+    if (parts.at(2).size() != 2 * kSaltBytes || parts.at(3).size() != 2 * kHashBytes || !isHexText(parts.at(2))
+        || !isHexText(parts.at(3)))
         return false;
     parsed->iterations = iterations;
     parsed->salt = QByteArray::fromHex(parts.at(2).toLatin1());
@@ -110,7 +118,7 @@ bool CUnlockPassword::isVerifiable(const QString& stored)
     if (stored.isEmpty())
         return false;
     Parsed parsed;
-    return !isHashed(stored) || parse(stored, &parsed);
+    return isHashed(stored) ? parse(stored, &parsed) : stored.size() <= kMaxPasswordLength;
 }
 
 bool CUnlockPassword::verify(const QString& password, const QString& stored, bool* rewrite)
@@ -121,6 +129,8 @@ bool CUnlockPassword::verify(const QString& password, const QString& stored, boo
     if (password.isEmpty() || stored.isEmpty())
         return false;
     if (!isHashed(stored)) {
+        if (stored.size() > kMaxPasswordLength || password.size() > kMaxPasswordLength)
+            return false;
         const bool ok = equalConstantTime(password.toUtf8(), stored.toUtf8());
         if (ok && rewrite)
             *rewrite = true;
@@ -154,39 +164,109 @@ QString CUnlockPassword::settingsPath()
     return QDir(g_appDir).filePath(QStringLiteral("velmora.ini"));
 }
 
-QString CUnlockPassword::defaultPassword(bool* found)
+namespace {
+
+// The bytes of key in [section] as the file writes them, the spaces and tabs
+// around them left out. Only whole lines starting with ';' or '#' are
+// comments; a later line of the key wins, as in QSettings.
+bool iniValueAsWritten(const QByteArray& file, const QByteArray& section, const QByteArray& key, QByteArray* value)
 {
-    if (found)
-        *found = false;
-    const QString path = settingsPath();
-    if (!QFileInfo(path).isFile()) {
-        qWarning("Settings file %s is missing: no default unlock password", qUtf8Printable(path));
-        return QString();
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray text = file.startsWith(bom) ? file.mid(bom.size()) : file;
+    bool inSection = false;
+    bool found = false;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            inSection = trimmed.mid(1, trimmed.size() - 2).trimmed() == section;
+            continue;
+        }
+        if (!inSection || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        const int equals = line.indexOf('=');
+        if (equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        *value = line.mid(equals + 1).trimmed();
+        found = true;
     }
-    QSettings settings(path, QSettings::IniFormat);
-    const QVariant value = settings.value(QStringLiteral("security/default_unlock_password"));
-    if (!value.isValid() || value.toString().isEmpty()) {
+    return found;
+}
+
+} // namespace
+
+QString CUnlockPassword::defaultPassword(bool* found, DefaultState* state)
+{
+    auto result = [&](DefaultState s, const QString& password) {
+        if (found)
+            *found = s == DefaultFound;
+        if (state)
+            *state = s;
+        return password;
+    };
+    const QString path = settingsPath();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        qWarning("Settings file %s is missing or unreadable: no default unlock password", qUtf8Printable(path));
+        return result(NoSettingsFile, QString());
+    }
+    QByteArray bytes;
+    if (!iniValueAsWritten(file.readAll(), "security", "default_unlock_password", &bytes) || bytes.isEmpty()) {
         qWarning("Settings file %s has no security/default_unlock_password: no default unlock password",
                  qUtf8Printable(path));
-        return QString();
+        return result(NoDefaultValue, QString());
     }
-    if (found)
-        *found = true;
-    return value.toString();
+    QTextCodec::ConverterState converter;
+    const QString password = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &converter);
+    if (converter.invalidChars > 0 || converter.remainingChars > 0) {
+        qWarning("Settings file %s: security/default_unlock_password is not UTF-8 text: no default unlock password",
+                 qUtf8Printable(path));
+        return result(DefaultNotUtf8, QString());
+    }
+    if (password.size() > kMaxPasswordLength) {
+        qWarning("Settings file %s: security/default_unlock_password is longer than %d characters: no default "
+                 "unlock password",
+                 qUtf8Printable(path), int(kMaxPasswordLength));
+        return result(DefaultTooLong, QString());
+    }
+    return result(DefaultFound, password);
 }
 
 bool CUnlockPassword::reportMissingDefault(QWidget* parent)
 {
-    bool found = false;
-    defaultPassword(&found);
-    if (found)
+    DefaultState state = DefaultFound;
+    defaultPassword(nullptr, &state);
+    if (state == DefaultFound)
         return true;
+    const QString file = QDir::toNativeSeparators(settingsPath());
+    QString reason;
+    switch (state) {
+    case DefaultNotUtf8:
+        reason = QCoreApplication::translate("CUnlockPassword",
+                                             "The default unlock password in the settings file %1 is not UTF-8 "
+                                             "text, so it cannot be read as written.")
+                     .arg(file);
+        break;
+    case DefaultTooLong:
+        reason = QCoreApplication::translate("CUnlockPassword",
+                                             "The default unlock password in the settings file %1 is longer than "
+                                             "a password field takes (%2 characters).")
+                     .arg(file)
+                     .arg(kMaxPasswordLength);
+        break;
+    default:
+        reason = QCoreApplication::translate("CUnlockPassword",
+                                             "The settings file %1 is missing, unreadable or has no default "
+                                             "unlock password.")
+                     .arg(file);
+        break;
+    }
     CModalAsker::warning(parent, QStringLiteral("Velmora"),
-                        QCoreApplication::translate("CUnlockPassword",
-                                                    "The settings file %1 is missing, unreadable or has no "
-                                                    "default unlock password.\nNew projects get no unlock "
-                                                    "password; locking the screen asks for one first.")
-                            .arg(QDir::toNativeSeparators(settingsPath())));
+                        reason + QLatin1Char('\n')
+                            + QCoreApplication::translate("CUnlockPassword",
+                                                          "New projects get no unlock password; locking the "
+                                                          "screen asks for one first."));
     return false;
 }
 
@@ -199,7 +279,11 @@ bool CUnlockPassword::readProjectPassword(QString* stored)
         return false;
     }
     CDataBaseProject::Query* q = db.m_pQuery;
-    if (!q->exec(QStringLiteral("SELECT cup_pwd FROM CUnlockPassword"))) {
+    // A value longer than any the program checks stays in the file: what is
+    // read is just long enough to be refused.
+    q->prepare(QStringLiteral("SELECT substr(cup_pwd, 1, ?) FROM CUnlockPassword"));
+    q->addBindValue(qMax(int(kMaxPasswordLength), int(kMaxHashedLength)) + 1);
+    if (!q->exec()) {
         qWarning("Unlock password cannot be read: %s", qUtf8Printable(q->lastError().text()));
         return false;
     }

@@ -19,6 +19,11 @@ public:
     static const int kMaxIterations = 4 * kIterations;
     static const int kSaltBytes = 16;
     static const int kHashBytes = 32;
+    // What a password field takes (QLineEdit's maxLength): the longest plain
+    // value, default password or entry that is ever compared.
+    static const int kMaxPasswordLength = 32767;
+    // The longest text hash() writes: scheme, the cap's count, salt and hash.
+    static const int kMaxHashedLength = 14 + 6 + 1 + 2 * kSaltBytes + 1 + 2 * kHashBytes;
 
     // A new hash of the password with a fresh random salt; 0 iterations
     // means iterations().
@@ -32,8 +37,10 @@ public:
 
     // True when the stored text has the hash form (it may still be malformed).
     static bool isHashed(const QString& stored);
-    // True when some password can match the stored value: a plain value, or
-    // a well-formed hash (hex salt and hash, count 1 to kMaxIterations).
+    // True when some password can match the stored value: a plain value of at
+    // most kMaxPasswordLength characters, or a hash in the form hash() writes
+    // (kSaltBytes of salt and kHashBytes of hash in hex, count 1 to
+    // kMaxIterations). Anything else is refused before any derivation.
     static bool isVerifiable(const QString& stored);
 
     // Whether the password matches the stored value, compared in constant time.
@@ -43,14 +50,19 @@ public:
     // place. It is also set for a hash with fewer than kMinIterations.
     static bool verify(const QString& password, const QString& stored, bool* rewrite = nullptr);
 
+    // What the settings file gives as the default unlock password.
+    enum DefaultState { DefaultFound, NoSettingsFile, NoDefaultValue, DefaultNotUtf8, DefaultTooLong };
     // The default unlock password of the settings file beside the program
-    // (g_appDir/velmora.ini, [security] default_unlock_password). Empty with
-    // *found false when the file or the key is missing; there is no built-in
-    // value.
-    static QString defaultPassword(bool* found = nullptr);
+    // (g_appDir/velmora.ini, [security] default_unlock_password), read from
+    // the file's bytes as written: UTF-8, no INI escape, quote or comment
+    // rule applied, only the spaces around it left out. Empty with *found
+    // false when the file or the value is missing, when the value is no
+    // UTF-8 text or when it is longer than kMaxPasswordLength; there is no
+    // built-in value.
+    static QString defaultPassword(bool* found = nullptr, DefaultState* state = nullptr);
     static QString settingsPath();
     // At start: tells the operator, in a message, when the settings file gives
-    // no default password (new projects then get none). False then.
+    // no usable default password (new projects then get none). False then.
     static bool reportMissingDefault(QWidget* parent);
 
     // The project's stored value (first row of CUnlockPassword; empty without

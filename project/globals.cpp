@@ -56,6 +56,12 @@ bool loadLanguage(const QString& iniPath)
     g_settings = new QSettings(iniPath, QSettings::IniFormat);
     g_settings->setIniCodec(QTextCodec::codecForName("gb2312"));
     g_language = g_settings->value(QStringLiteral("/default/language"), QStringLiteral("chinese")).toString();
+    // Every lookup carries the name: a long one would cost at each caption.
+    if (g_language.size() > kMaxLanguageNameLength) {
+        qWarning("language.ini names a language of %d characters, more than %d: \"chinese\" is used",
+                 int(g_language.size()), kMaxLanguageNameLength);
+        g_language = QStringLiteral("chinese");
+    }
     QFile file(iniPath);
     return QFileInfo(iniPath).isFile() && file.open(QIODevice::ReadOnly)
            && g_settings->status() == QSettings::NoError;
@@ -93,5 +99,13 @@ QString uiText(const QString& key)
 {
     if (!g_settings)
         return QString();
-    return g_settings->value(g_language + key).toString();
+    QString text = g_settings->value(g_language + key).toString();
+    if (text.size() > kMaxUiTextLength) {
+        // Cut on a whole character.
+        int length = kMaxUiTextLength;
+        if (text.at(length - 1).isHighSurrogate())
+            --length;
+        text.truncate(length);
+    }
+    return text;
 }

@@ -40,9 +40,15 @@ extern QString g_language;
 
 extern QSettings* g_settings;
 
-// Opens "language.ini" beside the program and picks the language section. A
-// file that is missing or cannot be read is reported in one message; the
-// program runs on with empty texts.
+// language.ini is data from outside: a text longer than a caption could need
+// is cut there, and a longer language name is not taken.
+const int kMaxUiTextLength = 300;
+const int kMaxLanguageNameLength = 64;
+
+// Opens "language.ini" beside the program and picks the language section
+// ("chinese" when the file names none, or a name longer than
+// kMaxLanguageNameLength). A file that is missing or cannot be read is
+// reported in one message; the program runs on with empty texts.
 void initLanguage();
 // The same on the file at that path.
 void initLanguage(const QString& iniPath);
@@ -51,7 +57,8 @@ void initLanguage(const QString& iniPath);
 bool loadLanguage(const QString& iniPath);
 // Sets the application folder and makes the "Project" folder in it.
 void initProjectDir();
-// The UI text of a key such as "/wintitle_exit"; empty when the key is missing.
+// The UI text of a key such as "/wintitle_exit"; empty when the key is missing,
+// at most kMaxUiTextLength characters. Shown as plain text only.
 QString uiText(const QString& key);
 // The application folder with native separators and a trailing separator.
 QString appFolder();

@@ -1,6 +1,7 @@
 #include "project/CDlgStartSet.h"
 #include "link/CMacCode.h"
 #include "mainwindow/CMainWindow.h"
+#include "mainwindow/CScreenFit.h"
 #include "project/CModalSeam.h"
 #include "project/CModelWiring.h"
 #include "project/CUnlockPassword.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     // The layers meet here: the views answer the models' questions, the
     // models take the links' replies.
     CModalSeam::install();
+    CScreenFit::install();
     CModelWiring::connectLinks();
     initLanguage();
     initProjectDir();

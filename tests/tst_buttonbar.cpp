@@ -27,6 +27,10 @@
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -94,6 +98,44 @@ CModalSeam::Answer answer(const CModalSeam::Request& r)
     a.button = r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
     return a;
 }
+
+// --- the real dialogs, answered as an operator would ---
+
+// While it lives, every modal question is the real Qt dialog: a text
+// question gets the next of `typed` typed into its field key by key and
+// Return (Escape when none is left); a message box has its text noted and
+// Return pressed.
+struct Operator
+{
+    QStringList typed;
+    QStringList messages;
+    QList<int> fieldLengths;  // the maxLength of each text question's field
+    QTimer timer;
+
+    Operator()
+    {
+        CModalSeam::setHandler({});
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->text() + box->informativeText();
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (auto* dialog = qobject_cast<QInputDialog*>(modal)) {
+                auto* field = dialog->findChild<QLineEdit*>();
+                fieldLengths << (field ? field->maxLength() : -1);
+                if (!field || typed.isEmpty()) {
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                    return;
+                }
+                for (const QChar c : typed.takeFirst())
+                    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+        });
+        timer.start(5);
+    }
+    ~Operator() { CModalSeam::setHandler(answer); }
+};
 
 // --- looks ---
 
@@ -653,6 +695,73 @@ private slots:
         m_passwords.removeAll(stored);  // the hash may be logged; it is no password
         tryUnlock(bar, password);
         QVERIFY(!g_mainWindow->m_bLocked);
+    }
+
+    // The default password is the text velmora.ini holds, as written: typed
+    // into the real unlock dialog it unlocks a new project. A value that
+    // cannot be read so, or is longer than the field takes, is refused with a
+    // message at start and never hashed: the project gets no password.
+    void defaultPasswordAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");  // empty: the value is taken
+        QTest::newRow("shipped") << QByteArray("907382") << "907382" << "";
+        QTest::newRow("UTF-8 Chinese") << QString::fromUtf8(u8"解锁密码").toUtf8() << QString::fromUtf8(u8"解锁密码") << "";
+        QTest::newRow("semicolon") << QByteArray("90;73 82") << "90;73 82" << "";
+        QTest::newRow("backslashes") << QByteArray("9\\07\\n3\\") << "9\\07\\n3\\" << "";
+        QTest::newRow("quotes and comma") << QByteArray("\"90,73\"82") << "\"90,73\"82" << "";
+        QTest::newRow("GB2312 Chinese") << QByteArray("\xBD\xE2\xCB\xF8\xC3\xDC\xC2\xEB") << QString::fromUtf8(u8"解锁密码")
+                                        << "is not UTF-8 text";
+        QTest::newRow("longer than the field") << QByteArray(CUnlockPassword::kMaxPasswordLength + 1, '7')
+                                               << QString(CUnlockPassword::kMaxPasswordLength, QLatin1Char('7'))
+                                               << "longer than a password field takes";
+    }
+
+    void defaultPasswordAsWritten()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        m_passwords << typed << QString::fromUtf8(written);
+        QVERIFY(saveBytes(CUnlockPassword::settingsPath(),
+                          "; settings\n[other]\ndefault_unlock_password=other\n[security]\n; the default\n"
+                          "default_unlock_password="
+                              + written + "\n"));
+        const QString project = g_dbPath;
+        g_dbPath = QDir(g_appDir).filePath(QStringLiteral("as-written.db"));
+        QFile::remove(g_dbPath);
+        Operator op;
+
+        // What the program tells at start.
+        QCOMPARE(CUnlockPassword::reportMissingDefault(nullptr), refusal.isEmpty());
+        QCOMPARE(op.messages.size(), refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty())
+            QVERIFY2(op.messages[0].contains(refusal), qPrintable(op.messages[0]));
+
+        { CDataBaseProject db(g_dbPath); }
+        CDlgCutButton bar;
+        op.messages.clear();
+        if (refusal.isEmpty()) {
+            bar.m_pLockBtn->click();
+            QVERIFY(g_mainWindow->m_bLocked);
+            QCOMPARE(op.messages, QStringList{uiText("/lock_success")});
+            op.typed << typed;
+            bar.m_pLockBtn->click();
+            QCOMPARE(op.fieldLengths, QList<int>{CUnlockPassword::kMaxPasswordLength});
+            QVERIFY(op.typed.isEmpty());
+            QVERIFY(!g_mainWindow->m_bLocked);
+        } else {
+            QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"0"});
+            // Locking asks for a password first; cancelled, the screen stays unlocked.
+            bar.m_pLockBtn->click();
+            QCOMPARE(op.fieldLengths.size(), 1);
+            QVERIFY(!g_mainWindow->m_bLocked);
+            QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"), QStringList{"0"});
+        }
+        for (const QString& message : qAsConst(op.messages))
+            QVERIFY(!message.contains(typed));
+        g_dbPath = project;
     }
 
     void flagDecidesNotCaption()

@@ -13,6 +13,7 @@
 #include "link/CSerialClient.h"
 #include "link/CSerialPort.h"
 #include "link/CTcpClient.h"
+#include "mainwindow/CScreenFit.h"
 #include "mainwindow/CViewWiring.h"
 #include "TestSupport.h"
 #include "project/globals.h"
@@ -20,7 +21,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
@@ -449,6 +452,49 @@ private slots:
         // The rest is the device's text as sent.
         const QString flood = asShown(CDeviceSimulator::floodText(0, 2 * CDeviceSimulator::kFloodLine, lineEnds));
         QVERIFY(shownText.contains(flood.mid(10, CDeviceSimulator::kFloodLine)));
+    }
+
+    // --- UI texts ---
+
+    // Every text of the console from language.ini is a long or a rich one:
+    // the dialog shows them as plain text, cut, and stays on the screen.
+    void hostileUiTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("64 KB") << QByteArray(64 * 1024, 'W');
+        QTest::newRow("64 KB of words") << QByteArray("Send ").repeated(13 * 1024);
+        QTest::newRow("HTML table") << QByteArray("<table width=32767 height=32767><tr><td>x</td></tr></table>");
+    }
+
+    void hostileUiTexts()
+    {
+        QFETCH(QByteArray, text);
+        const QString path = m_dir->filePath(QStringLiteral("language.ini"));
+        QByteArray ini("[default]\nlanguage=english\n[english]\n");
+        for (const char* key : {"send", "save", "command", "clear", "serial_number", "sunday", "monday", "tuesday",
+                                "wednesday", "thursday", "friday", "saturday"})
+            ini += QByteArray(key) + '=' + text + '\n';
+        QVERIFY(saveBytes(path, ini));
+        struct ShippedTextsAfter { ~ShippedTextsAfter() { loadShippedLanguage(); } } shippedAfter;
+        QVERIFY(loadLanguage(path));
+        CScreenFit::install();
+        {
+            CDlgDebugTool dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            const QRect screen = dlg.screen()->availableGeometry();
+            QVERIFY2(dlg.frameGeometry().width() <= screen.width(), qPrintable(QString::number(dlg.width())));
+            QVERIFY2(dlg.frameGeometry().height() <= screen.height(), qPrintable(QString::number(dlg.height())));
+            const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+            QVERIFY(!labels.isEmpty());
+            for (QLabel* label : labels) {
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text().left(40)));
+                QVERIFY(label->text().size() <= kMaxUiTextLength);
+            }
+            for (QPushButton* button : dlg.findChildren<QPushButton*>())
+                QVERIFY(button->text().size() <= kMaxUiTextLength);
+            QVERIFY(!dlg.grab().isNull());
+        }
     }
 
     // --- sending ---

@@ -8,6 +8,7 @@
 #include "project/globals.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <cstdio>
@@ -279,6 +281,52 @@ private slots:
         QString capped = heavy;
         capped.replace(QStringLiteral("$%1$").arg(over), QStringLiteral("$%1$").arg(CUnlockPassword::kMaxIterations));
         QVERIFY(CUnlockPassword::isVerifiable(capped));
+    }
+
+    // A stored value crafted to cost is refused before any derivation: an
+    // unlock check on it costs less than one on a hash at the cap with the
+    // program's own sizes, measured in the same run (what is left is reading
+    // the row).
+    void craftedStoredValueCostsNoDerivation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        const int cap = CUnlockPassword::kMaxIterations;
+        const QString salt(2 * CUnlockPassword::kSaltBytes, QLatin1Char('a'));
+        const QString hash(2 * CUnlockPassword::kHashBytes, QLatin1Char('b'));
+        QTest::newRow("cap count, 64-byte hash")
+            << QStringLiteral("pbkdf2-sha256$%1$%2$%3").arg(cap).arg(salt, hash + hash);
+        QTest::newRow("20 MB salt") << QStringLiteral("pbkdf2-sha256$1$%1$%2").arg(QString(20 << 20, QLatin1Char('a')), hash);
+        QTest::newRow("40 MB malformed") << QStringLiteral("pbkdf2-sha256$") + QString(40 << 20, QLatin1Char('$'));
+        QTest::newRow("40 MB plain value") << QString(40 << 20, QLatin1Char('7'));
+    }
+
+    void craftedStoredValueCostsNoDerivation()
+    {
+        QFETCH(QString, stored);
+        auto store = [](const QString& value) {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->prepare(QStringLiteral("INSERT OR REPLACE INTO CUnlockPassword VALUES (1, ?)")));
+            db.m_pQuery->addBindValue(value);
+            QVERIFY(db.m_pQuery->exec());
+            db.m_pQuery->finish();
+        };
+        auto timeOfCheck = [] {
+            QElapsedTimer timer;
+            timer.start();
+            CUnlockPassword::checkProjectPassword(QStringLiteral("Cr4-entry"));
+            return timer.nsecsElapsed();
+        };
+        store(stored);
+        // The least of three: a busy machine only ever adds.
+        const qint64 crafted = std::min({timeOfCheck(), timeOfCheck(), timeOfCheck()});
+        QCOMPARE(storedPassword().size(), stored.size());  // left in the file as it was
+
+        store(CUnlockPassword::hash(QStringLiteral("Cr4-other"), CUnlockPassword::kMaxIterations));
+        const qint64 atCap = timeOfCheck();
+        QVERIFY2(crafted < atCap, qPrintable(QStringLiteral("crafted %1 ms, one derivation at the cap %2 ms")
+                                                     .arg(crafted / 1e6)
+                                                     .arg(atCap / 1e6)));
+        QVERIFY(!CUnlockPassword::isVerifiable(stored));
     }
 
     void noSettingsNoDefaultRow_data()

@@ -113,6 +113,8 @@ private slots:
     void emptyTexts_data();
     void emptyTexts();
     void noSettingsGivesEmptyText();
+    void longTextsAreBounded_data();
+    void longTextsAreBounded();
     void unreadableFileIsReportedAtStart_data();
     void unreadableFileIsReportedAtStart();
 };
@@ -357,6 +359,47 @@ void TestLanguage::noSettingsGivesEmptyText()
     g_settings = nullptr;
     g_language = QStringLiteral("english");
     QCOMPARE(uiText(QStringLiteral("/wintitle_exit")), QString());
+}
+
+// A text longer than a caption could need is cut where it is read; a
+// language name that long is not taken, so no lookup carries it.
+void TestLanguage::longTextsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("usedLanguage");
+    QTest::addColumn<QString>("shown");
+    const QByteArray longText(64 * 1024, 'x');
+    QTest::newRow("64 KB text") << QByteArray("english") << longText << "english"
+                                << QString(kMaxUiTextLength, QLatin1Char('x'));
+    QTest::newRow("text at the bound") << QByteArray("english") << longText.left(kMaxUiTextLength) << "english"
+                                       << QString(kMaxUiTextLength, QLatin1Char('x'));
+    QTest::newRow("5 MB language name") << QByteArray(5 * 1024 * 1024, 'e') << QByteArray("Exit") << "chinese"
+                                        << QString::fromUtf8(u8"退出");
+    QTest::newRow("name at the bound") << QByteArray(kMaxLanguageNameLength, 'e') << QByteArray("Exit")
+                                       << QString(kMaxLanguageNameLength, QLatin1Char('e')) << "Exit";
+}
+
+void TestLanguage::longTextsAreBounded()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, usedLanguage);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("language.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // GB2312 for the chinese text, as the shipped file.
+    file.write("[default]\nlanguage=" + language + "\n\n[" + language + "]\nwintitle_exit=" + text
+               + "\n\n[chinese]\nwintitle_exit=\xCD\xCB\xB3\xF6\n");
+    file.close();
+    if (usedLanguage != QString::fromLatin1(language))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names a language of")));
+    QVERIFY(loadLanguage(path));
+    QCOMPARE(g_language, usedLanguage);
+    QCOMPARE(uiText(QStringLiteral("/wintitle_exit")), shown);
 }
 
 void TestLanguage::unreadableFileIsReportedAtStart_data()
