@@ -30,14 +30,21 @@ struct Known
     QString stored;
 };
 Known s_known;
+int s_nDerivations = 0;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int length)
 {
+    ++s_nDerivations;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
                                               quint64(length));
 }
 
 } // namespace
+
+int CUnlockPassword::derivationCount()
+{
+    return s_nDerivations;
+}
 
 int CUnlockPassword::iterations()
 {

@@ -31,6 +31,8 @@ public:
 
     // The count a new hash gets: kIterations unless a test lowered it.
     static int iterations();
+    // Key derivations run so far (hashing and checking), for tests.
+    static int derivationCount();
     // Tests only: new hashes get this count, which is also the floor below
     // which a stored hash counts as weak. 0 brings back the shipped counts.
     static void setIterationsForTests(int iterations);

@@ -317,8 +317,10 @@ private slots:
             return timer.nsecsElapsed();
         };
         store(stored);
+        const int derivations = CUnlockPassword::derivationCount();
         // The least of three: a busy machine only ever adds.
         const qint64 crafted = std::min({timeOfCheck(), timeOfCheck(), timeOfCheck()});
+        QCOMPARE(CUnlockPassword::derivationCount(), derivations);
         QCOMPARE(storedPassword().size(), stored.size());  // left in the file as it was
 
         store(CUnlockPassword::hash(QStringLiteral("Cr4-other"), CUnlockPassword::kMaxIterations));
