@@ -1,6 +1,7 @@
 #include "panels/CDlgKeyboard.h"
 
 #include "link/CLinks.h"
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
@@ -187,7 +188,8 @@ void CDlgKeyboard::buildKeys()
     m_pComAgainstBtn->setFixedWidth(80);
     m_pIRBtn->setFixedWidth(80);
     m_pEnterBtn->setFixedWidth(80);
-    m_pEnterBtn->setDefault(true);
+    // Return on any key of the keypad presses Enter.
+    CDialogKeys::set(this, m_pEnterBtn, {});
 
     initTypeKeys();
 

@@ -931,6 +931,61 @@ private slots:
         }
     }
 
+    // The naming dialog opens ready for typing: what the operator types
+    // right away replaces the selected start of the proposed name, and
+    // Return takes it.
+    void namingTakesTypingAtOnce_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("live");
+        const QString cams = QStringLiteral("Cams[Cam 1=1,Cam 2=2,Camera on the left=3]");
+        QTest::newRow("new group") << "Cams" << "newGroup" << "Studio" << cams + " Studio[] PCs[PC=5]";
+        QTest::newRow("new input") << "Cams/Cam 1" << "newInput" << "Rear"
+                                   << "Cams[Cam 1=1,Rear=4,Cam 2=2,Camera on the left=3] PCs[PC=5]";
+        QTest::newRow("rename group") << "PCs" << "renameGroup" << "Desks" << cams + " Desks[PC=5]";
+        // Only the first ten characters are selected.
+        QTest::newRow("rename a long input name") << "Cams/Camera on the left" << "renameInput" << "Rear"
+                                                  << "Cams[Cam 1=1,Cam 2=2,Rearthe left=3] PCs[PC=5]";
+    }
+
+    void namingTakesTypingAtOnce()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, live);
+        seed();
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('Camera on the left', 'Cams', 3)"));
+        QVERIFY(load());
+        QVERIFY(select(target));
+        if (item(target)->parent())
+            m_tree->setCurrentInput(item(target)->text(0), g_inputMgr->m_portOfItem.value(item(target)));
+        bool seen = false;
+        QTimer typist;
+        typist.setInterval(0);
+        connect(&typist, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            typist.stop();
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                dialog->reject();
+                return;
+            }
+            seen = true;
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        typist.start();
+        act(action);
+        QVERIFY(seen);
+        QCOMPARE(shape(*m_tree), live);
+    }
+
     void namingPrefill_data()
     {
         QTest::addColumn<int>("kind");
