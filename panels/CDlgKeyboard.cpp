@@ -383,8 +383,10 @@ void CDlgKeyboard::sl_EnterBtn()
 
 void CDlgKeyboard::showRoute(int input, int output)
 {
+    // An input above the port count has no key, but the output still leaves
+    // every other input's list; an output above it has no key and is ignored.
     const int ports = portLimit();
-    if (input < 0 || input > ports || output < 1 || output > ports)
+    if (input < 0 || input > kMaxPorts || output < 1 || output > ports)
         return;
 
     QVarLengthArray<int, 2>& listing = m_inputsListing[output];

@@ -156,7 +156,7 @@ struct ReferencePad
 
     void report(int input, int output)
     {
-        if (input < 0 || input > ports || output < 1 || output > ports)
+        if (input < 0 || input > CDlgKeyboard::kMaxPorts || output < 1 || output > ports)
             return;
         if (lists.value(input).contains(output)) {
             if (input != 0)
@@ -832,7 +832,8 @@ private slots:
         QTest::newRow("output above the port count") << 16 << "3:5" << 3 << 17 << "3:5" << false;
         QTest::newRow("output 289 on 288") << 288 << "3:5" << 3 << 289 << "3:5" << false;
         QTest::newRow("output 1000") << 16 << "3:5" << 3 << 1000 << "3:5" << false;
-        QTest::newRow("input above the port count") << 8 << "3:5" << 9 << 5 << "3:5" << false;
+        // Listed under an input without a key, and so out of the others.
+        QTest::newRow("input above the port count") << 8 << "3:5" << 9 << 5 << "9:5" << true;
         QTest::newRow("input 289 on 288") << 288 << "3:5" << 289 << 5 << "3:5" << false;
         QTest::newRow("negative input") << 16 << "3:5" << -1 << 5 << "3:5" << false;
         QTest::newRow("input 1024") << 16 << "3:5" << 1024 << 5 << "3:5" << false;
@@ -909,7 +910,7 @@ private slots:
                     output = ports + 1;
                 pad->showRoute(input, output);
                 ref.report(input, output);
-                if (input >= 0 && input <= ports && output >= 1 && output <= ports)
+                if (input >= 0 && input <= CDlgKeyboard::kMaxPorts && output >= 1 && output <= ports)
                     table[output] = input;
             } else if (what < 88) {
                 const int n = 1 + int(rng.bounded(ports));
