@@ -1197,6 +1197,7 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("port");  // typed into the naming dialog
         QTest::addColumn<bool>("locked");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("title");
@@ -1204,19 +1205,26 @@ private slots:
         QTest::addColumn<QString>("button");
         const int W = CModalSeam::Warning, I = CModalSeam::Information;
         QTest::newRow("new input above the port count")
-            << "Cams/Cam 1" << "newInput" << false << W << "/input_new_input_error_title"
+            << "Cams/Cam 1" << "newInput" << "9" << false << W << "/input_new_input_error_title"
             << "/input_new_input_error_text" << "/input_new_input_error_sure_button";
         QTest::newRow("rename input above the port count")
-            << "Cams/Cam 2" << "renameInput" << false << W << "/input_new_input_error_title"
+            << "Cams/Cam 2" << "renameInput" << "9" << false << W << "/input_new_input_error_title"
             << "/input_new_input_error_text" << "/input_new_input_error_sure_button";
-        QTest::newRow("locked notice") << "Cams" << "newGroup" << true << I << "/lock_note" << "/screen_is_locked"
-                                       << "/lock_sure";
+        QTest::newRow("new input on port 0")
+            << "Cams/Cam 1" << "newInput" << "0" << false << W << "/input_new_input_error_title"
+            << "/input_new_input_error_zero_text" << "/input_new_input_error_sure_button";
+        QTest::newRow("rename input to port 0")
+            << "Cams/Cam 2" << "renameInput" << "0" << false << W << "/input_new_input_error_title"
+            << "/input_new_input_error_zero_text" << "/input_new_input_error_sure_button";
+        QTest::newRow("locked notice") << "Cams" << "newGroup" << "9" << true << I << "/lock_note"
+                                       << "/screen_is_locked" << "/lock_sure";
     }
 
     void boxesShowTheirOwnButton()
     {
         QFETCH(QString, target);
         QFETCH(QString, action);
+        QFETCH(QString, port);
         QFETCH(bool, locked);
         QFETCH(int, kind);
         QFETCH(QString, title);
@@ -1226,7 +1234,7 @@ private slots:
         QVERIFY(load());
         QVERIFY(select(target));
         m_tree->locked = locked;
-        answerNaming("Cam 9", "9");
+        answerNaming("Cam " + port, port);
         act(action);
         QCOMPARE(m_asked.size(), 1);
         const CModalSeam::Request& r = m_asked.first();
