@@ -468,7 +468,7 @@ private slots:
         QTest::newRow("routing") << "1V2." << QByteArray("1V2.");
         QTest::newRow("net command") << "<#SPORT[5000]>" << QByteArray("<#SPORT[5000]>");
         QTest::newRow("spaces and line end kept") << " 3B4. \r\n" << QByteArray(" 3B4. \r\n");
-        QTest::newRow("beyond Latin-1 as zero bytes") << QString::fromUtf8("A中B") << QByteArray("A\0B", 3);
+        QTest::newRow("Latin-1 letters") << QString::fromUtf8("Caf\xC3\xA9 \xC2\xB0") << QByteArray("Caf\xE9 \xB0");
         QTest::newRow("longest input") << QString(2048, QLatin1Char('Z')) << QByteArray(2048, 'Z');
         QTest::newRow("empty sends nothing") << QString() << QByteArray();
     }
@@ -492,6 +492,57 @@ private slots:
         QCOMPARE(dlg.m_pCodeEdit->text(), command);  // kept for sending again
         for (const SentCommand& w : sent)
             QVERIFY(!w.serial);
+    }
+
+    // The link sends one byte per character: a command the device cannot
+    // take as typed is refused with a message, nothing is sent, and the
+    // command stays in the edit to be corrected.
+    void commandBeyondLatin1IsRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("named");  // the characters the message names
+        QTest::newRow("Chinese") << QString::fromUtf8("A\xE4\xB8\xAD\xE4\xB8\xAD" "B") << QString::fromUtf8("\xE4\xB8\xAD");
+        QTest::newRow("euro sign") << QString::fromUtf8("1V2.\xE2\x82\xAC") << QString::fromUtf8("\xE2\x82\xAC");
+    }
+
+    void commandBeyondLatin1IsRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, named);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        sim.setRecordOnly(true);
+        QVERIFY(sim.listenTcp());
+        QVERIFY(connectTcp(sim));
+        QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
+        sim.clearReceived();
+        CDlgDebugTool dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QPushButton* send = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == uiText(QStringLiteral("/send")))
+                send = b;
+        QVERIFY(send);
+        dlg.m_pCodeEdit->setFocus(Qt::MouseFocusReason);
+        // Keys for ASCII, the input method's commits for the rest.
+        for (const QChar c : command) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(dlg.m_pCodeEdit, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(dlg.m_pCodeEdit, &commit);
+            }
+        }
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);
+        CommandRecorder sent;
+        QTest::mouseClick(send, Qt::LeftButton);
+        QCOMPARE(receivedBeforeMarker(sim), QByteArray());
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions.first().kind, CModalSeam::Warning);
+        QVERIFY(m_questions.first().text.contains(named));
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);
     }
 
     void sendTakesOnlyTheSerialLinkWhenChosen()
