@@ -25,7 +25,7 @@ class CReceivedTextView : public QPlainTextEdit
     Q_OBJECT
 public:
     // Longest line kept: a longer run keeps its newest characters.
-    static constexpr int kLineLength = 16384;
+    static constexpr int kLineLength = 8192;
     // Most characters kept, in the document and held back each.
     static constexpr int kMaxCharacters = 1 << 20;
     // Longest wait of shown text, and most text held back for it.
