@@ -1,5 +1,6 @@
 #include "mainwindow/CDlgSavePortMessageBox.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "project/CModalSeam.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -119,9 +120,9 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
     setWindowTitle(uiText(QStringLiteral("/wintitle_partition")));
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 
-    // Typing starts in the name field; Return takes the name once OK is enabled.
-    m_pOkButton->setDefault(true);
-    m_pCancelButton->setAutoDefault(false);
+    // Typing starts in the name field; Return takes the name once OK is
+    // enabled, and closes the dialog on a focused Cancel.
+    CDialogKeys::set(this, m_pOkButton, {m_pCancelButton});
     if (mode != 3)
         m_pNameEdit->setFocus();
 

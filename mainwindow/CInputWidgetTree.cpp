@@ -329,10 +329,11 @@ void CInputWidgetTree::reportStoreFailure(const QString& text)
     CModalSeam::warning(this, tr("Project Database"), CDataBaseProject::explainFailure(text), QMessageBox::Ok);
 }
 
-void CInputWidgetTree::reportPortAboveCount()
+void CInputWidgetTree::reportPortOutOfRange(int port)
 {
     CModalSeam::notice(CModalSeam::Warning, this, uiText(QStringLiteral("/input_new_input_error_title")),
-                       uiText(QStringLiteral("/input_new_input_error_text")),
+                       uiText(port < 1 ? QStringLiteral("/input_new_input_error_zero_text")
+                                       : QStringLiteral("/input_new_input_error_text")),
                        uiText(QStringLiteral("/input_new_input_error_sure_button")));
 }
 
@@ -478,7 +479,7 @@ void CInputWidgetTree::sl_addChildItem()
     int port = 0;
     dialog.result(&name, &port);
     if (port < 1 || port > g_nPorts) {
-        reportPortAboveCount();
+        reportPortOutOfRange(port);
         return;
     }
 
@@ -565,7 +566,7 @@ void CInputWidgetTree::sl_editChild()
     int newPort = 0;
     dialog.result(&newName, &newPort);
     if (newPort < 1 || newPort > g_nPorts) {
-        reportPortAboveCount();
+        reportPortOutOfRange(newPort);
         return;
     }
     const QString oldName = item->text(0);

@@ -101,8 +101,8 @@ private:
     // True, after the locked notice, when the screen is locked.
     bool refuseWhenLocked();
     void reportStoreFailure(const QString& text);
-    // The warning of a port number above the port count.
-    void reportPortAboveCount();
+    // The warning of a port number below 1 or above the port count.
+    void reportPortOutOfRange(int port);
     QTreeWidgetItem* newGroupItem(const QString& name) const;
     QTreeWidgetItem* newInputItem(const QString& name) const;
     // Takes an input item out of the model's two maps.

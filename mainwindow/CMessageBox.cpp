@@ -2,6 +2,7 @@
 
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "project/CModalSeam.h"
 #include "project/globals.h"
@@ -53,6 +54,9 @@ CMessageBox::CMessageBox(int kind, QWidget* parent)
     connect(m_btnCancel, &QPushButton::clicked, this, &CMessageBox::sl_close);
 
     fillGroups();
+    CDialogKeys::set(this, m_btnOk, {m_btnCancel});
+    // Typing starts in the name field.
+    m_editName->setFocus();
 }
 
 CMessageBox::~CMessageBox()

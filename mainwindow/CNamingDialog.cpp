@@ -1,5 +1,7 @@
 #include "mainwindow/CNamingDialog.h"
 
+#include "mainwindow/CDialogKeys.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,9 +33,9 @@ CNamingDialog::CNamingDialog(const QString& title, const QString& ok, const QStr
     m_pOkButton->setEnabled(false);
     if (flags)
         setWindowFlags(flags);
-    // Typing starts in the name field; Return takes the name once OK is enabled.
-    m_pOkButton->setDefault(true);
-    m_pCancelButton->setAutoDefault(false);
+    // Typing starts in the name field; Return takes the name once OK is
+    // enabled, and closes the dialog on a focused Cancel.
+    CDialogKeys::set(this, m_pOkButton, {m_pCancelButton});
     m_pLineEdit->setFocus();
 
     connect(m_pOkButton, &QPushButton::clicked, this, &QDialog::accept);

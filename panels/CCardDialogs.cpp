@@ -1,5 +1,6 @@
 #include "panels/CCardDialogs.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CLockNotice.h"
 #include "panels/CCardCodes.h"
 #include "project/CInputMgr.h"
@@ -105,10 +106,7 @@ void CCardDialogs::fitWidth(QComboBox* combo, const QStringList& texts)
 
 void CCardDialogs::noDefaultKeys(QWidget* dialog)
 {
-    for (QPushButton* key : dialog->findChildren<QPushButton*>()) {
-        key->setAutoDefault(false);
-        key->setDefault(false);
-    }
+    CDialogKeys::set(dialog, nullptr, {});
 }
 
 int CCardDialogs::indexOfPort(const QComboBox* numbers, int port)

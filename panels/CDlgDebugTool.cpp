@@ -37,6 +37,25 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     return item;
 }
 
+// The distinct characters of text beyond Latin-1, in their order; empty
+// when there are none.
+QString charactersBeyondLatin1(const QString& text)
+{
+    QString found;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xff)
+            continue;
+        // A surrogate pair is one character.
+        const int len = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString one = text.mid(i, len);
+        if (!found.contains(one))
+            found += one;
+        i += len - 1;
+    }
+    return found;
+}
+
 } // namespace
 
 CDlgDebugTool::CDlgDebugTool(QWidget* parent)
@@ -268,6 +287,15 @@ void CDlgDebugTool::sendCommand(const QString& text)
         return;
     if (text.size() > kMaxCommandLength) {
         qDebug("Console command of %d characters refused: longer than %d", int(text.size()), kMaxCommandLength);
+        return;
+    }
+    // The link sends one byte per character: a character beyond Latin-1
+    // would reach the device as another byte.
+    const QString foreign = charactersBeyondLatin1(text);
+    if (!foreign.isEmpty()) {
+        CModalSeam::warning(this, tr("Send Command"),
+                            tr("The command was not sent: the device takes only Latin-1 characters, and it holds %1.")
+                                .arg(foreign));
         return;
     }
     CLinks::oneLink([&](auto& mgr) { mgr.sendText57(text); });

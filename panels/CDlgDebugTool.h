@@ -21,8 +21,7 @@ class CDlgDebugTool : public QDialog
     Q_OBJECT
 public:
     static const int kMaxCommandLength = 2048;
-    // Display blocks kept: a line, or a piece of a longer run without a
-    // line end (CReceivedTextView::kBlockLength characters).
+    // Received lines kept (see CReceivedTextView for the other bounds).
     static const int kMaxReceivedLines = 5000;
 
     explicit CDlgDebugTool(QWidget* parent = nullptr);

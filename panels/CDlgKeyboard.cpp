@@ -1,6 +1,7 @@
 #include "panels/CDlgKeyboard.h"
 
 #include "link/CLinks.h"
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
@@ -187,7 +188,8 @@ void CDlgKeyboard::buildKeys()
     m_pComAgainstBtn->setFixedWidth(80);
     m_pIRBtn->setFixedWidth(80);
     m_pEnterBtn->setFixedWidth(80);
-    m_pEnterBtn->setDefault(true);
+    // Return on any key of the keypad presses Enter.
+    CDialogKeys::set(this, m_pEnterBtn, {});
 
     initTypeKeys();
 
@@ -381,8 +383,10 @@ void CDlgKeyboard::sl_EnterBtn()
 
 void CDlgKeyboard::showRoute(int input, int output)
 {
+    // An input above the port count has no key, but the output still leaves
+    // every other input's list; an output above it has no key and is ignored.
     const int ports = portLimit();
-    if (input < 0 || input > ports || output < 1 || output > ports)
+    if (input < 0 || input > kMaxPorts || output < 1 || output > ports)
         return;
 
     QVarLengthArray<int, 2>& listing = m_inputsListing[output];

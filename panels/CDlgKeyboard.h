@@ -27,8 +27,8 @@ public:
     explicit CDlgKeyboard(QWidget* parent = nullptr);
     ~CDlgKeyboard() override;
 
-    // The device shows input (0: off) on output; inputs and outputs beyond
-    // the port count are ignored.
+    // The device shows input (0: off, up to kMaxPorts) on output; an output
+    // beyond the port count is ignored.
     void showRoute(int input, int output);
 
     // The outputs listed under an input; empty when none.

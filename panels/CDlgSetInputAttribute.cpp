@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -48,8 +49,13 @@ CDlgSetInputAttribute::CDlgSetInputAttribute(QStringList /*names*/, QList<int> /
         &CDlgSetInputAttribute::sl_SetHorizontalLeft, &CDlgSetInputAttribute::sl_SetHorizontalRight,
         &CDlgSetInputAttribute::sl_SetVerticalUp,     &CDlgSetInputAttribute::sl_SetVerticalDown,
     };
-    for (int i = 0; i < kAdjustments; ++i)
+    for (int i = 0; i < kAdjustments; ++i) {
+        m_sentValues[i] = m_adjustSpins[i]->value();
+        // What the operator types counts as a change, the same digits too.
+        if (auto* edit = m_adjustSpins[i]->findChild<QLineEdit*>())
+            connect(edit, &QLineEdit::textEdited, this, [this, i] { m_typed[i] = true; });
         connect(m_adjustSpins[i], &QSpinBox::editingFinished, this, adjustSlots[i]);
+    }
 
     fillPortLists(port);
 }
@@ -144,14 +150,20 @@ void CDlgSetInputAttribute::sl_rightButtonClicked() { pressOsdKey(3); }
 
 void CDlgSetInputAttribute::sendAdjustment(int i)
 {
+    // editingFinished comes with every Return and every focus change: only
+    // a change of the operator's goes to the device, once.
     const QString text = m_adjustSpins[i]->text();
     if (text.isEmpty())
         return;
-    const CCardCodes::Adjustment adjustment = CCardCodes::pictureAdjustments().at(i);
     const int value = text.toInt();
+    if (!m_typed[i] && value == m_sentValues[i])
+        return;
+    const CCardCodes::Adjustment adjustment = CCardCodes::pictureAdjustments().at(i);
     if (!CCardDialogs::checkValue(this, value, adjustment.maximum) || !canSend())
         return;
     CLinks::sendCardMenu(value, adjustment.menu);
+    m_sentValues[i] = value;
+    m_typed[i] = false;
 }
 
 void CDlgSetInputAttribute::sl_SetLight() { sendAdjustment(0); }

@@ -40,8 +40,15 @@ public slots:
     void sl_SetVerticalDown();
 
 private:
-    // Sends entry i's value (from its spin box) unless it is empty or out of range.
+    // Sends entry i's value (from its spin box) when the operator changed it
+    // since it was last sent (typed, even the same digits, or stepped to
+    // another value), unless it is empty or out of range.
     void sendAdjustment(int i);
+
+    // Per entry: the value the device was last given from here (the start
+    // value until then), and whether the operator typed in it since.
+    int m_sentValues[kAdjustments] = {};
+    bool m_typed[kAdjustments] = {};
     void pressOsdKey(int i);
     void showCard(int cardType) override;
     // Nothing to set: resolution and video mode disabled, boxes hidden.

@@ -1,6 +1,5 @@
 #include "panels/CReceivedTextView.h"
 
-#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -103,54 +102,62 @@ void CReceivedTextView::hold(const QString& text)
 {
     if (!text.isEmpty())
         m_bLineStart = isLineEnd(text.at(text.size() - 1));
-    // Split as insert() splits, so that the held blocks count the document
+    // Split as insertText splits, so that the held lines count the document
     // blocks they will make.
     if (m_held.empty() || m_held.back().lineEnd)
         openHeldBlock();
     const int size = text.size();
     int pos = 0;
-    int end = 0;  // end of the run without a line end that pos is in
     while (pos < size) {
-        HeldBlock* open = &m_held.back();
-        const QChar c = text.at(pos);
-        if (isLineEnd(c)) {
-            const int len = (c == QLatin1Char('\r') && pos + 1 < size && text.at(pos + 1) == QLatin1Char('\n')) ? 2 : 1;
-            open->lineEnd = true;
-            ++m_heldLength;
-            openHeldBlock();
-            pos += len;
-            continue;
-        }
-        if (end <= pos) {
-            end = pos;
-            while (end < size && !isLineEnd(text.at(end)))
-                ++end;
-        }
-        int take = qMin(end - pos, kBlockLength - open->text.size());
-        if (take > 0 && pos + take < end && text.at(pos + take - 1).isHighSurrogate())
-            --take;
-        if (take <= 0) {
-            openHeldBlock();
-            continue;
-        }
-        if (open->text.isEmpty())
-            open->text.reserve(kBlockLength);
-        open->text.append(text.constData() + pos, take);
-        pos += take;
-        m_heldLength += take;
+        int end = pos;
+        while (end < size && !isLineEnd(text.at(end)))
+            ++end;
+        HeldBlock& open = m_held.back();
+        open.text.append(text.constData() + pos, end - pos);
+        m_heldLength += end - pos;
+        // A long run keeps its newest characters; cut in halves, so that a
+        // run fed in small chunks moves each character a few times at most.
+        if (open.text.size() > 2 * kLineLength)
+            trimFront(open, open.text.size() - kLineLength);
+        if (end == size)
+            break;
+        const QChar c = text.at(end);
+        // "\r\n" is one line end, as insertText makes it.
+        pos = end + ((c == QLatin1Char('\r') && end + 1 < size && text.at(end + 1) == QLatin1Char('\n')) ? 2 : 1);
+        open.lineEnd = true;
+        ++m_heldLength;
+        openHeldBlock();
     }
+    while (m_held.size() > 1 && m_heldLength > kMaxCharacters)
+        dropOldestHeld();
+}
+
+void CReceivedTextView::trimFront(HeldBlock& block, int count)
+{
+    // Never part a surrogate pair.
+    if (count < block.text.size() && block.text.at(count).isLowSurrogate())
+        ++count;
+    block.text.remove(0, count);
+    m_heldLength -= count;
+    // The document's last line is older than what this line left out.
+    if (&block == &m_held.front())
+        m_bLastLineStale = true;
+}
+
+void CReceivedTextView::dropOldestHeld()
+{
+    m_heldLength -= m_held.front().text.size() + (m_held.front().lineEnd ? 1 : 0);
+    m_held.pop_front();
+    m_documentStale = true;
 }
 
 void CReceivedTextView::openHeldBlock()
 {
     m_held.emplace_back();
-    // The document keeps its newest blocks only; so do the held ones.
+    // The document keeps its newest lines only; so do the held ones.
     const int cap = maximumBlockCount();
-    while (cap > 0 && int(m_held.size()) > cap) {
-        m_heldLength -= m_held.front().text.size() + (m_held.front().lineEnd ? 1 : 0);
-        m_held.pop_front();
-        m_documentStale = true;
-    }
+    while (cap > 0 && int(m_held.size()) > cap)
+        dropOldestHeld();
 }
 
 void CReceivedTextView::dropHeld()
@@ -158,6 +165,7 @@ void CReceivedTextView::dropHeld()
     m_held.clear();
     m_heldLength = 0;
     m_documentStale = false;
+    m_bLastLineStale = false;
 }
 
 void CReceivedTextView::flushPending()
@@ -174,10 +182,11 @@ void CReceivedTextView::flushPending()
             text += QLatin1Char('\n');
     }
     const bool stale = m_documentStale;
+    const bool lastLineStale = m_bLastLineStale;
     dropHeld();
     if (stale)
         clear();
-    insert(text);
+    insert(text, lastLineStale && !stale);
 }
 
 void CReceivedTextView::clearReceived()
@@ -200,91 +209,68 @@ void CReceivedTextView::showEvent(QShowEvent* event)
         ensureCursorVisible();
 }
 
-void CReceivedTextView::insert(const QString& text)
+void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
 {
     QTextDocument* doc = document();
+    const int joinedAt = doc->lastBlock().position();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     // One edit: one layout and one textChanged per flush.
     cursor.beginEditBlock();
-    int used = doc->lastBlock().length() - 1;
-    const int size = text.size();
-    int pos = 0;
-    int end = 0;  // end of the run without a line end that pos is in
-    while (pos < size) {
-        const QChar c = text.at(pos);
-        if (isLineEnd(c)) {
-            // "\r\n" is one line end, as insertText makes it.
-            const int len = (c == QLatin1Char('\r') && pos + 1 < size && text.at(pos + 1) == QLatin1Char('\n')) ? 2 : 1;
-            breakBlock(cursor, false);
-            pos += len;
-            used = 0;
-            continue;
-        }
-        if (end <= pos) {
-            end = pos;
-            while (end < size && !isLineEnd(text.at(end)))
-                ++end;
-        }
-        int take = qMin(end - pos, kBlockLength - used);
-        // Never part a surrogate pair.
-        if (take > 0 && pos + take < end && text.at(pos + take - 1).isHighSurrogate())
-            --take;
-        if (take <= 0) {
-            breakBlock(cursor, true);
-            used = 0;
-            continue;
-        }
-        cursor.insertText(text.mid(pos, take));
-        pos += take;
-        used += take;
+    if (replaceLastLine) {
+        cursor.setPosition(joinedAt, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
+    cursor.insertText(text);
+    trimDocument(joinedAt);
     cursor.endEditBlock();
 }
 
-void CReceivedTextView::breakBlock(QTextCursor& cursor, bool soft)
+void CReceivedTextView::trimDocument(int joinedAt)
 {
-    cursor.insertBlock();
-    cursor.block().previous().setUserState(soft ? kSoftEnd : 0);
-    cursor.block().setUserState(0);
+    QTextDocument* doc = document();
+    // Each held line is within kLineLength; only the document's last line,
+    // joined with the first held one, may have grown past it.
+    const QTextBlock joined = doc->findBlock(joinedAt);
+    const int length = joined.length() - 1;
+    if (length > kLineLength) {
+        int count = length - kLineLength;
+        if (joined.text().at(count).isLowSurrogate())
+            ++count;
+        QTextCursor cut(joined);
+        cut.setPosition(joined.position() + count, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    }
+    // The oldest lines go while the document holds too much.
+    const int excess = doc->characterCount() - 1 - kMaxCharacters;
+    if (excess > 0) {
+        const QTextBlock last = doc->findBlock(excess - 1);
+        if (last.next().isValid()) {
+            QTextCursor cut(doc);
+            cut.setPosition(last.next().position(), QTextCursor::KeepAnchor);
+            cut.removeSelectedText();
+        }
+    }
 }
 
 QString CReceivedTextView::receivedText() const
 {
     QString out;
-    if (!m_documentStale)
-        out = receivedText(0, document()->characterCount() - 1);
+    if (!m_documentStale) {
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+            if (!block.next().isValid()) {
+                if (!m_bLastLineStale)
+                    out += block.text();
+                break;
+            }
+            out += block.text();
+            out += QLatin1Char('\n');
+        }
+    }
     for (const HeldBlock& block : m_held) {
         out += block.text;
         if (block.lineEnd)
             out += QLatin1Char('\n');
     }
     return out + queuedText();
-}
-
-QString CReceivedTextView::receivedText(int from, int to) const
-{
-    QString out;
-    if (from >= to)
-        return out;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        const int start = block.position();
-        const int breakAt = start + block.length() - 1;
-        const int a = qMax(from, start);
-        const int b = qMin(to, breakAt);
-        if (b > a)
-            out += block.text().mid(a - start, b - a);
-        if (breakAt >= from && breakAt < to && block.userState() != kSoftEnd)
-            out += QLatin1Char('\n');
-    }
-    return out;
-}
-
-QMimeData* CReceivedTextView::createMimeDataFromSelection() const
-{
-    const QTextCursor cursor = textCursor();
-    auto* data = new QMimeData;
-    data->setText(receivedText(cursor.selectionStart(), cursor.selectionEnd()));
-    return data;
 }

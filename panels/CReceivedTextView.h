@@ -6,18 +6,16 @@
 
 #include <deque>
 
-class QTextCursor;
-
-// The console's receive box. Received text is shown joined as it arrived; a
-// run without a line end is kept in display blocks of at most kBlockLength
-// characters, so that an echo lays out one short block and the block cap
-// bounds the history. Those breaks are display wraps only: the joined text
-// and the copied selection leave them out.
+// The console's receive box. Received text is shown joined as it arrived,
+// with the line ends it had and no others; the box wraps long lines for
+// display. What it keeps is bounded: at most the document's block count of
+// lines and kMaxCharacters characters, the oldest lines going first, and a
+// run without a line end keeps its newest kLineLength characters, so that
+// an echo lays out one line of bounded length.
 //
-// Text that has not reached the document yet is held in the same display
-// blocks, capped at the document's block count: a hidden box never edits
-// its document and puts the held blocks in when shown; a shown one puts
-// them in once a frame.
+// Text that has not reached the document yet is held in the same lines,
+// within the same bounds: a hidden box never edits its document and puts
+// the held lines in when shown; a shown one puts them in once a frame.
 //
 // Received bytes on a shown box wait for the frame as bytes, the newest
 // kFrameBytes of them: what a flood sends beyond that before the frame is
@@ -26,7 +24,10 @@ class CReceivedTextView : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    static const int kBlockLength = 256;
+    // Longest line kept: a longer run keeps its newest characters.
+    static constexpr int kLineLength = 8192;
+    // Most characters kept, in the document and held back each.
+    static constexpr int kMaxCharacters = 1 << 20;
     // Longest wait of shown text, and most text held back for it.
     static const int kFrameMs = 30;
     static const int kMaxPending = 4096;  // shown
@@ -48,29 +49,33 @@ public:
     // Puts the text held back for the next frame into the document.
     void flushPending();
     void clearReceived();
-    // The kept history as received: line ends where the text had them, no
-    // display breaks.
+    // The kept history as received, line ends where the text had them.
     QString receivedText() const;
-    // The same for the document positions from..to (to excluded).
-    QString receivedText(int from, int to) const;
-    // Characters and display blocks held back.
+    // Characters and lines held back.
     int pendingLength() const { return m_heldLength; }
     int pendingBlocks() const { return int(m_held.size()); }
 
 protected:
-    QMimeData* createMimeDataFromSelection() const override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    static void breakBlock(QTextCursor& cursor, bool soft);
-    void insert(const QString& text);
+    // Adds text at the end; replaceLastLine drops the document's last line
+    // first (the text's first line is newer than all of it).
+    void insert(const QString& text, bool replaceLastLine);
+    // Keeps the document within the bounds once text went in at the line
+    // that started at joinedAt.
+    void trimDocument(int joinedAt);
+    struct HeldBlock;
     void hold(const QString& text);
+    void trimFront(HeldBlock& block, int count);
+    void dropOldestHeld();
     void openHeldBlock();
     void dropHeld();
     QString queuedText() const;
     void takeQueued();
 
-    // A display block not yet in the document; only the last is open.
+    // A line not yet in the document; only the last is open. The first
+    // continues the document's last line, unless the document is stale.
     struct HeldBlock
     {
         QString text;
@@ -78,9 +83,12 @@ private:
     };
     std::deque<HeldBlock> m_held;
     int m_heldLength = 0;
-    // The held blocks replace the whole document: its text is older than
-    // the oldest held block that the cap dropped.
+    // The held lines replace the whole document: its text is older than
+    // the oldest held line that a bound dropped.
     bool m_documentStale = false;
+    // The first held line replaces the document's last one: it left out
+    // the older part of their run.
+    bool m_bLastLineStale = false;
     QTimer m_frame;
     // Received bytes of a shown box waiting for the frame, as received.
     std::deque<QByteArray> m_queued;
@@ -90,9 +98,6 @@ private:
     qint64 m_notShownTotal = 0;
     // The last character held or shown was a line end (or there is none).
     bool m_bLineStart = true;
-
-    // userState of a block whose end is a display break, not a line end.
-    static const int kSoftEnd = 1;
 };
 
 #endif

@@ -129,7 +129,8 @@ void typeKeys(QWidget* window, const QString& script)
         Qt::KeyboardModifiers modifiers;
     } named[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
                  {"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Tab", Qt::Key_Tab, Qt::NoModifier},
-                 {"Space", Qt::Key_Space, Qt::NoModifier},   {"Down", Qt::Key_Down, Qt::NoModifier}};
+                 {"Space", Qt::Key_Space, Qt::NoModifier},   {"Down", Qt::Key_Down, Qt::NoModifier},
+                 {"Up", Qt::Key_Up, Qt::NoModifier}};
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         QWidget* target = QApplication::focusWidget();
         if (!target || !window->isVisible())
@@ -626,7 +627,8 @@ private slots:
         QTest::newRow("down 1") << 9 << 1 << QByteArray("01C29.");
     }
 
-    // Return in a spin box sends its value, and leaving it sends it again.
+    // A value typed and committed with Return is sent; leaving the field
+    // afterwards sends nothing more.
     void pictureAdjustments()
     {
         QFETCH(int, entry);
@@ -644,7 +646,7 @@ private slots:
         // Typed and committed with Return, then left with Tab.
         typeKeys(&dlg, QString::number(value) + " Return Tab");
         QVERIFY(QApplication::focusWidget() != spin);
-        QCOMPARE(receivedUpToMark(device.sim), (Bytes{"1SETIN.", command, command}));
+        QCOMPARE(receivedUpToMark(device.sim), (Bytes{"1SETIN.", command}));
     }
 
     void pictureRangesHoldAtTheBox()
@@ -1018,8 +1020,23 @@ private slots:
         // The input dialog on input 1, a type-3 card.
         QTest::newRow("input: picture value, Return") << "input" << "luminance" << "4 2 Return" << Bytes{"42C20."} << true;
         QTest::newRow("input: picture value, keypad Enter") << "input" << "phase" << "6 3 Enter" << Bytes{"63C23."} << true;
+        // A picture value goes to the device once the operator changed it,
+        // and only once: leaving an untouched or already sent field sends
+        // nothing, so Tab through the dialog leaves the device's picture as it is.
         QTest::newRow("input: picture value, Return, Tab")
-            << "input" << "luminance" << "4 2 Return Tab" << Bytes{"42C20.", "42C20."} << true;
+            << "input" << "luminance" << "4 2 Return Tab" << Bytes{"42C20."} << true;
+        QTest::newRow("input: picture value, Return, Return") << "input" << "phase" << "6 3 Return Return"
+                                                              << Bytes{"63C23."} << true;
+        QTest::newRow("input: picture value typed, Tab") << "input" << "luminance" << "7 Tab" << Bytes{"07C20."}
+                                                         << true;
+        QTest::newRow("input: the shown value typed again, Return")
+            << "input" << "luminance" << "0 Return" << Bytes{"00C20."} << true;
+        QTest::newRow("input: stepped, Tab") << "input" << "phase" << "Up Up Tab" << Bytes{"02C23."} << true;
+        QTest::newRow("input: untouched, Return") << "input" << "luminance" << "Return" << none << true;
+        QTest::newRow("input: Tab through the picture values")
+            << "input" << "luminance" << QString("Tab ").repeated(24) << none << true;
+        QTest::newRow("input: Return and Tab round the dialog")
+            << "input" << "luminance" << QString("Return Tab ").repeated(24) << none << true;
         QTest::newRow("input: resolution list, Return") << "input" << "resolution" << "Return" << none << true;
         QTest::newRow("input: resolution list, Down, Return")
             << "input" << "resolution" << "Down Return" << Bytes{"02C08."} << true;

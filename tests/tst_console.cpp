@@ -32,6 +32,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -214,114 +215,149 @@ private slots:
         QCOMPARE(doc->firstBlock().text(), QStringLiteral("line 1002"));
     }
 
-    // A device that never sends a line end: the history stays within the
-    // block cap, holds the newest text as received, and each display block
-    // stays short.
-    void longRunWithoutLineEndStaysBounded_data()
+    // What the box keeps is bounded, whether or not the device sends line
+    // ends: each line holds the newest kLineLength characters of its run,
+    // the oldest lines go first, and the box holds exactly the newest text
+    // as received, with its own line ends and no others.
+    void receivedTextIsBounded_data()
     {
+        QTest::addColumn<int>("lineLength");  // 0: no line end at all
         QTest::addColumn<int>("chunkLength");
-        QTest::addColumn<int>("chunks");
-        QTest::addColumn<int>("blockCap");
+        QTest::addColumn<int>("total");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("large chunks, default cap") << 1000 << 2000 << int(CDlgDebugTool::kMaxReceivedLines) << false;
-        QTest::newRow("12-byte chunks, small cap") << 12 << 20000 << 40 << false;
-        QTest::newRow("12-byte chunks, shown") << 12 << 20000 << 40 << true;
+        QTest::newRow("no line end, large chunks, hidden") << 0 << 1000 << 2000000 << false;
+        QTest::newRow("no line end, 12-byte chunks, hidden") << 0 << 12 << 240000 << false;
+        QTest::newRow("no line end, 12-byte chunks, shown") << 0 << 12 << 240000 << true;
+        QTest::newRow("long lines, hidden") << 3000 << 1000 << 1500000 << false;
+        QTest::newRow("long lines, shown") << 3000 << 1000 << 1500000 << true;
+        QTest::newRow("lines longer than kept, shown") << 40000 << 1000 << 200000 << true;
     }
 
-    void longRunWithoutLineEndStaysBounded()
+    void receivedTextIsBounded()
     {
+        QFETCH(int, lineLength);
         QFETCH(int, chunkLength);
-        QFETCH(int, chunks);
-        QFETCH(int, blockCap);
+        QFETCH(int, total);
         QFETCH(bool, shown);
         CDlgDebugTool dlg;
-        if (blockCap != CDlgDebugTool::kMaxReceivedLines)
-            dlg.m_pRecvBrowser->setMaximumBlockCount(blockCap);
         if (shown) {
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         }
         QString stream;
-        stream.reserve(chunkLength * chunks);
-        for (int i = 0; i < chunks; ++i) {
-            QString chunk = QStringLiteral("%1V%2.").arg(i % 288 + 1).arg(i % 97 + 1);
-            chunk = chunk.leftJustified(chunkLength, QLatin1Char('x'), true);
-            stream += chunk;
-            dlg.appendText(chunk);
-            if (shown && i % 1000 == 0)
+        stream.reserve(total);
+        for (int i = 0; stream.size() < total; ++i) {
+            QString reply = QStringLiteral(" AV:%1->%2").arg(i % 288 + 1, 3, 10, QLatin1Char('0')).arg(i % 97 + 1, 3, 10, QLatin1Char('0'));
+            if (lineLength > 0 && (stream.size() % lineLength) + reply.size() >= lineLength)
+                reply += QLatin1Char('\n');
+            stream += reply;
+        }
+        for (int i = 0; i < stream.size(); i += chunkLength) {
+            dlg.appendText(stream.mid(i, chunkLength));
+            if (shown && i % (200 * chunkLength) == 0)
                 QCoreApplication::processEvents();
         }
-        const int blockLength = CReceivedTextView::kBlockLength;
-        // Text not yet in the document is held within the same cap.
-        QVERIFY(dlg.m_pRecvBrowser->pendingBlocks() <= blockCap);
-        QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= blockCap * (blockLength + 1));
-        QTextDocument* doc = dlg.m_pRecvBrowser->document();
+        CReceivedTextView* view = dlg.m_pRecvBrowser;
+        const int lineCap = CReceivedTextView::kLineLength;
+        // Text not yet in the document is held within the same bounds.
+        QVERIFY(view->pendingLength() <= CReceivedTextView::kMaxCharacters + 2 * lineCap);
+        QTextDocument* doc = view->document();
         if (shown) {
-            QVERIFY(dlg.m_pRecvBrowser->pendingLength() <= CReceivedTextView::kMaxPending);
-            dlg.m_pRecvBrowser->flushPending();
+            QVERIFY(view->pendingLength() <= CReceivedTextView::kMaxPending);
+            view->flushPending();
         } else {
             // Hidden, the document waits; showing the box puts the text in.
             QCOMPARE(doc->characterCount(), 1);
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-            QCOMPARE(dlg.m_pRecvBrowser->pendingLength(), 0);
+            QCOMPARE(view->pendingLength(), 0);
         }
-        QVERIFY2(doc->characterCount() <= blockCap * (blockLength + 1), qPrintable(QString::number(doc->characterCount())));
-        QVERIFY(doc->blockCount() <= blockCap);
+        QVERIFY2(doc->characterCount() <= CReceivedTextView::kMaxCharacters + 1,
+                 qPrintable(QString::number(doc->characterCount())));
+        QVERIFY(doc->blockCount() <= CDlgDebugTool::kMaxReceivedLines);
         for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
-            QVERIFY(b.length() - 1 <= blockLength);
-        const QString kept = dlg.receivedText();
-        QVERIFY(!kept.contains(QLatin1Char('\n')));
-        QVERIFY(kept.size() >= (blockCap - 1) * blockLength);
-        QVERIFY(stream.endsWith(kept));
+            QVERIFY(b.length() - 1 <= lineCap);
+        // The document holds the newest lines with the device's line ends
+        // only, each the newest part of its line.
+        const QString kept = view->toPlainText();
+        QCOMPARE(dlg.receivedText(), kept);
+        const QStringList lines = stream.split(QLatin1Char('\n'));
+        const QStringList keptLines = kept.split(QLatin1Char('\n'));
+        QVERIFY(keptLines.size() <= lines.size());
+        for (int k = 1; k <= keptLines.size(); ++k) {
+            const QString& line = lines.at(lines.size() - k);
+            QCOMPARE(keptLines.at(keptLines.size() - k), line.right(lineCap));
+        }
+        if (lineLength == 0) {
+            QCOMPARE(doc->blockCount(), 1);
+            QCOMPARE(kept.size(), lineCap);
+        } else if (lineLength > lineCap) {
+            // Every line, each cut to its newest part.
+            QCOMPARE(keptLines.size(), lines.size());
+        } else {
+            // As many whole lines as the character bound takes.
+            QVERIFY(kept.size() > CReceivedTextView::kMaxCharacters - lineLength - 12);
+        }
     }
 
-    // Display blocks are wraps only: the received text and what the operator
-    // copies have no break where a long run was split, and a line end stays.
-    void displayBreaksAreNotCopied()
+    // A long reply without line ends stays one line in the box: the view
+    // wraps it, but no line break splits a reply, and what the operator
+    // copies is the text as received.
+    void longReplyHoldsNoLineBreak_data()
     {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("hidden, then shown") << false;
+    }
+
+    void longReplyHoldsNoLineBreak()
+    {
+        QFETCH(bool, shown);
         CDlgDebugTool dlg;
+        dlg.resize(600, 400);
+        if (shown) {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        }
         QString run;
         for (int i = 0; run.size() < 600; ++i)
             run += QStringLiteral(" AV:%1->%2").arg(i % 288 + 1, 3, 10, QLatin1Char('0')).arg(i % 288 + 1, 3, 10, QLatin1Char('0'));
-        run.truncate(600);
         const QString received = run + QStringLiteral("\nabc");
         for (int i = 0; i < received.size(); i += 12)
-            dlg.appendText(received.mid(i, 12));
-        dlg.m_pRecvBrowser->flushPending();
-        QCOMPARE(dlg.m_pRecvBrowser->document()->blockCount(), 4);  // 256, 256, 88 | abc
-        QCOMPARE(dlg.receivedText(), received);
-
+            dlg.appendReceived(received.mid(i, 12).toUtf8());
+        if (!shown) {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        }
         CReceivedTextView* view = dlg.m_pRecvBrowser;
+        QTRY_COMPARE_WITH_TIMEOUT(view->toPlainText(), received, 2000);
+        QTextDocument* doc = view->document();
+        QCOMPARE(doc->blockCount(), 2);
+        QCOMPARE(doc->firstBlock().text(), run);
+        QCOMPARE(dlg.receivedText(), received);
+        // Wrapped for display only.
+        QVERIFY(doc->firstBlock().layout()->lineCount() > 1);
         view->selectAll();
         view->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), received);
-        // A selection across a display break.
-        QTextCursor across(view->document());
-        across.setPosition(250);
-        across.setPosition(263, QTextCursor::KeepAnchor);
-        view->setTextCursor(across);
-        view->copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), run.mid(250, 12));
-        // Across the line end.
-        QTextCursor tail(view->document());
-        tail.setPosition(598 + 2);
-        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        view->setTextCursor(tail);
-        view->copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), run.right(2) + QStringLiteral("\nabc"));
     }
 
     void surrogatePairIsNotSplit()
     {
         CDlgDebugTool dlg;
-        const QString text = QString(CReceivedTextView::kBlockLength - 1, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("b");
+        const int lineCap = CReceivedTextView::kLineLength;
+        // The run's cut falls inside the pair: the pair goes whole.
+        const QString text = QString::fromUtf8("\xF0\x9F\x98\x80") + QString(lineCap - 1, QLatin1Char('b'));
         dlg.appendText(text);
         dlg.m_pRecvBrowser->flushPending();
-        QTextDocument* doc = dlg.m_pRecvBrowser->document();
-        QCOMPARE(doc->blockCount(), 2);
-        QCOMPARE(doc->firstBlock().length() - 1, CReceivedTextView::kBlockLength - 1);
-        QCOMPARE(dlg.receivedText(), text);
+        QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString(lineCap - 1, QLatin1Char('b')));
+        QCOMPARE(dlg.receivedText(), QString(lineCap - 1, QLatin1Char('b')));
+        // A pair that fits stays.
+        dlg.sl_clearTextBrowser();
+        const QString fits = QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("b");
+        dlg.appendText(fits);
+        dlg.m_pRecvBrowser->flushPending();
+        QCOMPARE(dlg.receivedText(), fits);
     }
 
     // Shown, text reaches the box within a display frame; clearing drops
@@ -514,7 +550,7 @@ private slots:
         QTest::newRow("routing") << "1V2." << QByteArray("1V2.");
         QTest::newRow("net command") << "<#SPORT[5000]>" << QByteArray("<#SPORT[5000]>");
         QTest::newRow("spaces and line end kept") << " 3B4. \r\n" << QByteArray(" 3B4. \r\n");
-        QTest::newRow("beyond Latin-1 as zero bytes") << QString::fromUtf8("A中B") << QByteArray("A\0B", 3);
+        QTest::newRow("Latin-1 letters") << QString::fromUtf8("Caf\xC3\xA9 \xC2\xB0") << QByteArray("Caf\xE9 \xB0");
         QTest::newRow("longest input") << QString(2048, QLatin1Char('Z')) << QByteArray(2048, 'Z');
         QTest::newRow("empty sends nothing") << QString() << QByteArray();
     }
@@ -538,6 +574,57 @@ private slots:
         QCOMPARE(dlg.m_pCodeEdit->text(), command);  // kept for sending again
         for (const SentCommand& w : sent)
             QVERIFY(!w.serial);
+    }
+
+    // The link sends one byte per character: a command the device cannot
+    // take as typed is refused with a message, nothing is sent, and the
+    // command stays in the edit to be corrected.
+    void commandBeyondLatin1IsRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("named");  // the characters the message names
+        QTest::newRow("Chinese") << QString::fromUtf8("A\xE4\xB8\xAD\xE4\xB8\xAD" "B") << QString::fromUtf8("\xE4\xB8\xAD");
+        QTest::newRow("euro sign") << QString::fromUtf8("1V2.\xE2\x82\xAC") << QString::fromUtf8("\xE2\x82\xAC");
+    }
+
+    void commandBeyondLatin1IsRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, named);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        sim.setRecordOnly(true);
+        QVERIFY(sim.listenTcp());
+        QVERIFY(connectTcp(sim));
+        QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
+        sim.clearReceived();
+        CDlgDebugTool dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QPushButton* send = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == uiText(QStringLiteral("/send")))
+                send = b;
+        QVERIFY(send);
+        dlg.m_pCodeEdit->setFocus(Qt::MouseFocusReason);
+        // Keys for ASCII, the input method's commits for the rest.
+        for (const QChar c : command) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(dlg.m_pCodeEdit, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(dlg.m_pCodeEdit, &commit);
+            }
+        }
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);
+        CommandRecorder sent;
+        QTest::mouseClick(send, Qt::LeftButton);
+        QCOMPARE(receivedBeforeMarker(sim), QByteArray());
+        QVERIFY(sent.isEmpty());
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions.first().kind, CModalSeam::Warning);
+        QVERIFY(m_questions.first().text.contains(named));
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);
     }
 
     void sendTakesOnlyTheSerialLinkWhenChosen()

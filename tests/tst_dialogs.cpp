@@ -10,17 +10,20 @@
 #include "mainwindow/CDlgFeedBack.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CDlgUnlockPwd.h"
+#include "mainwindow/CMessageBox.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/CUnlockPassword.h"
 #include "TestSupport.h"
 #include "project/globals.h"
+#include "wall/CDlgSetColor.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -110,6 +113,20 @@ class TestDialogs : public QObject
             if (!t.isEmpty())
                 m_secrets << t;
         }
+    }
+
+    // The naming dialogs: mode, changeover, partition, input group.
+    static std::unique_ptr<QDialog> namingDialog(int kind)
+    {
+        if (kind == 0)
+            return std::make_unique<CDlgCombineRname>();
+        if (kind == 1)
+            return std::make_unique<CDlgChangoverRname>();
+        if (kind == 2)
+            return std::make_unique<CDlgSavePortMessageBox>();
+        auto dlg = std::make_unique<CMessageBox>(CMessageBox::KindGroup);
+        dlg->setMode(CMessageBox::ModeNew);
+        return dlg;
     }
 
 private slots:
@@ -600,12 +617,14 @@ private slots:
         const QList<int> ret{Qt::Key_Return};
         const QList<int> esc{Qt::Key_Escape};
         const QList<int> tabRet{Qt::Key_Tab, Qt::Key_Return};
-        const char* kinds[] = {"mode", "changeover", "partition"};
-        for (int kind = 0; kind < 3; ++kind) {
+        const char* kinds[] = {"mode", "changeover", "partition", "input"};
+        for (int kind = 0; kind < 4; ++kind) {
             QTest::addRow("%s, Return", kinds[kind]) << kind << "Show" << ret << true;
             QTest::addRow("%s, Escape", kinds[kind]) << kind << "Show" << esc << false;
             QTest::addRow("%s, Tab then Return", kinds[kind]) << kind << "Show" << tabRet << true;
-            QTest::addRow("%s, Return on no name", kinds[kind]) << kind << "" << ret << false;
+            // The input naming dialog proposes a name.
+            if (kind != 3)
+                QTest::addRow("%s, Return on no name", kinds[kind]) << kind << "" << ret << false;
         }
     }
 
@@ -615,13 +634,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QList<int>, keys);
         QFETCH(bool, taken);
-        std::unique_ptr<QDialog> dlg;
-        if (kind == 0)
-            dlg = std::make_unique<CDlgCombineRname>();
-        else if (kind == 1)
-            dlg = std::make_unique<CDlgChangoverRname>();
-        else
-            dlg = std::make_unique<CDlgSavePortMessageBox>();
+        std::unique_ptr<QDialog> dlg = namingDialog(kind);
         dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
         QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
@@ -629,9 +642,15 @@ private slots:
             QTest::keyClicks(QApplication::focusWidget(), typed);
         for (int key : keys)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        const QString name = kind == 0   ? static_cast<CDlgCombineRname*>(dlg.get())->m_strName
-                             : kind == 1 ? static_cast<CDlgChangoverRname*>(dlg.get())->m_strName
-                                         : static_cast<CDlgSavePortMessageBox*>(dlg.get())->m_strName;
+        QString name;
+        if (kind == 0)
+            name = static_cast<CDlgCombineRname*>(dlg.get())->m_strName;
+        else if (kind == 1)
+            name = static_cast<CDlgChangoverRname*>(dlg.get())->m_strName;
+        else if (kind == 2)
+            name = static_cast<CDlgSavePortMessageBox*>(dlg.get())->m_strName;
+        else
+            static_cast<CMessageBox*>(dlg.get())->result(&name, nullptr);
         if (taken) {
             QCOMPARE(dlg->result(), int(QDialog::Accepted));
             QCOMPARE(name, typed);
@@ -641,6 +660,70 @@ private slots:
         }
         // Only a Return on no name leaves the dialog open.
         QCOMPARE(dlg->isVisible(), !taken && typed.isEmpty());
+    }
+
+    // A focused key that closes without acting takes Return itself: Tab to
+    // Cancel and Return closes the dialog and takes nothing, whatever the
+    // fields hold.
+    void returnOnAFocusedCancelTakesNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("mode naming") << 0 << "Show";
+        QTest::newRow("changeover naming") << 1 << "Show";
+        QTest::newRow("partition naming") << 2 << "Show";
+        QTest::newRow("input naming") << 3 << "Show";
+        QTest::newRow("colour, a changed part") << 4 << "7";
+        QTest::newRow("mode naming, no name, Enter") << 0 << "";
+    }
+
+    void returnOnAFocusedCancelTakesNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        std::unique_ptr<QDialog> dlg;
+        QPushButton* cancel = nullptr;
+        if (kind == 4) {
+            auto* colour = new CDlgSetColor(nullptr);
+            dlg.reset(colour);
+            cancel = colour->m_pCancelButton;
+        } else {
+            dlg = namingDialog(kind);
+            for (QPushButton* key : dlg->findChildren<QPushButton*>())
+                if (key->text() == uiText("/cancel_mode") || key->text() == QStringLiteral("取消")
+                    || key->text() == uiText("/cancel_partition") || key->text() == uiText("/cancel_input"))
+                    cancel = key;
+        }
+        QVERIFY(cancel);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        if (!typed.isEmpty())
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != cancel; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QTest::keyClick(cancel, typed.isEmpty() ? Qt::Key_Enter : Qt::Key_Return);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        if (kind == 3) {
+            QString name;
+            static_cast<CMessageBox*>(dlg.get())->result(&name, nullptr);
+            QVERIFY(name.isEmpty());
+        }
+    }
+
+    // Return in a field of the colour dialog presses OK.
+    void colourDialogTakesReturnInAField()
+    {
+        CDlgSetColor colour(nullptr);
+        colour.show();
+        QVERIFY(QTest::qWaitForWindowActive(&colour));
+        colour.m_pGreenSpinBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(colour.m_pGreenSpinBox, "120");
+        QTest::keyClick(colour.m_pGreenSpinBox, Qt::Key_Return);
+        QVERIFY(!colour.isVisible());
+        QCOMPARE(colour.result(), 1);
+        QCOMPARE(colour.color(), QColor(50, 120, 50));
     }
 };
 

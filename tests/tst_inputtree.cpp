@@ -931,6 +931,61 @@ private slots:
         }
     }
 
+    // The naming dialog opens ready for typing: what the operator types
+    // right away replaces the selected start of the proposed name, and
+    // Return takes it.
+    void namingTakesTypingAtOnce_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("live");
+        const QString cams = QStringLiteral("Cams[Cam 1=1,Cam 2=2,Camera on the left=3]");
+        QTest::newRow("new group") << "Cams" << "newGroup" << "Studio" << cams + " Studio[] PCs[PC=5]";
+        QTest::newRow("new input") << "Cams/Cam 1" << "newInput" << "Rear"
+                                   << "Cams[Cam 1=1,Rear=4,Cam 2=2,Camera on the left=3] PCs[PC=5]";
+        QTest::newRow("rename group") << "PCs" << "renameGroup" << "Desks" << cams + " Desks[PC=5]";
+        // Only the first ten characters are selected.
+        QTest::newRow("rename a long input name") << "Cams/Camera on the left" << "renameInput" << "Rear"
+                                                  << "Cams[Cam 1=1,Cam 2=2,Rearthe left=3] PCs[PC=5]";
+    }
+
+    void namingTakesTypingAtOnce()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, live);
+        seed();
+        QVERIFY(execSql("INSERT INTO CInputSignalItem VALUES ('Camera on the left', 'Cams', 3)"));
+        QVERIFY(load());
+        QVERIFY(select(target));
+        if (item(target)->parent())
+            m_tree->setCurrentInput(item(target)->text(0), g_inputMgr->m_portOfItem.value(item(target)));
+        bool seen = false;
+        QTimer typist;
+        typist.setInterval(0);
+        connect(&typist, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            typist.stop();
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                dialog->reject();
+                return;
+            }
+            seen = true;
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        typist.start();
+        act(action);
+        QVERIFY(seen);
+        QCOMPARE(shape(*m_tree), live);
+    }
+
     void namingPrefill_data()
     {
         QTest::addColumn<int>("kind");
@@ -1142,6 +1197,7 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("port");  // typed into the naming dialog
         QTest::addColumn<bool>("locked");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("title");
@@ -1149,19 +1205,26 @@ private slots:
         QTest::addColumn<QString>("button");
         const int W = CModalSeam::Warning, I = CModalSeam::Information;
         QTest::newRow("new input above the port count")
-            << "Cams/Cam 1" << "newInput" << false << W << "/input_new_input_error_title"
+            << "Cams/Cam 1" << "newInput" << "9" << false << W << "/input_new_input_error_title"
             << "/input_new_input_error_text" << "/input_new_input_error_sure_button";
         QTest::newRow("rename input above the port count")
-            << "Cams/Cam 2" << "renameInput" << false << W << "/input_new_input_error_title"
+            << "Cams/Cam 2" << "renameInput" << "9" << false << W << "/input_new_input_error_title"
             << "/input_new_input_error_text" << "/input_new_input_error_sure_button";
-        QTest::newRow("locked notice") << "Cams" << "newGroup" << true << I << "/lock_note" << "/screen_is_locked"
-                                       << "/lock_sure";
+        QTest::newRow("new input on port 0")
+            << "Cams/Cam 1" << "newInput" << "0" << false << W << "/input_new_input_error_title"
+            << "/input_new_input_error_zero_text" << "/input_new_input_error_sure_button";
+        QTest::newRow("rename input to port 0")
+            << "Cams/Cam 2" << "renameInput" << "0" << false << W << "/input_new_input_error_title"
+            << "/input_new_input_error_zero_text" << "/input_new_input_error_sure_button";
+        QTest::newRow("locked notice") << "Cams" << "newGroup" << "9" << true << I << "/lock_note"
+                                       << "/screen_is_locked" << "/lock_sure";
     }
 
     void boxesShowTheirOwnButton()
     {
         QFETCH(QString, target);
         QFETCH(QString, action);
+        QFETCH(QString, port);
         QFETCH(bool, locked);
         QFETCH(int, kind);
         QFETCH(QString, title);
@@ -1171,7 +1234,7 @@ private slots:
         QVERIFY(load());
         QVERIFY(select(target));
         m_tree->locked = locked;
-        answerNaming("Cam 9", "9");
+        answerNaming("Cam " + port, port);
         act(action);
         QCOMPARE(m_asked.size(), 1);
         const CModalSeam::Request& r = m_asked.first();

@@ -156,7 +156,7 @@ struct ReferencePad
 
     void report(int input, int output)
     {
-        if (input < 0 || input > ports || output < 1 || output > ports)
+        if (input < 0 || input > CDlgKeyboard::kMaxPorts || output < 1 || output > ports)
             return;
         if (lists.value(input).contains(output)) {
             if (input != 0)
@@ -733,6 +733,55 @@ private slots:
         QCOMPARE(devices.tcpSim.received(), QByteArray("4~R2."));
     }
 
+    // Enter is the keypad's default key: Return on whichever key has the
+    // focus presses it (once an output is listed), and the space bar presses
+    // the focused key itself.
+    void returnOnAnyKeyPressesEnter_data()
+    {
+        QTest::addColumn<QString>("focus");  // the key pressed last with the mouse
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("Return on an output key") << "output" << int(Qt::Key_Return) << QByteArray("3B5.");
+        QTest::newRow("keypad Enter on an output key") << "output" << int(Qt::Key_Enter) << QByteArray("3B5.");
+        QTest::newRow("Return on a type key") << "type" << int(Qt::Key_Return) << QByteArray("3R5.");
+        QTest::newRow("Return on the input key") << "input" << int(Qt::Key_Return) << QByteArray("3B5.");
+        QTest::newRow("Return with nothing listed") << "none" << int(Qt::Key_Return) << QByteArray();
+    }
+
+    void returnOnAnyKeyPressesEnter()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QByteArray, expected);
+        Devices devices;
+        QVERIFY(devices.up());
+        g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchAudioVideo;
+        Keypad pad(16);
+        pad->show();
+        QVERIFY(QTest::qWaitForWindowActive(pad.pad.get()));
+        QTest::mouseClick(pad.in(3), Qt::LeftButton);
+        QPushButton* focused = pad.in(3);
+        if (focus != "none") {
+            QTest::mouseClick(pad.out(5), Qt::LeftButton);
+            focused = pad.out(5);
+        }
+        if (focus == "type") {
+            // The chosen type key is disabled: another one has the focus.
+            QTest::mouseClick(pad->m_pRs232Btn, Qt::LeftButton);
+            focused = pad->m_pAVBtn;
+        } else if (focus == "input") {
+            focused = pad.in(3);
+        }
+        focused->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(receivedBeforeMarker(devices.serialSim), expected);
+        QCOMPARE(receivedBeforeMarker(devices.tcpSim), expected);
+        // Nothing else changed: the input is still current with its list.
+        QCOMPARE(pad->m_nCurInput, 3);
+        QCOMPARE(pad->outputsOfInput(3), focus == "none" ? QList<int>() : QList<int>{5});
+    }
+
     void enterWithEmptiedListSendsNothing()
     {
         Devices devices;
@@ -783,7 +832,8 @@ private slots:
         QTest::newRow("output above the port count") << 16 << "3:5" << 3 << 17 << "3:5" << false;
         QTest::newRow("output 289 on 288") << 288 << "3:5" << 3 << 289 << "3:5" << false;
         QTest::newRow("output 1000") << 16 << "3:5" << 3 << 1000 << "3:5" << false;
-        QTest::newRow("input above the port count") << 8 << "3:5" << 9 << 5 << "3:5" << false;
+        // Listed under an input without a key, and so out of the others.
+        QTest::newRow("input above the port count") << 8 << "3:5" << 9 << 5 << "9:5" << true;
         QTest::newRow("input 289 on 288") << 288 << "3:5" << 289 << 5 << "3:5" << false;
         QTest::newRow("negative input") << 16 << "3:5" << -1 << 5 << "3:5" << false;
         QTest::newRow("input 1024") << 16 << "3:5" << 1024 << 5 << "3:5" << false;
@@ -860,7 +910,7 @@ private slots:
                     output = ports + 1;
                 pad->showRoute(input, output);
                 ref.report(input, output);
-                if (input >= 0 && input <= ports && output >= 1 && output <= ports)
+                if (input >= 0 && input <= CDlgKeyboard::kMaxPorts && output >= 1 && output <= ports)
                     table[output] = input;
             } else if (what < 88) {
                 const int n = 1 + int(rng.bounded(ports));

@@ -1,5 +1,6 @@
 #include "wall/CDlgSetColor.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "project/globals.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,6 @@ CDlgSetColor::CDlgSetColor(QWidget* parent) : QDialog(parent)
     m_pPreview->setReadOnly(true);
     m_pPreview->setFixedSize(100, 100);
     m_pSureButton = new QPushButton(uiText(QStringLiteral("/sure_input")));
-    m_pSureButton->setDefault(true);
     m_pCancelButton = new QPushButton(uiText(QStringLiteral("/cancel_input")));
 
     for (int i = 0; i < 3; ++i) {
@@ -67,6 +67,8 @@ CDlgSetColor::CDlgSetColor(QWidget* parent) : QDialog(parent)
     setLayout(layout);
     setFixedSize(300, 150);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    // OK is the default; a focused Cancel takes Return itself.
+    CDialogKeys::set(this, m_pSureButton, {m_pCancelButton});
 }
 
 CDlgSetColor::~CDlgSetColor() = default;
