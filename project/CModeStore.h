@@ -1,6 +1,8 @@
 #ifndef CMODESTORE_H
 #define CMODESTORE_H
 
+#include "project/CPartitionStore.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -115,14 +117,18 @@ public:
     // row per port, size positive, position finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
     // The mode's partitions, checked: a name once, and CPartitionStore::checkRouting.
+    // *checked gets the same partitions as the check read them (outputs,
+    // input, type, colour), ready for the registry.
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
-                              int* skipped = nullptr);
+                              int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr);
 
     // The mode's partitions become the project's: the partition table holds
-    // exactly them (one transaction); the partition tree then rebuilds the
-    // registry from the table. False, with the table unchanged, when a
-    // statement fails.
-    static bool restorePartitions(const QString& mode);
+    // exactly them (one transaction); the partition tree then takes them as
+    // the registry (*checked, as partitionRows gives them). False, with the
+    // table unchanged, when a statement fails.
+    static bool restorePartitions(const QString& mode, QList<CPartitionStore::Row>* checked = nullptr);
+    // The same with the mode's rows already read (readMode).
+    static bool restorePartitions(const QList<PartitionRow>& rows);
     // The mode's monitor windows become the monitor model's records by port;
     // windows linked to a partition of the registry named by the row are
     // linked again through the strip. False when the rows cannot be read.
@@ -143,6 +149,8 @@ public:
         int zoom = 0;  // 0: the mode has no usable zoom
         QList<MonitorRow> monitors;
         QList<PartitionRow> partitions;
+        // The partitions again, as the check read them: the registry's.
+        QList<CPartitionStore::Row> checkedPartitions;
     };
     // Reads the mode's rows of the four tables. False, with *why for the
     // operator, when a statement fails, when no table knows the name (a name
