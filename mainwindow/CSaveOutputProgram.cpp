@@ -55,6 +55,9 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every row is one icon and one line of the same font: the view lays out
+    // a thousand partitions without asking each row its height.
+    setUniformRowHeights(true);
     m_pRoot = new QTreeWidgetItem(this);
     m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
     m_pRoot->setIcon(0, CTreeIcons::group());
