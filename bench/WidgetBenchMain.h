@@ -1,6 +1,7 @@
 #ifndef WIDGETBENCHMAIN_H
 #define WIDGETBENCHMAIN_H
 
+#include "../tests/CoreSupport.h"
 #include "link/CMacCode.h"
 #include "project/CModalSeam.h"
 #include "project/CModelWiring.h"
@@ -50,16 +51,6 @@ inline void useBenchProject(const QTemporaryDir& dir, const QString& dbName)
     g_nPorts = 288;
     g_machineType = QStringLiteral("KORVA-NEX288288");
     CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
-}
-
-// The resident size of the process.
-inline long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 // The main of a benchmark that needs widgets: offscreen unless a platform is

@@ -314,6 +314,12 @@ struct Program
             *why = "the wall does not hold the mode's tiles";
             return false;
         }
+        const QString zone = QStringLiteral("%1 zone %").arg(which == 0 ? "A" : "B");
+        if (countRows(QStringLiteral("SELECT COUNT(*) FROM CSaveProject WHERE csp_Item LIKE ?"), zone) != partitions
+            || countRows(QStringLiteral("SELECT COUNT(*) FROM CSaveProject WHERE csp_Item NOT LIKE ?"), zone) != 0) {
+            *why = "the partition table does not hold the mode's partitions";
+            return false;
+        }
         return true;
     }
 };
@@ -350,6 +356,45 @@ void BM_ApplyMode288(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
+}
+
+// The reference of an apply: a plain read of the same mode's partition
+// rows from the same file (each column as text, nothing checked), A and B
+// in turn. Arguments as above.
+void BM_ReadModePartitions288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    qint64 bytes[2] = {-1, -1};
+    int which = 0;
+    for (auto _ : state) {
+        CDataBaseProject db(g_dbPath);
+        db.m_pQuery->prepare(QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM "
+                                            "CPatitionData WHERE cpd_ModeName = ?"));
+        db.m_pQuery->addBindValue(modeName(which, partitions));
+        if (!db.m_pQuery->exec()) {
+            skip(state, "the rows could not be read");
+            return;
+        }
+        int rows = 0;
+        qint64 read = 0;
+        while (db.m_pQuery->next()) {
+            ++rows;
+            for (int c = 0; c < 5; ++c)
+                read += db.m_pQuery->value(c).toString().size();
+        }
+        state.PauseTiming();
+        // Every row, and the same text at each read of a mode.
+        if (rows != partitions || (bytes[which] >= 0 && bytes[which] != read)) {
+            skip(state, "the rows read are not the mode's");
+            return;
+        }
+        bytes[which] = read;
+        which = 1 - which;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = partitions;
 }
 
 // The Update Mode entry: the live picture into mode A. Arguments as above.
@@ -479,6 +524,7 @@ BENCHMARK(BM_UpdateModeAfterApplies288)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ApplyMode288)->Apply(goalAndReference);
+BENCHMARK(BM_ReadModePartitions288)->Apply(goalAndReference);
 BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
 BENCHMARK(BM_NewMode288)->Apply(goalAndReference);
 

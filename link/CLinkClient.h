@@ -39,6 +39,12 @@ public:
     // (m_pResume): readyRead is not emitted again for bytes already buffered.
     void receiveAvailable(QIODevice* device);
     static const int kChunksPerTurn = 4;
+    // What a link's transport holds unread at most (the socket's or the
+    // serial port's read buffer). Once it is full the transport stops
+    // taking bytes until they are read, so a device faster than the parse
+    // is held back by the link, not by the program's memory. One turn's
+    // chunks take all of it.
+    static const qint64 kReadBufferBytes = 64 * 1024;
     // A chunk read from the link: echoed to the console, appended and parsed.
     void receiveChunk(const char* data, unsigned int len);
 

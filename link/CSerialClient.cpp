@@ -95,7 +95,10 @@ void CSerialClient::sl_timerOut()
 
 void CSerialClient::sl_recvMessage()
 {
-    receiveAvailable(g_serialPort);
+    // One reader: what a turn leaves is the reader's to read next turn,
+    // never another client's.
+    if (g_serialPort && g_serialPort->isReader(this))
+        receiveAvailable(g_serialPort);
 }
 
 void CSerialClient::sl_sendAgainTimeout()

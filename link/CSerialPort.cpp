@@ -1,10 +1,20 @@
 #include "link/CSerialPort.h"
 
+#include "link/CLinkClient.h"
+
 #include <QDebug>
 
 CSerialPort::CSerialPort(const QString& name, const SerialPortSettings& settings, QObject* parent)
     : QSerialPort(name, parent), m_settings(settings)
 {
+    setReadBufferSize(CLinkClient::kReadBufferBytes);
+}
+
+bool CSerialPort::isReader(QObject* client)
+{
+    if (!m_pReader)
+        m_pReader = client;
+    return m_pReader == client;
 }
 
 void CSerialPort::applySettings()

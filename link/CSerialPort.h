@@ -1,6 +1,7 @@
 #ifndef CSERIALPORT_H
 #define CSERIALPORT_H
 
+#include <QPointer>
 #include <QSerialPort>
 
 // Settings a serial port is opened with.
@@ -16,7 +17,8 @@ struct SerialPortSettings
 
 // The program's serial port: event driven, read and written on the GUI thread.
 // Line settings that a device refuses (a pseudo-terminal has no baud rate or
-// modem lines) do not keep the port from opening.
+// modem lines) do not keep the port from opening. Its read buffer holds
+// CLinkClient::kReadBufferBytes at most.
 class CSerialPort : public QSerialPort
 {
     Q_OBJECT
@@ -29,10 +31,17 @@ public:
     qint32 baudRateValue() const { return m_settings.baudRate; }
     int timeoutMs() const { return m_settings.timeoutMs; }
 
+    // Whether the client is the port's one reader: every serial client's
+    // receive slot is connected, but only the reader takes bytes, so that
+    // they go into one ring in the order they came. The first client to ask
+    // while the port has no reader (or its reader is gone) becomes it.
+    bool isReader(QObject* client);
+
 private:
     void applySettings();
 
     SerialPortSettings m_settings;
+    QPointer<QObject> m_pReader;
 };
 
 #endif

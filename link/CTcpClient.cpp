@@ -10,6 +10,7 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
 {
     createTimer(this);
     connect(m_pTimer, SIGNAL(timeout()), this, SLOT(sl_timerOut()));
+    setReadBufferSize(kReadBufferBytes);
     // A command must not wait behind Nagle's algorithm.
     connect(this, &QAbstractSocket::connected, this,
             [this] { setSocketOption(QAbstractSocket::LowDelayOption, 1); });

@@ -315,14 +315,14 @@ bool CCombineWidgetTree::applyCurrentMode()
                    .arg(mode->m_strName, why));
         return false;
     }
-    if (!CModeStore::restorePartitions(mode->m_strName)) {
+    if (!CModeStore::restorePartitions(rows.partitions)) {
         report(tr("The partitions of the mode \"%1\" could not be restored in the project database. The wall, the "
                   "monitor windows and the partitions are unchanged.")
                    .arg(mode->m_strName));
         return false;
     }
     // The partitions first: the windows are linked to them by name.
-    emit partitionsRestored();
+    emit partitionsRestored(rows.checkedPartitions);
     emit sceneRowsRead(mode, rows.scene, rows.zoom);
     CModeStore::resendRouting(rows.scene);
     CModeStore::restoreMonitorRows(rows.monitors);
@@ -344,8 +344,9 @@ void CCombineWidgetTree::f_loadMonitors(CCombineCase* mode)
 
 void CCombineWidgetTree::f_loadPartitions(CCombineCase* mode)
 {
-    if (CModeStore::restorePartitions(mode->m_strName))
-        emit partitionsRestored();
+    QList<CPartitionStore::Row> rows;
+    if (CModeStore::restorePartitions(mode->m_strName, &rows))
+        emit partitionsRestored(rows);
 }
 
 void CCombineWidgetTree::f_setRouting(CCombineCase* mode, int output, int input)

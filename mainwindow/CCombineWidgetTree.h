@@ -70,9 +70,10 @@ public:
     bool m_bDragSource = false;
 
 signals:
-    // The partition table now holds a mode's partitions; the partition tree
-    // loads the registry and its items from it.
-    void partitionsRestored();
+    // The partition table now holds a mode's partitions, these as they were
+    // read and checked; the partition tree takes them as the registry and
+    // its items.
+    void partitionsRestored(const QList<CPartitionStore::Row>& partitions);
     // An applied mode's wall rows, read and not yet shown: the wall takes
     // them (tiles, routing, names, zoom) before the routing is resent.
     void sceneRowsRead(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom);

@@ -55,6 +55,9 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every row is one icon and one line of the same font: the view lays out
+    // a thousand partitions without asking each row its height.
+    setUniformRowHeights(true);
     m_pRoot = new QTreeWidgetItem(this);
     m_pRoot->setText(0, uiText(QStringLiteral("/all_partition")));
     m_pRoot->setIcon(0, CTreeIcons::group());
@@ -103,10 +106,21 @@ void CSaveOutputProgram::reportStoreFailure(const QString& text)
 void CSaveOutputProgram::loadFromDb()
 {
     QList<CPartitionStore::Row> rows;
-    if (!CPartitionStore::load(&rows))
-        return;
-    for (const CPartitionStore::Row& row : qAsConst(rows)) {
-        QTreeWidgetItem* item = newPartitionItem(row.name);
+    if (CPartitionStore::load(&rows))
+        addPartitions(rows);
+}
+
+void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows)
+{
+    // The items join the root at once: one insertion for the view, not one
+    // per item.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const CPartitionStore::Row& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, row.name);
+        item->setIcon(0, CTreeIcons::leaf());
+        items.append(item);
         g_saveOutputProgramMgr->m_items.append(item);
         auto* child = new CSaveOutputProgramChild(nullptr);
         child->m_strName = row.name;
@@ -116,6 +130,7 @@ void CSaveOutputProgram::loadFromDb()
         child->m_nType = row.type;
         g_saveOutputProgramGroup->registerChild(item, child);
     }
+    m_pRoot->addChildren(items);
     expandItem(m_pRoot);
 }
 
@@ -253,19 +268,28 @@ void CSaveOutputProgram::loadMode(CCombineCase* mode)
     if (!mode)
         return;
     // The table takes the mode's rows in one go; the registry follows it.
-    if (!CModeStore::restorePartitions(mode->m_strName)) {
+    QList<CPartitionStore::Row> rows;
+    if (!CModeStore::restorePartitions(mode->m_strName, &rows)) {
         reportStoreFailure(tr("The partitions of the mode could not be loaded; the partitions are unchanged."));
         return;
     }
-    reloadPartitions();
+    takePartitions(rows);
 }
 
 void CSaveOutputProgram::reloadPartitions()
 {
+    QList<CPartitionStore::Row> rows;
+    // A table that cannot be read leaves no partition.
+    CPartitionStore::load(&rows);
+    takePartitions(rows);
+}
+
+void CSaveOutputProgram::takePartitions(const QList<CPartitionStore::Row>& rows)
+{
     const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
     paintDefault(children, true);
     dropPartitions(children);
-    loadFromDb();
+    addPartitions(rows);
 }
 
 // --- recall ---

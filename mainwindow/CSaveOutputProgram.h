@@ -1,6 +1,8 @@
 #ifndef CSAVEOUTPUTPROGRAM_H
 #define CSAVEOUTPUTPROGRAM_H
 
+#include "project/CPartitionStore.h"
+
 #include <QColor>
 #include <QList>
 #include <QSet>
@@ -38,6 +40,10 @@ public:
     // The registry and the items again from CSaveProject, the present
     // partitions retired (after a mode replaced the table's rows).
     void reloadPartitions();
+    // The present partitions retired, and an item and a registered
+    // partition per row, rows already checked (a mode's, which the table
+    // now holds).
+    void takePartitions(const QList<CPartitionStore::Row>& rows);
     // Every registered partition as a new CSaveProject row.
     bool saveToDb();
     // Empties the registry, the root and CSaveProject. False, with nothing
@@ -98,6 +104,7 @@ protected:
 
 private:
     QTreeWidgetItem* newPartitionItem(const QString& name);
+    void addPartitions(const QList<CPartitionStore::Row>& rows);
     // Takes the partitions out of the registry and the tree, and frees them.
     void dropPartitions(const QList<CSaveOutputProgramChild*>& children);
     // retire for many at once, in passes linear in their number; the windows

@@ -148,7 +148,7 @@ CViewWiring::~CViewWiring()
 void CViewWiring::connectTrees()
 {
     QObject::connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
-                     &CSaveOutputProgram::reloadPartitions);
+                     &CSaveOutputProgram::takePartitions);
     QObject::connect(g_combineTree, &CCombineWidgetTree::sceneRowsRead,
                      [](CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom) {
                          if (g_screenView)

@@ -9,6 +9,7 @@
 #include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
+#include "project/CStoredText.h"
 #include "project/globals.h"
 
 #include <QCoreApplication>
@@ -421,12 +422,15 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
     return true;
 }
 
-bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows, int* skipped)
+bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows, int* skipped,
+                               QList<CPartitionStore::Row>* checked)
 {
     int dummy = 0;
     int* bad = skipped ? skipped : &dummy;
     *bad = 0;
     rows->clear();
+    if (checked)
+        checked->clear();
     if (!run(db,
              QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
                             "WHERE cpd_ModeName = ?"),
@@ -447,37 +451,91 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         }
         names.insert(r.item);
         rows->append(r);
+        if (!checked)
+            continue;
+        // Every row is the mode's; the tree takes those whose routing it can read.
+        CPartitionStore::Row partition;
+        QString why;
+        if (!CPartitionStore::checkRouting(r.listId, r.numIn, r.type, &partition, &why)) {
+            qDebug("Mode \"%s\": partition \"%s\" kept as stored, not shown: %s", qUtf8Printable(mode),
+                   qUtf8Printable(r.item), qUtf8Printable(why));
+            continue;
+        }
+        partition.name = r.item;
+        partition.color = CStoredText::color(r.color);
+        checked->append(partition);
     }
     db.m_pQuery->finish();
     return true;
 }
 
-bool CModeStore::restorePartitions(const QString& mode)
+namespace {
+
+// A partition row's texts as one, in the order of the columns below.
+QString joinedTexts(const CModeStore::PartitionRow& r)
+{
+    const QChar unit(0x1f);
+    return r.item + unit + r.numIn + unit + r.listId + unit + r.color + unit + r.type;
+}
+
+// Whether the partition table holds exactly the rows, in order, text for
+// text (NULL as the empty text); one text per row read.
+bool tableHolds(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows, bool* holds)
+{
+    if (!run(db, QStringLiteral("SELECT ifnull(csp_Item,'') || char(31) || ifnull(csp_NumIn,'') || char(31) || "
+                                "ifnull(csp_ListID,'') || char(31) || ifnull(csp_Color,'') || char(31) || "
+                                "ifnull(csp_Type,'') FROM CSaveProject")))
+        return false;
+    int i = 0;
+    *holds = true;
+    while (*holds && db.m_pQuery->next())
+        *holds = i < rows.size() && db.m_pQuery->value(0).toString() == joinedTexts(rows.at(i++));
+    *holds = *holds && i == rows.size();
+    db.m_pQuery->finish();
+    return true;
+}
+
+// The partition table takes exactly the rows, on the caller's transaction.
+bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows)
+{
+    bool holds = false;
+    if (!tableHolds(db, rows, &holds))
+        return false;
+    // A table that already holds them is left alone: no write, no sync.
+    if (holds)
+        return true;
+    if (!run(db, QStringLiteral("DELETE FROM CSaveProject")))
+        return false;
+    if (rows.isEmpty())
+        return true;
+    Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
+                                       "csp_Type) VALUES (?, ?, ?, ?, ?)"));
+    for (const CModeStore::PartitionRow& r : rows)
+        if (!insert.exec({r.item, r.listId, r.color, r.numIn, r.type}))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CModeStore::restorePartitions(const QString& mode, QList<CPartitionStore::Row>* checked)
 {
     if (g_dbPath.isEmpty())
         return false;
+    CDataBaseProject db(g_dbPath);
     QList<PartitionRow> rows;
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = db.transaction();
-        int skipped = 0;
-        QList<PartitionRow> current;
-        ok = ok && partitionRows(db, mode, &rows, &skipped) && livePartitionRows(db, &current);
-        // A table that already holds them is left alone: no write, no sync.
-        const bool same = ok && current == rows;
-        ok = ok && (same || run(db, QStringLiteral("DELETE FROM CSaveProject")));
-        if (ok && !same && !rows.isEmpty()) {
-            Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
-                                               "csp_Type) VALUES (?, ?, ?, ?, ?)"));
-            for (int i = 0; ok && i < rows.size(); ++i) {
-                const PartitionRow& r = rows.at(i);
-                ok = insert.exec({r.item, r.listId, r.color, r.numIn, r.type});
-            }
-        }
-        ok = db.finish(ok);
-    }
-    return ok;
+    const bool ok = db.transaction() && partitionRows(db, mode, &rows, nullptr, checked)
+                    && replaceLivePartitions(db, rows);
+    return db.finish(ok);
+}
+
+bool CModeStore::restorePartitions(const QList<PartitionRow>& rows)
+{
+    if (g_dbPath.isEmpty())
+        return false;
+    CDataBaseProject db(g_dbPath);
+    const bool ok = db.transaction() && replaceLivePartitions(db, rows);
+    return db.finish(ok);
 }
 
 void CModeStore::fillRecord(COutPutPort* record, const LookRow& row)
@@ -602,7 +660,7 @@ bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
     int badWindows = 0;
     int badPartitions = 0;
     if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
-        || !partitionRows(db, mode, &rows->partitions, &badPartitions)
+        || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions)
         || !run(db, QStringLiteral("SELECT COUNT(*) FROM CExerciseData WHERE ced_Name = ?"), {mode}))
         return fail("its rows could not be read");
     const bool named = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() > 0;

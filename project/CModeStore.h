@@ -1,6 +1,8 @@
 #ifndef CMODESTORE_H
 #define CMODESTORE_H
 
+#include "project/CPartitionStore.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -118,16 +120,19 @@ public:
     // finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
     // The mode's partitions in the order the file returns them, a name once
-    // (the partition table's key); the partition tree checks their routing
-    // when it loads them.
+    // (the partition table's key), every row as stored. *checked gets those
+    // whose routing CPartitionStore::checkRouting reads (outputs, input,
+    // type, colour), ready for the registry; the others stay stored only.
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
-                              int* skipped = nullptr);
+                              int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr);
 
     // The mode's partitions become the project's: the partition table holds
-    // exactly them (one transaction); the partition tree then rebuilds the
-    // registry from the table. False, with the table unchanged, when a
-    // statement fails.
-    static bool restorePartitions(const QString& mode);
+    // exactly them (one transaction); the partition tree then takes them as
+    // the registry (*checked, as partitionRows gives them). False, with the
+    // table unchanged, when a statement fails.
+    static bool restorePartitions(const QString& mode, QList<CPartitionStore::Row>* checked = nullptr);
+    // The same with the mode's rows already read (readMode).
+    static bool restorePartitions(const QList<PartitionRow>& rows);
     // The mode's monitor windows become the monitor model's records by port;
     // windows linked to a partition of the registry named by the row are
     // linked again through the strip. False when the rows cannot be read.
@@ -148,6 +153,8 @@ public:
         int zoom = 0;  // 0: the mode has no usable zoom
         QList<MonitorRow> monitors;
         QList<PartitionRow> partitions;
+        // The partitions again, as the check read them: the registry's.
+        QList<CPartitionStore::Row> checkedPartitions;
     };
     // Reads the mode's rows of the four tables. False, with *why for the
     // operator, when a statement fails, when no table knows the name (a name

@@ -5,8 +5,36 @@
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <malloc.h>
+#include <unistd.h>
+
+// The resident size of the process (/proc/self/statm); 0 when it cannot be read.
+inline long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The sanitizer's allocator, when the build has one.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
+// The resident size of what the process holds: the allocators' caches of
+// freed memory (the sanitizer's quarantine, free pages) given back first.
+inline long liveResidentKiB()
+{
+    if (__sanitizer_purge_allocator)
+        __sanitizer_purge_allocator();
+    else
+        malloc_trim(0);
+    return residentKiB();
+}
 
 // Records what a parse pass hands on, as short texts: "hb", "sw <in> <out>",
 // "in <types>", "out <types>". Without heartbeats it leaves the heartbeat

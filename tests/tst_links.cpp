@@ -1,6 +1,7 @@
 // The TCP and serial links against the device simulator (loopback and a
 // pseudo-terminal): heartbeat, watchdog, reconnection, receiving and sending.
 #include "CDeviceSimulator.h"
+#include "link/CLinkEvents.h"
 #include "link/CLinks.h"
 #include "link/CMacCodeKorvaNex.h"
 #include "project/COutPutMgr.h"
@@ -18,6 +19,47 @@
 namespace {
 
 const QByteArray kHeartbeat(CLinkClient::kHeartbeat, 11);
+
+// A flood rate far beyond what the parse takes (and a device's pacing in
+// writes of about a megabyte).
+const int kFullSpeed = 256 << 20;
+// What the flood may add to the resident size: the link's read buffer, the
+// device's backlog and a few of its writes.
+const long kFlatKiB = 32 * 1024;
+
+// Rounds of routing reports, one to each of 288 outputs per round (another
+// input each round), and what they decode to.
+QByteArray reportRounds(int rounds, QStringList* expected)
+{
+    QByteArray burst;
+    for (int round = 0; round < rounds; ++round) {
+        for (int out = 1; out <= 288; ++out) {
+            const int in = (out + round) % 288 + 1;
+            burst += CDeviceSimulator::routingReport("B", in, out, true);
+            *expected << QStringLiteral("sw %1 %2").arg(in).arg(out);
+        }
+    }
+    return burst;
+}
+
+// Records the reports and, at the first one, runs hold inside the parse;
+// held says whether it held what it waited for.
+class HoldingSink : public RecordingSink
+{
+public:
+    HoldingSink() : RecordingSink(false) {}
+    std::function<bool()> hold;
+    bool held = false;
+    void switchReport(int input, int output) override
+    {
+        RecordingSink::switchReport(input, output);
+        if (hold) {
+            const auto once = std::move(hold);
+            hold = nullptr;
+            held = once();
+        }
+    }
+};
 
 QString title(bool connected)
 {
@@ -334,15 +376,8 @@ private slots:
         QVERIFY(linkUp(sim, client));
         RecordingSink sink(false);
         client->setReplyHook(&sink);
-        QByteArray burst;
         QStringList expected;
-        for (int round = 0; round < 12; ++round) {
-            for (int out = 1; out <= 288; ++out) {
-                const int in = (out + round) % 288 + 1;
-                burst += CDeviceSimulator::routingReport("B", in, out, true);
-                expected << QStringLiteral("sw %1 %2").arg(in).arg(out);
-            }
-        }
+        const QByteArray burst = reportRounds(12, &expected);
         QVERIFY(burst.size() > int(kRingSize));
         sim.inject(burst);
         QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 10000);
@@ -388,6 +423,87 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 30000);
         QCOMPARE(sink.events, expected);
         client->setReplyHook(nullptr);
+        g_nPorts = 32;
+    }
+
+    // A device sending as fast as loopback takes, far faster than the parse:
+    // the link holds a bounded amount unread, so the resident size stays
+    // flat while the program goes on reading, and a routing answered amid
+    // the flood still reaches the models.
+    void fullSpeedDeviceKeepsMemoryFlat()
+    {
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        QVERIFY(sim.listenTcp());
+        QVERIFY(linkUp(sim, connectTcp(sim)));
+        qint64 taken = 0;
+        QObject counting;
+        QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &counting,
+                         [&](const QByteArray& chunk) { taken += chunk.size(); });
+        sim.setFlood(kFullSpeed);
+        QTest::qWait(500);
+        const long before = liveResidentKiB();
+        const qint64 takenBefore = taken;
+        long peak = before;
+        const auto grewWithin = [&] {
+            peak = qMax(peak, liveResidentKiB());
+            qInfo("resident size %ld KiB, at most %ld KiB more under the flood; %lld MB read", before,
+                  peak - before, (taken - takenBefore) / 1000000);
+            return peak - before < kFlatKiB;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            QTest::qWait(100);
+            peak = qMax(peak, liveResidentKiB());
+        }
+        QVERIFY(grewWithin());
+        g_tcpClientMgr->sendSwitchVideo(7, {281});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                peak = qMax(peak, liveResidentKiB());
+                return g_outPutMgr->inputOfOutput(281) == 7;
+            },
+            30000));
+        sim.setFlood(0);
+        QVERIFY(grewWithin());
+        // The link was read throughout, not stalled.
+        QVERIFY(taken - takenBefore > 10 * 1000 * 1000);
+        g_nPorts = 32;
+    }
+
+    // Two serial clients on the one shared port, and the program held inside
+    // a parse (a hook that turns the event loop, as a question would) while
+    // the device goes on sending: the port then holds more than the rest of
+    // the turn's chunks. A burst of reports only, so that every chunk ends
+    // inside a report: what the turn leaves is read next turn by the same
+    // client, and every report arrives once, in order.
+    void serialClientsShareOneStream()
+    {
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CSerialClient* first = openSerial(sim);
+        QVERIFY(linkUp(sim, first));
+        auto* second = new CSerialClient;
+        second->m_strPortName = QStringLiteral("other");
+        g_serialClientMgr->addSerial(second);
+        QVERIFY(g_serialClientMgr->m_bAddOk);
+        // Beyond three chunks: what the held turn still takes.
+        const qint64 held = 3 * qint64(kRingSize) + 64;
+        QVERIFY(held < CLinkClient::kReadBufferBytes);
+        HoldingSink sink;
+        sink.hold = [&] { return QTest::qWaitFor([&] { return g_serialPort->bytesAvailable() >= held; }, 10000); };
+        first->setReplyHook(&sink);
+        second->setReplyHook(&sink);
+        QStringList expected;
+        const QByteArray burst = reportRounds(40, &expected);
+        QVERIFY(burst.size() > 2 * held);
+        sim.inject(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 20000);
+        QVERIFY(sink.held);
+        QCOMPARE(sink.events, expected);
+        first->setReplyHook(nullptr);
+        second->setReplyHook(nullptr);
         g_nPorts = 32;
     }
 

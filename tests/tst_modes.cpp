@@ -30,6 +30,7 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "project/CStoredText.h"
 #include "project/globals.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
@@ -108,6 +109,7 @@ void setWindows(const QList<std::tuple<QString, int, double>>& windows)
 void setPartitionTable(const QList<QStringList>& rows)
 {
     CDataBaseProject db(g_dbPath);
+    db.transaction();
     db.m_pQuery->exec(QStringLiteral("DELETE FROM CSaveProject"));
     for (const QStringList& r : rows) {
         db.m_pQuery->prepare(QStringLiteral(
@@ -116,6 +118,7 @@ void setPartitionTable(const QList<QStringList>& rows)
             db.m_pQuery->addBindValue(v);
         db.m_pQuery->exec();
     }
+    db.finish(true);
     g_saveOutputProgram->reloadPartitions();
 }
 
@@ -194,12 +197,13 @@ class TestModes : public QObject
     std::unique_ptr<CDeviceSimulator> m_sim;
     int m_nProject = 0;
 
-    // A program on a fresh project of 16 ports with its wall and mode tree.
-    void startProgram(const QString& dbName)
+    // A program on a fresh project of 16 ports (or the model's) with its
+    // wall and mode tree.
+    void startProgram(const QString& dbName, const QString& model = QStringLiteral("KORVA-NEX1616"))
     {
         g_dbPath = m_dir.filePath(dbName);
-        g_nPorts = 16;
-        g_machineType = QStringLiteral("KORVA-NEX1616");
+        g_nPorts = CDeviceSimulator::portsOfModel(model);
+        g_machineType = model;
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
         m_window->showMainWindow();
@@ -1220,6 +1224,57 @@ private slots:
         QVERIFY(g_combineTree->saveCurrentMode());
         QCOMPARE(sqlRows("SELECT cpd_Item, cpd_ListID FROM CPatitionData WHERE cpd_ModeName = 'Two'"),
                  (QStringList{"Stage|1,2,", "Side|7,8,9,"}));
+    }
+
+    // A mode of 1,000 partitions at 288 ports: applying it brings back every
+    // one, in its order, with its outputs, input, type and colour, in the
+    // registry, the tree and the partition table alike.
+    void applyKeepsEveryPartitionAtScale()
+    {
+        stopProgram();
+        startProgram(QStringLiteral("scale%1.db").arg(m_nProject), QStringLiteral("KORVA-NEX288288"));
+        QList<QStringList> rows;
+        QStringList expected;
+        for (int k = 1; k <= 1000; ++k) {
+            const QString outputs = QStringLiteral("%1,%2,").arg(k % 288 + 1).arg((k * 7 + 1) % 288 + 1);
+            rows << QStringList{QStringLiteral("Zone %1").arg(k), k % 3 ? QString::number(k % 288 + 1) : QString(),
+                                outputs, QStringLiteral("%1,%2,%3").arg(k % 256).arg(k / 4 % 256).arg(200),
+                                k % 5 ? QString::number(k % 8 + 1) : QString()};
+        }
+        for (const QStringList& r : qAsConst(rows)) {
+            const int type = r[4].toInt();
+            expected << QStringLiteral("%1 in %2 out %3 type %4 %5")
+                            .arg(r[0], QString::number(r[1].toInt()), r[2], QString::number(type),
+                                 CStoredText::color(r[3]).name());
+        }
+        setPartitionTable(rows);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Many")));
+        const QStringList stored = sqlRows("SELECT cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, cpd_Type FROM "
+                                           "CPatitionData WHERE cpd_ModeName = 'Many' ORDER BY cpd_ID");
+        QCOMPARE(stored.size(), 1000);
+        setPartitionTable({{"Other", "1", "1,", "1,2,3", "1"}});
+
+        applyMode(QStringLiteral("Many"));
+        QStringList registry;
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+            QStringList outputs;
+            for (int out : p->m_outputs)
+                outputs << QString::number(out) + QLatin1Char(',');
+            registry << QStringLiteral("%1 in %2 out %3 type %4 %5")
+                            .arg(p->m_strName, QString::number(p->m_nInput), outputs.join(QString()),
+                                 QString::number(p->m_nType), p->m_color.name());
+        }
+        QCOMPARE(registry, expected);
+        QStringList names;
+        for (const QStringList& r : qAsConst(rows))
+            names << r[0];
+        QCOMPARE(partitionTreeNames(), names);
+        QCOMPARE(g_saveOutputProgramMgr->m_items.size(), 1000);
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+            QCOMPARE(g_saveOutputProgramGroup->childNamed(p->m_strName), p);
+        QCOMPARE(sqlRows("SELECT csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type FROM CSaveProject "
+                         "ORDER BY rowid"),
+                 stored);
     }
 
     // The mode tables are found by mode name through an index, made when the
