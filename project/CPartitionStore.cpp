@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include "project/globals.h"
 
+#include <QBitArray>
 #include <QDebug>
 #include <QSet>
 #include <QVariant>
@@ -65,17 +66,18 @@ bool CPartitionStore::checkRouting(const QString& outputsText, const QString& in
 {
     const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
     QList<int> outputs;
-    QSet<int> seen;
-    for (const QString& part : outputsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    QBitArray seen(qMax(lastPort, 0) + 1);
+    // References into the text, no copy per part: a mode apply checks thousands of rows.
+    for (const QStringRef& part : outputsText.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int out = part.trimmed().toInt(&ok);
-        if (!ok || out < 1 || out > lastPort || seen.contains(out)) {
+        if (!ok || out < 1 || out > lastPort || seen.testBit(out)) {
             *why = QStringLiteral("outputs \"%1\": \"%2\" is no output 1 to %3 or is given twice")
-                       .arg(outputsText, part)
+                       .arg(outputsText, part.toString())
                        .arg(lastPort);
             return false;
         }
-        seen.insert(out);
+        seen.setBit(out);
         outputs.append(out);
     }
     int input = 0;

@@ -1,12 +1,14 @@
 #include "project/CStoredText.h"
 
-#include <QStringList>
+#include <QVector>
 
 QList<int> CStoredText::numbers(const QString& text)
 {
     QList<int> out;
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
+    // References into the text: a mode apply reads thousands of these.
+    const QVector<QStringRef> parts = text.splitRef(QLatin1Char(','), Qt::SkipEmptyParts);
+    out.reserve(parts.size());
+    for (const QStringRef& part : parts)
         out << part.trimmed().toInt();  // not a number: 0
     return out;
 }
