@@ -87,9 +87,9 @@ CSaveOutputProgram::~CSaveOutputProgram()
     freePartitions(items, children, false);
 }
 
-QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name)
+QTreeWidgetItem* CSaveOutputProgram::newPartitionItem(const QString& name, QTreeWidgetItem* parent)
 {
-    auto* item = new QTreeWidgetItem(m_pRoot);
+    auto* item = new QTreeWidgetItem(parent);
     item->setText(0, name);
     item->setIcon(0, CTreeIcons::leaf());
     return item;
@@ -117,9 +117,7 @@ void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows)
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const CPartitionStore::Row& row : rows) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, row.name);
-        item->setIcon(0, CTreeIcons::leaf());
+        QTreeWidgetItem* item = newPartitionItem(row.name, nullptr);
         items.append(item);
         g_saveOutputProgramMgr->m_items.append(item);
         auto* child = new CSaveOutputProgramChild(nullptr);
@@ -353,7 +351,7 @@ QString CSaveOutputProgram::sl_AddSaveChild(const QStringList& releasedNames)
     }
     if (name.isEmpty())
         return name;
-    QTreeWidgetItem* item = newPartitionItem(name);
+    QTreeWidgetItem* item = newPartitionItem(name, m_pRoot);
     setCurrentItem(item);
     item->setSelected(true);
     m_pRoot->setSelected(false);

@@ -103,7 +103,8 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    QTreeWidgetItem* newPartitionItem(const QString& name);
+    // A partition's item under parent (none: the caller adds it).
+    QTreeWidgetItem* newPartitionItem(const QString& name, QTreeWidgetItem* parent);
     void addPartitions(const QList<CPartitionStore::Row>& rows);
     // Takes the partitions out of the registry and the tree, and frees them.
     void dropPartitions(const QList<CSaveOutputProgramChild*>& children);

@@ -1,6 +1,5 @@
 #include "panels/CCardDialogs.h"
 
-#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CLockNotice.h"
 #include "panels/CCardCodes.h"
 #include "project/CInputMgr.h"
@@ -102,11 +101,6 @@ void CCardDialogs::fitWidth(QComboBox* combo, const QStringList& texts)
     const int needed = widest + opt.rect.width() - field.width() + 2;
     if (needed > combo->minimumWidth())
         combo->setFixedWidth(needed);
-}
-
-void CCardDialogs::noDefaultKeys(QWidget* dialog)
-{
-    CDialogKeys::set(dialog, nullptr, {});
 }
 
 int CCardDialogs::indexOfPort(const QComboBox* numbers, int port)

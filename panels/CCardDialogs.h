@@ -45,9 +45,6 @@ public:
     static void fitWidth(QComboBox* combo, const QStringList& texts);
     // The texts of a list's entries.
     static QStringList entryTexts(const QComboBox* combo);
-    // Keys answer the mouse and the space bar only: none is the dialog's
-    // default, so Return in a field or a list presses nothing.
-    static void noDefaultKeys(QWidget* dialog);
     // The row of the name and number lists with their labels.
     static QHBoxLayout* portRow(const QString& nameText, QComboBox* names, const QString& numberText,
                                 QComboBox* numbers, QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "link/CLinks.h"
 #include "panels/CCardCodes.h"
+#include "mainwindow/CDialogKeys.h"
 #include "panels/CCardDialogs.h"
 #include "project/globals.h"
 
@@ -59,7 +60,9 @@ void CCardPortDialog::buildWindow(QHBoxLayout* videoRow, const QList<AdjustRow>&
     m_pMainLayout->addWidget(m_pAdjustBox);
     m_pMainLayout->addWidget(m_pOsdBox);
     m_pMainLayout->addWidget(m_pButtonBox);
-    CCardDialogs::noDefaultKeys(this);
+    // No key is the default, so Return in a field or a list presses
+    // nothing; a focused Cancel takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pCancelButton});
 }
 
 void CCardPortDialog::connectPortLists()

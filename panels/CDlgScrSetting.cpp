@@ -2,6 +2,7 @@
 
 #include "link/CLinks.h"
 #include "panels/CCardCodes.h"
+#include "mainwindow/CDialogKeys.h"
 #include "panels/CCardDialogs.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
@@ -123,7 +124,9 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
     // 480 x 400 unless the rows need more in the font at hand (they would be
     // squashed and their texts cut).
     setFixedSize(QSize(480, 400).expandedTo(layout->minimumSize()));
-    CCardDialogs::noDefaultKeys(this);
+    // No key is the default, so Return in a field or a list presses
+    // nothing; a focused Exit takes Return itself.
+    CDialogKeys::set(this, nullptr, {exitButton});
 
     connect(menuButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_EnterMenuBtn);
     connect(leftButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_LeftMenuBtn);

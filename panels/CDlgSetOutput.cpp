@@ -2,6 +2,7 @@
 
 #include "link/CLinks.h"
 #include "panels/CCardCodes.h"
+#include "mainwindow/CDialogKeys.h"
 #include "panels/CCardDialogs.h"
 
 #include <QComboBox>
@@ -36,7 +37,9 @@ CDlgSetOutput::CDlgSetOutput() : QDialog(nullptr)
     layout->addLayout(m_pResolutionLayout);
     layout->addStretch();
     layout->addLayout(m_pButtonLayout);
-    CCardDialogs::noDefaultKeys(this);
+    // No key is the default, so Return in a field or a list presses
+    // nothing; a focused Cancel takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pCancelButton});
 
     connect(m_pNameCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgSetOutput::sl_nameComboboxChanged);

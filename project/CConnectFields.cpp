@@ -1,5 +1,7 @@
 #include "project/CConnectFields.h"
 
+#include "mainwindow/CDialogKeys.h"
+
 #include "project/globals.h"
 
 #include <QDialog>
@@ -49,9 +51,9 @@ CConnectFields CConnectFields::build(QDialog* owner)
     f.cancelButton = new QPushButton(uiText(QStringLiteral("/cancel_connect")), owner);
     f.cancelButton->setFixedWidth(50);
     // No key is a default one: Return in a field presses nothing (Qt would
-    // make Import the default and open a file dialog).
-    for (QPushButton* key : {f.importButton, f.testButton, f.okButton, f.cancelButton})
-        key->setAutoDefault(false);
+    // make Import the default and open a file dialog); a focused Cancel
+    // takes Return itself.
+    CDialogKeys::set(owner, nullptr, {f.cancelButton});
 
     f.modelLayout = row(f.modelLabel, f.modelEdit);
     f.projectLayout = new QHBoxLayout;

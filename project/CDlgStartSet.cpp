@@ -12,6 +12,7 @@
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
 #include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
@@ -114,12 +115,9 @@ CDlgStartSet::CDlgStartSet(QWidget* parent) : QDialog(parent)
 
     setFixedSize(600, 300);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    m_pOkButton->setDefault(true);
     // OK stays the default when Add or Delete has the focus; a focused Exit
     // takes Return itself and ends the dialog without opening anything.
-    for (QPushButton* key : {m_pAddButton, m_pDeleteButton})
-        key->setAutoDefault(false);
-    m_pExitButton->setAutoDefault(true);
+    CDialogKeys::set(this, m_pOkButton, {m_pExitButton});
     m_pDeleteButton->setEnabled(false);
     m_pNetworkRadio->setChecked(true);
     m_pComTree->hide();

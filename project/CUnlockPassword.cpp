@@ -372,34 +372,15 @@ bool CUnlockPassword::checkProjectPassword(const QString& entered, const QString
             return false;
         QString stored;
         if (rewrite && readProjectPassword(&stored) && stored == held)
-            rewriteAsHash(entered);
+            setProjectPassword(entered);
         return true;
     }
     QString stored;
     if (!readProjectPassword(&stored) || !verify(entered, stored, &rewrite))
         return false;
     if (rewrite)
-        rewriteAsHash(entered);
+        setProjectPassword(entered);
     return true;
-}
-
-bool CUnlockPassword::rewriteAsHash(const QString& entered)
-{
-    const QString hashed = hash(entered);
-    CDataBaseProject db(g_dbPath);
-    CDataBaseProject::Query* q = db.m_pQuery;
-    bool ok = q && q->prepare(QStringLiteral("UPDATE CUnlockPassword SET cup_pwd = ?"));
-    if (ok) {
-        q->addBindValue(hashed);
-        ok = q->exec();
-    }
-    if (!ok)
-        qWarning("Unlock password not rewritten as a hash: %s", q ? qUtf8Printable(q->lastError().text()) : "no database");
-    if (q)
-        q->finish();
-    if (ok)
-        remember(hashed);
-    return ok;
 }
 
 CUnlockPassword::Check CUnlockPassword::attempt(const QString& entered, const QString& held)

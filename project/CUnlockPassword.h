@@ -103,8 +103,6 @@ private:
     static bool parse(const QString& stored, Parsed* parsed);
     static int minIterations();
     static bool equalConstantTime(const QByteArray& a, const QByteArray& b);
-    // Stores a new hash of the entry in every row; false when it fails.
-    static bool rewriteAsHash(const QString& entered);
     // The value last read from or stored in the project file at g_dbPath.
     static void remember(const QString& stored);
 };

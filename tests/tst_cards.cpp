@@ -1035,8 +1035,10 @@ private slots:
         QTest::newRow("input: untouched, Return") << "input" << "luminance" << "Return" << none << true;
         QTest::newRow("input: Tab through the picture values")
             << "input" << "luminance" << QString("Tab ").repeated(24) << none << true;
-        QTest::newRow("input: Return and Tab round the dialog")
-            << "input" << "luminance" << QString("Return Tab ").repeated(24) << none << true;
+        // Round the dialog the Return on a focused Cancel closes it, and
+        // nothing has been sent on the way.
+        QTest::newRow("input: Return and Tab round the dialog, to Cancel")
+            << "input" << "luminance" << QString("Return Tab ").repeated(24) << none << false;
         QTest::newRow("input: resolution list, Return") << "input" << "resolution" << "Return" << none << true;
         QTest::newRow("input: resolution list, Down, Return")
             << "input" << "resolution" << "Down Return" << Bytes{"02C08."} << true;
@@ -1051,6 +1053,8 @@ private slots:
         QTest::newRow("input: menu key, Escape") << "input" << "up" << "Escape" << none << false;
         QTest::newRow("input: OK, Return") << "input" << "ok" << "Return" << none << true;
         QTest::newRow("input: OK, Space") << "input" << "ok" << "Space" << none << false;
+        QTest::newRow("input: Cancel, Return")
+            << "input" << "cancel" << "Return" << none << false;
         // The output card dialog on output 1, a VGA card.
         QTest::newRow("output: resolution list, Return") << "output" << "resolution" << "Return" << none << true;
         QTest::newRow("output: resolution list, Down, Enter")
@@ -1059,13 +1063,14 @@ private slots:
             << "output" << "videoMode" << "Down Return" << Bytes{"03C02."} << true;
         QTest::newRow("output: name list, Return") << "output" << "name" << "Return" << none << true;
         QTest::newRow("output: Cancel, Escape") << "output" << "cancel" << "Escape" << none << false;
+        QTest::newRow("output: Cancel, Return") << "output" << "cancel" << "Return" << none << false;
         QTest::newRow("output: resolution list, Down, Return, Tab")
             << "output" << "resolution" << "Down Return Tab" << Bytes{"02C08."} << true;
         QTest::newRow("output: video-mode list, Tab, Return") << "output" << "videoMode" << "Tab Return" << none << true;
-        QTest::newRow("output: OK, Return, Tab, Return") << "output" << "ok" << "Return Tab Return" << none << true;
+        QTest::newRow("output: OK, Return, Tab to Cancel, Return") << "output" << "ok" << "Return Tab Return" << none << false;
         QTest::newRow("output: OK, Space") << "output" << "ok" << "Space" << none << false;
-        QTest::newRow("output: Return and Tab round the dialog")
-            << "output" << "name" << QString("Return Tab ").repeated(8) << none << true;
+        QTest::newRow("output: Return and Tab round the dialog, to Cancel")
+            << "output" << "name" << QString("Return Tab ").repeated(8) << none << false;
         // The output resolution dialog on output 1: nothing before Apply.
         QTest::newRow("resolution: name list, Return") << "resolution" << "name" << "Return" << none << true;
         QTest::newRow("resolution: resolution list, Down, Return")
@@ -1076,10 +1081,10 @@ private slots:
         QTest::newRow("resolution: resolution list, Down, Tab, Return")
             << "resolution" << "resolution" << "Down Tab Return" << none << true;
         QTest::newRow("resolution: OK, Return") << "resolution" << "ok" << "Return" << none << true;
-        QTest::newRow("resolution: Cancel, Return, Tab, Return")
-            << "resolution" << "cancel" << "Return Tab Return" << none << true;
-        QTest::newRow("resolution: Down, Return and Tab round the dialog")
-            << "resolution" << "resolution" << "Down " + QString("Return Tab ").repeated(6) << none << true;
+        QTest::newRow("resolution: Cancel, Return") << "resolution" << "cancel" << "Return" << none << false;
+        // From Apply, the key after Cancel, so that the round reaches every key.
+        QTest::newRow("resolution: Return and Tab round the dialog from Apply, to Cancel")
+            << "resolution" << "apply" << QString("Return Tab ").repeated(6) << none << false;
         // The display-setting dialog.
         QTest::newRow("display: resolution list, Return") << "display" << "resolution" << "Return" << none << true;
         QTest::newRow("display: mode list, Down, Return") << "display" << "mode" << "Down Return" << Bytes{"12C02."} << true;
@@ -1089,14 +1094,16 @@ private slots:
         QTest::newRow("display: mode list, Down, Return, Tab")
             << "display" << "mode" << "Down Return Tab" << Bytes{"12C02."} << true;
         QTest::newRow("display: resolution list, Tab, Return") << "display" << "resolution" << "Tab Return" << none << true;
-        QTest::newRow("display: exit, Return, Tab, Return") << "display" << "exit" << "Return Tab Return" << none << true;
-        QTest::newRow("display: Return and Tab round the dialog")
-            << "display" << "resolution" << QString("Return Tab ").repeated(6) << none << true;
+        QTest::newRow("display: exit, Return") << "display" << "exit" << "Return" << none << false;
+        QTest::newRow("display: exit, Enter") << "display" << "exit" << "Enter" << none << false;
+        QTest::newRow("display: Return and Tab round the dialog, to Exit")
+            << "display" << "resolution" << QString("Return Tab ").repeated(6) << none << false;
     }
 
     // Return commits the field it is typed in and presses no key: no key of a
-    // card dialog is its default, and Tab only moves on. The device gets what
-    // the field gives, and nothing else.
+    // card dialog is its default, and Tab only moves on, but a focused Cancel
+    // (Exit) takes Return and closes the dialog. The device gets what the
+    // field gives, and nothing else.
     void keysSendOnlyWhatTheyGive()
     {
         QFETCH(QString, dialog);
@@ -1117,7 +1124,8 @@ private slots:
             controls = {{"luminance", d->m_adjustSpins[0]}, {"phase", d->m_adjustSpins[3]},
                         {"resolution", d->m_pResolutionCombo}, {"videoMode", d->m_pVideoModeCombo},
                         {"name", d->m_pNameCombo}, {"number", d->m_pNumberCombo},
-                        {"up", d->m_osdButtons[0]}, {"right", d->m_osdButtons[3]}, {"ok", d->m_pOkButton}};
+                        {"up", d->m_osdButtons[0]}, {"right", d->m_osdButtons[3]}, {"ok", d->m_pOkButton},
+                        {"cancel", d->m_pCancelButton}};
         } else if (dialog == "output") {
             auto* d = new CDlgSetOutputAttribute(1);
             dlg.reset(d);

@@ -951,6 +951,47 @@ private slots:
         QVERIFY(m_modal.requests.isEmpty());
     }
 
+    // Tab to Cancel and Return closes either dialog without a probe, a file
+    // dialog or a listed connection.
+    void returnOnAFocusedCancel_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("network") << false;
+        QTest::newRow("serial") << true;
+    }
+
+    void returnOnAFocusedCancel()
+    {
+        QFETCH(bool, serial);
+        std::unique_ptr<QDialog> dlg;
+        QPushButton* cancel = nullptr;
+        QLineEdit* project = nullptr;
+        if (serial) {
+            auto* d = new CDlgSerialControlSet;
+            cancel = d->m_pCancelButton;
+            project = d->m_pProjectEdit;
+            dlg.reset(d);
+        } else {
+            auto* d = new CDlgNetControlSet;
+            cancel = d->m_pCancelButton;
+            project = d->m_pProjectEdit;
+            dlg.reset(d);
+        }
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        project->setFocus();
+        QTest::keyClicks(project, QStringLiteral("p1"));
+        for (int i = 0; i < 8 && QApplication::focusWidget() != cancel; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        QVERIFY(m_modal.requests.isEmpty());
+        if (!serial)
+            QVERIFY(!static_cast<CDlgNetControlSet*>(dlg.get())->m_pProbeClient);
+    }
+
     void serialCancel_data()
     {
         QTest::addColumn<bool>("tested");

@@ -121,7 +121,7 @@ bool chooseFromContextMenu(QWidget* viewport, const QPoint& at, const QString& e
     menu.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
-    QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
+    (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
     return chosen;
 }
 
