@@ -27,7 +27,9 @@
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -137,6 +139,64 @@ struct Operator
     ~Operator() { CModalSeam::setHandler(answer); }
 };
 
+// While it lives, every modal question is the real Qt dialog, answered by
+// keys: each dialog in turn takes the next script, whose entries are typed
+// into the focused widget, or pressed when named as a key ("<Return>",
+// "<Enter>", "<Escape>", "<Tab>"; "<Tab to Cancel>" presses Tab until the
+// dialog's Cancel has the focus). A dialog without a script gets Escape.
+struct KeyOperator
+{
+    QList<QStringList> scripts;
+    QStringList seen;        // "text" for a text question, else the box's text
+    QList<bool> fieldFirst;  // a text question opened with its field focused
+    QPointer<QWidget> handled;
+    QTimer timer;
+
+    explicit KeyOperator(const QList<QStringList>& s) : scripts(s)
+    {
+        CModalSeam::setHandler({});
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // Keys go where an operator's would once the dialog is active.
+            if (!modal || modal == handled || !modal->isActiveWindow())
+                return;
+            handled = modal;
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            if (dialog) {
+                seen << QStringLiteral("text");
+                fieldFirst << (QApplication::focusWidget() == dialog->findChild<QLineEdit*>());
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << box->text();
+            } else {
+                seen << QStringLiteral("other");
+            }
+            const QStringList script = scripts.isEmpty() ? QStringList{"<Escape>"} : scripts.takeFirst();
+            for (const QString& step : script) {
+                QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
+                if (step == QLatin1String("<Tab to Cancel>")) {
+                    auto* buttons = modal->findChild<QDialogButtonBox*>();
+                    QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+                    for (int i = 0; cancel && i < 5 && QApplication::focusWidget() != cancel; ++i)
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                } else if (step == QLatin1String("<Return>")) {
+                    QTest::keyClick(focus, Qt::Key_Return);
+                } else if (step == QLatin1String("<Enter>")) {
+                    QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+                } else if (step == QLatin1String("<Escape>")) {
+                    QTest::keyClick(focus, Qt::Key_Escape);
+                } else if (step == QLatin1String("<Tab>")) {
+                    QTest::keyClick(focus, Qt::Key_Tab);
+                } else {
+                    for (const QChar c : step)
+                        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                }
+            }
+        });
+        timer.start(5);
+    }
+    ~KeyOperator() { CModalSeam::setHandler(answer); }
+};
+
 // --- looks ---
 
 enum Look { DefaultLook, HighlightLook, NormalLook, OtherLook };
@@ -194,6 +254,8 @@ QString barState(const CDlgCutButton& bar)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<QStringList>)
 
 class TestButtonBar : public QObject
 {
@@ -1132,6 +1194,82 @@ private slots:
             QCOMPARE(sent.size(), 1);
         else
             QCOMPARE(g_outPutMgr->m_nSwitchType, button);
+    }
+    // The real password dialogs answered by keys: Return (or Enter) accepts
+    // what was typed, Escape cancels, a focused Cancel takes Return and
+    // cancels whatever the field holds; the field has the focus first. The
+    // lock boxes close on Return and on Escape, and nothing else follows.
+    void passwordDialogKeys_data()
+    {
+        QTest::addColumn<bool>("locked");  // else the project has no password yet
+        QTest::addColumn<QList<QStringList>>("scripts");
+        QTest::addColumn<QStringList>("seen");
+        QTest::addColumn<bool>("lockedAfter");
+        const QString right = kDefaultPassword;
+        const QString chosen = QStringLiteral("Kp3-new");
+        const QString success = uiText("/lock_success");
+        const QString wrong = uiText("/password_is_error");
+        QTest::newRow("unlock, Return") << true << QList<QStringList>{{right, "<Return>"}} << QStringList{"text"}
+                                        << false;
+        QTest::newRow("unlock, Enter") << true << QList<QStringList>{{right, "<Enter>"}} << QStringList{"text"}
+                                       << false;
+        QTest::newRow("unlock, Escape") << true << QList<QStringList>{{right, "<Escape>"}} << QStringList{"text"}
+                                        << true;
+        QTest::newRow("unlock, Return on Cancel")
+            << true << QList<QStringList>{{right, "<Tab to Cancel>", "<Return>"}} << QStringList{"text"} << true;
+        QTest::newRow("unlock, Enter on Cancel")
+            << true << QList<QStringList>{{right, "<Tab to Cancel>", "<Enter>"}} << QStringList{"text"} << true;
+        QTest::newRow("wrong, box closed by Return")
+            << true << QList<QStringList>{{"wrong-pass-K", "<Return>"}, {"<Return>"}} << QStringList{"text", wrong}
+            << true;
+        QTest::newRow("wrong, box closed by Escape")
+            << true << QList<QStringList>{{"wrong-pass-K", "<Return>"}, {"<Escape>"}} << QStringList{"text", wrong}
+            << true;
+        QTest::newRow("choose, Return, lock box closed by Return")
+            << false << QList<QStringList>{{chosen, "<Return>"}, {chosen, "<Return>"}, {"<Return>"}}
+            << QStringList{"text", "text", success} << true;
+        QTest::newRow("choose, lock box closed by Escape")
+            << false << QList<QStringList>{{chosen, "<Return>"}, {chosen, "<Return>"}, {"<Escape>"}}
+            << QStringList{"text", "text", success} << true;
+        QTest::newRow("choose, Return on Cancel")
+            << false << QList<QStringList>{{chosen, "<Tab to Cancel>", "<Return>"}} << QStringList{"text"} << false;
+        QTest::newRow("confirm, Return on Cancel")
+            << false << QList<QStringList>{{chosen, "<Return>"}, {chosen, "<Tab to Cancel>", "<Return>"}}
+            << QStringList{"text", "text"} << false;
+        QTest::newRow("confirm, Escape") << false << QList<QStringList>{{chosen, "<Return>"}, {chosen, "<Escape>"}}
+                                         << QStringList{"text", "text"} << false;
+    }
+
+    void passwordDialogKeys()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QList<QStringList>, scripts);
+        QFETCH(QStringList, seen);
+        QFETCH(bool, lockedAfter);
+        m_passwords << QStringLiteral("Kp3-new") << QStringLiteral("wrong-pass-K");
+        CDlgCutButton bar;
+        if (locked)
+            lock(bar);
+        else
+            clearPassword(QStringLiteral("empty value"));
+        const QString before = storedPassword();
+        {
+            KeyOperator op(scripts);
+            bar.m_pLockBtn->click();
+            QVERIFY(op.scripts.isEmpty());  // every dialog the script names was shown
+            QVERIFY2(op.seen == seen, qPrintable(op.seen.join(" / ")));
+            for (bool first : qAsConst(op.fieldFirst))
+                QVERIFY(first);
+        }
+        QCOMPARE(g_mainWindow->m_bLocked, lockedAfter);
+        QCOMPARE(bar.m_pLockBtn->text(), uiText(lockedAfter ? "/button/unlock" : "/button/lock"));
+        if (!locked && !lockedAfter)
+            QCOMPARE(storedPassword(), before);
+        // Only a wrong password counts.
+        QCOMPARE(CPasswordBackoff::failures(), seen.contains(uiText("/password_is_error")) ? 1 : 0);
+        if (g_mainWindow->m_bLocked)
+            tryUnlock(bar, locked ? kDefaultPassword : QStringLiteral("Kp3-new"));
+        QVERIFY(!g_mainWindow->m_bLocked);
     }
 };
 
