@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -419,6 +420,87 @@ private slots:
         QCOMPARE(g_machineType, model);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(model)));
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"200"});
+        QVERIFY(m_window->isVisible());
+    }
+
+    // With a listed row selected (Delete enabled), Return on the list, on
+    // Add or on Delete presses OK: refused over a held file, the real
+    // warning box closes on Return and the start dialog stays with its row;
+    // each further Return presses OK once more, never Exit or Delete, and
+    // opens the file once it is free.
+    void returnAfterARefusedOk_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("the list") << "list";
+        QTest::newRow("Add") << "add";
+        QTest::newRow("Delete") << "delete";
+    }
+
+    void returnAfterARefusedOk()
+    {
+        QFETCH(QString, focus);
+        const QString model = QStringLiteral("KORVA-NEX0808");
+        CDeviceSimulator sim(model);
+        QVERIFY(sim.listenTcp());
+        const QString folder = QDir(g_projectDir).filePath(model);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("Show.db"));
+        QVERIFY(!soundProjectBytes(path).isEmpty());
+        auto holder = std::make_unique<FileHolder>(path);
+        QVERIFY(holder->isHeld());
+
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        QVERIFY(QTest::qWaitForWindowActive(&start));
+        answerNetworkDialog(sim.tcpPort(), model, QStringLiteral("Show"));
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
+        QVERIFY(start.m_pDeleteButton->isEnabled());
+        QWidget* target = focus == "add"      ? static_cast<QWidget*>(start.m_pAddButton)
+                          : focus == "delete" ? static_cast<QWidget*>(start.m_pDeleteButton)
+                                              : static_cast<QWidget*>(start.m_pNetTree);
+
+        // The real boxes, each closed by Return; a connection dialog opened
+        // by a wrongly pressed Add is counted and closed.
+        CModalSeam::setHandler({});
+        QStringList boxes;
+        int others = 0;
+        QPointer<QWidget> handled;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == &start || modal == handled || !modal->isActiveWindow())
+                return;
+            handled = modal;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->text();
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+            } else {
+                ++others;
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        watch.start(5);
+        for (int press = 1; press <= 2; ++press) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTRY_COMPARE(boxes.size(), press);
+            QVERIFY2(boxes.last().contains("in use by another program"), qPrintable(boxes.last()));
+            QVERIFY(start.isVisible());
+            QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+            QVERIFY(g_dbPath.isEmpty());
+        }
+        holder.reset();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        watch.stop();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(others, 0);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        QCOMPARE(QDir::cleanPath(g_dbPath), QDir::cleanPath(path));
         QVERIFY(m_window->isVisible());
     }
 
