@@ -2,6 +2,7 @@
 
 #include "project/CDataBaseProject.h"
 #include "link/CLinks.h"
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/CLockNotice.h"
 #include "panels/CReceivedTextView.h"
 #include "project/CModalSeam.h"
@@ -119,6 +120,9 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     connect(m_pRecvBrowser, &QPlainTextEdit::textChanged, this, &CDlgDebugTool::sl_setCursor);
 
     initWidgets();
+    // No key is a default one: Return in the command edit sends nothing
+    // (Qt would make the first key after it the default).
+    CDialogKeys::set(this, nullptr, {});
     setTableMenuPolicy();
     connect(m_pCodeTable, &QWidget::customContextMenuRequested, this, &CDlgDebugTool::showMenu);
 }

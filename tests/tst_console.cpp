@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
 #include <QStandardItemModel>
@@ -625,6 +626,90 @@ private slots:
         QCOMPARE(m_questions.first().kind, CModalSeam::Warning);
         QVERIFY(m_questions.first().text.contains(named));
         QCOMPARE(dlg.m_pCodeEdit->text(), command);
+    }
+
+    // Keys in the console, with the real refusal box: the box closes on
+    // Return and on Escape and leaves the command in the edit; Return in the
+    // edit presses no key (the console has no default key): it neither
+    // sends, saves nor shows the box, before or after a refusal; Tab leaves
+    // the edit.
+    void keysInTheConsole_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("closeKey");  // closes the refusal box
+        const QString chinese = QString::fromUtf8("A\xE4\xB8\xAD" "B");
+        QTest::newRow("refused, box closed by Return") << chinese << int(Qt::Key_Return);
+        QTest::newRow("refused, box closed by Escape") << chinese << int(Qt::Key_Escape);
+        QTest::newRow("Latin-1 command") << QStringLiteral("1V2.") << int(Qt::Key_Return);
+    }
+
+    void keysInTheConsole()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, closeKey);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        sim.setRecordOnly(true);
+        QVERIFY(sim.listenTcp());
+        QVERIFY(connectTcp(sim));
+        QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
+        sim.clearReceived();
+        CDlgDebugTool dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QPushButton* send = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == uiText(QStringLiteral("/send")))
+                send = b;
+        QVERIFY(send);
+        const int savedRows = dlg.m_pCodeTable->rowCount();
+        QTest::mouseClick(dlg.m_pCodeEdit, Qt::LeftButton);
+        QVERIFY(dlg.m_pCodeEdit->hasFocus());
+        dlg.m_pCodeEdit->insert(command);
+
+        // The real box, closed by the key; every box shown is counted.
+        CModalSeam::setHandler({});
+        int boxes = 0;
+        QTimer watch;
+        QPointer<QWidget> handled;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == handled || !box->isActiveWindow())
+                return;
+            handled = box;
+            ++boxes;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(closeKey));
+        });
+        watch.start(5);
+        CommandRecorder sent;
+        QTest::keyClick(dlg.m_pCodeEdit, Qt::Key_Return);
+        QTest::keyClick(dlg.m_pCodeEdit, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(boxes, 0);
+        QVERIFY(sent.isEmpty());
+
+        const bool refused = command.toLatin1() != command.toUtf8();
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(boxes, refused ? 1 : 0);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);
+        QCOMPARE(sent.size(), refused ? 0 : 1);
+
+        // After the box, Return in the edit again presses nothing.
+        QTest::mouseClick(dlg.m_pCodeEdit, Qt::LeftButton);
+        QTest::keyClick(dlg.m_pCodeEdit, Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(boxes, refused ? 1 : 0);
+        QCOMPARE(sent.size(), refused ? 0 : 1);
+        QCOMPARE(dlg.m_pCodeTable->rowCount(), savedRows);
+        QCOMPARE(dlg.m_pCodeEdit->text(), command);
+        QTest::keyClick(dlg.m_pCodeEdit, Qt::Key_Tab);
+        QVERIFY(!dlg.m_pCodeEdit->hasFocus());
+        watch.stop();
+        CModalSeam::setHandler([this](const CModalSeam::Request& r) {
+            m_questions.append(r);
+            return CModalSeam::Answer();
+        });
+        if (refused)
+            QCOMPARE(receivedBeforeMarker(sim), QByteArray());
     }
 
     void sendTakesOnlyTheSerialLinkWhenChosen()
