@@ -105,6 +105,25 @@ QStringList commandsOf(const Rows& rows)
     return out;
 }
 
+// A simulator that only records, on a TCP link past its first heartbeat.
+bool recordOnALink(CDeviceSimulator& sim)
+{
+    sim.setRecordOnly(true);
+    if (!sim.listenTcp() || !connectTcp(sim) || !sim.waitForReceived(11, 5000))
+        return false;
+    sim.clearReceived();
+    return true;
+}
+
+// The console's Send key.
+QPushButton* sendKey(const CDlgDebugTool& dlg)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == uiText(QStringLiteral("/send")))
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Rows)
@@ -593,18 +612,11 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, named);
         CDeviceSimulator sim("KORVA-NEX3232");
-        sim.setRecordOnly(true);
-        QVERIFY(sim.listenTcp());
-        QVERIFY(connectTcp(sim));
-        QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
-        sim.clearReceived();
+        QVERIFY(recordOnALink(sim));
         CDlgDebugTool dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QPushButton* send = nullptr;
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == uiText(QStringLiteral("/send")))
-                send = b;
+        QPushButton* send = sendKey(dlg);
         QVERIFY(send);
         dlg.m_pCodeEdit->setFocus(Qt::MouseFocusReason);
         // Keys for ASCII, the input method's commits for the rest.
@@ -648,18 +660,11 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, closeKey);
         CDeviceSimulator sim("KORVA-NEX3232");
-        sim.setRecordOnly(true);
-        QVERIFY(sim.listenTcp());
-        QVERIFY(connectTcp(sim));
-        QVERIFY(sim.waitForReceived(11, 5000));  // the heartbeat of the new link
-        sim.clearReceived();
+        QVERIFY(recordOnALink(sim));
         CDlgDebugTool dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QPushButton* send = nullptr;
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == uiText(QStringLiteral("/send")))
-                send = b;
+        QPushButton* send = sendKey(dlg);
         QVERIFY(send);
         const int savedRows = dlg.m_pCodeTable->rowCount();
         QTest::mouseClick(dlg.m_pCodeEdit, Qt::LeftButton);
