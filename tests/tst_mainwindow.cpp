@@ -28,6 +28,10 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -218,6 +222,56 @@ private slots:
         QCOMPARE(seam.asked[0].title, uiText("/wintitle_exit"));
         QCOMPARE(seam.asked[0].text, uiText("/exit_info"));
         QCOMPARE(seam.asked[0].choices, QStringList({uiText("/exit_sure"), uiText("/exit_cancel")}));
+        m_window->hide();
+    }
+
+    // The real exit question answered by keys: Return on the key that has
+    // the focus when it opens, Escape, and Tab to Cancel then Return; the
+    // question shows its informative text as written.
+    void closeQuestionKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Return") << QList<int>{Qt::Key_Return} << true;
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << false;
+        QTest::newRow("Tab to Cancel, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false;
+    }
+
+    void closeQuestionKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, closes);
+        CModalSeam::setHandler({});
+        QString focusedFirst, focusedLast, informative;
+        bool plain = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow())
+                return;
+            watch.stop();
+            informative = box->informativeText();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                plain = label->textFormat() == Qt::PlainText;
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            focusedFirst = focused ? focused->text() : QString();
+            for (int key : keys) {
+                focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                focusedLast = focused ? focused->text() : QString();
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
+            }
+        });
+        watch.start(5);
+        m_window->show();
+        QCOMPARE(m_window->close(), closes);
+        watch.stop();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(m_window->isVisible(), !closes);
+        QCOMPARE(informative, uiText("/exit_info"));
+        QVERIFY(plain);
+        QCOMPARE(focusedFirst, uiText("/exit_sure"));
+        if (keys.size() > 1)
+            QCOMPARE(focusedLast, uiText("/exit_cancel"));
         m_window->hide();
     }
 
