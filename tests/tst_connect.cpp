@@ -992,6 +992,53 @@ private slots:
             QVERIFY(!static_cast<CDlgNetControlSet*>(dlg.get())->m_pProbeClient);
     }
 
+    // Return on a focused key of either connection dialog: Cancel takes it
+    // and closes the dialog without connecting; Import and Test are no
+    // default keys and take none (no file dialog, no probe, no link). OK
+    // cannot have the focus before a test.
+    void returnOnTheConnectionDialogsKeys_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("key");
+        for (const bool serial : {false, true}) {
+            for (const char* key : {"Import", "Test", "Cancel"})
+                QTest::addRow("%s, %s", serial ? "serial" : "network", key) << serial << QString(key);
+        }
+    }
+
+    void returnOnTheConnectionDialogsKeys()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, key);
+        std::unique_ptr<QDialog> dlg;
+        QList<QPushButton*> keys;
+        if (serial) {
+            auto* d = new CDlgSerialControlSet;
+            keys = {d->m_pImportButton, d->m_pTestButton, d->m_pOkButton, d->m_pCancelButton};
+            dlg.reset(d);
+        } else {
+            auto* d = new CDlgNetControlSet;
+            keys = {d->m_pImportButton, d->m_pTestButton, d->m_pOkButton, d->m_pCancelButton};
+            dlg.reset(d);
+        }
+        const int index = QStringList{"Import", "Test", "OK", "Cancel"}.indexOf(key);
+        QPushButton* focused = keys.value(index);
+        QVERIFY(focused);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        focused->setFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasFocus());
+        const bool closes = key == QLatin1String("Cancel");
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCOMPARE(dlg->isVisible(), !closes);
+        QCOMPARE(dlg->result(), 0);
+        QVERIFY(m_modal.requests.isEmpty());
+        if (!serial)
+            QVERIFY(!static_cast<CDlgNetControlSet*>(dlg.get())->m_pProbeClient);
+        QVERIFY(g_tcpClientMgr->m_clients.isEmpty());
+        QVERIFY(g_serialClientMgr->m_clients.isEmpty());
+    }
+
     void serialCancel_data()
     {
         QTest::addColumn<bool>("tested");
