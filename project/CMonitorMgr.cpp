@@ -69,6 +69,24 @@ void CMonitorMgr::forgetPort(int port)
     }
 }
 
+void CMonitorMgr::renumberPort(int from, int to)
+{
+    if (!isPort(from) || !isPort(to) || from == to)
+        return;
+    CMonitorPort* record = m_portRecord[from];
+    CMonitorItem* item = m_portItem[from];
+    m_inputOfOutput[from] = 0;
+    m_portRecord[from] = nullptr;
+    m_portItem[from] = nullptr;
+    m_portRecord[to] = record;
+    m_portItem[to] = item;
+    if (record)
+        record->m_nPort = to;
+    for (auto it = m_linkage.begin(); it != m_linkage.end(); ++it)
+        if (it.value() == from)
+            it.value() = to;
+}
+
 int CMonitorMgr::linkageOf(const CSaveOutputProgramChild* partition) const
 {
     return m_linkage.value(partition, 0);

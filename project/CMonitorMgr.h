@@ -81,6 +81,12 @@ public:
     // linkage naming it; the record that was registered under it (if any) is
     // unlinked. Nothing for numbers outside 1 to 999.
     void forgetPort(int port);
+    // A window renumbered from one free number to another: its record and
+    // window entries and the partition linkages naming it move to the new
+    // number (the record's m_nPort too), so that its partitions still reach
+    // it; the routing reported for the old number is cleared. Nothing when
+    // either number is outside 1 to 999 or they are equal.
+    void renumberPort(int from, int to);
 
     // Partition linkage: the monitor number linked to each partition (0 or no
     // entry: none). A lookup adds no entry.

@@ -76,41 +76,67 @@ void onModal(std::function<void(D*)> act)
 }
 
 // Opens the strip's menu as the operator does, with a right click on the
-// window of the port (on the empty end of the strip for 0), clicks the
-// partition link and hands the linkage dialog that comes up to `operate`; a
-// dialog left open is then rejected. False when the item was not there or
-// not enabled, or no dialog came up.
-bool linkFromMenu(CMonitorView* view, int port, const std::function<void(CDlgLinkage*)>& operate)
+// window of the port (on the empty end of the strip for 0), and clicks the
+// item with the UI text of `key`; `beforeClick` runs just before the click
+// (to watch for the dialog it opens). False when the item was not there or
+// not enabled.
+bool clickStripMenu(CMonitorView* view, int port, const char* key, const std::function<void()>& beforeClick = {})
 {
     QWidget* vp = view->viewport();
     const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
                            : QPoint(vp->width() - 5, vp->height() / 2);
     bool picked = false;
-    WhenShown<CDlgLinkage> dialog(activeModal, [&](CDlgLinkage* dialog) {
-        if (QTest::qWaitForWindowActive(dialog))
-            operate(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
     WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
-        QAction* link = nullptr;
+        QAction* wanted = nullptr;
         for (QAction* action : menu->actions())
-            if (action->text() == uiText("/partition_joint"))
-                link = action;
-        if (!link || !link->isEnabled()) {
+            if (action->text() == uiText(QLatin1String(key)))
+                wanted = action;
+        if (!wanted || !wanted->isEnabled()) {
             menu->close();
             return;
         }
         picked = true;
-        dialog.start();
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(link).center());
+        if (beforeClick)
+            beforeClick();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(wanted).center());
     });
     QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, at);
     menu.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
     QApplication::sendEvent(vp, &event);
-    return picked && dialog.seen();
+    return picked;
+}
+
+// The strip's menu item "/partition_joint" on the window of the port; the
+// linkage dialog that comes up is handed to `operate`, and rejected when
+// left open. False when the item was not there or no dialog came up.
+bool linkFromMenu(CMonitorView* view, int port, const std::function<void(CDlgLinkage*)>& operate)
+{
+    WhenShown<CDlgLinkage> dialog(activeModal, [&](CDlgLinkage* dialog) {
+        if (QTest::qWaitForWindowActive(dialog))
+            operate(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    return clickStripMenu(view, port, "/partition_joint", [&] { dialog.start(); }) && dialog.seen();
+}
+
+// The strip's menu item "/port_set" on the window of the port: the number
+// is typed over the dialog's text and OK clicked. False when no dialog came up.
+bool renumberFromMenu(CMonitorView* view, int port, const QString& number)
+{
+    WhenShown<CDlgScrToolBox> dialog(activeModal, [&](CDlgScrToolBox* dialog) {
+        if (QTest::qWaitForWindowActive(dialog)) {
+            dialog->m_pNameEdit->setFocus();
+            QTest::keyClick(dialog->m_pNameEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->m_pNameEdit, number);
+            QTest::mouseClick(dialog->m_pOkButton, Qt::LeftButton);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    return clickStripMenu(view, port, "/port_set", [&] { dialog.start(); }) && dialog.seen();
 }
 
 // Draws a window into an image.
@@ -468,12 +494,12 @@ private slots:
         QCOMPARE(rec->m_nPort, 30);
         QCOMPARE(strip.window(30), w);
         QCOMPARE(strip.record(30), rec);
-        // The old number keeps nothing, and the linkage that named it is gone.
+        // The old number keeps nothing; the partition's link goes with the window.
         QVERIFY(!strip.window(18));
         QVERIFY(!strip.record(18));
         QCOMPARE(g_monitorMgr->inputOfOutput(18), 0);
-        QCOMPARE(strip.view->linkageOf(p), 0);
-        QVERIFY(!rec->m_nLinkageFlag);
+        QCOMPARE(strip.view->linkageOf(p), 30);
+        QVERIFY(rec->m_nLinkageFlag);
         // A new window takes the freed number.
         QCOMPARE(strip.view->addMonitor()->m_nPort, 18);
 
@@ -850,28 +876,27 @@ private slots:
             strip.select({12});
             strip.view->sl_DelMonitor();
         } else {
-            strip.select({12});
-            onModal<CDlgScrToolBox>([](CDlgScrToolBox* d) {
-                d->m_pNameEdit->setText(QStringLiteral("40"));
-                d->sl_Ok();
-            });
-            strip.view->sl_ReOutPort();
+            QVERIFY(renumberFromMenu(strip.view.get(), 12, QStringLiteral("40")));
             QCOMPARE(rec->m_nPort, 40);
+            QCOMPARE(strip.view->linkageOf(stage), 40);
             if (edit == "both") {
                 strip.select({40});
                 strip.view->sl_DelMonitor();
             }
         }
         if (edit == "renumber")
-            QVERIFY(!rec->m_nLinkageFlag);
+            QVERIFY(rec->m_nLinkageFlag);
         // Reports for the partition and for the old number reach nothing that
-        // is gone (ASan) and write nothing into the renumbered window.
+        // is gone (ASan); the renumbered window follows its partition.
         CLinks::sendRouting(COutPutMgr::SwitchVideo, 7, {2, 3});
         CLinks::sendRouting(COutPutMgr::SwitchVideo, 8, {12});
         QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(12), 8, 3000);
         QCOMPARE(g_outPutMgr->inputOfOutput(2), 7);
-        if (edit == "renumber")
-            QCOMPARE(rec->m_nLinkage, 0);
+        if (edit == "renumber") {
+            QTRY_COMPARE_WITH_TIMEOUT(rec->m_nLinkage, 7, 3000);
+            QCOMPARE(strip.window(40)->linkedInputName(), QStringLiteral("In 7"));
+            QCOMPARE(g_monitorMgr->inputOfOutput(40), 0);  // the old number's routing stays behind
+        }
         if (edit == "relink") {
             QVERIFY(strip.window(12));
             QCOMPARE(rec->m_nLinkage, 7);

@@ -431,10 +431,8 @@ void CMonitorView::sl_ReOutPort()
         return;
     CMonitorItem* window = windows.first();
     CMonitorPort* record = g_monitorMgr->port(window);
-    // The old number keeps nothing: no table entry and no partition linkage.
-    g_monitorMgr->forgetPort(window->m_nPort);
-    record->m_nLinkage = 0;
-    record->m_nLinkageFlag = false;
+    // The window takes its partition links along; the old number keeps nothing.
+    g_monitorMgr->renumberPort(window->m_nPort, port);
     window->m_nPort = port;
     record->m_nPort = port;
     g_monitorMgr->setPortRecord(record);
