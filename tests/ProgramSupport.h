@@ -25,7 +25,10 @@
 #include "wall/CScreenItem.h"
 #include "wall/CScreenView.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QGraphicsItem>
+#include <QMenu>
 #include <QMimeData>
 #include <QTreeWidget>
 #include <QPushButton>
@@ -280,6 +283,20 @@ struct RoutingProgram
     }
 };
 
+// The numbers of the strip's windows from left to right.
+inline QList<int> stripRow(const CMonitorView* view)
+{
+    QList<CMonitorItem*> windows;
+    for (QGraphicsItem* item : view->m_pScene->items())
+        windows << static_cast<CMonitorItem*>(item);
+    std::sort(windows.begin(), windows.end(),
+              [](CMonitorItem* a, CMonitorItem* b) { return a->pos().x() < b->pos().x(); });
+    QList<int> ports;
+    for (CMonitorItem* w : windows)
+        ports << w->m_nPort;
+    return ports;
+}
+
 // A wall for a port count (g_screenView) and the monitor strip below it
 // (g_monitorView), both listening to the models; everything goes with it.
 struct Strip
@@ -311,19 +328,7 @@ struct Strip
 
     CMonitorItem* window(int port) const { return g_monitorMgr->portItem(port); }
     CMonitorPort* record(int port) const { return g_monitorMgr->portRecord(port); }
-    // The windows' numbers from left to right.
-    QList<int> row() const
-    {
-        QList<CMonitorItem*> windows;
-        for (QGraphicsItem* item : view->m_pScene->items())
-            windows << static_cast<CMonitorItem*>(item);
-        std::sort(windows.begin(), windows.end(),
-                  [](CMonitorItem* a, CMonitorItem* b) { return a->pos().x() < b->pos().x(); });
-        QList<int> ports;
-        for (CMonitorItem* w : windows)
-            ports << w->m_nPort;
-        return ports;
-    }
+    QList<int> row() const { return stripRow(view.get()); }
     void select(const QList<int>& ports) const
     {
         view->m_pScene->clearSelection();
@@ -364,5 +369,41 @@ private:
 
 inline QWidget* activeModal() { return QApplication::activeModalWidget(); }
 inline QWidget* activePopup() { return QApplication::activePopupWidget(); }
+
+// Opens the strip's menu as the operator does, with a right click on the
+// window of the port (on the empty end of the strip for 0), and clicks the
+// item with the UI text of `key`; `beforeClick` runs just before the click
+// (to watch for the dialog it opens). False when the item was not there or
+// not enabled.
+inline bool clickStripMenu(CMonitorView* view, int port, const char* key,
+                           const std::function<void()>& beforeClick = {})
+{
+    QWidget* vp = view->viewport();
+    if (port)
+        view->ensureVisible(g_monitorMgr->portItem(port), 0, 0);
+    const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
+                           : QPoint(vp->width() - 5, vp->height() / 2);
+    bool picked = false;
+    WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
+        QAction* wanted = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == uiText(QLatin1String(key)))
+                wanted = action;
+        if (!wanted || !wanted->isEnabled()) {
+            menu->close();
+            return;
+        }
+        picked = true;
+        if (beforeClick)
+            beforeClick();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(wanted).center());
+    });
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, at);
+    menu.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &event);
+    return picked;
+}
 
 #endif

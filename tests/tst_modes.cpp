@@ -592,6 +592,26 @@ private slots:
         QCOMPARE(g_monitorMgr->portRecord(18)->m_nLinkage, 0);
     }
 
+    // A strip brought back by a mode closes up in its order along the row
+    // when a window is deleted, as the strip the program made does.
+    void deleteAfterApplyClosesUp()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Row")));
+        applyMode(QStringLiteral("Row"));
+        QCOMPARE(stripRow(g_monitorView), (QList<int>{17, 18, 19, 20, 21, 22, 23, 24}));
+        QVERIFY(clickStripMenu(g_monitorView, 20, "/delete_video"));
+        QCOMPARE(stripRow(g_monitorView), (QList<int>{17, 18, 19, 21, 22, 23, 24}));
+        for (int i = 0; i < 7; ++i) {
+            CMonitorItem* window = g_monitorMgr->portItem(stripRow(g_monitorView)[i]);
+            QCOMPARE(window->pos(), QPointF(153.0 * i, 3));
+            QCOMPARE(g_monitorMgr->port(window)->m_dX, 153.0 * i);
+        }
+        // A new window follows at the end of the row.
+        QVERIFY(clickStripMenu(g_monitorView, 24, "/add_video"));
+        QCOMPARE(stripRow(g_monitorView), (QList<int>{17, 18, 19, 21, 22, 23, 24, 20}));
+    }
+
     // Without a strip the mode's rows replace the monitor model's records by
     // port; the links of the records it drops go with them, so a new record
     // under an old number is not linked to the old one's partition.

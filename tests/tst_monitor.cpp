@@ -75,39 +75,6 @@ void onModal(std::function<void(D*)> act)
     timer->start();
 }
 
-// Opens the strip's menu as the operator does, with a right click on the
-// window of the port (on the empty end of the strip for 0), and clicks the
-// item with the UI text of `key`; `beforeClick` runs just before the click
-// (to watch for the dialog it opens). False when the item was not there or
-// not enabled.
-bool clickStripMenu(CMonitorView* view, int port, const char* key, const std::function<void()>& beforeClick = {})
-{
-    QWidget* vp = view->viewport();
-    const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
-                           : QPoint(vp->width() - 5, vp->height() / 2);
-    bool picked = false;
-    WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
-        QAction* wanted = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == uiText(QLatin1String(key)))
-                wanted = action;
-        if (!wanted || !wanted->isEnabled()) {
-            menu->close();
-            return;
-        }
-        picked = true;
-        if (beforeClick)
-            beforeClick();
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(wanted).center());
-    });
-    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, at);
-    menu.start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
-    QApplication::sendEvent(vp, &event);
-    return picked;
-}
-
 // The strip's menu item "/partition_joint" on the window of the port; the
 // linkage dialog that comes up is handed to `operate`, and rejected when
 // left open. False when the item was not there or no dialog came up.

@@ -161,9 +161,12 @@ void CMonitorView::sl_DelMonitor()
         delete window;
         m_dNextX -= m_dWindowWidth + m_dGap;
     }
-    // The rest close up from the left in their creation order (the scene
-    // lists the newest first).
-    const QList<QGraphicsItem*> rest = m_pScene->items();
+    // The rest close up from the left in their order along the row, placed
+    // from its end (a strip loaded from a mode stands in stored order, not
+    // in the scene's order of creation).
+    QList<QGraphicsItem*> rest = m_pScene->items();
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().x() > b->pos().x(); });
     for (int k = 0; k < rest.size(); ++k) {
         QGraphicsItem* item = rest[k];
         item->setPos(m_dNextX - (m_dWindowWidth + m_dGap) * (k + 1), 3);
