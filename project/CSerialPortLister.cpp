@@ -8,6 +8,11 @@ QStringList CSerialPortLister::availablePorts() const
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports)
         names << info.portName();
+    // Test tooling: run.sh names the simulator's pseudo-terminal here, which
+    // the system never lists. Unset for an operator.
+    const QString simulator = qEnvironmentVariable("VELMORA_SIM_PTY");
+    if (!simulator.isEmpty() && !names.contains(simulator))
+        names << simulator;
     return names;
 }
 

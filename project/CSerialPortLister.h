@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The serial ports the serial connection dialog offers. The default lists
-// what QSerialPortInfo finds; a test installs its own (pseudo-terminals are
-// never listed by the system).
+// what QSerialPortInfo finds, then the simulator's pseudo-terminal that
+// run.sh names in VELMORA_SIM_PTY; a test installs its own (pseudo-terminals
+// are never listed by the system).
 class CSerialPortLister
 {
 public:

@@ -1,4 +1,5 @@
 #include "project/CDlgStartSet.h"
+#include "project/CLogRules.h"
 #include "link/CMacCode.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CScreenFit.h"
@@ -14,6 +15,11 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+#ifdef NDEBUG
+    // The debug lines are for developers: a release program shows them only
+    // when QT_LOGGING_RULES asks for them.
+    CLogRules::quietDebug();
+#endif
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The layers meet here: the views answer the models' questions, the
     // models take the links' replies.

@@ -1073,6 +1073,36 @@ private slots:
         QVERIFY(g_serialClientMgr->m_clients.isEmpty());
     }
 
+    // The system's lister offers the simulator's pseudo-terminal that run.sh
+    // names, and the device answers on it; without the name it is not listed.
+    void simulatorPtyOffered()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        const QString pty = sim.openPty();
+        QVERIFY(!pty.isEmpty());
+        CSerialPortLister::setCurrent(nullptr);
+        qunsetenv("VELMORA_SIM_PTY");
+        QVERIFY(!CSerialPortLister::current()->availablePorts().contains(pty));
+        qputenv("VELMORA_SIM_PTY", pty.toLocal8Bit());
+        const QStringList ports = CSerialPortLister::current()->availablePorts();
+        qunsetenv("VELMORA_SIM_PTY");
+        QCOMPARE(ports.count(pty), 1);
+
+        qputenv("VELMORA_SIM_PTY", pty.toLocal8Bit());
+        CDlgSerialControlSet dlg;
+        qunsetenv("VELMORA_SIM_PTY");
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const int row = dlg.m_pPortCombo->findText(pty);
+        QVERIFY(row >= 0);
+        dlg.m_pPortCombo->setFocus();
+        while (dlg.m_pPortCombo->currentIndex() != row)
+            QTest::keyClick(dlg.m_pPortCombo, dlg.m_pPortCombo->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+        QTest::mouseClick(dlg.m_pTestButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pModelEdit->text(), QString("KORVA-NEX0808"), 5000);
+        dlg.sl_close();
+    }
+
     void serialDialogReleasesAnEarlierPort()
     {
         CDeviceSimulator sim("KORVA-NEX3232");

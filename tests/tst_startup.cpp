@@ -11,6 +11,7 @@
 #include "project/CDlgSerialControlSet.h"
 #include "project/CDlgStartSet.h"
 #include "project/CInputMgr.h"
+#include "project/CLogRules.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
@@ -105,6 +106,9 @@ struct FixedLister : CSerialPortLister
     QStringList ports;
     QStringList availablePorts() const override { return ports; }
 };
+
+// Set for the child process of releaseDebugLines.
+const char kLogChild[] = "VELMORA_STARTUP_LOG_CHILD";
 
 // A press of the left button on a row, a key or a radio button, as the operator does.
 void clickRow(QTreeWidget* tree, QTreeWidgetItem* row)
@@ -814,6 +818,36 @@ private slots:
         QVERIFY(QDir(work.path()).entryList(QDir::Files).isEmpty());  // nothing in the working folder
     }
 
+    // The logging rules of a release program: its debug lines only when
+    // QT_LOGGING_RULES asks for them; warnings always.
+    void releaseDebugLines_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no rules") << QString() << false;
+        QTest::newRow("debug lines asked for") << "default.debug=true" << true;
+        QTest::newRow("another category asked for") << "qt.network.debug=true" << false;
+    }
+
+    void releaseDebugLines()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, shown);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_LOGGING_RULES");
+        if (!rules.isEmpty())
+            env.insert("QT_LOGGING_RULES", rules);
+        env.insert(kLogChild, "1");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray err = child.readAllStandardError();
+        QCOMPARE(err.contains("strVal:::"), shown);
+        QVERIFY2(err.contains("a warning"), err.constData());
+    }
+
     // The program itself: its start dialog rejected, it exits with 1 and
     // makes no project file.
     void rejectedStartExitsWithOne()
@@ -850,5 +884,20 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char* argv[])
+{
+    // The child of releaseDebugLines: the rules, one debug line and one warning.
+    if (qEnvironmentVariableIsSet(kLogChild)) {
+        QCoreApplication app(argc, argv);
+        CLogRules::quietDebug();
+        qDebug("strVal:::");
+        qWarning("a warning");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"
