@@ -6,6 +6,8 @@
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/viewglobals.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTreeWidget>
 
 namespace {
@@ -124,5 +126,32 @@ bool CDragSources::take(Reader tree)
     if (!flag || !*flag)
         return false;
     *flag = false;
+    return true;
+}
+
+bool CDragSources::isProgramDrag(const QMimeData* mime, const QObject* source)
+{
+    // The trees drag their items in the item views' own format.
+    if (!mime || !mime->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist")))
+        return false;
+    for (Tree kind : {Input, Partition, Mode, Changeover}) {
+        QTreeWidget* tree = programTree(kind);
+        if (!tree)
+            continue;
+        if (source == tree || source == tree->viewport())
+            return true;
+        Tree found = None;
+        if (const bool* flag = flagOf(tree, &found); flag && *flag)
+            return true;
+    }
+    return false;
+}
+
+bool CDragSources::refuseForeign(QDropEvent* event)
+{
+    if (isProgramDrag(event->mimeData(), event->source()))
+        return false;
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+class QDropEvent;
+class QMimeData;
 class QObject;
 class QTreeWidget;
 
@@ -33,6 +35,13 @@ public:
     // Takes the drop for the program's tree of that kind: true when its flag
     // was set, and the flag is cleared; false without the tree.
     static bool take(Reader tree);
+    // Whether a drag is one of the program's trees' own: it carries tree
+    // items, and its source is one of the trees (or a tree has marked itself
+    // the source of the current drag).
+    static bool isProgramDrag(const QMimeData* mime, const QObject* source);
+    // A drag from anywhere else (another application's text, a line edit) is
+    // ignored, so that its source sees no action taken: true when refused.
+    static bool refuseForeign(QDropEvent* event);
 };
 
 #endif

@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QGraphicsSceneMouseEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -37,13 +38,6 @@
 #include <memory>
 
 namespace {
-
-void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers, QPoint pos = QPoint(10, 10))
-{
-    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
-}
 
 // A shown wall of 32 tiles (1600 x 400) in a view wider and taller than it,
 // with a main window for the select-all and select-none modes.
@@ -366,6 +360,49 @@ private slots:
         sendWheel(v.viewport(), -120, Qt::NoModifier, pointer);
         QCOMPARE(v.m_nZoom, zoom);
         QVERIFY(v.verticalScrollBar()->value() > before);
+    }
+
+    // A drag from outside the program's trees (text out of an editor, items
+    // of another application's view) is refused by the wall and the strip
+    // alike, so that a source that deletes on a move keeps its data.
+    void foreignDragRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("text from an editor") << "text/plain";
+        QTest::newRow("items of another application") << "application/x-qabstractitemmodeldatalist";
+    }
+
+    void foreignDragRefused()
+    {
+        QFETCH(QString, format);
+        Strip strip(16);
+        strip.wall->resize(800, 400);
+        strip.view->resize(800, 125);
+        strip.wall->show();
+        strip.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.wall.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
+        g_outPutMgr->setInputOfOutput(5, 1);
+        QMimeData mime;
+        mime.setData(format, "In 3");
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        for (QGraphicsView* view : {static_cast<QGraphicsView*>(strip.wall.get()),
+                                    static_cast<QGraphicsView*>(strip.view.get())}) {
+            QGraphicsItem* target = view == strip.wall.get()
+                                        ? static_cast<QGraphicsItem*>(g_outPutMgr->screenItem(1))
+                                        : static_cast<QGraphicsItem*>(strip.window(17));
+            const QPoint at = view->mapFromScene(target->sceneBoundingRect().center());
+            QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &enter);
+            QVERIFY(!enter.isAccepted());
+            QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+            QVERIFY(!move.isAccepted());
+            QDropEvent drop(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &drop);
+            QVERIFY(!drop.isAccepted());  // the source sees no action
+        }
+        QCOMPARE(g_outPutMgr->inputOfOutput(1), 5);
     }
 
     void zoomScaleAndSteps()

@@ -1,5 +1,6 @@
 #include "wall/CMonitorView.h"
 
+#include "mainwindow/CDragSources.h"
 #include "mainwindow/CLockNotice.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CLiveSnapshot.h"
@@ -22,6 +23,7 @@
 #include "wall/CScreenView.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QCursor>
 #include <QDebug>
 #include <QFont>
@@ -453,4 +455,22 @@ void CMonitorView::sl_Linkage()
 
 void CMonitorView::sl_SetText()
 {
+}
+
+void CMonitorView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!CDragSources::refuseForeign(event))
+        QGraphicsView::dragEnterEvent(event);
+}
+
+void CMonitorView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!CDragSources::refuseForeign(event))
+        QGraphicsView::dragMoveEvent(event);
+}
+
+void CMonitorView::dropEvent(QDropEvent* event)
+{
+    if (!CDragSources::refuseForeign(event))
+        QGraphicsView::dropEvent(event);
 }

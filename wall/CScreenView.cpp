@@ -29,6 +29,7 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QCursor>
 #include <QRandomGenerator>
 #include <QTime>
@@ -816,4 +817,22 @@ void CScreenView::sl_RowCol()
             g_monitorView->addMonitor();
         g_monitorView->updateScrollRange();
     }
+}
+
+void CScreenView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!CDragSources::refuseForeign(event))
+        QGraphicsView::dragEnterEvent(event);
+}
+
+void CScreenView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!CDragSources::refuseForeign(event))
+        QGraphicsView::dragMoveEvent(event);
+}
+
+void CScreenView::dropEvent(QDropEvent* event)
+{
+    if (!CDragSources::refuseForeign(event))
+        QGraphicsView::dropEvent(event);
 }
