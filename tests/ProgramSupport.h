@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -282,6 +283,14 @@ struct RoutingProgram
         teardownProgram(window);
     }
 };
+
+// One wheel step (delta 120 forward, -120 back) at the position in the widget.
+inline void sendWheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers, QPoint pos = QPoint(10, 10))
+{
+    QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
 
 // The numbers of the strip's windows from left to right.
 inline QList<int> stripRow(const CMonitorView* view)

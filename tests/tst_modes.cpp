@@ -805,6 +805,34 @@ private slots:
         QCOMPARE(sqlRows("SELECT ced_Name FROM CExerciseData"), QStringList{"L"});
     }
 
+    // While locked, Control and the wheel leave the zoom alone (each step
+    // says the screen is locked), so Update Mode stores the zoom of before.
+    void lockedWheelKeepsTheStoredZoom()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Z")));
+        g_combineTree->setCurrentItem(modeItem(QStringLiteral("Z")));
+        const int zoom = g_screenView->m_nZoom;
+        const QTransform transform = g_screenView->transform();
+        int notices = 0;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            notices += r.text == uiText("/screen_is_locked");
+            return CModalSeam::Answer();
+        });
+        m_window->m_bLocked = true;
+        for (int i = 0; i < 3; ++i)
+            sendWheel(g_screenView->viewport(), 120, Qt::ControlModifier, QPoint(50, 50));
+        QCOMPARE(notices, 3);
+        QCOMPARE(g_screenView->m_nZoom, zoom);
+        QCOMPARE(g_screenView->transform(), transform);
+        m_window->m_bLocked = false;
+        QVERIFY(g_combineTree->saveCurrentMode());
+        QCOMPARE(sqlRows("SELECT ced_Scale FROM CExerciseData"), QStringList{QString::number(zoom)});
+        // Unlocked, the same steps zoom.
+        sendWheel(g_screenView->viewport(), 120, Qt::ControlModifier, QPoint(50, 50));
+        QCOMPARE(g_screenView->m_nZoom, zoom + 6);
+    }
+
     // A drag starting in one tree takes the other trees' claims as its
     // source away: the input tree those of the mode and partition trees, the
     // mode tree those of the input and partition trees, the partition and

@@ -344,7 +344,11 @@ void CScreenView::wheelEvent(QWheelEvent* event)
         return;
     }
     // With a modifier the wheel zooms about the pointer and scrolls nothing
-    // else (the scroll bars would turn a page per step).
+    // else (the scroll bars would turn a page per step). The zoom is what the
+    // next mode save stores: not while locked.
+    event->accept();
+    if (CLockNotice::refuseWhenLocked(this))
+        return;
     const QPoint at = event->position().toPoint();
     const QPointF anchor = mapToScene(at);
     if (event->angleDelta().y() > 0)
@@ -355,7 +359,6 @@ void CScreenView::wheelEvent(QWheelEvent* event)
     const QPoint moved = mapFromScene(anchor) - at;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + moved.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() + moved.y());
-    event->accept();
 }
 
 void CScreenView::keyPressEvent(QKeyEvent* event)
