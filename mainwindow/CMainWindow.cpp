@@ -376,6 +376,12 @@ void CMainWindow::sl_saveProject()
     if (chosen.isEmpty())
         return;
     const QString target = projectFileName(chosen);
+    // A project another copy of the program has open is not replaced under it.
+    if (CDataBaseProject::copyHolding(target) != 0) {
+        CModalSeam::warning(this, tr("Save Program"),
+                            CDataBaseProject::stateText(CDataBaseProject::OpenElsewhere, target));
+        return;
+    }
     // The file dialog asked only about the name as typed; an existing file of
     // another name is replaced only when the operator says so here.
     if (target != chosen && QFileInfo::exists(target)
