@@ -145,6 +145,23 @@ bool killCopy(QProcess& copy)
     return copy.waitForFinished(10000) && copy.exitStatus() == QProcess::CrashExit;
 }
 
+// Add in the start dialog, then Import in the connection dialog (the file
+// picker answered by the test) and OK, or Cancel when the import was
+// refused; true when the start dialog took the imported file.
+bool importThroughTheConnectionDialog(CDlgStartSet& start)
+{
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->m_pImportButton, Qt::LeftButton);
+        QTest::mouseClick(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton, Qt::LeftButton);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    QTest::mouseClick(start.m_pAddButton, Qt::LeftButton);
+    return !start.m_strImportedFile.isEmpty();
+}
+
 struct FixedLister : CSerialPortLister
 {
     QStringList ports;
@@ -926,19 +943,8 @@ private slots:
         // Add, Import and OK in the connection dialog, as the operator does;
         // Cancel when the import was refused.
         const auto openThroughTheStartDialog = [&](CDlgStartSet& start) {
-            if (import) {
-                QTimer::singleShot(0, [&] {
-                    auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
-                    QVERIFY(dlg);
-                    click(dlg->m_pImportButton);
-                    click(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton);
-                    if (dlg->isVisible())
-                        dlg->reject();
-                });
-                click(start.m_pAddButton);
-                if (start.m_strImportedFile.isEmpty())
-                    return;  // refused: OK would open the model's default project
-            }
+            if (import && !importThroughTheConnectionDialog(start))
+                return;  // refused: OK would open the model's default project
             click(start.m_pOkButton);
             QVERIFY(drainQueued());
         };
@@ -1035,19 +1041,8 @@ private slots:
             m_window = std::make_unique<CMainWindow>();
             g_mainWindow = m_window.get();
             start = std::make_unique<CDlgStartSet>();
-            if (way == "import") {
-                QTimer::singleShot(0, [&] {
-                    auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
-                    QVERIFY(dlg);
-                    click(dlg->m_pImportButton);
-                    click(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton);
-                    if (dlg->isVisible())
-                        dlg->reject();
-                });
-                click(start->m_pAddButton);
-                if (start->m_strImportedFile.isEmpty())
-                    return;  // refused: OK would open the model's default project
-            }
+            if (way == "import" && !importThroughTheConnectionDialog(*start))
+                return;  // refused: OK would open the model's default project
             click(start->m_pOkButton);
             QVERIFY(drainQueued());
         };
