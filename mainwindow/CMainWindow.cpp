@@ -376,6 +376,21 @@ void CMainWindow::sl_saveProject()
     if (chosen.isEmpty())
         return;
     const QString target = projectFileName(chosen);
+    // A project another copy of the program has open is not replaced under it.
+    if (CDataBaseProject::copyHolding(target) != 0) {
+        CModalSeam::warning(this, tr("Save Program"),
+                            CDataBaseProject::stateText(CDataBaseProject::OpenElsewhere, target));
+        return;
+    }
+    // A crash's journal beside the target would be rolled back into the copy.
+    if (target != g_dbPath && QFileInfo(target + QStringLiteral("-journal")).size() > 0) {
+        CModalSeam::warning(this, tr("Save Program"),
+                            tr("%1\nhas an unfinished save waiting beside it (the program ended during a save), "
+                               "which would be rolled back into the copy. Open that project once, so that the save "
+                               "is rolled back, or choose another name. Nothing was saved.")
+                                .arg(QDir::toNativeSeparators(target)));
+        return;
+    }
     // The file dialog asked only about the name as typed; an existing file of
     // another name is replaced only when the operator says so here.
     if (target != chosen && QFileInfo::exists(target)

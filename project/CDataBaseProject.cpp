@@ -1,6 +1,7 @@
 #include "project/CDataBaseProject.h"
 
 #include "project/CModalAsker.h"
+#include "project/CProjectFile.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
 
@@ -8,13 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
+#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QVariant>
 
+#include <memory>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #endif
 
@@ -111,6 +118,63 @@ bool isLockError(const QSqlError& error)
     return code == QLatin1String("5") || code == QLatin1String("6");
 }
 
+// SQLITE_READONLY, in its plain and extended forms: on a read-only
+// connection, a hot journal that needs rolling back.
+bool isReadOnlyError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == 8;
+}
+
+// SQLITE_CORRUPT and SQLITE_NOTADB
+bool isDamageError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 11 || (code & 0xff) == 26);
+}
+
+CDataBaseProject::FileState stateOfError(const QSqlError& error)
+{
+    if (isLockError(error))
+        return CDataBaseProject::Held;
+    return isReadOnlyError(error) ? CDataBaseProject::Unfinished : CDataBaseProject::Damaged;
+}
+
+// The database's own text of the latest failure of this turn.
+QString s_cause;
+bool s_bCausePosted = false;
+
+// The process that made a lock that QLockFile could not take still runs
+// (so far as this machine can tell). QLockFile removes the lock of a dead
+// process itself, except where the folder takes no file.
+bool lockHolderAlive(const QLockFile& lock, qint64* holder)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+        return false;
+    if (holder)
+        *holder = pid;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+#ifdef Q_OS_UNIX
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#else
+    return true;
+#endif
+}
+
+// The claim of this copy on its project file.
+struct Claim
+{
+    QString path;
+    std::unique_ptr<QLockFile> lock;
+};
+Claim s_claim;
+
 void showNote()
 {
     s_bNotePosted = false;
@@ -145,7 +209,7 @@ CDataBaseProject::FileState quickCheck(QSqlQuery& query, QString* detail)
     if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
         if (detail)
             *detail = query.lastError().text();
-        return isLockError(query.lastError()) ? CDataBaseProject::Held : CDataBaseProject::Damaged;
+        return stateOfError(query.lastError());
     }
     const QString first = query.next() ? query.value(0).toString() : QString();
     query.finish();
@@ -201,10 +265,14 @@ bool CDataBaseProject::Query::usable(const QString& statement)
 
 bool CDataBaseProject::Query::checked(bool ok)
 {
-    if (ok)
+    if (ok) {
         s_bNoticeShown = false;  // the file answers again
-    else
+    } else {
+        // On a connection that never opened, the open's failure is the cause.
+        if (m_owner->m_db.isOpen())
+            noteCause(lastError().text());
         m_owner->noteError(lastError());
+    }
     return ok;
 }
 
@@ -303,9 +371,11 @@ void CDataBaseProject::open(const QString& path)
                                .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
                                .arg(s_bHeldThisTurn ? 0 : kBusyTimeoutMs));
     m_db.setDatabaseName(path);
-    if (!m_db.open())
+    if (!m_db.open()) {
         qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
                  qUtf8Printable(m_db.lastError().text()));
+        noteCause(m_db.lastError().text());
+    }
     m_nGeneration = ++s_nConnectionGeneration;
     ++s_nLive;
     m_bOwnsCount = true;
@@ -334,7 +404,9 @@ void CDataBaseProject::ensureSchema()
         const FileState state = quickCheck(*m_pQuery, &detail);
         if (state != Usable) {
             qWarning("Project database %s %s: %s", qUtf8Printable(m_strPath),
-                     state == Held ? "is held by another program" : "is not a readable project file",
+                     state == Held         ? "is held by another program"
+                         : state == Damaged ? "is not a readable project file"
+                                            : "has an unfinished save it cannot roll back",
                      qUtf8Printable(detail));
             if (state == Damaged)
                 s_checked = {m_strPath, stamp, Verdict::Damaged};
@@ -428,6 +500,83 @@ void CDataBaseProject::refuse(FileState why)
     raiseNote(why, m_strPath);
 }
 
+namespace {
+
+// The file on a read-only connection of its own: every page read (whole),
+// or only whether it can be read now.
+CDataBaseProject::FileState checkReadOnly(const QString& path, bool whole, QString* detail)
+{
+    const QString name = QStringLiteral("VelmoraProbeConnection");
+    CDataBaseProject::FileState state = CDataBaseProject::Usable;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(CDataBaseProject::kBusyTimeoutMs));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (detail)
+                *detail = db.lastError().text();
+            state = CDataBaseProject::Damaged;
+        } else if (whole) {
+            QSqlQuery query(db);
+            state = quickCheck(query, detail);
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                if (detail)
+                    *detail = query.lastError().text();
+                state = stateOfError(query.lastError());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return state;
+}
+
+// A save that a crash left unfinished, rolled back by SQLite itself on the
+// first read of a writable connection. Only where the file and its folder
+// take writes (the journal is removed afterwards); else nothing is tried.
+CDataBaseProject::FileState rollBackUnfinishedSave(const QString& path, QString* detail)
+{
+    QFile file(path);
+    if (!CProjectFile::canCreateIn(QFileInfo(path).absolutePath())
+        || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        if (detail)
+            *detail = QStringLiteral("an unfinished save waits, and the file or its folder cannot be written");
+        return CDataBaseProject::Unfinished;
+    }
+    file.close();
+    const QString name = QStringLiteral("VelmoraRollbackConnection");
+    CDataBaseProject::FileState state = CDataBaseProject::Usable;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(CDataBaseProject::kBusyTimeoutMs));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (detail)
+                *detail = db.lastError().text();
+            state = CDataBaseProject::Unfinished;
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                if (detail)
+                    *detail = query.lastError().text();
+                state = isLockError(query.lastError()) ? CDataBaseProject::Held
+                    : isDamageError(query.lastError()) ? CDataBaseProject::Damaged
+                                                        : CDataBaseProject::Unfinished;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (state == CDataBaseProject::Usable)
+        qWarning("Project file %s: the save a crash left unfinished was rolled back", qUtf8Printable(path));
+    return state;
+}
+
+} // namespace
+
 CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString* detail)
 {
     const QFileInfo info(path);
@@ -438,43 +587,28 @@ CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString
             *detail = tr("it is not a file");
         return Damaged;
     }
-    const Stamp stamp = stampOf(path);
+    Stamp stamp = stampOf(path);
     const Verdict kept = keptVerdict(path, stamp);
     if (kept == Verdict::Damaged) {
         if (detail)
             *detail = tr("found damaged before");
         return Damaged;
     }
-    const QString name = QStringLiteral("VelmoraProbeConnection");
-    FileState state = Usable;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            if (detail)
-                *detail = db.lastError().text();
-            state = Damaged;
-        } else if (kept == Verdict::Unchecked) {
-            QSqlQuery query(db);
-            state = quickCheck(query, detail);
-        } else {
-            // Read sound before and unchanged since: only whether another
-            // program holds it now.
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                if (detail)
-                    *detail = query.lastError().text();
-                state = isLockError(query.lastError()) ? Held : Damaged;
-            }
+    // Read sound before and unchanged since: only whether it can be read now.
+    bool whole = kept == Verdict::Unchecked;
+    FileState state = checkReadOnly(path, whole, detail);
+    if (state == Unfinished) {
+        state = rollBackUnfinishedSave(path, detail);
+        if (state == Usable) {
+            stamp = stampOf(path);
+            whole = true;
+            state = checkReadOnly(path, true, detail);
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
     // The first instance on the file need not read it again.
-    if (kept == Verdict::Unchecked && state == Usable)
+    if (whole && state == Usable)
         s_checked = {path, stamp, Verdict::Read};
-    else if (kept == Verdict::Unchecked && state == Damaged)
+    else if (whole && state == Damaged)
         s_checked = {path, stamp, Verdict::Damaged};
     return state;
 }
@@ -504,6 +638,17 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
         return tr("The project file\n%1\nis no longer the file that was opened: another file took its place while "
                   "the program ran. Nothing is read from it or written to it; the window keeps what it shows.")
             .arg(file);
+    case Unfinished:
+        return tr("The project file\n%1\nhas an unfinished save waiting beside it: the program ended during a save "
+                  "(a crash or a power loss). The project opens as its last finished save left it once that save is "
+                  "rolled back, but the file or its folder\n%2\ncannot be written by this program, so the rollback "
+                  "cannot be done here. Nothing was changed. Make the folder and the file writable, then open the "
+                  "project again.")
+            .arg(file, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    case OpenElsewhere:
+        return tr("The project file\n%1\nis open in another copy of this program. A project is open in one copy "
+                  "at a time, so that neither overwrites what the other stores: close it there first.")
+            .arg(file);
     case Usable: break;
     }
     return QString();
@@ -511,12 +656,32 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
 
 QString CDataBaseProject::explainFailure(const QString& text)
 {
+    QString told = text;
+    if (!s_cause.isEmpty()) {
+        told += QStringLiteral("\n\n") + tr("The database reported: %1").arg(s_cause);
+        s_cause.clear();
+    }
     if (s_note.state == Usable)
-        return text;
+        return told;
     const QString reason = stateText(s_note.state, s_note.path);
     s_note = Note();
     s_bNoticeShown = true;
-    return reason + QStringLiteral("\n\n") + text;
+    return reason + QStringLiteral("\n\n") + told;
+}
+
+void CDataBaseProject::noteCause(const QString& text)
+{
+    const QString cause = text.trimmed();
+    if (cause.isEmpty())
+        return;
+    s_cause = cause;
+    if (!s_bCausePosted && QCoreApplication::instance()) {
+        s_bCausePosted = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            s_bCausePosted = false;
+            s_cause.clear();
+        });
+    }
 }
 
 int CDataBaseProject::schemaCheckCount()
@@ -545,6 +710,65 @@ void CDataBaseProject::keepOpenedFile(const QString& path)
 void CDataBaseProject::forgetOpenedFile()
 {
     s_opened = OpenedFile();
+    releaseProjectFile();
+}
+
+QString CDataBaseProject::lockFilePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    const QFileInfo file(real.isEmpty() ? info.absoluteFilePath() : real);
+    QString name = file.fileName();
+    if (name.endsWith(QLatin1String(".db")))
+        name.chop(3);
+    // ".lck" and the ".rmlock" QLockFile puts beside a stale lock are no
+    // longer than the "-journal" a project name leaves room for.
+    return QDir(file.absolutePath()).filePath(name + QStringLiteral(".lck"));
+}
+
+bool CDataBaseProject::claimProjectFile(const QString& path)
+{
+    releaseProjectFile();
+    auto lock = std::make_unique<QLockFile>(lockFilePath(path));
+    // Stale only when its process is gone, however old.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        s_claim.path = path;
+        s_claim.lock = std::move(lock);
+        return true;
+    }
+    qint64 pid = 0;
+    if (lock->error() == QLockFile::LockFailedError && lockHolderAlive(*lock, &pid)) {
+        qWarning("Project file %s is open in another copy of the program (process %lld)", qUtf8Printable(path), pid);
+        return false;
+    }
+    qWarning("Project file %s: no lock file can be made beside it (%d); nothing can be stored there either",
+             qUtf8Printable(path), int(lock->error()));
+    return true;
+}
+
+void CDataBaseProject::releaseProjectFile()
+{
+    s_claim.lock.reset();  // unlocks and removes the lock file
+    s_claim.path.clear();
+}
+
+qint64 CDataBaseProject::copyHolding(const QString& path)
+{
+    const QString lockPath = lockFilePath(path);
+    if (!QFileInfo::exists(lockPath))
+        return 0;
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(0);
+    qint64 pid = 0;
+    if (!lockHolderAlive(lock, &pid) || pid == QCoreApplication::applicationPid())
+        return 0;
+    // A lock of a copy that died is taken over and removed again.
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return 0;
+    }
+    return lock.error() == QLockFile::LockFailedError && lockHolderAlive(lock, &pid) ? pid : 0;
 }
 
 CDataBaseProject::FileState CDataBaseProject::openedFileState(const QString& path)
@@ -863,6 +1087,8 @@ bool CDataBaseProject::transaction()
         return true;
     qWarning("Project database %s: BEGIN failed: %s", qUtf8Printable(m_strPath),
              qUtf8Printable(m_db.lastError().text()));
+    if (m_db.isOpen())
+        noteCause(m_db.lastError().text());
     return false;
 }
 
@@ -879,9 +1105,11 @@ bool CDataBaseProject::commit()
     }
     if (m_db.commit())
         return true;
-    if (!noteError(m_db.lastError()))
+    if (!noteError(m_db.lastError())) {
         qWarning("Project database %s: COMMIT failed: %s", qUtf8Printable(m_strPath),
                  qUtf8Printable(m_db.lastError().text()));
+        noteCause(m_db.lastError().text());
+    }
     return false;
 }
 

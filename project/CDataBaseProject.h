@@ -57,8 +57,10 @@ public:
         CDataBaseProject* m_owner;
     };
 
-    // How a project file can be used.
-    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced };
+    // How a project file can be used. Unfinished: a save that never ended
+    // (a crash) waits beside it and cannot be rolled back from here.
+    // OpenElsewhere: another copy of the program has the project open.
+    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, OpenElsewhere };
     // The longest wait for a lock that another program holds on the file.
     static const int kBusyTimeoutMs = 300;
 
@@ -152,14 +154,19 @@ public:
 
     // Why this instance refuses its statements: Usable when it does not.
     FileState refusal() const { return m_eRefusal; }
-    // The file as a project, checked on a read-only connection of its own;
-    // nothing is written. A missing or empty file is Usable (a new project).
+    // The file as a project, checked on a read-only connection of its own.
+    // A missing or empty file is Usable (a new project). Nothing is written,
+    // except that a save left unfinished by a crash (a hot journal) is
+    // rolled back, as SQLite does on any writable open; where the file or
+    // its folder cannot be written that is impossible, and the file is
+    // Unfinished, left as it is.
     static FileState probe(const QString& path, QString* detail = nullptr);
     // What the operator is told of a held or damaged file.
     static QString stateText(FileState state, const QString& path);
     // An operation's failure message: the reason first when the project file
     // was held or damaged during the operation (the reason is then told and
-    // not shown again on its own).
+    // not shown again on its own), and the database's own error text of the
+    // first failure of this turn after it.
     static QString explainFailure(const QString& text);
     // Schema checks run so far; forgetting the checked file makes the next
     // instance check again (tests and benchmarks).
@@ -172,10 +179,23 @@ public:
     // device and inode) is the project from now on. Nothing is kept when
     // there is no file at the path.
     static void keepOpenedFile(const QString& path);
+    // Forgets the opened file and gives up its claim (releaseProjectFile).
     static void forgetOpenedFile();
     // Missing, Emptied or Replaced when path is the opened project's and the
     // file there is no longer the one opened; Usable otherwise.
     static FileState openedFileState(const QString& path);
+
+    // One copy of the program at a time on a project: a QLockFile beside the
+    // file (lockFilePath) while this copy has it open. False when another
+    // live copy holds it; a lock left by a copy that died does not count. A
+    // folder that takes no lock file takes no save either, so nothing is
+    // guarded there. Claiming a file gives up the one claimed before.
+    static bool claimProjectFile(const QString& path);
+    static void releaseProjectFile();
+    // The process id of another live copy that has the file open; 0 when none.
+    static qint64 copyHolding(const QString& path);
+    // "<name>.lck" beside the file the path resolves to.
+    static QString lockFilePath(const QString& path);
 
 private:
     void open(const QString& path);
@@ -191,6 +211,8 @@ private:
     bool checkUsable(const QString& what);
     std::optional<QList<QVariantList>> selectRows(const QString& statement, const QVariantList& values);
     void warnFailed(const QSqlQuery& query, const QString& what) const;
+    // Keeps the first failure text of the turn for explainFailure.
+    static void noteCause(const QString& text);
 
     QString m_strPath;
     int m_nGeneration = 0;  // the connection's open count when this instance opened it

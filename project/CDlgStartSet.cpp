@@ -326,9 +326,14 @@ void CDlgStartSet::sl_accept()
     QString path;
     if (!chooseProjectFile(model, project, imported, &folder, &path))
         return;
+    // One copy of the program at a time on a project; the claim lasts as
+    // long as the program.
     QString detail;
-    const CDataBaseProject::FileState state = CDataBaseProject::probe(path, &detail);
+    const CDataBaseProject::FileState state = CDataBaseProject::claimProjectFile(path)
+        ? CDataBaseProject::probe(path, &detail)
+        : CDataBaseProject::OpenElsewhere;
     if (state != CDataBaseProject::Usable) {
+        CDataBaseProject::releaseProjectFile();
         qWarning("Project file %s not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));
         CModalSeam::warning(this, windowTitle(),
                             CDataBaseProject::stateText(state, path) + QLatin1Char('\n') + tr("No project was opened."));

@@ -59,7 +59,14 @@ QString CProjectFile::filePath(const QString& folder, const QString& name)
 bool CProjectFile::staysInside(const QString& path, const QString& folder)
 {
     const QString canonical = QDir(folder).canonicalPath();
-    const QFileInfo file(path);
+    QFileInfo file(path);
+    if (file.isSymLink()) {
+        // The file SQLite opens is the link's target, which may not exist yet.
+        const QString target = file.canonicalFilePath();
+        file = QFileInfo(target.isEmpty() ? file.symLinkTarget() : target);
+        if (file.isSymLink())
+            return false;  // a dangling link to a link
+    }
     return file.absolutePath() == canonical || file.absoluteDir().canonicalPath() == canonical;
 }
 
@@ -77,11 +84,14 @@ QString CProjectFile::nameProblem(const QString& name, const QString& folder)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
             return tr("it contains a control character");
     }
+    // Half of a surrogate pair has no UTF-8 form: the file would be named
+    // otherwise than the project.
+    if (QString::fromUtf8(name.toUtf8()) != name)
+        return tr("it contains a character that is not valid text");
     const QChar first = name.front();
     const QChar last = name.back();
-    if (first == QLatin1Char('.') || first == QLatin1Char(' ') || last == QLatin1Char('.') ||
-        last == QLatin1Char(' '))
-        return tr("it begins or ends with a dot or a space");
+    if (first == QLatin1Char('.') || first.isSpace() || last == QLatin1Char('.') || last.isSpace())
+        return tr("it begins or ends with a dot or a space (of any kind)");
     // SQLite keeps "<name>.db-journal" beside the file while it writes, the
     // longest name it makes there ("-wal" and "-shm" are shorter).
     const int limit = fileNameLimit(folder.isEmpty() ? g_projectDir : folder);
@@ -121,10 +131,23 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
     QString found;
     QString why;
     QString detail;
+    // Another copy's project is not read, not even rolled back.
+    const bool isFile = QFileInfo(path).isFile();
+    const bool openElsewhere = isFile && CDataBaseProject::copyHolding(path) != 0;
     const CDataBaseProject::FileState state =
-        QFileInfo(path).isFile() ? CDataBaseProject::probe(path, &detail) : CDataBaseProject::Usable;
-    if (!QFileInfo(path).isFile()) {
+        isFile && !openElsewhere ? CDataBaseProject::probe(path, &detail) : CDataBaseProject::Usable;
+    if (!isFile) {
         why = tr("the file does not exist");
+    } else if (openElsewhere) {
+        qDebug() << "import: open in another copy of the program" << path;
+        why = tr("the project file %1 is open in another copy of this program; close it there first")
+                  .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    } else if (state == CDataBaseProject::Unfinished) {
+        qDebug() << "import: an unfinished save that cannot be rolled back" << path << detail;
+        why = tr("an unfinished save (the program ended during a save) waits beside it, and the folder %1 cannot "
+                 "be written by this program, so that save cannot be rolled back; make the folder and the file "
+                 "writable, then import it again")
+                  .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } else if (state == CDataBaseProject::Held) {
         qDebug() << "import: held by another program" << path << detail;
         why = tr("it is in use by another program, which holds it locked");

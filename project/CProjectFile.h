@@ -28,15 +28,18 @@ public:
     static QString modelFolder(const QString& model);
     // "<name>.db" in folder.
     static QString filePath(const QString& folder, const QString& name);
-    // True when path names a file directly inside folder.
+    // True when path names a file directly inside folder; a symbolic link
+    // counts by its target.
     static bool staysInside(const QString& path, const QString& folder);
     // True when a new file can be made in folder (the database makes its
     // file and its journal there): tried with a file that is removed again.
     static bool canCreateIn(const QString& folder);
 
     // Reads the model a project file records, opening it read-only on a
-    // connection of its own. False, with the reason, when the file is no
-    // readable project file (also when damaged or held by another program).
+    // connection of its own (a save a crash left unfinished is rolled back
+    // first, CDataBaseProject::probe). False, with the reason, when the file
+    // is no readable project file (also when damaged, held by another
+    // program, or open in another copy of this one).
     // A file without a model row gives an empty model;
     // one whose model table cannot be read gives *recorded false.
     static bool readModel(const QString& path, QString* model, QString* problem, bool* recorded = nullptr);

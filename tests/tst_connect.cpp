@@ -653,6 +653,8 @@ private slots:
         QTest::newRow("not a database") << "text.db" << 2 << "";
         QTest::newRow("name with a colon") << "a:b.db" << 0 << "KORVA-NEX3232";
         QTest::newRow("name ending in a space") << "hall .db" << 0 << "KORVA-NEX3232";
+        QTest::newRow("name ending in an ideographic space")
+            << QString::fromUtf8("hall\u3000.db") << 0 << "KORVA-NEX3232";
         QTest::newRow("name beginning with a dot") << ".hidden.db" << 0 << "KORVA-NEX3232";
         QTest::newRow("name with a control character") << "a\tb.db" << 0 << "KORVA-NEX3232";
     }
@@ -840,6 +842,15 @@ private slots:
         QTest::newRow("control character") << "hall\x01" << false;
         QTest::newRow("leading space") << " hall" << false;
         QTest::newRow("trailing dot") << "hall." << false;
+        // Blanks of every kind at the ends, and text with no UTF-8 form.
+        QTest::newRow("trailing ideographic space") << QString::fromUtf8("hall\u3000") << false;
+        QTest::newRow("leading no-break space") << QString::fromUtf8("\u00a0hall") << false;
+        QTest::newRow("trailing em space") << QString::fromUtf8("hall\u2003") << false;
+        QTest::newRow("trailing line separator") << QString::fromUtf8("hall\u2028") << false;
+        QTest::newRow("ideographic space inside") << QString::fromUtf8("\u5927\u3000\u5385") << true;
+        QTest::newRow("lone high surrogate") << QString("a") + QChar(0xd800) + "b" << false;
+        QTest::newRow("lone low surrogate at the end") << QString("ab") + QChar(0xdc00) << false;
+        QTest::newRow("surrogate pair") << QString::fromUtf8("a\U0001F3ACb") << true;
     }
 
     void projectNameAtOk()

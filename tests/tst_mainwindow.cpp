@@ -565,6 +565,28 @@ private slots:
         QFile::remove(expected);
     }
 
+    // A file with a crash's unfinished save beside it is not replaced: the
+    // journal would be rolled back into the copy at its next open.
+    void saveAsKeepsAFileWithAnUnfinishedSave()
+    {
+        QVERIFY(saveBytes(g_dbPath, "project bytes"));
+        const QString target = m_dir.filePath("crashed.db");
+        QVERIFY(saveBytes(target, "the crashed project"));
+        QVERIFY(saveBytes(target + "-journal", "its unfinished save"));
+        Seam seam;
+        seam.answer.text = target;
+        seam.answer.ok = true;
+        m_window->m_pSaveAs->trigger();
+        QCOMPARE(seam.asked.size(), 2);
+        QCOMPARE(seam.asked[1].kind, CModalSeam::Warning);
+        QVERIFY2(seam.asked[1].text.contains(QDir::toNativeSeparators(target)), qPrintable(seam.asked[1].text));
+        QVERIFY2(seam.asked[1].text.contains("unfinished save"), qPrintable(seam.asked[1].text));
+        QCOMPARE(bytesOf(target), QByteArray("the crashed project"));
+        QCOMPARE(bytesOf(target + "-journal"), QByteArray("its unfinished save"));
+        QFile::remove(target);
+        QFile::remove(target + "-journal");
+    }
+
     void saveAsReplacesOnlyAConfirmedName_data()
     {
         QTest::addColumn<QString>("chosen");   // as the file dialog returns it

@@ -32,6 +32,9 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kMine = QStringLiteral("Op-7731-mine");
@@ -277,6 +280,58 @@ private slots:
         QCOMPARE(modeNames(), modesBefore);
         QCOMPARE(g_combineMgr->m_items.size(), modesBefore.size());
         QCOMPARE(partitionNames(), QStringList{"Front"});
+    }
+
+    // A save that fails tells why: the database's own error text is in the
+    // message, whether a statement was refused or the file could not even
+    // be opened (no file descriptor left, as with many devices and a low
+    // ulimit -n).
+    void saveFailureTellsItsCause_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a statement refused") << "trigger" << "refused by the test's trigger";
+        QTest::newRow("no file descriptor left") << "descriptors" << "unable to open database file";
+    }
+
+    void saveFailureTellsItsCause()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        if (fault == QLatin1String("trigger")) {
+            CDataBaseProject db(m_path);
+            QVERIFY(db.run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CExerciseData BEGIN "
+                                          "SELECT RAISE(ABORT, 'refused by the test''s trigger'); END")));
+        }
+        Questions questions;
+        QTreeWidgetItem* heading = g_combineTree->topLevelItem(0);
+        const QPoint at = g_combineTree->visualItemRect(heading).center();
+        QTest::mouseClick(g_combineTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        auto naming = typeIntoNextDialog(QStringLiteral("Second"));
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        if (fault == QLatin1String("descriptors")) {
+            // The lowest free descriptor is the limit: no file opens.
+            const int lowest = dup(0);
+            QVERIFY(lowest > 0);
+            close(lowest);
+            rlimit low = saved;
+            low.rlim_cur = rlim_t(lowest);
+            QVERIFY(setrlimit(RLIMIT_NOFILE, &low) == 0);
+        }
+        const bool chosen = chooseFromContextMenu(g_combineTree->viewport(), at, uiText("/new_mode"));
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        QVERIFY(chosen);
+        QVERIFY(drainQueued());
+        const QStringList told = questions.texts();
+        QVERIFY2(questions.warnings() == 1, qPrintable(told.join(QLatin1String("\n---\n"))));
+        QString failure;
+        for (const CModalSeam::Request& r : questions.asked)
+            if (r.kind == CModalSeam::Warning)
+                failure = r.text;
+        QVERIFY2(failure.contains(QLatin1String("could not be stored")), qPrintable(failure));
+        QVERIFY2(failure.contains(cause), qPrintable(failure));
+        QVERIFY(modeNames().isEmpty());
     }
 
     // While locked, neither the shipped default password nor the value a

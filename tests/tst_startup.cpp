@@ -27,6 +27,8 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QDirIterator>
+#include <QMenu>
+#include <QThread>
 #include <QLineEdit>
 #include <QProcess>
 #include <QComboBox>
@@ -99,6 +101,66 @@ QStringList treeDump()
         }
     }
     return lines;
+}
+
+// A second copy of the program, run by the tests as a child of this one
+// (childCopy below): the project root it opens, and what it does there.
+const char kCopyRootEnv[] = "VELMORA_STARTUP_COPY_ROOT";
+const char kCopyModeEnv[] = "VELMORA_STARTUP_COPY_MODE";
+
+// The default project's file under a project root.
+QString defaultProjectFile(const QString& root)
+{
+    return QDir(root).filePath(QStringLiteral("KORVA-NEX3232/KORVA-NEX3232.db"));
+}
+
+// Starts the second copy on the project root and waits until it says what
+// it was to reach ("opened", or "midway" inside its unfinished save).
+bool startSecondCopy(QProcess& copy, const QString& root, const char* mode, const QByteArray& reached)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kCopyRootEnv), root);
+    env.insert(QString::fromLatin1(kCopyModeEnv), QString::fromLatin1(mode));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    copy.setProcessEnvironment(env);
+    copy.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!copy.waitForStarted(10000))
+        return false;
+    QByteArray said;
+    (void)QTest::qWaitFor(
+        [&] {
+            said += copy.readAllStandardOutput();
+            return said.contains(reached) || copy.state() == QProcess::NotRunning;
+        },
+        60000);
+    if (!said.contains(reached))
+        qWarning("the second copy said %s; its errors: %s", said.constData(),
+                 copy.readAllStandardError().right(2000).constData());
+    return said.contains(reached);
+}
+
+// kill -9, and the process reaped.
+bool killCopy(QProcess& copy)
+{
+    copy.kill();
+    return copy.waitForFinished(10000) && copy.exitStatus() == QProcess::CrashExit;
+}
+
+// Add in the start dialog, then Import in the connection dialog (the file
+// picker answered by the test) and OK, or Cancel when the import was
+// refused; true when the start dialog took the imported file.
+bool importThroughTheConnectionDialog(CDlgStartSet& start)
+{
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->m_pImportButton, Qt::LeftButton);
+        QTest::mouseClick(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton, Qt::LeftButton);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    QTest::mouseClick(start.m_pAddButton, Qt::LeftButton);
+    return !start.m_strImportedFile.isEmpty();
 }
 
 struct FixedLister : CSerialPortLister
@@ -793,6 +855,230 @@ private slots:
         QVERIFY(QFile::remove(g_dbPath));
     }
 
+    // A project file that is a symbolic link counts by its target: one
+    // outside the model's folder is refused, and nothing is made or written
+    // through the link; one to a file in the folder opens.
+    void linkedProjectFileStaysInItsFolder_data()
+    {
+        QTest::addColumn<QString>("target");  // under the project root
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("to a project outside") << "elsewhere/real.db" << true << false;
+        QTest::newRow("to no file yet, outside") << "elsewhere/new.db" << false << false;
+        QTest::newRow("to a project in the folder") << "KORVA-NEX3232/real.db" << true << true;
+    }
+
+    void linkedProjectFileStaysInItsFolder()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, exists);
+        QFETCH(bool, opens);
+        QTemporaryDir scratch;
+        const QString real = g_projectDir + target;
+        QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
+        QVERIFY(QDir().mkpath(g_projectDir + "KORVA-NEX3232"));
+        QByteArray bytes;
+        if (exists) {
+            bytes = soundProjectBytes(scratch.filePath("sound.db"));
+            QVERIFY(saveBytes(real, bytes));
+        }
+        const QString link = defaultProjectFile(g_projectDir);
+        QVERIFY(QFile::link(real, link));
+
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        Answers answers;
+        CDlgStartSet start;
+        click(start.m_pOkButton);
+        QVERIFY(drainQueued());
+        QCOMPARE(start.result(), opens ? 1 : 0);
+        QCOMPARE(answers.warnings(), opens ? 0 : 1);
+        QCOMPARE(m_window->isVisible(), opens);
+        if (opens)
+            return;
+        QVERIFY(g_dbPath.isEmpty());
+        QCOMPARE(QFileInfo::exists(real), exists);
+        if (exists)
+            QCOMPARE(bytesOf(real), bytes);
+        QCOMPARE(QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files), exists ? QStringList{QFileInfo(real).fileName()} : QStringList());
+    }
+
+    // A save killed by kill -9 leaves a hot journal beside the project. The
+    // program alone opens it again, by name or by Import, with what the
+    // last finished save stored; no other SQLite program touches the file
+    // first. Where the folder cannot be written the rollback cannot be done:
+    // the message says so, naming the folder, and nothing changes.
+    void projectLeftByACrashOpens_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("start dialog") << false << false;
+        QTest::newRow("import") << true << false;
+        QTest::newRow("start dialog, read-only folder") << false << true;
+        QTest::newRow("import, read-only folder") << true << true;
+    }
+
+    void projectLeftByACrashOpens()
+    {
+        QFETCH(bool, import);
+        QFETCH(bool, readOnlyFolder);
+        const QString path = defaultProjectFile(g_projectDir);
+        const QString journal = path + "-journal";
+        const QString folder = QFileInfo(path).absolutePath();
+        {
+            QProcess copy;
+            QVERIFY(startSecondCopy(copy, g_projectDir, "journal", "midway"));
+            QVERIFY(killCopy(copy));
+        }
+        QVERIFY2(QFileInfo(journal).size() > 0, "no hot journal was left");
+        QVERIFY(QFileInfo::exists(folder + "/KORVA-NEX3232.lck"));  // the dead copy's lock
+
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            if (r.kind == CModalSeam::OpenFile) {
+                a.ok = true;
+                a.text = path;
+            }
+            return a;
+        });
+        // Add, Import and OK in the connection dialog, as the operator does;
+        // Cancel when the import was refused.
+        const auto openThroughTheStartDialog = [&](CDlgStartSet& start) {
+            if (import && !importThroughTheConnectionDialog(start))
+                return;  // refused: OK would open the model's default project
+            click(start.m_pOkButton);
+            QVERIFY(drainQueued());
+        };
+
+        if (readOnlyFolder) {
+            const QByteArray bytes = bytesOf(path);
+            const QByteArray journalBytes = bytesOf(journal);
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            {
+                NoPermissionOverride asUser;
+                if (CProjectFile::canCreateIn(folder)) {
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QSKIP("this process writes into a read-only folder");
+                }
+                m_window = std::make_unique<CMainWindow>();
+                g_mainWindow = m_window.get();
+                CDlgStartSet start;
+                openThroughTheStartDialog(start);
+                QCOMPARE(start.result(), 0);
+                QVERIFY(!m_window->isVisible());
+            }
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings[0].contains("unfinished save"), qPrintable(warnings[0]));
+            QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(folder)), qPrintable(warnings[0]));
+            QVERIFY2(!warnings[0].contains("damaged"), qPrintable(warnings[0]));
+            QCOMPARE(bytesOf(path), bytes);
+            QCOMPARE(bytesOf(journal), journalBytes);
+            teardownProgram(m_window);
+            warnings.clear();
+        }
+
+        // The folder can be written: the save is rolled back and the project opens.
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        openThroughTheStartDialog(start);
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n---\n")));
+        QCOMPARE(start.result(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(QFileInfo(g_dbPath).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(sqlRows("PRAGMA integrity_check"), QStringList{"ok"});
+        // The default input tree the first start stored, none of the unfinished save's rows.
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{"32"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"0"});
+        QCOMPARE(treeDump().size(), 1 + 32);
+    }
+
+    // A project open in one copy of the program is refused by another,
+    // by every way of opening it, with the file named; once the first copy
+    // is killed (its lock stays behind) the same step opens it.
+    void secondCopyRefusedUntilTheFirstDies_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("start dialog") << "start dialog";
+        QTest::newRow("import") << "import";
+        QTest::newRow("save as target") << "save as";
+    }
+
+    void secondCopyRefusedUntilTheFirstDies()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir otherRoot;
+        // Save As needs a project of this copy's own: the first copy's lies elsewhere.
+        const QString root = way == "save as" ? otherRoot.path() + "/" : g_projectDir;
+        const QString theirs = defaultProjectFile(root);
+        QProcess copy;
+        QVERIFY(startSecondCopy(copy, root, "hold", "opened"));
+        const QByteArray bytes = bytesOf(theirs);
+        QVERIFY(!bytes.isEmpty());
+
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            if (r.kind == CModalSeam::OpenFile || r.kind == CModalSeam::SaveFile) {
+                a.ok = true;
+                a.text = theirs;
+            }
+            return a;
+        });
+        std::unique_ptr<CDlgStartSet> start;
+        const auto attempt = [&] {
+            warnings.clear();
+            if (way == "save as") {
+                m_window->m_pSaveAs->trigger();
+                return;
+            }
+            teardownProgram(m_window);
+            m_window = std::make_unique<CMainWindow>();
+            g_mainWindow = m_window.get();
+            start = std::make_unique<CDlgStartSet>();
+            if (way == "import" && !importThroughTheConnectionDialog(*start))
+                return;  // refused: OK would open the model's default project
+            click(start->m_pOkButton);
+            QVERIFY(drainQueued());
+        };
+        if (way == "save as")
+            startDefaultProject(m_dir, m_window);
+
+        attempt();
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("another copy of this program"), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(theirs)), qPrintable(warnings[0]));
+        QCOMPARE(bytesOf(theirs), bytes);
+        if (way != "save as") {
+            QCOMPARE(start->result(), 0);
+            QVERIFY(!m_window->isVisible());
+            QVERIFY(g_dbPath.isEmpty());
+        }
+
+        QVERIFY(killCopy(copy));
+        attempt();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n---\n")));
+        if (way == "save as") {
+            QCOMPARE(bytesOf(theirs), bytesOf(g_dbPath));
+            return;
+        }
+        QCOMPARE(start->result(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(QFileInfo(g_dbPath).canonicalFilePath(), QFileInfo(theirs).canonicalFilePath());
+        // This copy holds the project now.
+        QVERIFY(QFileInfo::exists(QFileInfo(theirs).absolutePath() + "/KORVA-NEX3232.lck"));
+    }
+
     // The program itself, accepted without a connection: it opens the default
     // project beside the program, shows the main window and ends normally.
     void acceptedStartOpensTheDefaultProject()
@@ -884,7 +1170,49 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
+// The second copy of the program for the tests above: opens the default
+// project under the root through the start dialog and says "opened"; with
+// "journal" it then begins a save larger than its page cache (the file
+// itself is written, the journal is hot) and says "midway". It stays until
+// it is killed.
+static int childCopy(int argc, char** argv, const QString& root, const QByteArray& mode)
+{
+    QApplication app(argc, argv);
+    useFastPasswordHashes();
+    linksToModels();
+    loadShippedLanguage();
+    registerMacCodes();
+    QTemporaryDir appFolder;
+    if (!useAppFolder(appFolder.path()))
+        return 2;
+    g_projectDir = root;
+    CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+    CMainWindow window;
+    g_mainWindow = &window;
+    CDlgStartSet start;
+    start.m_pOkButton->click();
+    if (start.result() != 1)
+        return 2;
+    fputs("opened\n", stdout);
+    fflush(stdout);
+    if (mode == "journal") {
+        CDataBaseProject db(g_dbPath);
+        db.m_pQuery->exec(QStringLiteral("PRAGMA cache_size = 2"));
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 2000; ++i)
+            rows << QVariantList{i, QString(200, QLatin1Char('u'))};
+        if (!db.transaction() || !db.run(QStringLiteral("DELETE FROM CInputSignalItem"))
+            || !db.insertRows(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (?, ?)"), rows))
+            return 2;
+        fputs("midway\n", stdout);
+        fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
+    return app.exec();
+}
+
+int main(int argc, char** argv)
 {
     // The child of releaseDebugLines: the rules, one debug line and one warning.
     if (qEnvironmentVariableIsSet(kLogChild)) {
@@ -894,6 +1222,9 @@ int main(int argc, char* argv[])
         qWarning("a warning");
         return 0;
     }
+    const QString root = qEnvironmentVariable(kCopyRootEnv);
+    if (!root.isEmpty())
+        return childCopy(argc, argv, root, qgetenv(kCopyModeEnv));
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestStartup test;
