@@ -125,8 +125,8 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
     // squashed and their texts cut).
     setFixedSize(QSize(480, 400).expandedTo(layout->minimumSize()));
     // No key is the default, so Return in a field or a list presses
-    // nothing; a focused Exit takes Return itself.
-    CDialogKeys::set(this, nullptr, {exitButton});
+    // nothing; a focused OK or Exit (both only close) takes Return itself.
+    CDialogKeys::set(this, nullptr, {okButton, exitButton});
 
     connect(menuButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_EnterMenuBtn);
     connect(leftButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_LeftMenuBtn);
