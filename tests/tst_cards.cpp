@@ -957,6 +957,7 @@ private slots:
         // Fixed: 480 x 400, or more where the font needs it (tst_captions checks nothing is cut).
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
         QVERIFY(dlg.width() >= 480 && dlg.height() >= 400);
+        fitsWhole(&dlg);
         QCOMPARE(entries(dlg.m_pResolutionBox), CCardCodes::displayResolutions());
         QCOMPARE(entries(dlg.m_pModelBox), CCardCodes::displayModes());
         QCOMPARE(dlg.m_sliders.size(), 8);
@@ -972,6 +973,44 @@ private slots:
         QCOMPARE(dlg.result(), 1);
         dlg.sl_ExitBtn();
         QCOMPARE(dlg.result(), 0);
+    }
+
+    // Every control of the display-setting dialog shows whole inside it, at
+    // least at its smallest size; in a desktop's usual 9-point font the
+    // dialog is 480 x 400.
+    static void fitsWhole(QDialog* dlg)
+    {
+        dlg->show();
+        QApplication::processEvents();
+        const QSize least = dlg->layout()->minimumSize();
+        QVERIFY2(least.width() <= dlg->width() && least.height() <= dlg->height(),
+                 qPrintable(QStringLiteral("needs %1 x %2").arg(least.width()).arg(least.height())));
+        for (QWidget* w : dlg->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(dlg) || w->isWindow())
+                continue;
+            const QRect shown(w->mapTo(dlg, QPoint(0, 0)), w->size());
+            QVERIFY2(dlg->rect().contains(shown), w->metaObject()->className());
+            // The field of a spin box needs the height of its digits.
+            if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) {
+                QVERIFY(w->height() >= w->fontMetrics().height());
+                continue;
+            }
+            const QSize smallest = w->minimumSizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+            QVERIFY2(w->width() >= smallest.width() && w->height() >= smallest.height(), w->metaObject()->className());
+        }
+        dlg->hide();
+    }
+
+    void displayDialogIs480By400()
+    {
+        const QFont before = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+        {
+            CDlgScrSetting dlg;
+            QCOMPARE(dlg.size(), QSize(480, 400));
+            fitsWhole(&dlg);
+        }
+        QApplication::setFont(before);
     }
 
     void displayDialogSendsOnBothLinks_data()
