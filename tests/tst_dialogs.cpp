@@ -814,6 +814,81 @@ private slots:
         }
     }
 
+    // The program's message boxes (shown through CModalSeam): Return presses
+    // the default answer where one is named; where none is, only a focused
+    // No takes Return, and the box stays open otherwise; a box of one button
+    // closes on Return.
+    void keysOfMessageBoxes_data()
+    {
+        QTest::addColumn<int>("kind");  // CModalSeam::Kind
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("focus");   // the button given the focus; NoButton: as opened
+        QTest::addColumn<int>("answer");  // NoButton: Return leaves the box open
+        const int yes = QMessageBox::Yes, no = QMessageBox::No, none = QMessageBox::NoButton;
+        const int q = CModalSeam::Question;
+        QTest::newRow("delete question, as opened") << q << (yes | no) << none << none << none;
+        QTest::newRow("delete question, Yes focused") << q << (yes | no) << none << yes << none;
+        QTest::newRow("delete question, No focused") << q << (yes | no) << none << no << no;
+        QTest::newRow("wrong-password warning") << int(CModalSeam::Warning) << (yes | no) << none << none << none;
+        QTest::newRow("Yes the default") << q << (yes | no) << yes << none << yes;
+        QTest::newRow("Yes the default, No focused") << q << (yes | no) << yes << no << no;
+        QTest::newRow("No the default") << q << (yes | no) << no << none << no;
+        QTest::newRow("plain, Yes the default") << int(CModalSeam::Plain) << (yes | no) << yes << none << yes;
+        QTest::newRow("one button") << int(CModalSeam::Information) << int(QMessageBox::Ok) << none << none
+                                    << int(QMessageBox::Ok);
+    }
+
+    void keysOfMessageBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, buttons);
+        QFETCH(int, defaultButton);
+        QFETCH(int, focus);
+        QFETCH(int, answer);
+        CModalSeam::setHandler({});
+        bool stayed = false;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            if (!QTest::qWaitForWindowActive(box)) {
+                box->done(0);
+                return;
+            }
+            if (focus != QMessageBox::NoButton)
+                box->button(QMessageBox::StandardButton(focus))->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+            if (box->isVisible()) {
+                stayed = true;
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+            if (box->isVisible())
+                box->done(0);
+        });
+        const auto type = QMessageBox::StandardButtons(buttons);
+        const auto preset = QMessageBox::StandardButton(defaultButton);
+        QMessageBox::StandardButton got = QMessageBox::NoButton;
+        if (kind == CModalSeam::Question)
+            got = CModalSeam::question(nullptr, QString(), QStringLiteral("Sure?"), type, preset);
+        else if (kind == CModalSeam::Warning)
+            got = CModalSeam::warning(nullptr, QString(), QStringLiteral("Wrong"), type, preset);
+        else if (kind == CModalSeam::Plain)
+            got = CModalSeam::plain(nullptr, QString(), QStringLiteral("Save?"), type, preset);
+        else
+            got = CModalSeam::information(nullptr, QString(), QStringLiteral("Done"), type, preset);
+        QVERIFY(seen);
+        if (answer == QMessageBox::NoButton) {
+            QVERIFY2(stayed, "Return answered the box");
+            QCOMPARE(int(got), int(QMessageBox::No));  // Escape
+        } else {
+            QVERIFY(!stayed);
+            QCOMPARE(int(got), answer);
+        }
+    }
+
     // Every dialog class in the source is a row of the table above (or the
     // base of one), so a new dialog cannot leave Qt's default keys in place.
     void keysTableListsEveryDialog()
