@@ -616,6 +616,39 @@ private slots:
         QCOMPARE(rows(), after);
     }
 
+    // The unlock dialog left after typing (Tab to Cancel and Return, or the
+    // close button) is empty when shown again.
+    void unlockFieldEmptyWhenShownAgain()
+    {
+        const QString st = QStringLiteral("Ue9-stored");
+        keepSecret({st});
+        QVERIFY(setRows({CUnlockPassword::hash(st)}));
+        CDlgUnlockPwd dlg;
+        for (const bool closeButton : {false, true}) {
+            dlg.show();
+            // The offscreen platform keeps its focus window through a hide.
+            if (!QApplication::activeWindow())
+                QApplication::setActiveWindow(&dlg);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QCOMPARE(QApplication::focusWidget(), dlg.m_pPassword);
+            QTest::keyClicks(dlg.m_pPassword, st);
+            if (closeButton) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&dlg, &close);
+            } else {
+                QTest::keyClick(dlg.m_pPassword, Qt::Key_Tab);
+                QTest::keyClick(dlg.m_pPassword, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), dlg.m_pCancelButton);
+                QTest::keyClick(dlg.m_pCancelButton, Qt::Key_Return);
+            }
+            QVERIFY(!dlg.isVisible());
+            dlg.show();
+            QVERIFY(dlg.m_pPassword->text().isEmpty());
+            dlg.hide();
+        }
+        QVERIFY(CPasswordBackoff::failures() == 0);
+    }
+
     void about_data()
     {
         QTest::addColumn<QString>("model");
