@@ -1,5 +1,6 @@
 #include "mainwindow/CDlgAbout.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "project/globals.h"
 
 #include <QGroupBox>
@@ -33,6 +34,7 @@ CDlgAbout::CDlgAbout(QWidget* parent)
     m_pHLayout->addWidget(m_pGroupBox);
 
     setWindowFlags(Qt::WindowCloseButtonHint);
+    CDialogKeys::set(this, nullptr, {});
 }
 
 CDlgAbout::~CDlgAbout()

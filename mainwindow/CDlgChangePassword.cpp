@@ -1,5 +1,7 @@
 #include "mainwindow/CDlgChangePassword.h"
 
+#include "mainwindow/CDialogKeys.h"
+
 #include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
@@ -63,18 +65,39 @@ CDlgChangePassword::CDlgChangePassword(QWidget* parent)
     connect(m_pSurePassword, &QLineEdit::textChanged, this, &CDlgChangePassword::sl_checkNewPassword);
     connect(m_pOkButton, &QPushButton::clicked, this, &CDlgChangePassword::sl_saveNewPassword);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    // No key is the default, so Return in a field changes nothing; a focused
+    // Cancel takes Return itself.
+    CDialogKeys::set(this, nullptr, {cancel});
+}
+
+void CDlgChangePassword::clearFields()
+{
+    // setText, not clear(): it drops the field's undo history too.
+    for (QLineEdit* field : {m_pOldPassword, m_pNewPassword, m_pSurePassword}) {
+        field->setText(QString());
+        field->setStyleSheet(QString());
+    }
 }
 
 void CDlgChangePassword::showEvent(QShowEvent* event)
 {
+    // Whoever opens the dialog gives the current password afresh.
+    clearFields();
     sl_checkOldPassword();
+    m_pOldPassword->setFocus();
     QDialog::showEvent(event);
+}
+
+void CDlgChangePassword::hideEvent(QHideEvent* event)
+{
+    // Cancel, the close button and a lock all hide it: nothing typed stays.
+    clearFields();
+    QDialog::hideEvent(event);
 }
 
 void CDlgChangePassword::refuseOldPassword()
 {
     m_pOldPassword->setStyleSheet(kBad);
-    m_pOldPassword->setFocus();
     m_pOkButton->setEnabled(false);
     m_pNewPassword->setEnabled(false);
     m_pSurePassword->setEnabled(false);
@@ -132,9 +155,7 @@ void CDlgChangePassword::sl_saveNewPassword()
     }
 
     // Each clear runs the field checks again.
-    m_pOldPassword->clear();
-    m_pNewPassword->clear();
-    m_pSurePassword->clear();
+    clearFields();
     done(1);
     CModalSeam::information(nullptr, QString(), tr("密码修改成功"), QMessageBox::Yes, QMessageBox::Yes);
 }

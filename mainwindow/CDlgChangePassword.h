@@ -36,9 +36,12 @@ public slots:
     void sl_saveNewPassword();
 
 protected:
+    // Every showing starts with three empty fields; hiding empties them.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void clearFields();
     void refuseOldPassword();
 };
 

@@ -1,5 +1,6 @@
 #include "mainwindow/CDlgFeedBack.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "project/globals.h"
 
 #include <QDebug>
@@ -33,6 +34,8 @@ CDlgFeedBack::CDlgFeedBack(QWidget* parent)
     layout->addLayout(bottom);
 
     connect(m_pSubmitButton, &QPushButton::clicked, this, &CDlgFeedBack::sl_submitProblem);
+    // No key is the default: Return on a focused Submit submits nothing.
+    CDialogKeys::set(this, nullptr, {});
 }
 
 void CDlgFeedBack::sl_submitProblem()

@@ -1,5 +1,7 @@
 #include "mainwindow/CDlgUnlockPwd.h"
 
+#include "mainwindow/CDialogKeys.h"
+
 #include "mainwindow/CLockNotice.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CPasswordBackoff.h"
@@ -35,6 +37,22 @@ CDlgUnlockPwd::CDlgUnlockPwd(QWidget* parent)
 
     connect(m_pOkButton, &QPushButton::clicked, this, &CDlgUnlockPwd::sl_okClicked);
     connect(m_pCancelButton, &QPushButton::clicked, this, &CDlgUnlockPwd::sl_cancelClicked);
+    // No key is the default, so Return in the field checks nothing; a
+    // focused Cancel takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pCancelButton});
+}
+
+void CDlgUnlockPwd::showEvent(QShowEvent* event)
+{
+    m_pPassword->setText(QString());
+    m_pPassword->setFocus();
+    QDialog::showEvent(event);
+}
+
+void CDlgUnlockPwd::hideEvent(QHideEvent* event)
+{
+    m_pPassword->setText(QString());
+    QDialog::hideEvent(event);
 }
 
 void CDlgUnlockPwd::sl_okClicked()
@@ -55,7 +73,6 @@ void CDlgUnlockPwd::sl_okClicked()
     }
     if (g_mainWindow)
         g_mainWindow->unlock();
-    m_pPassword->clear();
     close();
 }
 

@@ -26,6 +26,11 @@ public slots:
     // shared backoff.
     void sl_okClicked();
     void sl_cancelClicked();
+
+protected:
+    // The field is empty whenever the dialog is shown, and emptied when hidden.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 };
 
 #endif

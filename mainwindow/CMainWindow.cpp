@@ -654,7 +654,8 @@ bool CMainWindow::saveasProject(const QString& fileName)
 
 void CMainWindow::showOutputSetInfo()
 {
-    CModalSeam::information(this, uiText("/output_set_win_title"), uiText("/output_set_win_text"));
+    CModalSeam::notice(CModalSeam::Information, this, uiText("/output_set_win_title"), uiText("/output_set_win_text"),
+                       uiText("/output_set_win_sure_button"));
 }
 
 void CMainWindow::setPartitionDockTitle(const QString& title)

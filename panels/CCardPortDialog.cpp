@@ -61,8 +61,8 @@ void CCardPortDialog::buildWindow(QHBoxLayout* videoRow, const QList<AdjustRow>&
     m_pMainLayout->addWidget(m_pOsdBox);
     m_pMainLayout->addWidget(m_pButtonBox);
     // No key is the default, so Return in a field or a list presses
-    // nothing; a focused Cancel takes Return itself.
-    CDialogKeys::set(this, nullptr, {m_pCancelButton});
+    // nothing; a focused OK or Cancel (both only close) takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pOkButton, m_pCancelButton});
 }
 
 void CCardPortDialog::connectPortLists()

@@ -1,5 +1,6 @@
 #include "panels/CDlgCorrespondenceTable.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 
@@ -27,6 +28,7 @@ CDlgCorrespondenceTable::CDlgCorrespondenceTable(QWidget* parent)
     layout->addWidget(m_pTableView);
     setLayout(layout);
     setFixedSize(400, 300);
+    CDialogKeys::set(this, nullptr, {});
 }
 
 CDlgCorrespondenceTable::~CDlgCorrespondenceTable() = default;

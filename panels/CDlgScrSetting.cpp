@@ -26,6 +26,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// Narrow margins and spacing inside a group box.
+void tighten(QBoxLayout* layout)
+{
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
+}
+
 void logChoice(int code, int index, const QString& text)
 {
     qDebug() << "index::::" << code << "nIndex:::" << index << "str::" << text;
@@ -48,6 +55,9 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
         auto* spin = new QSpinBox(this);
         spin->setRange(0, 100);
         spin->setValue(50);
+        // Eight rows of these fit the window's height only as short as the
+        // digits allow.
+        spin->setFixedHeight(spin->fontMetrics().height() + 6);
         connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
         connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), slider, &QSlider::setValue);
         m_sliders << slider;
@@ -71,6 +81,7 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
 
     auto* settingBox = new QGroupBox(QStringLiteral("设置"), this);
     auto* settingLayout = new QVBoxLayout(settingBox);
+    tighten(settingLayout);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(plainLabel(QStringLiteral("名 称:"), this));
     nameRow->addWidget(plainLabel(g_outPutMgr ? g_outPutMgr->m_strGroupName : QString(), this));
@@ -88,7 +99,8 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
 
     m_pAdjustBox = new QGroupBox(QStringLiteral("微调设置"), this);
     auto* adjustLayout = new QVBoxLayout(m_pAdjustBox);
-    adjustLayout->setSpacing(-3);
+    tighten(adjustLayout);
+    adjustLayout->setSpacing(0);
     for (int i = 0; i < 7; ++i)
         adjustLayout->addLayout(rows[i]);
     adjustLayout->addStretch();
@@ -96,6 +108,7 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
 
     m_pMenuBox = new QGroupBox(QStringLiteral("菜单选择"), this);
     auto* menuLayout = new QHBoxLayout(m_pMenuBox);
+    tighten(menuLayout);
     auto* menuButton = new QPushButton(QStringLiteral("menu"), m_pMenuBox);
     auto* leftButton = new QPushButton(QStringLiteral("<"), m_pMenuBox);
     auto* rightButton = new QPushButton(QStringLiteral(">"), m_pMenuBox);
@@ -115,18 +128,21 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
     buttonRow->addStretch();
 
     auto* column = new QVBoxLayout;
+    column->setSpacing(3);
     column->addWidget(settingBox);
     column->addWidget(m_pAdjustBox);
     column->addWidget(m_pMenuBox);
     column->addLayout(buttonRow);
     auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(column);
     // 480 x 400 unless the rows need more in the font at hand (they would be
-    // squashed and their texts cut).
+    // squashed and their texts cut); the margins above keep that for the
+    // usual 9-point font.
     setFixedSize(QSize(480, 400).expandedTo(layout->minimumSize()));
     // No key is the default, so Return in a field or a list presses
-    // nothing; a focused Exit takes Return itself.
-    CDialogKeys::set(this, nullptr, {exitButton});
+    // nothing; a focused OK or Exit (both only close) takes Return itself.
+    CDialogKeys::set(this, nullptr, {okButton, exitButton});
 
     connect(menuButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_EnterMenuBtn);
     connect(leftButton, &QPushButton::clicked, this, &CDlgScrSetting::sl_LeftMenuBtn);

@@ -38,8 +38,8 @@ CDlgSetOutput::CDlgSetOutput() : QDialog(nullptr)
     layout->addStretch();
     layout->addLayout(m_pButtonLayout);
     // No key is the default, so Return in a field or a list presses
-    // nothing; a focused Cancel takes Return itself.
-    CDialogKeys::set(this, nullptr, {m_pCancelButton});
+    // nothing; a focused OK or Cancel (both only close) takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pOkButton, m_pCancelButton});
 
     connect(m_pNameCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgSetOutput::sl_nameComboboxChanged);

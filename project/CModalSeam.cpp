@@ -1,5 +1,6 @@
 #include "project/CModalSeam.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "project/CModalAsker.h"
 
 #include <QColorDialog>
@@ -95,6 +96,11 @@ QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, cons
     box.setText(text);
     box.setStandardButtons(buttons);
     box.setDefaultButton(defaultButton);
+    // Where no default is named, Return presses no answer but a focused
+    // No or Cancel; a box of one button keeps it as the default.
+    if (defaultButton == QMessageBox::NoButton && box.buttons().size() > 1)
+        CDialogKeys::set(&box, nullptr, {qobject_cast<QPushButton*>(box.button(QMessageBox::No)),
+                                         qobject_cast<QPushButton*>(box.button(QMessageBox::Cancel))});
     box.exec();
     return box.standardButton(box.clickedButton());
 }

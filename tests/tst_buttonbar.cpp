@@ -1151,6 +1151,81 @@ private slots:
         g_dlgCorrespondenceTable = nullptr;
     }
 
+    // The change-password dialog opened from the edit menu after the
+    // current password was typed and the dialog left (Tab to Cancel and
+    // Return, the window's close button, a lock): shown again, its three
+    // fields are empty, so the next person cannot give a new password
+    // without the current one.
+    void changePasswordOpensEmpty_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Tab to Cancel, Return") << "cancel";
+        QTest::newRow("close button") << "close";
+        QTest::newRow("lock") << "lock";
+    }
+
+    void changePasswordOpensEmpty()
+    {
+        QFETCH(QString, leave);
+        const QString fresh = QStringLiteral("Kz8-taken-over");
+        m_passwords << fresh;
+        auto dlg = std::make_unique<CDlgChangePassword>();
+        g_dlgChangePassword = dlg.get();
+        const auto open = [&] {
+            g_mainWindow->m_pChangePassword->trigger();
+            QVERIFY(dlg->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+            // The offscreen platform keeps its focus window through a hide,
+            // so a reshown window is activated again by hand.
+            if (!QApplication::activeWindow())
+                QApplication::setActiveWindow(dlg.get());
+        };
+        open();
+        QCOMPARE(QApplication::focusWidget(), dlg->m_pOldPassword);
+        QTest::keyClicks(dlg->m_pOldPassword, kDefaultPassword);
+        QVERIFY(dlg->m_pNewPassword->isEnabled());
+        CDlgCutButton bar;
+        if (leave == QLatin1String("cancel")) {
+            QPushButton* cancel = nullptr;
+            for (QPushButton* key : dlg->findChildren<QPushButton*>())
+                if (key != dlg->m_pOkButton)
+                    cancel = key;
+            for (int i = 0; i < 10 && QApplication::focusWidget() != cancel; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), cancel);
+            QTest::keyClick(cancel, Qt::Key_Return);
+        } else if (leave == QLatin1String("close")) {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(dlg.get(), &close);
+        } else {
+            lock(bar);
+            tryUnlock(bar, kDefaultPassword);
+            QVERIFY(!g_mainWindow->m_bLocked);
+        }
+        QVERIFY(!dlg->isVisible());
+
+        open();
+        for (QLineEdit* field : {dlg->m_pOldPassword, dlg->m_pNewPassword, dlg->m_pSurePassword})
+            QVERIFY(field->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dlg->m_pOldPassword);
+        // Undo brings nothing back.
+        QTest::keyClick(dlg->m_pOldPassword, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(dlg->m_pOldPassword->text().isEmpty());
+        // The new password typed twice, and Change pressed.
+        QTest::keyClicks(dlg->m_pNewPassword, fresh);
+        QTest::keyClicks(dlg->m_pSurePassword, fresh);
+        QVERIFY(!dlg->m_pOkButton->isEnabled());
+        QTest::mouseClick(dlg->m_pOkButton, Qt::LeftButton);
+        QTest::keyClick(dlg->m_pSurePassword, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(CUnlockPassword::verify(kDefaultPassword, storedPassword()));
+        QVERIFY(!CUnlockPassword::verify(fresh, storedPassword()));
+        for (const auto& r : qAsConst(g_modals.asked))
+            QVERIFY(r.text != QStringLiteral("密码修改成功"));
+        dlg->close();
+        g_dlgChangePassword = nullptr;
+    }
+
     // While locked only the lock button acts.
     void barRefusesWhileLocked_data()
     {

@@ -957,6 +957,7 @@ private slots:
         // Fixed: 480 x 400, or more where the font needs it (tst_captions checks nothing is cut).
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
         QVERIFY(dlg.width() >= 480 && dlg.height() >= 400);
+        fitsWhole(&dlg);
         QCOMPARE(entries(dlg.m_pResolutionBox), CCardCodes::displayResolutions());
         QCOMPARE(entries(dlg.m_pModelBox), CCardCodes::displayModes());
         QCOMPARE(dlg.m_sliders.size(), 8);
@@ -972,6 +973,44 @@ private slots:
         QCOMPARE(dlg.result(), 1);
         dlg.sl_ExitBtn();
         QCOMPARE(dlg.result(), 0);
+    }
+
+    // Every control of the display-setting dialog shows whole inside it, at
+    // least at its smallest size; in a desktop's usual 9-point font the
+    // dialog is 480 x 400.
+    static void fitsWhole(QDialog* dlg)
+    {
+        dlg->show();
+        QApplication::processEvents();
+        const QSize least = dlg->layout()->minimumSize();
+        QVERIFY2(least.width() <= dlg->width() && least.height() <= dlg->height(),
+                 qPrintable(QStringLiteral("needs %1 x %2").arg(least.width()).arg(least.height())));
+        for (QWidget* w : dlg->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(dlg) || w->isWindow())
+                continue;
+            const QRect shown(w->mapTo(dlg, QPoint(0, 0)), w->size());
+            QVERIFY2(dlg->rect().contains(shown), w->metaObject()->className());
+            // The field of a spin box needs the height of its digits.
+            if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) {
+                QVERIFY(w->height() >= w->fontMetrics().height());
+                continue;
+            }
+            const QSize smallest = w->minimumSizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+            QVERIFY2(w->width() >= smallest.width() && w->height() >= smallest.height(), w->metaObject()->className());
+        }
+        dlg->hide();
+    }
+
+    void displayDialogIs480By400()
+    {
+        const QFont before = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+        {
+            CDlgScrSetting dlg;
+            QCOMPARE(dlg.size(), QSize(480, 400));
+            fitsWhole(&dlg);
+        }
+        QApplication::setFont(before);
     }
 
     void displayDialogSendsOnBothLinks_data()
@@ -1037,7 +1076,7 @@ private slots:
             << "input" << "luminance" << QString("Tab ").repeated(24) << none << true;
         // Round the dialog the Return on a focused Cancel closes it, and
         // nothing has been sent on the way.
-        QTest::newRow("input: Return and Tab round the dialog, to Cancel")
+        QTest::newRow("input: Return and Tab round the dialog, to OK")
             << "input" << "luminance" << QString("Return Tab ").repeated(24) << none << false;
         QTest::newRow("input: resolution list, Return") << "input" << "resolution" << "Return" << none << true;
         QTest::newRow("input: resolution list, Down, Return")
@@ -1051,7 +1090,7 @@ private slots:
             << "input" << "right" << "Space" << Bytes{"01C15.", "04c15.", "02c15."} << true;
         QTest::newRow("input: menu key, Return, Enter") << "input" << "right" << "Return Enter" << none << true;
         QTest::newRow("input: menu key, Escape") << "input" << "up" << "Escape" << none << false;
-        QTest::newRow("input: OK, Return") << "input" << "ok" << "Return" << none << true;
+        QTest::newRow("input: OK, Return") << "input" << "ok" << "Return" << none << false;
         QTest::newRow("input: OK, Space") << "input" << "ok" << "Space" << none << false;
         QTest::newRow("input: Cancel, Return")
             << "input" << "cancel" << "Return" << none << false;
@@ -1067,9 +1106,9 @@ private slots:
         QTest::newRow("output: resolution list, Down, Return, Tab")
             << "output" << "resolution" << "Down Return Tab" << Bytes{"02C08."} << true;
         QTest::newRow("output: video-mode list, Tab, Return") << "output" << "videoMode" << "Tab Return" << none << true;
-        QTest::newRow("output: OK, Return, Tab to Cancel, Return") << "output" << "ok" << "Return Tab Return" << none << false;
+        QTest::newRow("output: OK, Return") << "output" << "ok" << "Return" << none << false;
         QTest::newRow("output: OK, Space") << "output" << "ok" << "Space" << none << false;
-        QTest::newRow("output: Return and Tab round the dialog, to Cancel")
+        QTest::newRow("output: Return and Tab round the dialog, to OK")
             << "output" << "name" << QString("Return Tab ").repeated(8) << none << false;
         // The output resolution dialog on output 1: nothing before Apply.
         QTest::newRow("resolution: name list, Return") << "resolution" << "name" << "Return" << none << true;
@@ -1078,17 +1117,17 @@ private slots:
         QTest::newRow("resolution: Apply, Return") << "resolution" << "apply" << "Return" << none << true;
         QTest::newRow("resolution: Apply, Space") << "resolution" << "apply" << "Space" << Bytes{"1SETOUT.", "01C08."} << true;
         QTest::newRow("resolution: list, Escape") << "resolution" << "resolution" << "Escape" << none << false;
-        QTest::newRow("resolution: resolution list, Down, Tab, Return")
-            << "resolution" << "resolution" << "Down Tab Return" << none << true;
-        QTest::newRow("resolution: OK, Return") << "resolution" << "ok" << "Return" << none << true;
+        QTest::newRow("resolution: resolution list, Down, Tab to OK, Return")
+            << "resolution" << "resolution" << "Down Tab Return" << none << false;
+        QTest::newRow("resolution: OK, Return") << "resolution" << "ok" << "Return" << none << false;
         QTest::newRow("resolution: Cancel, Return") << "resolution" << "cancel" << "Return" << none << false;
         // From Apply, the key after Cancel, so that the round reaches every key.
-        QTest::newRow("resolution: Return and Tab round the dialog from Apply, to Cancel")
+        QTest::newRow("resolution: Return and Tab round the dialog from Apply, to OK")
             << "resolution" << "apply" << QString("Return Tab ").repeated(6) << none << false;
         // The display-setting dialog.
         QTest::newRow("display: resolution list, Return") << "display" << "resolution" << "Return" << none << true;
         QTest::newRow("display: mode list, Down, Return") << "display" << "mode" << "Down Return" << Bytes{"12C02."} << true;
-        QTest::newRow("display: OK, Return") << "display" << "ok" << "Return" << none << true;
+        QTest::newRow("display: OK, Return") << "display" << "ok" << "Return" << none << false;
         QTest::newRow("display: OK, Space") << "display" << "ok" << "Space" << none << false;
         QTest::newRow("display: list, Escape") << "display" << "resolution" << "Escape" << none << false;
         QTest::newRow("display: mode list, Down, Return, Tab")
@@ -1096,14 +1135,14 @@ private slots:
         QTest::newRow("display: resolution list, Tab, Return") << "display" << "resolution" << "Tab Return" << none << true;
         QTest::newRow("display: exit, Return") << "display" << "exit" << "Return" << none << false;
         QTest::newRow("display: exit, Enter") << "display" << "exit" << "Enter" << none << false;
-        QTest::newRow("display: Return and Tab round the dialog, to Exit")
+        QTest::newRow("display: Return and Tab round the dialog, to OK")
             << "display" << "resolution" << QString("Return Tab ").repeated(6) << none << false;
     }
 
     // Return commits the field it is typed in and presses no key: no key of a
-    // card dialog is its default, and Tab only moves on, but a focused Cancel
-    // (Exit) takes Return and closes the dialog. The device gets what the
-    // field gives, and nothing else.
+    // card dialog is its default, and Tab only moves on, but a focused OK or
+    // Cancel (Exit), which only close, takes Return and closes the dialog.
+    // The device gets what the field gives, and nothing else.
     void keysSendOnlyWhatTheyGive()
     {
         QFETCH(QString, dialog);
@@ -1165,15 +1204,18 @@ private slots:
         QCOMPARE(dlg->isVisible(), open);
         if (keys.contains(QLatin1String("Tab")))
             QVERIFY(focused.size() > 1);
-        // Six Tabs walk round the whole dialog: every key had the focus (and
-        // Return on it) and pressed nothing.
+        // Six Tabs walk round the whole dialog up to OK, which closes it:
+        // every other key had the focus (and Return on it) and pressed
+        // nothing.
         if (keys.count(QLatin1String("Tab")) >= 6) {
+            const QList<QWidget*> closing = {controls.value("ok"), controls.value("cancel"), controls.value("exit")};
+            QVERIFY(focused.contains(controls.value("ok")));
             for (QPushButton* key : dlg->findChildren<QPushButton*>())
-                if (key->isVisibleTo(dlg.get()) && key->isEnabled())
+                if (key->isVisibleTo(dlg.get()) && key->isEnabled() && !closing.contains(key))
                     QVERIFY2(focused.contains(key), qPrintable(key->text()));
         }
         if (dialog == "display" && !open)
-            QCOMPARE(dlg->result(), control == "ok" ? 1 : 0);
+            QCOMPARE(dlg->result(), control == "ok" || keys.contains(QLatin1String("Tab")) ? 1 : 0);
         dlg.reset();
         QCOMPARE(receivedUpToMark(device.sim), Bytes());
     }

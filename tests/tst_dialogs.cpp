@@ -16,9 +16,29 @@
 #include "project/CUnlockPassword.h"
 #include "TestSupport.h"
 #include "project/globals.h"
+#include "mainwindow/CNamingDialog.h"
+#include "panels/CDlgCorrespondenceTable.h"
+#include "panels/CDlgDebugTool.h"
+#include "panels/CDlgKeyboard.h"
+#include "panels/CDlgScrSetting.h"
+#include "panels/CDlgSetInputAttribute.h"
+#include "panels/CDlgSetOutput.h"
+#include "panels/CDlgSetOutputAttribute.h"
+#include "project/CDlgNetControlSet.h"
+#include "project/CDlgSerialControlSet.h"
+#include "project/CDlgStartSet.h"
+#include "project/COutPutMgr.h"
+#include "wall/CDlgLinkage.h"
+#include "wall/CDlgScrToolBox.h"
 #include "wall/CDlgSetColor.h"
+#include "wall/CDlgSetText.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDirIterator>
 #include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -29,9 +49,45 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
+
+// One window of the program with keys: how to make it, its default key (null
+// for none) and the keys that close without acting.
+struct KeysRow
+{
+    std::function<QWidget*()> make;
+    std::function<QPushButton*(QWidget*)> defaultKey;
+    std::function<QList<QPushButton*>(QWidget*)> closingKeys;
+};
+
+QPushButton* keyWithText(QWidget* window, const QString& text)
+{
+    for (QPushButton* key : window->findChildren<QPushButton*>())
+        if (key->text() == text)
+            return key;
+    return nullptr;
+}
+
+// What takes Return: every widget of the window that Tab reaches, except
+// text editors (Return is a line break there) and the parts of a spin box or
+// a list.
+QList<QWidget*> returnTargets(QWidget* window)
+{
+    QList<QWidget*> targets;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        targets << w;
+    }
+    return targets;
+}
 
 
 // Every message while a test runs, then handed on to QTest's own handler.
@@ -98,6 +154,8 @@ QList<QLabel*> labelsInOrder(QWidget* box)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(KeysRow)
 
 class TestDialogs : public QObject
 {
@@ -558,6 +616,39 @@ private slots:
         QCOMPARE(rows(), after);
     }
 
+    // The unlock dialog left after typing (Tab to Cancel and Return, or the
+    // close button) is empty when shown again.
+    void unlockFieldEmptyWhenShownAgain()
+    {
+        const QString st = QStringLiteral("Ue9-stored");
+        keepSecret({st});
+        QVERIFY(setRows({CUnlockPassword::hash(st)}));
+        CDlgUnlockPwd dlg;
+        for (const bool closeButton : {false, true}) {
+            dlg.show();
+            // The offscreen platform keeps its focus window through a hide.
+            if (!QApplication::activeWindow())
+                QApplication::setActiveWindow(&dlg);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QCOMPARE(QApplication::focusWidget(), dlg.m_pPassword);
+            QTest::keyClicks(dlg.m_pPassword, st);
+            if (closeButton) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&dlg, &close);
+            } else {
+                QTest::keyClick(dlg.m_pPassword, Qt::Key_Tab);
+                QTest::keyClick(dlg.m_pPassword, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), dlg.m_pCancelButton);
+                QTest::keyClick(dlg.m_pCancelButton, Qt::Key_Return);
+            }
+            QVERIFY(!dlg.isVisible());
+            dlg.show();
+            QVERIFY(dlg.m_pPassword->text().isEmpty());
+            dlg.hide();
+        }
+        QVERIFY(CPasswordBackoff::failures() == 0);
+    }
+
     void about_data()
     {
         QTest::addColumn<QString>("model");
@@ -608,6 +699,270 @@ private slots:
     // field, and Return takes the name (it never lands on Cancel). Escape
     // takes nothing; Tab moves on to OK, and Return there takes the name; an
     // empty name is not taken.
+    // The windows of the program with keys (a row's name starts with its class).
+    static QList<QPair<QString, KeysRow>> keysTable()
+    {
+        QList<QPair<QString, KeysRow>> rows;
+        const auto none = [](QWidget*) -> QPushButton* { return nullptr; };
+        const auto noKeys = [](QWidget*) { return QList<QPushButton*>(); };
+        const auto naming = [](QWidget* w) { return static_cast<CNamingDialog*>(w)->m_pOkButton; };
+        const auto namingCancel = [](QWidget* w) {
+            return QList<QPushButton*>{static_cast<CNamingDialog*>(w)->m_pCancelButton};
+        };
+        const auto cardOk = [](QWidget* w) {
+            auto* d = static_cast<CCardPortDialog*>(w);
+            return QList<QPushButton*>{d->m_pOkButton, d->m_pCancelButton};
+        };
+        const auto toolBox = [](int mode) {
+            return [mode] {
+                g_outPutMgr->m_nToolBoxMode = mode;
+                return static_cast<QWidget*>(new CDlgScrToolBox);
+            };
+        };
+        const auto toolBoxCancel = [](QWidget* w) {
+            return QList<QPushButton*>{static_cast<CDlgScrToolBox*>(w)->m_pCancelButton};
+        };
+        const auto add = [&rows](const char* name, KeysRow row) { rows.append({QString::fromLatin1(name), row}); };
+
+        add("CDlgChangePassword", {[] { return new CDlgChangePassword; }, none, [](QWidget* w) {
+                auto* d = static_cast<CDlgChangePassword*>(w);
+                return QList<QPushButton*>{keyWithText(d, uiText("/cancel_password"))};
+            }});
+        add("CDlgUnlockPwd", {[] { return new CDlgUnlockPwd; }, none, [](QWidget* w) {
+                return QList<QPushButton*>{static_cast<CDlgUnlockPwd*>(w)->m_pCancelButton};
+            }});
+        add("CDlgAbout", {[] { return new CDlgAbout; }, none, noKeys});
+        add("CDlgFeedBack", {[] { return new CDlgFeedBack; }, none, noKeys});
+        add("CDlgCombineRname", {[] { return new CDlgCombineRname; }, naming, namingCancel});
+        add("CDlgChangoverRname", {[] { return new CDlgChangoverRname; }, naming, namingCancel});
+        add("CDlgSavePortMessageBox", {[] { return new CDlgSavePortMessageBox; },
+                                       [](QWidget* w) { return static_cast<CDlgSavePortMessageBox*>(w)->m_pOkButton; },
+                                       [](QWidget* w) {
+                                           return QList<QPushButton*>{
+                                               static_cast<CDlgSavePortMessageBox*>(w)->m_pCancelButton};
+                                       }});
+        add("CMessageBox", {[] {
+                                auto* d = new CMessageBox(CMessageBox::KindGroup);
+                                d->setMode(CMessageBox::ModeNew);
+                                return d;
+                            },
+                            [](QWidget* w) { return static_cast<CMessageBox*>(w)->m_btnOk; },
+                            [](QWidget* w) { return QList<QPushButton*>{static_cast<CMessageBox*>(w)->m_btnCancel}; }});
+        add("CDlgSetColor", {[] { return new CDlgSetColor; },
+                             [](QWidget* w) { return static_cast<CDlgSetColor*>(w)->m_pSureButton; },
+                             [](QWidget* w) { return QList<QPushButton*>{static_cast<CDlgSetColor*>(w)->m_pCancelButton}; }});
+        add("CDlgLinkage", {[] { return new CDlgLinkage; }, none, [](QWidget* w) {
+                return QList<QPushButton*>{static_cast<CDlgLinkage*>(w)->m_pCancelButton};
+            }});
+        add("CDlgScrToolBox, name", {toolBox(1), none, toolBoxCancel});
+        add("CDlgScrToolBox, rows and columns", {toolBox(2), none, toolBoxCancel});
+        add("CDlgScrToolBox, port", {toolBox(3), none, toolBoxCancel});
+        add("CDlgSetText", {[] { return new CDlgSetText(nullptr, QStringLiteral("Name")); }, none, noKeys});
+        add("CDlgSetInputAttribute",
+            {[] { return new CDlgSetInputAttribute(QStringList{"In 1"}, QList<int>{1}, 1); }, none, cardOk});
+        add("CDlgSetOutputAttribute", {[] { return new CDlgSetOutputAttribute(1); }, none, cardOk});
+        add("CDlgSetOutput", {[] { return new CDlgSetOutput; }, none, [](QWidget* w) {
+                auto* d = static_cast<CDlgSetOutput*>(w);
+                return QList<QPushButton*>{d->m_pOkButton, d->m_pCancelButton};
+            }});
+        add("CDlgScrSetting", {[] { return new CDlgScrSetting(nullptr); }, none, [](QWidget* w) {
+                return QList<QPushButton*>{keyWithText(w, QStringLiteral("确  认")),
+                                           keyWithText(w, QStringLiteral("退  出"))};
+            }});
+        add("CDlgCorrespondenceTable", {[] { return new CDlgCorrespondenceTable; }, none, noKeys});
+        add("CDlgDebugTool", {[] { return new CDlgDebugTool; }, none, noKeys});
+        add("CDlgKeyboard", {[] { return new CDlgKeyboard; },
+                             [](QWidget* w) { return static_cast<CDlgKeyboard*>(w)->m_pEnterBtn; }, noKeys});
+        add("CDlgNetControlSet", {[] { return new CDlgNetControlSet; }, none, [](QWidget* w) {
+                return QList<QPushButton*>{static_cast<CDlgNetControlSet*>(w)->m_pCancelButton};
+            }});
+        add("CDlgSerialControlSet", {[] { return new CDlgSerialControlSet; }, none, [](QWidget* w) {
+                return QList<QPushButton*>{static_cast<CDlgSerialControlSet*>(w)->m_pCancelButton};
+            }});
+        add("CDlgStartSet", {[] { return new CDlgStartSet; },
+                             [](QWidget* w) { return static_cast<CDlgStartSet*>(w)->m_pOkButton; },
+                             [](QWidget* w) { return QList<QPushButton*>{static_cast<CDlgStartSet*>(w)->m_pExitButton}; }});
+        return rows;
+    }
+
+    // Every window of the program with keys: no key is an auto-default one,
+    // only the listed one is the default; Return (and Enter) on a focused
+    // closing key presses that key, anywhere else it presses the default key
+    // when there is one and it is enabled, else nothing.
+    void keysOfEveryDialog_data()
+    {
+        QTest::addColumn<KeysRow>("row");
+        for (const auto& row : keysTable())
+            QTest::newRow(qPrintable(row.first)) << row.second;
+    }
+
+    void keysOfEveryDialog()
+    {
+        QFETCH(KeysRow, row);
+        g_nPorts = 32;
+        std::unique_ptr<QWidget> window(row.make());
+        QPushButton* defaultKey = row.defaultKey(window.get());
+        const QList<QPushButton*> closing = row.closingKeys(window.get());
+        for (QPushButton* key : closing)
+            QVERIFY(key);
+        const QList<QPushButton*> keys = window->findChildren<QPushButton*>();
+        QStringList pressed;
+        for (QPushButton* key : keys) {
+            QVERIFY2(!key->autoDefault(), qPrintable(key->text()));
+            QCOMPARE(key->isDefault(), key == defaultKey);
+            // Only which key Return presses is measured here: the keys do
+            // nothing else.
+            QObject::disconnect(key, &QAbstractButton::clicked, nullptr, nullptr);
+            connect(key, &QAbstractButton::clicked, this, [&pressed, key] { pressed << key->text(); });
+        }
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const QList<QWidget*> targets = returnTargets(window.get());
+        QVERIFY(!targets.isEmpty() || keys.isEmpty());
+        for (QWidget* target : targets) {
+            for (const bool enter : {false, true}) {
+                target->setFocus(Qt::TabFocusReason);
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY(focus);
+                pressed.clear();
+                if (enter)
+                    QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+                else
+                    QTest::keyClick(focus, Qt::Key_Return);
+                QStringList expected;
+                if (auto* key = qobject_cast<QPushButton*>(target); key && closing.contains(key))
+                    expected << key->text();
+                else if (defaultKey && defaultKey->isEnabled())
+                    expected << defaultKey->text();
+                QVERIFY2(pressed == expected, qPrintable(QStringLiteral("%1 on %2 %3 pressed [%4]")
+                                                             .arg(enter ? "Enter" : "Return",
+                                                                  target->metaObject()->className(),
+                                                                  target->objectName().isEmpty()
+                                                                      ? QString()
+                                                                      : target->objectName(),
+                                                                  pressed.join(", "))));
+                QVERIFY(window->isVisible());
+            }
+        }
+    }
+
+    // The program's message boxes (shown through CModalSeam): Return presses
+    // the default answer where one is named; where none is, only a focused
+    // No takes Return, and the box stays open otherwise; a box of one button
+    // closes on Return.
+    void keysOfMessageBoxes_data()
+    {
+        QTest::addColumn<int>("kind");  // CModalSeam::Kind
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("focus");   // the button given the focus; NoButton: as opened
+        QTest::addColumn<int>("answer");  // NoButton: Return leaves the box open
+        const int yes = QMessageBox::Yes, no = QMessageBox::No, none = QMessageBox::NoButton;
+        const int q = CModalSeam::Question;
+        QTest::newRow("delete question, as opened") << q << (yes | no) << none << none << none;
+        QTest::newRow("delete question, Yes focused") << q << (yes | no) << none << yes << none;
+        QTest::newRow("delete question, No focused") << q << (yes | no) << none << no << no;
+        QTest::newRow("wrong-password warning") << int(CModalSeam::Warning) << (yes | no) << none << none << none;
+        QTest::newRow("Yes the default") << q << (yes | no) << yes << none << yes;
+        QTest::newRow("Yes the default, No focused") << q << (yes | no) << yes << no << no;
+        QTest::newRow("No the default") << q << (yes | no) << no << none << no;
+        QTest::newRow("plain, Yes the default") << int(CModalSeam::Plain) << (yes | no) << yes << none << yes;
+        QTest::newRow("one button") << int(CModalSeam::Information) << int(QMessageBox::Ok) << none << none
+                                    << int(QMessageBox::Ok);
+    }
+
+    void keysOfMessageBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, buttons);
+        QFETCH(int, defaultButton);
+        QFETCH(int, focus);
+        QFETCH(int, answer);
+        CModalSeam::setHandler({});
+        bool stayed = false;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            if (!QTest::qWaitForWindowActive(box)) {
+                box->done(0);
+                return;
+            }
+            if (focus != QMessageBox::NoButton)
+                box->button(QMessageBox::StandardButton(focus))->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+            if (box->isVisible()) {
+                stayed = true;
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+            if (box->isVisible())
+                box->done(0);
+        });
+        const auto type = QMessageBox::StandardButtons(buttons);
+        const auto preset = QMessageBox::StandardButton(defaultButton);
+        QMessageBox::StandardButton got = QMessageBox::NoButton;
+        if (kind == CModalSeam::Question)
+            got = CModalSeam::question(nullptr, QString(), QStringLiteral("Sure?"), type, preset);
+        else if (kind == CModalSeam::Warning)
+            got = CModalSeam::warning(nullptr, QString(), QStringLiteral("Wrong"), type, preset);
+        else if (kind == CModalSeam::Plain)
+            got = CModalSeam::plain(nullptr, QString(), QStringLiteral("Save?"), type, preset);
+        else
+            got = CModalSeam::information(nullptr, QString(), QStringLiteral("Done"), type, preset);
+        QVERIFY(seen);
+        if (answer == QMessageBox::NoButton) {
+            QVERIFY2(stayed, "Return answered the box");
+            QCOMPARE(int(got), int(QMessageBox::No));  // Escape
+        } else {
+            QVERIFY(!stayed);
+            QCOMPARE(int(got), answer);
+        }
+    }
+
+    // Every dialog class in the source is a row of the table above (or the
+    // base of one), so a new dialog cannot leave Qt's default keys in place.
+    void keysTableListsEveryDialog()
+    {
+        QStringList inTable;
+        for (const auto& row : keysTable())
+            inTable << row.first.section(QLatin1Char(','), 0, 0);
+        const QRegularExpression cls(QStringLiteral("class\\s+(\\w+)\\s*(?:final\\s*)?:\\s*public\\s+(\\w+)"));
+        QMap<QString, QString> baseOf;
+        QDirIterator it(QStringLiteral(VELMORA_SOURCE_DIR), {QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QStringLiteral("/build/")) || path.contains(QStringLiteral("/tests/")))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            auto match = cls.globalMatch(QString::fromUtf8(file.readAll()));
+            while (match.hasNext()) {
+                const auto m = match.next();
+                baseOf.insert(m.captured(1), m.captured(2));
+            }
+        }
+        const auto isDialog = [&](QString name) {
+            for (int depth = 0; depth < 10 && !name.isEmpty(); ++depth) {
+                if (name == QLatin1String("QDialog"))
+                    return true;
+                name = baseOf.value(name);
+            }
+            return false;
+        };
+        QVERIFY(isDialog(QStringLiteral("CDlgSetInputAttribute")));
+        for (auto i = baseOf.cbegin(); i != baseOf.cend(); ++i) {
+            if (!isDialog(i.key()))
+                continue;
+            const bool aBase = std::any_of(inTable.cbegin(), inTable.cend(),
+                                           [&](const QString& n) { return baseOf.value(n) == i.key(); });
+            QVERIFY2(inTable.contains(i.key()) || aBase, qPrintable(i.key() + " is not in the keys table"));
+        }
+    }
+
     void namingDialogsTakeTypingAndReturn_data()
     {
         QTest::addColumn<int>("kind");

@@ -100,6 +100,32 @@ private slots:
             g_screenView = nullptr;
     }
 
+    // The output-settings box names its own button, and that one button
+    // closes it on Return.
+    void outputSetInfoShowsItsOwnButton()
+    {
+        {
+            Seam seam;
+            m_window->showOutputSetInfo();
+            QCOMPARE(seam.asked.size(), 1);
+            const CModalSeam::Request& r = seam.asked[0];
+            QCOMPARE(r.kind, CModalSeam::Information);
+            QCOMPARE(r.title, uiText("/output_set_win_title"));
+            QCOMPARE(r.text, uiText("/output_set_win_text"));
+            QCOMPARE(r.choices, QStringList{uiText("/output_set_win_sure_button")});
+        }
+        QStringList shown;
+        QTimer::singleShot(0, m_window.get(), [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* key : box->buttons())
+                shown << key->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_window->showOutputSetInfo();
+        QCOMPARE(shown, QStringList{uiText("/output_set_win_sure_button")});
+    }
+
     // The window shown with its central area on a fresh 16-port project, and
     // the keypad and the console made as the start dialog makes them.
     void showProgram()

@@ -675,7 +675,8 @@ private slots:
         strip.select(selected);
         const QList<int> order = strip.view->selectedPorts();
 
-        // The partition is chosen with the Down key and OK pressed with Return.
+        // The partition is chosen with the Down key; Return there links
+        // nothing (no key is the default); Tab moves to OK, Space presses it.
         int count = -1;
         QString first;
         QString chosen;
@@ -688,6 +689,12 @@ private slots:
             QTest::keyClick(dialog->m_pComboBox, Qt::Key_Down);
             chosen = dialog->sl_comboBox();
             QTest::keyClick(dialog->m_pComboBox, Qt::Key_Return);
+            if (!dialog->isVisible())
+                return;
+            QTest::keyClick(dialog->m_pComboBox, Qt::Key_Tab);
+            if (QApplication::focusWidget() != dialog->m_pSureButton)
+                return;
+            QTest::keyClick(dialog->m_pSureButton, Qt::Key_Space);
             if (!dialog->isVisible())
                 result = dialog->result();
         };
@@ -733,21 +740,30 @@ private slots:
         }
     }
 
-    // Keys in the linkage dialog as an operator presses them: Return links
-    // the shown partition, Escape (also after Tab) links nothing.
+    // Keys in the linkage dialog as an operator presses them: Return in the
+    // list does nothing (no key is the default); Tab to OK and Space links
+    // the shown partition; Escape (also after Tab) and Return on a focused
+    // Cancel link nothing.
     void linkageDialogKeys_data()
     {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<bool>("linked");
-        QTest::newRow("Return") << QList<int>{Qt::Key_Return} << true;
-        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << false;
-        QTest::newRow("Tab then Escape") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << false;
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("Return") << QList<int>{Qt::Key_Return} << false << false;
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Enter} << false << false;
+        QTest::newRow("Tab to OK, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << false;
+        QTest::newRow("Tab to OK, Space") << QList<int>{Qt::Key_Tab, Qt::Key_Space} << true << true;
+        QTest::newRow("Tab to Cancel, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << false
+                                               << true;
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << false << true;
+        QTest::newRow("Tab then Escape") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << false << true;
     }
 
     void linkageDialogKeys()
     {
         QFETCH(QList<int>, keys);
         QFETCH(bool, linked);
+        QFETCH(bool, closed);
         Strip strip(16);
         RegisteredPartitions registry;
         CSaveOutputProgramChild* p = registry.add("Stage", {5, 6});
@@ -757,7 +773,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         for (int key : keys)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key(key));
-        QVERIFY(!dialog.isVisible());
+        QCOMPARE(!dialog.isVisible(), closed);
         QCOMPARE(dialog.result() == QDialog::Accepted, linked);
         QCOMPARE(strip.view->linkageOf(p), linked ? 17 : 0);
     }
@@ -896,7 +912,8 @@ private slots:
             return [downs](CDlgLinkage*) {
                 for (int i = 0; i < downs; ++i)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
             };
         };
         strip.select({12});

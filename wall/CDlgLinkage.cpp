@@ -1,5 +1,6 @@
 #include "wall/CDlgLinkage.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
@@ -59,6 +60,9 @@ CDlgLinkage::CDlgLinkage(QWidget* parent) : QDialog(parent)
     connect(m_pComboBox, &QComboBox::currentTextChanged, this, &CDlgLinkage::sl_comboBox);
     connect(m_pSureButton, &QPushButton::clicked, this, &CDlgLinkage::sl_sure);
     connect(m_pCancelButton, &QPushButton::clicked, this, &CDlgLinkage::sl_cancel);
+    // No key is the default, so Return in the list links nothing; a focused
+    // Cancel takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pCancelButton});
 }
 
 CDlgLinkage::~CDlgLinkage() = default;

@@ -1,5 +1,6 @@
 #include "wall/CDlgScrToolBox.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
@@ -119,6 +120,9 @@ CDlgScrToolBox::CDlgScrToolBox(QWidget* parent) : QDialog(parent)
     m_nRows = m_pRowEdit->text().toInt();
     m_nColumns = m_pColumnEdit->text().toInt();
     m_pOkButton->setEnabled(false);
+    // No key is the default, so Return in a field takes nothing; a focused
+    // Cancel takes Return itself.
+    CDialogKeys::set(this, nullptr, {m_pCancelButton});
 }
 
 CDlgScrToolBox::~CDlgScrToolBox() = default;

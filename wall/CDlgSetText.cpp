@@ -1,5 +1,6 @@
 #include "wall/CDlgSetText.h"
 
+#include "mainwindow/CDialogKeys.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutPort.h"
 #include "project/globals.h"
@@ -50,6 +51,8 @@ CDlgSetText::CDlgSetText(const QTextCharFormat* format, const QString& text) : Q
 
     applyStyleSheets();
     loadFormat(format, text);
+    // No key is the default: Return in the font or size list takes nothing.
+    CDialogKeys::set(this, nullptr, {});
 }
 
 CDlgSetText::CDlgSetText(QWidget* parent) : QDialog(parent)
