@@ -42,6 +42,17 @@ QString defaultModel()
     return QString::fromLatin1(CDeviceModels::name(CDeviceModels::KorvaNex32));
 }
 
+// The status and card queries to one listed client; nothing when the row's
+// client is gone.
+template <class Mgr, class Client>
+void queryClient(Mgr& mgr, Client* client)
+{
+    if (!client || mgr.indexOfClient(client) < 0)
+        return;
+    mgr.sendGetStatusTo(client);
+    mgr.sendSearchBoardTypeTo(client);
+}
+
 void setUpTree(QTreeWidget* tree, const char* firstKey)
 {
     tree->setColumnCount(3);
@@ -291,6 +302,15 @@ bool CDlgStartSet::chooseProjectFile(const QString& model, const QString& projec
     return true;
 }
 
+void CDlgStartSet::queryChosenDevice(QTreeWidgetItem* row)
+{
+    QObject* client = row->data(0, ClientRole).value<QObject*>();
+    if (m_bSerialShown)
+        queryClient(*g_serialClientMgr, qobject_cast<CSerialClient*>(client));
+    else
+        queryClient(*g_tcpClientMgr, qobject_cast<CTcpClient*>(client));
+}
+
 void CDlgStartSet::sl_accept()
 {
     // The connection of the list shown, with its own model and project. Its
@@ -336,11 +356,16 @@ void CDlgStartSet::sl_accept()
         return;
     }
 
-    // Status and card queries through the link every one-link command takes.
-    CLinks::oneLink([](auto& mgr) {
-        mgr.sendGetStatus();
-        mgr.sendSearchBoardType();
-    });
+    // Status and card queries: to the chosen connection's device, whose
+    // routing and cards the wall is to show; without a row, through the
+    // link every one-link command takes.
+    if (row)
+        queryChosenDevice(row);
+    else
+        CLinks::oneLink([](auto& mgr) {
+            mgr.sendGetStatus();
+            mgr.sendSearchBoardType();
+        });
 
     // The model, the port count and the project of the chosen connection.
     setMachineType(model);

@@ -16,6 +16,7 @@
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
 #include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
 #include "project/CSerialPortLister.h"
 #include "wall/CScreenScene.h"
 #include "link/CTcpClientMgr.h"
@@ -548,7 +549,7 @@ private slots:
     }
 
     // A serial row removed, a network row chosen: the status and card
-    // queries go to the listed network device, as every one-link command does.
+    // queries go to the listed network device.
     void queriesFollowTheOpenLink()
     {
         CDeviceSimulator net("KORVA-NEX1616");
@@ -587,6 +588,53 @@ private slots:
         };
         QVERIFY2(QTest::qWaitFor(queried, 5000), net.received().constData());
         QVERIFY(com.received().isEmpty());
+    }
+
+    // A serial connection listed and its port open, a network row chosen:
+    // the status and card queries reach the chosen (network) device, and
+    // the wall shows its routing and its cards, not the serial device's.
+    void queriesReachTheChosenRowsDevice()
+    {
+        CDeviceSimulator net("KORVA-NEX1616");
+        CDeviceSimulator com("KORVA-NEX0808");
+        QVERIFY(net.listenTcp());
+        net.setRoute(1, 5);
+        net.setRoute(2, 7);
+        net.setCardTypes("11", "26");  // DVI, then SDI
+        com.setRoute(1, 3);
+        com.setRoute(2, 3);
+        com.setCardTypes("1", "4");  // one VGA card
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        answerNetworkDialog(net.tcpPort(), net.model(), "Net");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        clickRadio(start.m_pSerialRadio);
+        answerSerialDialog(com, "Com");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+
+        clickRadio(start.m_pNetworkRadio);
+        clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
+        QVERIFY(drainQueued());
+        net.clearReceived();
+        com.clearReceived();
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, net.model());
+        QVERIFY(net.waitForCommands(2, 5000));
+        QCOMPARE(net.commands().mid(0, 2), QList<QByteArray>({"/*Status.", "SearchBoardType."}));
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, (QList<int>{2, 6}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(1), 5, 5000);
+        QCOMPARE(g_outPutMgr->inputOfOutput(2), 7);
+        QVERIFY2(g_outPutMgr->outPortOfTile(1)->m_strName.contains("DVI"),
+                 qPrintable(g_outPutMgr->outPortOfTile(1)->m_strName));
+        QVERIFY2(g_outPutMgr->outPortOfTile(9)->m_strName.contains("SDI"),
+                 qPrintable(g_outPutMgr->outPortOfTile(9)->m_strName));
+        // The serial device was asked nothing (heartbeats aside).
+        QVERIFY(!com.commands().contains("/*Status."));
+        QVERIFY(!com.commands().contains("SearchBoardType."));
     }
 
     void unsafeProjectNameOpensNothing_data()
