@@ -218,7 +218,9 @@ void CDlgStartSet::sl_addNetConnect()
     // Listed only when the manager took the dialog's client; the row keeps it.
     CTcpClient* client = dlg.takenClient();
     if (g_tcpClientMgr->m_bAddOk && client) {
-        m_strNetAddress = dlg.sl_getIp();
+        // Where the client connects, not what the fields hold since the test;
+        // with the port, as one host may have several devices.
+        m_strNetAddress = client->m_strHost + QLatin1Char(':') + QString::number(client->m_nPort);
         m_strNetModel = dlg.sl_setModel();
         m_strProjectName = dlg.sl_getProjectName();
         insertRow(m_pNetTree, m_strNetAddress, m_strNetModel, m_strProjectName, client, dlg.importedFile());
@@ -234,7 +236,7 @@ void CDlgStartSet::sl_addComConnect()
     dlg.exec();
     CSerialClient* client = dlg.takenClient();
     if (g_serialClientMgr->m_bAddOk && client) {
-        m_strComName = dlg.sl_getHostCom();
+        m_strComName = client->m_strPortName;
         m_strComModel = dlg.sl_setModel();
         m_strProjectName = dlg.sl_getProjectName();
         insertRow(m_pComTree, m_strComName, m_strComModel, m_strProjectName, client, dlg.importedFile());

@@ -21,6 +21,7 @@
 #include "wall/CScreenScene.h"
 #include "link/CTcpClientMgr.h"
 #include "project/MyIpAddrEdit.h"
+#include "project/MyIpPartLineEdit.h"
 #include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
@@ -124,6 +125,16 @@ void clickRadio(QRadioButton* radio)
 void click(QPushButton* key)
 {
     QTest::mouseClick(key, Qt::LeftButton);
+}
+
+// Types over a field's text as the operator does; an address entry moves
+// the focus on from octet to octet.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
 } // namespace
@@ -546,6 +557,67 @@ private slots:
         const QString other = row == 1 ? QStringLiteral("Beta.db") : QStringLiteral("Alpha.db");
         for (const QString& folder : {alpha.model(), beta.model()})
             QVERIFY(!QFileInfo::exists(QDir(root).filePath(folder + "/" + other)));
+    }
+
+    // The address and port edited after Test recognised the model: the row
+    // lists what was probed, where the client connects.
+    void theRowListsTheProbedAddress()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        QVERIFY(sim.listenTcp());
+        const QString port = QString::number(sim.tcpPort());
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        bool answered = false;
+        WhenShown<CDlgNetControlSet> dialog(activeModal, [&](CDlgNetControlSet* dlg) {
+            if (!QTest::qWaitFor([&] { return dlg->isActiveWindow(); }, 5000))
+                return dlg->reject();
+            typeInto(dlg->m_pIpEdit->m_pIpPart1, "127.0.0.1");
+            typeInto(dlg->m_pPortEdit, port);
+            click(dlg->m_pTestButton);
+            if (!QTest::qWaitFor([&] { return dlg->m_strProbedModel == sim.model(); }, 5000))
+                return dlg->reject();
+            typeInto(dlg->m_pIpEdit->m_pIpPart4, "9");
+            typeInto(dlg->m_pPortEdit, "5999");
+            QCOMPARE(dlg->sl_getIp(), QStringLiteral("127.0.0.9"));
+            click(dlg->m_pOkButton);
+            answered = true;
+        });
+        dialog.start();
+        click(start.m_pAddButton);
+        QVERIFY(answered);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), "127.0.0.1:" + port);
+        QCOMPARE(g_tcpClientMgr->m_clients.size(), 1);
+        QCOMPARE(g_tcpClientMgr->m_clients[0]->m_strHost, QStringLiteral("127.0.0.1"));
+        QCOMPARE(QString::number(g_tcpClientMgr->m_clients[0]->m_nPort), port);
+    }
+
+    // One host, two devices on two ports: column 0 tells the rows apart,
+    // and removing one erases its own client.
+    void rowsShowTheirPorts()
+    {
+        CDeviceSimulator first("KORVA-NEX0808");
+        CDeviceSimulator second("KORVA-NEX1616");
+        QVERIFY(first.listenTcp());
+        QVERIFY(second.listenTcp());
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        answerNetworkDialog(first.tcpPort(), first.model(), "First");
+        click(start.m_pAddButton);
+        answerNetworkDialog(second.tcpPort(), second.model(), "Second");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 2);
+        const auto where = [](const CDeviceSimulator& sim) { return "127.0.0.1:" + QString::number(sim.tcpPort()); };
+        QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), where(second));
+        QCOMPARE(start.m_pNetTree->topLevelItem(1)->text(0), where(first));
+
+        clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(1));
+        click(start.m_pDeleteButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), where(second));
+        QCOMPARE(g_tcpClientMgr->m_clients.size(), 1);
+        QCOMPARE(g_tcpClientMgr->m_clients[0]->m_nPort, int(second.tcpPort()));
     }
 
     // A serial row removed, a network row chosen: the status and card
