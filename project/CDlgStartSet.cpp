@@ -205,6 +205,11 @@ QTreeWidgetItem* CDlgStartSet::insertRow(QTreeWidget* tree, const QString& where
     item->setData(0, ClientRole, QVariant::fromValue(client));
     item->setData(0, ImportRole, imported);
     tree->insertTopLevelItem(0, item);
+    // An address with its port is not cut short; the column never narrows.
+    const int width = tree->columnWidth(0);
+    tree->resizeColumnToContents(0);
+    if (tree->columnWidth(0) < width)
+        tree->setColumnWidth(0, width);
     tree->setCurrentItem(item);
     item->setSelected(true);
     m_pOkButton->setEnabled(true);

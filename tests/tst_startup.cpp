@@ -594,7 +594,7 @@ private slots:
     }
 
     // One host, two devices on two ports: column 0 tells the rows apart,
-    // and removing one erases its own client.
+    // whole, and removing one erases its own client.
     void rowsShowTheirPorts()
     {
         CDeviceSimulator first("KORVA-NEX0808");
@@ -602,6 +602,11 @@ private slots:
         QVERIFY(first.listenTcp());
         QVERIFY(second.listenTcp());
         CDlgStartSet start;
+        // Letters large enough that an address and port need more than the
+        // column's 120 pixels.
+        QFont large = start.m_pNetTree->font();
+        large.setPixelSize(24);
+        start.m_pNetTree->setFont(large);
         QVERIFY(showStart(start));
         answerNetworkDialog(first.tcpPort(), first.model(), "First");
         click(start.m_pAddButton);
@@ -611,6 +616,9 @@ private slots:
         const auto where = [](const CDeviceSimulator& sim) { return "127.0.0.1:" + QString::number(sim.tcpPort()); };
         QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), where(second));
         QCOMPARE(start.m_pNetTree->topLevelItem(1)->text(0), where(first));
+        const int needed = start.m_pNetTree->fontMetrics().horizontalAdvance(where(first));
+        QVERIFY(needed > 120);
+        QVERIFY(start.m_pNetTree->columnWidth(0) >= needed + start.m_pNetTree->indentation());  // nothing elided
 
         clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(1));
         click(start.m_pDeleteButton);
