@@ -42,15 +42,18 @@ QString defaultModel()
     return QString::fromLatin1(CDeviceModels::name(CDeviceModels::KorvaNex32));
 }
 
-// The status and card queries to one listed client; nothing when the row's
-// client is gone.
-template <class Mgr, class Client>
-void queryClient(Mgr& mgr, Client* client)
+// The status and card queries to the listed client that a row stands for;
+// nothing when it is no longer listed (the row's pointer is only compared).
+template <class Mgr>
+void queryClient(Mgr& mgr, const QObject* rowClient)
 {
-    if (!client || mgr.indexOfClient(client) < 0)
+    for (auto* client : qAsConst(mgr.m_clients)) {
+        if (static_cast<const QObject*>(client) != rowClient)
+            continue;
+        mgr.sendGetStatusTo(client);
+        mgr.sendSearchBoardTypeTo(client);
         return;
-    mgr.sendGetStatusTo(client);
-    mgr.sendSearchBoardTypeTo(client);
+    }
 }
 
 void setUpTree(QTreeWidget* tree, const char* firstKey)
@@ -311,11 +314,11 @@ bool CDlgStartSet::chooseProjectFile(const QString& model, const QString& projec
 
 void CDlgStartSet::queryChosenDevice(QTreeWidgetItem* row)
 {
-    QObject* client = row->data(0, ClientRole).value<QObject*>();
+    const QObject* client = row->data(0, ClientRole).value<QObject*>();
     if (m_bSerialShown)
-        queryClient(*g_serialClientMgr, qobject_cast<CSerialClient*>(client));
+        queryClient(*g_serialClientMgr, client);
     else
-        queryClient(*g_tcpClientMgr, qobject_cast<CTcpClient*>(client));
+        queryClient(*g_tcpClientMgr, client);
 }
 
 void CDlgStartSet::sl_accept()
