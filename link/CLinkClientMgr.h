@@ -24,7 +24,8 @@ public:
     int indexOfClient(Client* client) const { return m_clients.indexOf(client); }
 
     int sendGetStatus() { return sendEach([](CMacCode& c, unsigned char* b) { return c.makeGetStatusCode(b); }); }
-    // The status query to one client alone (a link that came back).
+    // The status query to one client alone (a link that came back, the
+    // connection chosen at start).
     int sendGetStatusTo(Client* client)
     {
         return sendTo({client}, [](CMacCode& c, unsigned char* b) { return c.makeGetStatusCode(b); });
@@ -32,6 +33,10 @@ public:
     int sendSearchBoardType()
     {
         return sendEach([](CMacCode& c, unsigned char* b) { return c.makeSearchBoardTypeCode(b); });
+    }
+    int sendSearchBoardTypeTo(Client* client)
+    {
+        return sendTo({client}, [](CMacCode& c, unsigned char* b) { return c.makeSearchBoardTypeCode(b); });
     }
 
     // Close-port: "0", the letter of the current switch type, the port, ".".

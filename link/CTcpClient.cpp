@@ -70,8 +70,9 @@ void CTcpClient::sl_sendMessage(const unsigned char* data, uint len)
 
 void CTcpClient::sl_netconnected()
 {
+    // A connection that stands is not yet a device that answers: the title
+    // says connected at the heartbeat's reply, as on the serial link.
     sl_sendGetConnectState();
-    updateTitle(true);
 }
 
 void CTcpClient::sl_netdisconnected()

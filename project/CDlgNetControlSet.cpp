@@ -186,9 +186,12 @@ void CDlgNetControlSet::sl_autoCheck()
 
     m_pProbeClient->abort();
     const QString host = hostOf(m_strIp);
-    // An incomplete address or port 0 connects nowhere (and looks nothing up).
-    if (host.isEmpty() || m_nPort <= 0)
+    // An incomplete address or port 0 connects nowhere (and looks nothing
+    // up); an earlier test's probe time ends with its connection.
+    if (host.isEmpty() || m_nPort <= 0) {
+        m_pModelProbe->stop();
         return;
+    }
     m_pProbeClient->m_strHost = host;
     m_pProbeClient->m_nPort = m_nPort;
     m_pProbeClient->reconnect();

@@ -42,6 +42,20 @@ QString defaultModel()
     return QString::fromLatin1(CDeviceModels::name(CDeviceModels::KorvaNex32));
 }
 
+// The status and card queries to the listed client that a row stands for;
+// nothing when it is no longer listed (the row's pointer is only compared).
+template <class Mgr>
+void queryClient(Mgr& mgr, const QObject* rowClient)
+{
+    for (auto* client : qAsConst(mgr.m_clients)) {
+        if (static_cast<const QObject*>(client) != rowClient)
+            continue;
+        mgr.sendGetStatusTo(client);
+        mgr.sendSearchBoardTypeTo(client);
+        return;
+    }
+}
+
 void setUpTree(QTreeWidget* tree, const char* firstKey)
 {
     tree->setColumnCount(3);
@@ -194,6 +208,11 @@ QTreeWidgetItem* CDlgStartSet::insertRow(QTreeWidget* tree, const QString& where
     item->setData(0, ClientRole, QVariant::fromValue(client));
     item->setData(0, ImportRole, imported);
     tree->insertTopLevelItem(0, item);
+    // An address with its port is not cut short; the column never narrows.
+    const int width = tree->columnWidth(0);
+    tree->resizeColumnToContents(0);
+    if (tree->columnWidth(0) < width)
+        tree->setColumnWidth(0, width);
     tree->setCurrentItem(item);
     item->setSelected(true);
     m_pOkButton->setEnabled(true);
@@ -207,7 +226,9 @@ void CDlgStartSet::sl_addNetConnect()
     // Listed only when the manager took the dialog's client; the row keeps it.
     CTcpClient* client = dlg.takenClient();
     if (g_tcpClientMgr->m_bAddOk && client) {
-        m_strNetAddress = dlg.sl_getIp();
+        // Where the client connects, not what the fields hold since the test;
+        // with the port, as one host may have several devices.
+        m_strNetAddress = client->m_strHost + QLatin1Char(':') + QString::number(client->m_nPort);
         m_strNetModel = dlg.sl_setModel();
         m_strProjectName = dlg.sl_getProjectName();
         insertRow(m_pNetTree, m_strNetAddress, m_strNetModel, m_strProjectName, client, dlg.importedFile());
@@ -223,7 +244,7 @@ void CDlgStartSet::sl_addComConnect()
     dlg.exec();
     CSerialClient* client = dlg.takenClient();
     if (g_serialClientMgr->m_bAddOk && client) {
-        m_strComName = dlg.sl_getHostCom();
+        m_strComName = client->m_strPortName;
         m_strComModel = dlg.sl_setModel();
         m_strProjectName = dlg.sl_getProjectName();
         insertRow(m_pComTree, m_strComName, m_strComModel, m_strProjectName, client, dlg.importedFile());
@@ -291,6 +312,15 @@ bool CDlgStartSet::chooseProjectFile(const QString& model, const QString& projec
     return true;
 }
 
+void CDlgStartSet::queryChosenDevice(QTreeWidgetItem* row)
+{
+    const QObject* client = row->data(0, ClientRole).value<QObject*>();
+    if (m_bSerialShown)
+        queryClient(*g_serialClientMgr, client);
+    else
+        queryClient(*g_tcpClientMgr, client);
+}
+
 void CDlgStartSet::sl_accept()
 {
     // The connection of the list shown, with its own model and project. Its
@@ -341,11 +371,16 @@ void CDlgStartSet::sl_accept()
         return;
     }
 
-    // Status and card queries through the link every one-link command takes.
-    CLinks::oneLink([](auto& mgr) {
-        mgr.sendGetStatus();
-        mgr.sendSearchBoardType();
-    });
+    // Status and card queries: to the chosen connection's device, whose
+    // routing and cards the wall is to show; without a row, through the
+    // link every one-link command takes.
+    if (row)
+        queryChosenDevice(row);
+    else
+        CLinks::oneLink([](auto& mgr) {
+            mgr.sendGetStatus();
+            mgr.sendSearchBoardType();
+        });
 
     // The model, the port count and the project of the chosen connection.
     setMachineType(model);

@@ -68,6 +68,8 @@ private:
     // The project folder and database file of the model and project name,
     // or of the imported file; false (with a message) when no safe place can
     // be given. The project globals are not touched.
+    // The status and card queries to the device of the chosen row.
+    void queryChosenDevice(QTreeWidgetItem* row);
     bool chooseProjectFile(const QString& model, const QString& project, const QString& imported, QString* folder,
                            QString* path);
     bool m_bSerialShown = false;

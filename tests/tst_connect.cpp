@@ -471,6 +471,33 @@ private slots:
         QVERIFY(m_modal.requests.isEmpty());
     }
 
+    // Test with an incomplete address right after an unanswered one: the
+    // earlier probe is over, so no "nothing came" warning follows later.
+    void incompleteAddressAfterAnUnansweredTest()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        sim.setSilent(true);
+        auto dlg = netDialog(sim.tcpPort());
+        QVERIFY(dlg);
+        dlg->m_nProbeTimeoutMs = 200;
+        dlg->show();
+        QVERIFY(QTest::qWaitFor([&] { return dlg->isActiveWindow(); }, 5000));
+        QTest::mouseClick(dlg->m_pTestButton, Qt::LeftButton);
+        QVERIFY(sim.waitForReceived(7, 5000));
+
+        MyIpPartLineEdit* octet = dlg->m_pIpEdit->m_pIpPart3;
+        octet->setFocus();
+        QTest::keyClick(octet, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(octet, Qt::Key_Backspace);
+        QCOMPARE(dlg->sl_getIp(), QString("127.0..1"));
+        QTest::mouseClick(dlg->m_pTestButton, Qt::LeftButton);
+        QCOMPARE(dlg->m_pProbeClient->state(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(600);  // three probe times
+        QVERIFY(m_modal.requests.isEmpty());
+        QVERIFY(dlg->m_pTestButton->isEnabled());
+    }
+
     void duplicateAddress_data()
     {
         QTest::addColumn<bool>("samePort");

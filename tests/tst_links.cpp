@@ -275,6 +275,29 @@ private slots:
         QCOMPARE(client->lastTitle(), title(true));
     }
 
+    // A device that takes the connection but never answers: the title never
+    // says connected, reconnects or not; the first heartbeat reply turns it.
+    void silentDevicesTitle()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        sim.setSilent(true);
+        QSignalSpy states(CLinkEvents::instance(), &CLinkEvents::linkStateChanged);
+        CTcpClient* client = connectTcp(sim);
+        client->m_pTimer->setInterval(100);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.received().count(kHeartbeat) >= 3, 5000);  // heartbeats, reconnects
+        QVERIFY(sim.connectionCount() >= 1);
+        QVERIFY(!states.isEmpty());
+        for (const QList<QVariant>& state : qAsConst(states))
+            QVERIFY2(!state[0].toBool(), qPrintable(state[1].toString()));
+        QCOMPARE(client->lastTitle(), title(false));
+
+        sim.setSilent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
+        QVERIFY(client->m_bReplySeen);
+        QCOMPARE(client->m_nMissed, 0);
+    }
+
     void reopenedDeviceIsReconnected()
     {
         CDeviceSimulator sim("KORVA-NEX3232");
@@ -292,8 +315,8 @@ private slots:
         sim.setChunkGapMs(30);
         client->m_pTimer->setInterval(600);
         QVERIFY(sim.listenTcp(port));
-        // The title turns connected once the connection stands; the miss
-        // count only once the heartbeat is answered.
+        // The title turns connected, and the miss count goes back to 0, once
+        // the heartbeat is answered.
         QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
         QCOMPARE(client->lastTitle(), title(true));

@@ -17,10 +17,12 @@
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
 #include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
 #include "project/CSerialPortLister.h"
 #include "wall/CScreenScene.h"
 #include "link/CTcpClientMgr.h"
 #include "project/MyIpAddrEdit.h"
+#include "project/MyIpPartLineEdit.h"
 #include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
@@ -189,6 +191,16 @@ void clickRadio(QRadioButton* radio)
 void click(QPushButton* key)
 {
     QTest::mouseClick(key, Qt::LeftButton);
+}
+
+// Types over a field's text as the operator does; an address entry moves
+// the focus on from octet to octet.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
 } // namespace
@@ -613,8 +625,77 @@ private slots:
             QVERIFY(!QFileInfo::exists(QDir(root).filePath(folder + "/" + other)));
     }
 
+    // The address and port edited after Test recognised the model: the row
+    // lists what was probed, where the client connects.
+    void theRowListsTheProbedAddress()
+    {
+        CDeviceSimulator sim("KORVA-NEX0808");
+        QVERIFY(sim.listenTcp());
+        const QString port = QString::number(sim.tcpPort());
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        bool answered = false;
+        WhenShown<CDlgNetControlSet> dialog(activeModal, [&](CDlgNetControlSet* dlg) {
+            if (!QTest::qWaitFor([&] { return dlg->isActiveWindow(); }, 5000))
+                return dlg->reject();
+            typeInto(dlg->m_pIpEdit->m_pIpPart1, "127.0.0.1");
+            typeInto(dlg->m_pPortEdit, port);
+            click(dlg->m_pTestButton);
+            if (!QTest::qWaitFor([&] { return dlg->m_strProbedModel == sim.model(); }, 5000))
+                return dlg->reject();
+            typeInto(dlg->m_pIpEdit->m_pIpPart4, "9");
+            typeInto(dlg->m_pPortEdit, "5999");
+            QCOMPARE(dlg->sl_getIp(), QStringLiteral("127.0.0.9"));
+            click(dlg->m_pOkButton);
+            answered = true;
+        });
+        dialog.start();
+        click(start.m_pAddButton);
+        QVERIFY(answered);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), "127.0.0.1:" + port);
+        QCOMPARE(g_tcpClientMgr->m_clients.size(), 1);
+        QCOMPARE(g_tcpClientMgr->m_clients[0]->m_strHost, QStringLiteral("127.0.0.1"));
+        QCOMPARE(QString::number(g_tcpClientMgr->m_clients[0]->m_nPort), port);
+    }
+
+    // One host, two devices on two ports: column 0 tells the rows apart,
+    // whole, and removing one erases its own client.
+    void rowsShowTheirPorts()
+    {
+        CDeviceSimulator first("KORVA-NEX0808");
+        CDeviceSimulator second("KORVA-NEX1616");
+        QVERIFY(first.listenTcp());
+        QVERIFY(second.listenTcp());
+        CDlgStartSet start;
+        // Letters large enough that an address and port need more than the
+        // column's 120 pixels.
+        QFont large = start.m_pNetTree->font();
+        large.setPixelSize(24);
+        start.m_pNetTree->setFont(large);
+        QVERIFY(showStart(start));
+        answerNetworkDialog(first.tcpPort(), first.model(), "First");
+        click(start.m_pAddButton);
+        answerNetworkDialog(second.tcpPort(), second.model(), "Second");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 2);
+        const auto where = [](const CDeviceSimulator& sim) { return "127.0.0.1:" + QString::number(sim.tcpPort()); };
+        QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), where(second));
+        QCOMPARE(start.m_pNetTree->topLevelItem(1)->text(0), where(first));
+        const int needed = start.m_pNetTree->fontMetrics().horizontalAdvance(where(first));
+        QVERIFY(needed > 120);
+        QVERIFY(start.m_pNetTree->columnWidth(0) >= needed + start.m_pNetTree->indentation());  // nothing elided
+
+        clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(1));
+        click(start.m_pDeleteButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(0), where(second));
+        QCOMPARE(g_tcpClientMgr->m_clients.size(), 1);
+        QCOMPARE(g_tcpClientMgr->m_clients[0]->m_nPort, int(second.tcpPort()));
+    }
+
     // A serial row removed, a network row chosen: the status and card
-    // queries go to the listed network device, as every one-link command does.
+    // queries go to the listed network device.
     void queriesFollowTheOpenLink()
     {
         CDeviceSimulator net("KORVA-NEX1616");
@@ -653,6 +734,53 @@ private slots:
         };
         QVERIFY2(QTest::qWaitFor(queried, 5000), net.received().constData());
         QVERIFY(com.received().isEmpty());
+    }
+
+    // A serial connection listed and its port open, a network row chosen:
+    // the status and card queries reach the chosen (network) device, and
+    // the wall shows its routing and its cards, not the serial device's.
+    void queriesReachTheChosenRowsDevice()
+    {
+        CDeviceSimulator net("KORVA-NEX1616");
+        CDeviceSimulator com("KORVA-NEX0808");
+        QVERIFY(net.listenTcp());
+        net.setRoute(1, 5);
+        net.setRoute(2, 7);
+        net.setCardTypes("11", "26");  // DVI, then SDI
+        com.setRoute(1, 3);
+        com.setRoute(2, 3);
+        com.setCardTypes("1", "4");  // one VGA card
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        answerNetworkDialog(net.tcpPort(), net.model(), "Net");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        clickRadio(start.m_pSerialRadio);
+        answerSerialDialog(com, "Com");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+
+        clickRadio(start.m_pNetworkRadio);
+        clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
+        QVERIFY(drainQueued());
+        net.clearReceived();
+        com.clearReceived();
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, net.model());
+        QVERIFY(net.waitForCommands(2, 5000));
+        QCOMPARE(net.commands().mid(0, 2), QList<QByteArray>({"/*Status.", "SearchBoardType."}));
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, (QList<int>{2, 6}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(1), 5, 5000);
+        QCOMPARE(g_outPutMgr->inputOfOutput(2), 7);
+        QVERIFY2(g_outPutMgr->outPortOfTile(1)->m_strName.contains("DVI"),
+                 qPrintable(g_outPutMgr->outPortOfTile(1)->m_strName));
+        QVERIFY2(g_outPutMgr->outPortOfTile(9)->m_strName.contains("SDI"),
+                 qPrintable(g_outPutMgr->outPortOfTile(9)->m_strName));
+        // The serial device was asked nothing (heartbeats aside).
+        QVERIFY(!com.commands().contains("/*Status."));
+        QVERIFY(!com.commands().contains("SearchBoardType."));
     }
 
     void unsafeProjectNameOpensNothing_data()
