@@ -6,7 +6,8 @@
 // window has painted; saving stores the live picture into a mode. Each case
 // runs on a project file that holds only A and B (the reference) and on one
 // that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
-// partitions per mode. A last pair saves after 0, 100 and 1,000 applies of
+// partitions per mode (and 10,000 without other modes); an apply also right
+// after an Update Mode. A last pair saves after 0, 100 and 1,000 applies of
 // the session: the cost of a save must not grow with the session.
 #include "BenchInputs.h"
 #include "CDeviceSimulator.h"
@@ -358,6 +359,44 @@ void BM_ApplyMode288(benchmark::State& state)
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
 }
 
+// An apply right after Update Mode stored the live picture into the mode
+// applied last: that mode's snapshot then holds every live partition, which
+// the apply retires. Arguments as above.
+void BM_ApplyModeAfterUpdate288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    const char* why = "";
+    if (!p.applyUntimed(p.nextWhich, partitions, &why)) {
+        skip(state, why);
+        return;
+    }
+    p.nextWhich = 1 - p.nextWhich;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int last = 1 - p.nextWhich;
+        g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(last, partitions)));
+        if (!g_combineTree->saveCurrentMode()) {
+            skip(state, "the mode was not saved");
+            return;
+        }
+        p.sim->clearReceived();
+        const int which = p.nextWhich;
+        p.nextWhich = 1 - which;
+        const int paints = p.wallPaints.paints;
+        state.ResumeTiming();
+        const bool ok = p.apply(which, partitions, &why);
+        state.PauseTiming();
+        if (!ok || !p.verify(which, partitions, paints, &why)) {
+            skip(state, why);
+            return;
+        }
+        Program::adoptRouting(which);
+        state.ResumeTiming();
+    }
+}
+
 // The reference of an apply: a plain read of the same mode's partition
 // rows from the same file (each column as text, nothing checked), A and B
 // in turn. Arguments as above.
@@ -523,7 +562,15 @@ BENCHMARK(BM_UpdateModeAfterApplies288)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ApplyMode288)->Apply(goalAndReference);
+BENCHMARK(BM_ApplyMode288)->Apply(goalAndReference)->Args({0, 10000});
+BENCHMARK(BM_ApplyModeAfterUpdate288)
+    ->ArgNames({"others", "partitions"})
+    ->Args({0, 24})
+    ->Args({0, 1000})
+    ->Args({0, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadModePartitions288)->Apply(goalAndReference);
 BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
 BENCHMARK(BM_NewMode288)->Apply(goalAndReference);
