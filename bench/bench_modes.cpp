@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -461,6 +462,69 @@ void BM_UpdateMode288(benchmark::State& state)
         skip(state, "the mode's rows are not the live picture");
 }
 
+// The reference of Update Mode: the same rows of mode A written back
+// plainly, in one transaction (each table's rows of the mode deleted, then
+// inserted again with one prepared statement per table). Arguments as above.
+void BM_UpdateModePlainRows288(benchmark::State& state)
+{
+    program();
+    const int partitions = int(state.range(1));
+    g_dbPath = program().file(int(state.range(0)), partitions);
+    const QString a = modeName(0, partitions);
+    struct Table
+    {
+        QString name;
+        QString key;
+        QList<QVariantList> rows;
+    };
+    QList<Table> tables {{QStringLiteral("CSceneData"), QStringLiteral("csd_ModeName"), {}},
+                         {QStringLiteral("CMonitorData"), QStringLiteral("cmd_ModeName"), {}},
+                         {QStringLiteral("CPatitionData"), QStringLiteral("cpd_ModeName"), {}}};
+    {
+        CDataBaseProject db(g_dbPath);
+        for (Table& t : tables) {
+            db.m_pQuery->prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(t.name, t.key));
+            db.m_pQuery->addBindValue(a);
+            if (!db.m_pQuery->exec()) {
+                skip(state, "the mode's rows could not be read");
+                return;
+            }
+            while (db.m_pQuery->next()) {
+                QVariantList row;
+                for (int c = 0; c < db.m_pQuery->record().count(); ++c)
+                    row << db.m_pQuery->value(c);
+                t.rows << row;
+            }
+        }
+    }
+    for (auto _ : state) {
+        CDataBaseProject db(g_dbPath);
+        bool ok = db.transaction();
+        ok = ok && db.run(QStringLiteral("UPDATE CExerciseData SET ced_Scale = 150 WHERE ced_Name = ?"), {a});
+        for (const Table& t : qAsConst(tables)) {
+            ok = ok && db.run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.name, t.key), {a});
+            if (!ok || t.rows.isEmpty())
+                continue;
+            const QString marks = QStringLiteral("?,").repeated(t.rows.first().size()).chopped(1);
+            ok = db.m_pQuery->prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t.name, marks));
+            for (const QVariantList& row : t.rows) {
+                for (const QVariant& value : row)
+                    db.m_pQuery->addBindValue(value);
+                ok = ok && db.m_pQuery->exec();
+            }
+        }
+        if (!db.finish(ok)) {
+            skip(state, "the rows were not written");
+            return;
+        }
+    }
+    if (countRows(QStringLiteral("SELECT COUNT(*) FROM CSceneData WHERE csd_ModeName = ?"), a) != kPorts
+        || countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a)
+               != tables[2].rows.size()
+        || tables[2].rows.size() != partitions)
+        skip(state, "the mode's rows are not the ones read");
+}
+
 // A new mode with the live picture. Arguments as above.
 void BM_NewMode288(benchmark::State& state)
 {
@@ -573,6 +637,7 @@ BENCHMARK(BM_ApplyModeAfterUpdate288)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadModePartitions288)->Apply(goalAndReference);
 BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
+BENCHMARK(BM_UpdateModePlainRows288)->Apply(goalAndReference);
 BENCHMARK(BM_NewMode288)->Apply(goalAndReference);
 
 VELMORA_WIDGET_BENCHMARK_MAIN()

@@ -14,6 +14,7 @@
 #include "project/CModalSeam.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "BenchInputs.h"
+#include "BenchPaint.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -512,45 +513,6 @@ void BM_DropToTilePaint_DeviceRoundTrip(benchmark::State& state)
     if (failed)
         state.SkipWithError("no report");
 }
-
-// The highest port whose tile is in the view's viewport, and the viewport's
-// part of it; ports and tiles in the same order.
-int lastTileInView(QGraphicsView* view, const QList<QGraphicsItem*>& tiles, QRect* rect)
-{
-    for (int i = tiles.size() - 1; i >= 0; --i) {
-        const QRect r = view->mapFromScene(tiles[i]->sceneBoundingRect()).boundingRect() & view->viewport()->rect();
-        if (!r.isEmpty()) {
-            *rect = r;
-            return i + 1;
-        }
-    }
-    return 0;
-}
-
-// Paints of a viewport over a rect, once a condition holds; the time is
-// taken when the turn of the event loop that painted returns.
-struct PaintWatch : QObject
-{
-    QRect rect;
-    std::function<bool()> ready;
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !painted && ready()
-            && static_cast<QPaintEvent*>(event)->region().intersects(rect))
-            painted = true;
-        return false;
-    }
-    // Turns the event loop until the paint; false after 3 s.
-    bool wait()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!painted && clock.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return painted;
-    }
-};
 
 // The goal: Edit, Select All, then an input dropped on tile 1, until the
 // last tile in view is painted with the device's report (all 288 routed).
