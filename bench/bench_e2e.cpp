@@ -239,12 +239,16 @@ struct Program288
 
 // Arguments: pacing (see Pacing), statuses of the session before the
 // measurement. Time: first byte taken in to the paint of the last tile in
-// view, with every output at its new input.
+// view, with every output at its new input; the console shown.
 void statusEndToEnd(benchmark::State& state)
 {
     const Pacing pacing = Pacing(state.range(0));
     const int session = int(state.range(1));
     Program288 p(pacing);
+    // The console shown, as the operator has it.
+    p.console->resize(900, 500);
+    p.console->show();
+    QCoreApplication::processEvents();
     const long before = residentKiB();
     for (int i = 1; i <= session; ++i) {
         if (p.oneStatus().fromFirstByteNs < 0) {

@@ -1,12 +1,16 @@
-// Modes on a 288-port project as the operator has them: the wall shown with
-// every tile naming its routed input, the monitor strip, a loopback device,
+// Modes on a 288-port project as the operator has them: the window with its
+// style sheet, the wall shown with every tile naming its routed input, the
+// monitor strip, a loopback device,
 // and two modes A and B that differ in their routing and their partitions.
 // Applying alternates between A and B (partitions restored, wall rebuilt,
 // routing resent) and stops once the device holds the whole routing and the
 // window has painted; saving stores the live picture into a mode. Each case
 // runs on a project file that holds only A and B (the reference) and on one
 // that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
-// partitions per mode. A last pair saves after 0, 100 and 1,000 applies of
+// partitions per mode (and 10,000 without other modes); an apply also right
+// after an Update Mode. An apply's reference on screen reads every row of
+// the mode and paints a bare scene of the same tiles; Update Mode's writes
+// the same rows plainly. A last pair saves after 0, 100 and 1,000 applies of
 // the session: the cost of a save must not grow with the session.
 #include "BenchInputs.h"
 #include "CDeviceSimulator.h"
@@ -31,9 +35,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QSqlRecord>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +146,7 @@ struct Program
         g_machineType = QStringLiteral("KORVA-NEX288288");
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
+        window->applyWindowLook();  // as the program starts it
         window->showMainWindow();
         window->resize(1400, 900);
         inputs = std::make_unique<Inputs288>();
@@ -358,6 +367,44 @@ void BM_ApplyMode288(benchmark::State& state)
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
 }
 
+// An apply right after Update Mode stored the live picture into the mode
+// applied last: that mode's snapshot then holds every live partition, which
+// the apply retires. Arguments as above.
+void BM_ApplyModeAfterUpdate288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    const char* why = "";
+    if (!p.applyUntimed(p.nextWhich, partitions, &why)) {
+        skip(state, why);
+        return;
+    }
+    p.nextWhich = 1 - p.nextWhich;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int last = 1 - p.nextWhich;
+        g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(last, partitions)));
+        if (!g_combineTree->saveCurrentMode()) {
+            skip(state, "the mode was not saved");
+            return;
+        }
+        p.sim->clearReceived();
+        const int which = p.nextWhich;
+        p.nextWhich = 1 - which;
+        const int paints = p.wallPaints.paints;
+        state.ResumeTiming();
+        const bool ok = p.apply(which, partitions, &why);
+        state.PauseTiming();
+        if (!ok || !p.verify(which, partitions, paints, &why)) {
+            skip(state, why);
+            return;
+        }
+        Program::adoptRouting(which);
+        state.ResumeTiming();
+    }
+}
+
 // The reference of an apply: a plain read of the same mode's partition
 // rows from the same file (each column as text, nothing checked), A and B
 // in turn. Arguments as above.
@@ -397,6 +444,71 @@ void BM_ReadModePartitions288(benchmark::State& state)
     state.counters["rows"] = partitions;
 }
 
+// The reference of an apply on screen: a plain read of every row of the
+// mode (its wall, strip and partition rows, each column as text), then a
+// paint of a bare scene holding rectangles where the wall's tiles are, in a
+// view of the wall's size, A and B in turn. Arguments as above.
+void BM_ReadModeAndPaintBareScene288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    QGraphicsScene bare;
+    for (QGraphicsItem* tile : g_outPutMgr->m_pScene->items()) {
+        auto* rect = bare.addRect(tile->sceneBoundingRect(), QPen(Qt::black), QBrush(QColor(0, 100, 180)));
+        auto* text = new QGraphicsSimpleTextItem(QStringLiteral("Screen hall"), rect);
+        text->setPos(tile->sceneBoundingRect().topLeft() + QPointF(10, 10));
+    }
+    QGraphicsView view(&bare);
+    view.setTransform(g_screenView->transform());
+    view.resize(g_screenView->size());
+    view.show();
+    PaintCounter paints;
+    view.viewport()->installEventFilter(&paints);
+    QElapsedTimer exposed;
+    exposed.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && exposed.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    int which = 0;
+    qint64 bytes[2] = {-1, -1};
+    int rows = 0;
+    for (auto _ : state) {
+        qint64 read = 0;
+        rows = 0;
+        {
+            CDataBaseProject db(g_dbPath);
+            for (const QString& statement :
+                 {QStringLiteral("SELECT * FROM CSceneData WHERE csd_ModeName = ?"),
+                  QStringLiteral("SELECT * FROM CMonitorData WHERE cmd_ModeName = ?"),
+                  QStringLiteral("SELECT * FROM CPatitionData WHERE cpd_ModeName = ?")}) {
+                db.m_pQuery->prepare(statement);
+                db.m_pQuery->addBindValue(modeName(which, partitions));
+                if (!db.m_pQuery->exec()) {
+                    skip(state, "the rows could not be read");
+                    return;
+                }
+                while (db.m_pQuery->next()) {
+                    ++rows;
+                    for (int c = 0; c < db.m_pQuery->record().count(); ++c)
+                        read += db.m_pQuery->value(c).toString().size();
+                }
+            }
+        }
+        const int before = paints.paints;
+        view.viewport()->repaint();
+        state.PauseTiming();
+        if (paints.paints == before || rows < kPorts + partitions || (bytes[which] >= 0 && bytes[which] != read)) {
+            skip(state, "the rows read are not the mode's, or the scene was not painted");
+            return;
+        }
+        bytes[which] = read;
+        which = 1 - which;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
 // The Update Mode entry: the live picture into mode A. Arguments as above.
 void BM_UpdateMode288(benchmark::State& state)
 {
@@ -420,6 +532,69 @@ void BM_UpdateMode288(benchmark::State& state)
         || countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a)
                != g_saveOutputProgramGroup->m_children.size())
         skip(state, "the mode's rows are not the live picture");
+}
+
+// The reference of Update Mode: the same rows of mode A written back
+// plainly, in one transaction (each table's rows of the mode deleted, then
+// inserted again with one prepared statement per table). Arguments as above.
+void BM_UpdateModePlainRows288(benchmark::State& state)
+{
+    program();
+    const int partitions = int(state.range(1));
+    g_dbPath = program().file(int(state.range(0)), partitions);
+    const QString a = modeName(0, partitions);
+    struct Table
+    {
+        QString name;
+        QString key;
+        QList<QVariantList> rows;
+    };
+    QList<Table> tables {{QStringLiteral("CSceneData"), QStringLiteral("csd_ModeName"), {}},
+                         {QStringLiteral("CMonitorData"), QStringLiteral("cmd_ModeName"), {}},
+                         {QStringLiteral("CPatitionData"), QStringLiteral("cpd_ModeName"), {}}};
+    {
+        CDataBaseProject db(g_dbPath);
+        for (Table& t : tables) {
+            db.m_pQuery->prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(t.name, t.key));
+            db.m_pQuery->addBindValue(a);
+            if (!db.m_pQuery->exec()) {
+                skip(state, "the mode's rows could not be read");
+                return;
+            }
+            while (db.m_pQuery->next()) {
+                QVariantList row;
+                for (int c = 0; c < db.m_pQuery->record().count(); ++c)
+                    row << db.m_pQuery->value(c);
+                t.rows << row;
+            }
+        }
+    }
+    for (auto _ : state) {
+        CDataBaseProject db(g_dbPath);
+        bool ok = db.transaction();
+        ok = ok && db.run(QStringLiteral("UPDATE CExerciseData SET ced_Scale = 150 WHERE ced_Name = ?"), {a});
+        for (const Table& t : qAsConst(tables)) {
+            ok = ok && db.run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.name, t.key), {a});
+            if (!ok || t.rows.isEmpty())
+                continue;
+            const QString marks = QStringLiteral("?,").repeated(t.rows.first().size()).chopped(1);
+            ok = db.m_pQuery->prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t.name, marks));
+            for (const QVariantList& row : t.rows) {
+                for (const QVariant& value : row)
+                    db.m_pQuery->addBindValue(value);
+                ok = ok && db.m_pQuery->exec();
+            }
+        }
+        if (!db.finish(ok)) {
+            skip(state, "the rows were not written");
+            return;
+        }
+    }
+    if (countRows(QStringLiteral("SELECT COUNT(*) FROM CSceneData WHERE csd_ModeName = ?"), a) != kPorts
+        || countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a)
+               != tables[2].rows.size()
+        || tables[2].rows.size() != partitions)
+        skip(state, "the mode's rows are not the ones read");
 }
 
 // A new mode with the live picture. Arguments as above.
@@ -523,9 +698,19 @@ BENCHMARK(BM_UpdateModeAfterApplies288)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ApplyMode288)->Apply(goalAndReference);
+BENCHMARK(BM_ApplyMode288)->Apply(goalAndReference)->Args({0, 10000});
+BENCHMARK(BM_ApplyModeAfterUpdate288)
+    ->ArgNames({"others", "partitions"})
+    ->Args({0, 24})
+    ->Args({0, 1000})
+    ->Args({0, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadModePartitions288)->Apply(goalAndReference);
+BENCHMARK(BM_ReadModeAndPaintBareScene288)->Apply(goalAndReference);
 BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
+BENCHMARK(BM_UpdateModePlainRows288)->Apply(goalAndReference);
 BENCHMARK(BM_NewMode288)->Apply(goalAndReference);
 
 VELMORA_WIDGET_BENCHMARK_MAIN()

@@ -1,12 +1,16 @@
-// Partitions on a 288-port project: selecting every tile, making one
-// partition of them (name dialog answered, row stored) and recalling it
-// onto a loopback device until the device holds the whole command, byte for
-// byte.
+// Partitions on a 288-port project in the window as the program starts it:
+// selecting every tile, making one partition of them (name dialog answered,
+// row stored; the first dialog of the run made before the timing) and
+// recalling it onto a loopback device that answers, until the device holds
+// the whole command, byte for byte, and the last tile in view is painted
+// with the device's report.
+#include "BenchPaint.h"
 #include "CDeviceSimulator.h"
 #include "WidgetBenchMain.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
+#include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "project/CModalSeam.h"
@@ -15,6 +19,7 @@
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
+#include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 
@@ -25,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -41,7 +47,14 @@ struct Project288
         useBenchProject(dir, QStringLiteral("bench.db"));
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
+        window->applyWindowLook();
+        g_inputTree->f_initTree();  // every tile names its routed input
         window->showMainWindow();
+        window->resize(1600, 1000);
+        QElapsedTimer exposed;
+        exposed.start();
+        while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposed.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         sim.listenTcp();
         sim.setSilent(true);
         auto* client = window->createTcpClient();
@@ -106,6 +119,14 @@ BENCHMARK(BM_SelectAll288)->Unit(benchmark::kMicrosecond);
 void BM_NewPartition288(benchmark::State& state)
 {
     project();
+    // The first name dialog of the run builds what every later one reuses.
+    Project288::selectAll();
+    Project288::newPartition(QStringLiteral("Warm-up"));
+    if (g_saveOutputProgramGroup->m_children.size() != 1) {
+        state.SkipWithError("no partition made");
+        return;
+    }
+    g_saveOutputProgram->clearAll();
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,34 +154,58 @@ void BM_Recall288(benchmark::State& state)
         state.SkipWithError("no partition of the whole wall made");
         return;
     }
-    child->m_nInput = 17;
     child->m_nType = 1;
     g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(child));
-    QByteArray command = "17B";
+    QByteArray outputs;
     for (int i = 0; i < child->m_outputs.size(); ++i)
-        command += (i ? "," : "") + QByteArray::number(child->m_outputs[i]);
-    command += '.';
+        outputs += (i ? "," : "") + QByteArray::number(child->m_outputs[i]);
+    // The device answers with its reports; the recall alternates two inputs,
+    // so that each one changes every tile.
+    p.sim.setSilent(false);
+    QList<QGraphicsItem*> tiles;
+    for (int port = 1; port <= 288; ++port)
+        tiles << g_outPutMgr->screenItem(port);
+    PaintWatch watch;
+    int input = 17;
+    const int last = lastTileInView(g_screenView, tiles, &watch.rect);
+    watch.ready = [&input, last] { return g_outPutMgr->inputOfOutput(last) == input; };
+    g_screenView->viewport()->installEventFilter(&watch);
+    const char* failure = last == 0 ? "no tile in view" : nullptr;
+    qint64 bytes = 0;
     for (auto _ : state) {
+        if (failure)
+            break;
         state.PauseTiming();
+        input = input == 17 ? 18 : 17;
+        child->m_nInput = input;
+        const QByteArray command = QByteArray::number(input) + "B" + outputs + ".";
         p.sim.clearReceived();
+        watch.painted = false;
         state.ResumeTiming();
         g_saveOutputProgram->m_bDragSource = true;
         CScreenView::dropPartition();
-        if (!p.sim.waitForReceived(command.size(), 3000)) {
-            state.SkipWithError("the device did not get the command");
-            return;
+        if (!watch.wait()) {
+            failure = "the last tile in view did not show the recall";
+            break;
         }
         state.PauseTiming();
-        const bool same = p.sim.received() == command;
+        if (p.sim.received() != command)
+            failure = "the device got other bytes than the recall's command";
+        for (int out = 1; out <= 288 && !failure; ++out)
+            if (g_outPutMgr->inputOfOutput(out) != input)
+                failure = "an output does not show the recalled input";
+        bytes = command.size();
         state.ResumeTiming();
-        if (!same) {
-            state.SkipWithError("the device got other bytes than the recall's command");
-            return;
-        }
     }
-    state.counters["bytes"] = command.size();
+    g_screenView->viewport()->removeEventFilter(&watch);
+    p.sim.setSilent(true);
+    if (failure) {
+        state.SkipWithError(failure);
+        return;
+    }
+    state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_Recall288)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recall288)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

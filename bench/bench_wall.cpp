@@ -14,6 +14,7 @@
 #include "project/CModalSeam.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "BenchInputs.h"
+#include "BenchPaint.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -30,6 +31,13 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QMainWindow>
+#include <QMap>
+#include <QPaintEvent>
+#include <QTcpSocket>
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -336,6 +344,7 @@ struct DropProgram
         useBenchProject(dir, QStringLiteral("bench.db"));
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
+        window->applyWindowLook();  // as the program starts it
         g_inputTree->f_initTree();
         window->showMainWindow();
         window->resize(1600, 1000);
@@ -505,6 +514,142 @@ void BM_DropToTilePaint_DeviceRoundTrip(benchmark::State& state)
         state.SkipWithError("no report");
 }
 
+// The goal: Edit, Select All, then an input dropped on tile 1, until the
+// last tile in view is painted with the device's report (all 288 routed).
+void BM_SelectAllDropToLastTile(benchmark::State& state)
+{
+    DropProgram* program = &dropProgram();
+    QList<QGraphicsItem*> tiles;
+    for (int port = 1; port <= 288; ++port)
+        tiles << g_outPutMgr->screenItem(port);
+    PaintWatch watch;
+    static int input = 5;
+    const int last = lastTileInView(g_screenView, tiles, &watch.rect);
+    watch.ready = [last] { return g_outPutMgr->inputOfOutput(last) == input; };
+    g_screenView->viewport()->installEventFilter(&watch);
+    bool failed = last == 0;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        input = input == 5 ? 6 : 5;
+        watch.painted = false;
+        program->window->m_pSelectAll->trigger();
+        program->drop(input);
+        if (!watch.wait()) {
+            failed = true;
+            break;
+        }
+        state.PauseTiming();
+        for (int out = 1; out <= 288 && !failed; ++out)
+            failed = g_outPutMgr->inputOfOutput(out) != input || program->sim.inputOf(out) != input;
+        program->window->m_pSelectNone->trigger();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    g_screenView->viewport()->removeEventFilter(&watch);
+    if (failed)
+        state.SkipWithError("the last tile did not show the drop's routing on every output");
+}
+
+// Its reference: a plain Qt window of the same size with a view of 288
+// selectable tiles naming their inputs; every tile selected, the same
+// command to the same device through a plain socket, its reports read and
+// the tiles renamed, until the last tile in view is painted.
+struct PlainProgram
+{
+    QMainWindow window;
+    QGraphicsScene scene;
+    QGraphicsView* view = nullptr;
+    QList<QGraphicsItem*> tiles;
+    QList<QGraphicsSimpleTextItem*> names;
+    QTcpSocket socket;
+    QByteArray received;
+    QMap<int, int> routed;
+
+    explicit PlainProgram(quint16 port)
+    {
+        view = new QGraphicsView(&scene);
+        window.setCentralWidget(view);
+        for (int out = 1; out <= 288; ++out) {
+            auto* tile = new QGraphicsRectItem(0, 0, 200, 100);
+            tile->setPos(((out - 1) % 8) * 200.0, ((out - 1) / 8) * 100.0);
+            tile->setBrush(QColor(0, 100, 180));
+            tile->setFlag(QGraphicsItem::ItemIsSelectable);
+            auto* name = new QGraphicsSimpleTextItem(QStringLiteral("OUT%1").arg(out), tile);
+            name->setPos(10, 10);
+            scene.addItem(tile);
+            tiles << tile;
+            names << name;
+        }
+        window.resize(1600, 1000);
+        window.show();
+        QElapsedTimer exposed;
+        exposed.start();
+        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && exposed.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            received += socket.readAll();
+            // Reports "<kind>:<input>-><output>" in a row.
+            int at = 0;
+            while ((at = received.indexOf("->", at)) >= 0 && at + 5 <= received.size()) {
+                const int output = received.mid(at + 2, 3).toInt();
+                int from = at - 1;
+                while (from > 0 && received[from - 1] >= '0' && received[from - 1] <= '9')
+                    --from;
+                const int in = received.mid(from, at - from).toInt();
+                if (output >= 1 && output <= 288) {
+                    routed.insert(output, in);
+                    names[output - 1]->setText(QStringLiteral("IN%1").arg(in));
+                }
+                at += 5;
+            }
+            received = received.mid(qMax(0, received.lastIndexOf("->") + 5));
+        });
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        socket.waitForConnected(3000);
+    }
+};
+
+void BM_SelectAllDropToLastTile_PlainQt(benchmark::State& state)
+{
+    DropProgram* program = &dropProgram();
+    program->window->hide();
+    PlainProgram plain(program->sim.tcpPort());
+    PaintWatch watch;
+    static int input = 5;
+    const int last = lastTileInView(plain.view, plain.tiles, &watch.rect);
+    watch.ready = [&plain, last] { return plain.routed.value(last) == input; };
+    plain.view->viewport()->installEventFilter(&watch);
+    QByteArray all;
+    for (int out = 1; out <= 288; ++out)
+        all += (out > 1 ? "," : "") + QByteArray::number(out);
+    bool failed = last == 0;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        input = input == 5 ? 6 : 5;
+        watch.painted = false;
+        for (QGraphicsItem* tile : qAsConst(plain.tiles))
+            tile->setSelected(true);
+        plain.socket.write(QByteArray::number(input) + "V" + all + ".");
+        if (!watch.wait()) {
+            failed = true;
+            break;
+        }
+        state.PauseTiming();
+        for (int out = 1; out <= 288 && !failed; ++out)
+            failed = plain.routed.value(out) != input || program->sim.inputOf(out) != input;
+        plain.scene.clearSelection();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    plain.view->viewport()->removeEventFilter(&watch);
+    plain.window.hide();
+    program->window->show();
+    if (failed)
+        state.SkipWithError("the last tile did not show the routing on every output");
+}
+
 } // namespace
 
 BENCHMARK(BM_ApplyFullStatus288)->Unit(benchmark::kMicrosecond);
@@ -520,5 +665,7 @@ BENCHMARK(BM_GridRebuild288)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridRebuild288_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropToTilePaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropToTilePaint_DeviceRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllDropToLastTile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectAllDropToLastTile_PlainQt)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 VELMORA_WIDGET_BENCHMARK_MAIN()

@@ -389,8 +389,7 @@ void CCombineWidgetTree::f_clearMode(CCombineCase* mode)
         mode->deleteOutPort(item);
     for (QGraphicsItem* item : qAsConst(mode->m_monitorItems))
         mode->deleteMonitorPort(item);
-    for (QTreeWidgetItem* item : qAsConst(mode->m_partitionItems))
-        mode->deleteProgramGroup(item);
+    mode->deleteProgramGroups(QSet<QTreeWidgetItem*>(mode->m_partitionItems.cbegin(), mode->m_partitionItems.cend()));
     for (QTreeWidgetItem* item : qAsConst(mode->m_inputItems))
         mode->deleteInputPort(item);
 }

@@ -584,6 +584,11 @@ void CMainWindow::selectEveryTile(bool selected)
         g_saveOutputProgram->setCurrentItem(nullptr);
 }
 
+void CMainWindow::applyWindowLook()
+{
+    setStyleSheet(QStringLiteral("border-image: url(:image/19.png)"));
+}
+
 void CMainWindow::sl_selectAllItems()
 {
     // The tiles' colours are what a later mode save stores.

@@ -27,6 +27,9 @@ public:
 
     // Installs the central area and shows the window (after the start dialog).
     void showMainWindow();
+    // The window's background image, set once at start; replaces any style
+    // sheet of the window.
+    void applyWindowLook();
 
     bool isSelectAllChecked() const;
     bool isSelectNoneChecked() const;

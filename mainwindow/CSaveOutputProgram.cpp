@@ -165,10 +165,7 @@ void forgetPartitionItems(Snapshot* snapshot, const QSet<QTreeWidgetItem*>& item
     QList<QTreeWidgetItem*>& list = snapshot->m_partitionItems;
     list.erase(std::remove_if(list.begin(), list.end(), [&](QTreeWidgetItem* i) { return items.contains(i); }),
                list.end());
-    const QList<QTreeWidgetItem*> keys = snapshot->m_programGroups.keys();
-    for (QTreeWidgetItem* key : keys)
-        if (items.contains(key))
-            snapshot->deleteProgramGroup(key);
+    snapshot->deleteProgramGroups(items);
 }
 
 } // namespace

@@ -44,6 +44,7 @@ CMonitorPort* CChangoverCase::newMonitorPort(QGraphicsItem* item) { return Recor
 CSaveOutputProgramGroup* CChangoverCase::programGroup(QTreeWidgetItem* item) const { return RecordMap::get(m_programGroups, item); }
 CSaveOutputProgramGroup* CChangoverCase::setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group) { return RecordMap::set(m_programGroups, item, group); }
 void CChangoverCase::deleteProgramGroup(QTreeWidgetItem* item) { RecordMap::destroy(m_programGroups, item); }
+void CChangoverCase::deleteProgramGroups(const QSet<QTreeWidgetItem*>& items) { RecordMap::destroyAll(m_programGroups, items); }
 CSaveOutputProgramGroup* CChangoverCase::newProgramGroup(QTreeWidgetItem* item) { return RecordMap::create(m_programGroups, item); }
 
 CInputPort* CChangoverCase::inputPort(QTreeWidgetItem* item) const { return RecordMap::get(m_inputPorts, item); }

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -57,6 +58,8 @@ public:
     CSaveOutputProgramGroup* programGroup(QTreeWidgetItem* item) const;
     CSaveOutputProgramGroup* setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group);
     void deleteProgramGroup(QTreeWidgetItem* item);
+    // deleteProgramGroup for each of the items, in one pass.
+    void deleteProgramGroups(const QSet<QTreeWidgetItem*>& items);
     CSaveOutputProgramGroup* newProgramGroup(QTreeWidgetItem* item);
 
     CInputPort* inputPort(QTreeWidgetItem* item) const;

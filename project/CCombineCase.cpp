@@ -63,6 +63,29 @@ void CCombineCase::release(QMap<K, R*>& map, K key)
         delete record;
 }
 
+template <typename K, typename R>
+void CCombineCase::releaseAll(QMap<K, R*>& map, const QSet<K>& keys)
+{
+    const QSet<R*> records = RecordMap::takeAll(map, keys);
+    if (records.isEmpty())
+        return;
+    QSet<const QObject*> gone;
+    for (R* record : records)
+        gone.insert(record);
+    // The owned ones leave m_owned in one pass and are deleted once each.
+    QSet<QObject*> owned;
+    QList<QPointer<QObject>> kept;
+    kept.reserve(m_owned.size());
+    for (const QPointer<QObject>& record : qAsConst(m_owned)) {
+        if (record && gone.contains(record.data()))
+            owned.insert(record.data());
+        else
+            kept.append(record);
+    }
+    m_owned.swap(kept);
+    qDeleteAll(owned);
+}
+
 void CCombineCase::dropOwnedRecords()
 {
     QSet<const QObject*> owned;
@@ -98,6 +121,7 @@ CMonitorPort* CCombineCase::newMonitorPort(QGraphicsItem* item) { return adopt(R
 CSaveOutputProgramGroup* CCombineCase::programGroup(QTreeWidgetItem* item) const { return RecordMap::get(m_programGroups, item); }
 CSaveOutputProgramGroup* CCombineCase::setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group) { return RecordMap::set(m_programGroups, item, group); }
 void CCombineCase::deleteProgramGroup(QTreeWidgetItem* item) { release(m_programGroups, item); }
+void CCombineCase::deleteProgramGroups(const QSet<QTreeWidgetItem*>& items) { releaseAll(m_programGroups, items); }
 CSaveOutputProgramGroup* CCombineCase::newProgramGroup(QTreeWidgetItem* item) { return adopt(RecordMap::create(m_programGroups, item)); }
 
 CInputPort* CCombineCase::inputPort(QTreeWidgetItem* item) const { return RecordMap::get(m_inputPorts, item); }

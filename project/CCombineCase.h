@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class CInputPort;
@@ -58,6 +59,9 @@ public:
     CSaveOutputProgramGroup* programGroup(QTreeWidgetItem* item) const;
     CSaveOutputProgramGroup* setProgramGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group);
     void deleteProgramGroup(QTreeWidgetItem* item);
+    // deleteProgramGroup for each of the items, in passes linear in the
+    // map and the owned records.
+    void deleteProgramGroups(const QSet<QTreeWidgetItem*>& items);
     CSaveOutputProgramGroup* newProgramGroup(QTreeWidgetItem* item);
 
     CInputPort* inputPort(QTreeWidgetItem* item) const;
@@ -98,6 +102,8 @@ private:
     // the same record, and deletes the record only when the mode made it.
     template <typename K, typename R>
     void release(QMap<K, R*>& map, K key);
+    template <typename K, typename R>
+    void releaseAll(QMap<K, R*>& map, const QSet<K>& keys);
 
     QList<QPointer<QObject>> m_owned;  // the records the new... operations made
 };

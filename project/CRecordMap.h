@@ -80,6 +80,35 @@ R* take(QMap<K, R*>& map, const NoDeduce<K>& key)
     return record;
 }
 
+// take for many keys at once, in one pass over the map: removes the keys'
+// entries and every other entry that refers to one of their records, and
+// returns those records (null ones left out), each once.
+template <typename K, typename R>
+QSet<R*> takeAll(QMap<K, R*>& map, const QSet<K>& keys)
+{
+    QSet<R*> records;
+    if (keys.isEmpty())
+        return records;
+    for (auto it = map.begin(); it != map.end();) {
+        if (keys.contains(it.key())) {
+            if (it.value())
+                records.insert(it.value());
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (records.isEmpty())
+        return records;
+    for (auto it = map.begin(); it != map.end();) {
+        if (records.contains(it.value()))
+            it = map.erase(it);
+        else
+            ++it;
+    }
+    return records;
+}
+
 // delete: when the key has an entry, removes it and every other entry that
 // refers to the same record and deletes the record (through its virtual
 // destructor); when the key has no entry, does nothing. Returns whether a
@@ -90,6 +119,13 @@ bool destroy(QMap<K, R*>& map, const NoDeduce<K>& key)
     R* record = take(map, key);
     delete record;
     return record != nullptr;
+}
+
+// delete for many keys at once (takeAll, then each record deleted once).
+template <typename K, typename R>
+void destroyAll(QMap<K, R*>& map, const QSet<K>& keys)
+{
+    qDeleteAll(takeAll(map, keys));
 }
 
 // Empties the map and deletes every record it held, each once (a record

@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
 
     CMainWindow window;
     g_mainWindow = &window;
-    window.setStyleSheet(QStringLiteral("border-image: url(:image/19.png)"));
+    window.applyWindowLook();
 
     g_dlgStartSet = new CDlgStartSet;
     if (g_dlgStartSet->exec() == 0) {

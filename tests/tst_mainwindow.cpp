@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <QPaintEvent>
 
 #include <memory>
 
@@ -195,6 +196,64 @@ private slots:
         QVERIFY(!w.isSelectAllChecked() && !w.m_pSelectAll->isCheckable());
         w.uncheckSelectActions();
         QVERIFY(!w.isSelectAllChecked() && !w.isSelectNoneChecked());
+    }
+
+    // A click on a tile or a monitor window under the window's look: the
+    // view paints itself, and no widget beneath it (the window, the central
+    // area, the view's frame) paints that part again.
+    void viewsPaintAloneUnderTheWindowLook_data()
+    {
+        QTest::addColumn<bool>("strip");
+        QTest::newRow("wall") << false;
+        QTest::newRow("monitor strip") << true;
+    }
+
+    void viewsPaintAloneUnderTheWindowLook()
+    {
+        QFETCH(bool, strip);
+        m_window->applyWindowLook();
+        showProgram();
+        m_window->resize(1200, 800);
+        QGraphicsView* view = strip ? static_cast<QGraphicsView*>(g_monitorView) : g_screenView;
+        QVERIFY(view);
+        QList<QGraphicsItem*> items = view->scene()->items(Qt::AscendingOrder);
+        QVERIFY(!items.isEmpty());
+        QGraphicsItem* item = items.first();
+
+        struct Paints : QObject
+        {
+            QWidget* window = nullptr;
+            QRect watched;  // in the window
+            int count = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) {
+                    auto* w = static_cast<QWidget*>(o);
+                    const QRegion r = static_cast<QPaintEvent*>(e)->region();
+                    if (r.translated(w->mapTo(window, QPoint(0, 0))).intersects(watched))
+                        ++count;
+                }
+                return false;
+            }
+        };
+        Paints beneath;
+        beneath.window = m_window.get();
+        beneath.watched = QRect(view->viewport()->mapTo(m_window.get(), QPoint(0, 0)), view->viewport()->size());
+        for (QWidget* w = view; w; w = w->parentWidget())
+            w->installEventFilter(&beneath);
+        Paints own;
+        own.window = m_window.get();
+        own.watched = beneath.watched;
+        view->viewport()->installEventFilter(&own);
+        QTest::qWait(50);
+        beneath.count = own.count = 0;
+
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(item->isSelected());
+        QTRY_VERIFY(own.count > 0);
+        QTest::qWait(20);
+        QCOMPARE(beneath.count, 0);
     }
 
     void selectAllAndNone()

@@ -206,6 +206,7 @@ private slots:
     void combineCaseBounds();
     void combineCaseRouting();
     void combineCaseRecordMaps();
+    void programGroupsDeletedAtOnce();
     void combineMgr();
 
     // Changeover model.
@@ -1351,6 +1352,61 @@ void TstModels::combineCaseRecordMaps()
     // deleteInputPort of an item without an entry does nothing.
     mode.deleteInputPort(&t1);
     QVERIFY(mode.m_inputPorts.isEmpty());
+}
+
+namespace {
+
+// A case's program groups: two of its own (one also under a key that stays),
+// one of others, a null entry, and one of its own that stays; then the keys
+// deleted one by one or all at once. Returns the entries left (key index to
+// group name) and which of the groups still exist, as text.
+template <typename Case>
+QString deleteGroups(bool atOnce)
+{
+    QTreeWidgetItem keys[8];
+    Case snapshot;
+    QPointer<CSaveOutputProgramGroup> a = snapshot.newProgramGroup(&keys[1]);
+    QPointer<CSaveOutputProgramGroup> b = snapshot.newProgramGroup(&keys[2]);
+    snapshot.setProgramGroup(&keys[3], b);
+    QPointer<CSaveOutputProgramGroup> others = new CSaveOutputProgramGroup;
+    snapshot.setProgramGroup(&keys[4], others);
+    QPointer<CSaveOutputProgramGroup> c = snapshot.newProgramGroup(&keys[5]);
+    snapshot.setProgramGroup(&keys[7], nullptr);
+    a->m_strName = QStringLiteral("a");
+    b->m_strName = QStringLiteral("b");
+    others->m_strName = QStringLiteral("o");
+    c->m_strName = QStringLiteral("c");
+    // Key 6 has no entry.
+    const QList<QTreeWidgetItem*> gone { &keys[1], &keys[2], &keys[4], &keys[6], &keys[7] };
+    if (atOnce) {
+        snapshot.deleteProgramGroups(QSet<QTreeWidgetItem*>(gone.cbegin(), gone.cend()));
+    } else {
+        for (QTreeWidgetItem* key : gone)
+            snapshot.deleteProgramGroup(key);
+    }
+    QString left;
+    for (int k = 0; k < 8; ++k)
+        if (snapshot.m_programGroups.contains(&keys[k])) {
+            const CSaveOutputProgramGroup* g = snapshot.m_programGroups.value(&keys[k]);
+            left += QStringLiteral("%1:%2 ").arg(k).arg(g ? g->m_strName : QStringLiteral("null"));
+        }
+    left += QStringLiteral("alive:");
+    for (const QPointer<CSaveOutputProgramGroup>& g : { a, b, others, c })
+        if (g)
+            left += g->m_strName;
+    delete others.data();
+    return left;
+}
+
+} // namespace
+
+void TstModels::programGroupsDeletedAtOnce()
+{
+    // A mode forgets the group of others; a changeover deletes every group.
+    QCOMPARE(deleteGroups<CCombineCase>(true), QStringLiteral("5:c alive:oc"));
+    QCOMPARE(deleteGroups<CCombineCase>(true), deleteGroups<CCombineCase>(false));
+    QCOMPARE(deleteGroups<CChangoverCase>(true), QStringLiteral("5:c alive:c"));
+    QCOMPARE(deleteGroups<CChangoverCase>(true), deleteGroups<CChangoverCase>(false));
 }
 
 void TstModels::combineMgr()

@@ -65,6 +65,7 @@ void CMonitorView::init()
     m_dNextX = 0;
     m_dGap = 3;
     setScene(m_pScene);
+    CScreenScene::matchViewport(this);
     for (int i = 0; i < 8; ++i)
         addMonitor();
 }
@@ -336,6 +337,7 @@ void CMonitorView::resizeEvent(QResizeEvent* event)
     m_viewRect = geometry();
     m_pScene->setSceneRect(0, 0, width() - 2 * m_dGap, height());
     m_pScene->setBackgroundBrush(QBrush(QColor(239, 248, 254), Qt::SolidPattern));
+    CScreenScene::matchViewport(this);
     updateScrollRange();
 }
 

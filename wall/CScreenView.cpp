@@ -85,6 +85,7 @@ void CScreenView::buildGrid(int rows, int columns)
 
     fillGrid(rows, columns);
     setScene(m_pScene);
+    CScreenScene::matchViewport(this);
     updateScrollRange(m_dWallWidth, m_dWallHeight);
 
     m_pZoomTimer = new QTimer(this);
@@ -408,6 +409,7 @@ void CScreenView::resizeEvent(QResizeEvent* event)
     if (m_pScene) {
         fitSceneRect(extent);
         m_pScene->setBackgroundBrush(QColor(239, 248, 254));
+        CScreenScene::matchViewport(this);
     }
     updateScrollRange(extent.width(), extent.height());
     event->ignore();
