@@ -347,9 +347,11 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
             skip(bad, "tile", mode, QStringLiteral("position of port %1").arg(r.port));
             continue;
         }
-        if (!readInt(q.value(9), &r.input) || r.input < 0 || r.input > g_nPorts) {
-            skip(bad, "tile", mode, QStringLiteral("input %1 of port %2").arg(q.value(9).toString()).arg(r.port));
-            continue;
+        // The input is the routing another device may have had: the tile
+        // keeps it, and the resend leaves out what this model has not.
+        if (!readInt(q.value(9), &r.input)) {
+            qDebug() << "Modes: tile" << r.port << "of mode" << mode << "has no readable input" << q.value(9).toString();
+            r.input = -1;
         }
         r.color = readColor(q.value(4));
         r.font = readFont(q.value(10));
