@@ -8,6 +8,7 @@
 #include "project/CModalSeam.h"
 #include "project/globals.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDate>
 #include <QGroupBox>
@@ -125,6 +126,17 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     CDialogKeys::set(this, nullptr, {});
     setTableMenuPolicy();
     connect(m_pCodeTable, &QWidget::customContextMenuRequested, this, &CDlgDebugTool::showMenu);
+    // A menu by the mouse comes through the viewport, one by the keyboard
+    // to the table itself.
+    m_pCodeTable->installEventFilter(this);
+    m_pCodeTable->viewport()->installEventFilter(this);
+}
+
+bool CDlgDebugTool::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && (watched == m_pCodeTable || watched == m_pCodeTable->viewport()))
+        m_bMenuByKeyboard = static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse;
+    return QDialog::eventFilter(watched, event);
 }
 
 CDlgDebugTool::~CDlgDebugTool() = default;
@@ -310,8 +322,23 @@ void CDlgDebugTool::sl_clearTextBrowser()
     m_pRecvBrowser->clearReceived();
 }
 
-void CDlgDebugTool::showMenu(const QPoint& /*pos*/)
+void CDlgDebugTool::showMenu(const QPoint& pos)
 {
+    // Delete acts on the row the operator chose: the one under the pointer,
+    // or from the keyboard the selected one. The cell Qt makes current when
+    // the table takes the focus is no choice.
+    int row = -1;
+    if (m_bMenuByKeyboard) {
+        const QModelIndexList selected = m_pCodeTable->selectionModel()->selectedRows();
+        row = selected.isEmpty() ? -1 : selected.first().row();
+    } else {
+        row = m_pCodeTable->rowAt(pos.y());
+    }
+    m_bMenuByKeyboard = false;
+    const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;
+    m_menuRowId = number ? number->data(kIdRole) : QVariant();
+    if (number && m_menuRowId.isNull())
+        qWarning("Saved command in row %d has no id and cannot be deleted", row + 1);
     if (m_pMenu)
         m_pMenu->deleteLater();
     m_pMenu = new QMenu(m_pCodeTable);
@@ -324,15 +351,11 @@ void CDlgDebugTool::sl_deleteRow()
 {
     if (CLockNotice::refuseWhenLocked(this))
         return;
-    const int row = m_pCodeTable->currentRow();
-    const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;
-    if (!number)
+    // Once: a second trigger of the same menu deletes nothing more.
+    const QVariant id = m_menuRowId;
+    m_menuRowId = QVariant();
+    if (id.isNull())
         return;
-    const QVariant id = number->data(kIdRole);
-    if (id.isNull()) {
-        qWarning("Saved command in row %d has no id and cannot be deleted", row + 1);
-        return;
-    }
     bool done = false;
     {
         CDataBaseProject db(g_dbPath);

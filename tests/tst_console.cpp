@@ -15,11 +15,14 @@
 #include "link/CTcpClient.h"
 #include "mainwindow/CScreenFit.h"
 #include "mainwindow/CViewWiring.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +116,59 @@ bool recordOnALink(CDeviceSimulator& sim)
         return false;
     sim.clearReceived();
     return true;
+}
+
+// Chooses the console's delete in the menu that its table opens. By the
+// mouse: the right button pressed at the point of the table's viewport, then
+// the menu event there, the entry clicked. By the keyboard: the menu key as
+// the window system delivers it (to the focused table, at its current
+// cell), the entry taken with Down and Return. False when no menu opened.
+bool deleteByMenu(CDlgDebugTool& dlg, bool byKeyboard, const QPoint& at = QPoint())
+{
+    const QString entry = QString::fromUtf8("删除");
+    bool chosen = false;
+    WhenShown<QMenu> menu(activePopup, [&](QMenu* m) {
+        QAction* action = m->actions().value(0);
+        if (!action || action->text() != entry) {
+            m->close();
+            return;
+        }
+        chosen = true;
+        if (byKeyboard) {
+            QTest::keyClick(m, Qt::Key_Down);
+            QTest::keyClick(m, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, m->actionGeometry(action).center());
+        }
+    });
+    menu.start();
+    QTableWidget* table = dlg.m_pCodeTable;
+    if (byKeyboard) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            return false;
+        const QPoint pos = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, focused->mapToGlobal(pos));
+        QApplication::sendEvent(focused, &event);
+    } else {
+        QTest::mousePress(table->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &event);
+        QTest::mouseRelease(table->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    }
+    (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
+    // The console is active again, its focus where it was (the offscreen
+    // platform leaves the closed menu the active window).
+    if (QApplication::activeWindow() != &dlg) {
+        dlg.activateWindow();
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 3000);
+    }
+    return chosen;
+}
+
+QPoint cellCentre(const CDlgDebugTool& dlg, int row, int column)
+{
+    return dlg.m_pCodeTable->visualItemRect(dlg.m_pCodeTable->item(row, column)).center();
 }
 
 // The console's Send key.
@@ -818,8 +874,10 @@ private slots:
         QFETCH(QStringList, after);
         store(before);
         CDlgDebugTool dlg;
-        dlg.m_pCodeTable->setCurrentCell(row, column);
-        dlg.sl_deleteRow();
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(deleteByMenu(dlg, false, cellCentre(dlg, row, column)));
         const Rows stored = storedRows();
         QCOMPARE(commandsOf(stored), after);
         for (int i = 0; i < stored.size(); ++i)
@@ -828,13 +886,40 @@ private slots:
         QVERIFY(m_questions.isEmpty());
     }
 
-    void deleteWithoutCurrentCellDoesNothing()
+    // Delete acts only on a row the operator chose. Tab into the table of a
+    // console just opened makes a cell current without choosing it: the menu
+    // key, then delete, deletes nothing; nor does a right-click on the
+    // table's empty space after a row was clicked. A row selected with the
+    // arrow keys is one chosen.
+    void deleteWithoutAChosenRowDoesNothing()
     {
-        store({{1, "a"}, {2, "b"}});
+        const Rows saved = {{1, "a"}, {2, "b"}, {3, "c"}};
+        store(saved);
         CDlgDebugTool dlg;
-        dlg.m_pCodeTable->setCurrentCell(-1, -1);
-        dlg.sl_deleteRow();
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        for (int i = 0; i < 20 && QApplication::focusWidget() != dlg.m_pCodeTable; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dlg.m_pCodeTable);
+        QVERIFY(deleteByMenu(dlg, true));
+        QCOMPARE(storedRows(), saved);
+        QCOMPARE(shown(dlg), numbered({"a", "b", "c"}));
+
+        QTest::mouseClick(dlg.m_pCodeTable->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(dlg, 1, 1));
+        const QRect last = dlg.m_pCodeTable->visualItemRect(dlg.m_pCodeTable->item(2, 1));
+        const QPoint empty(last.center().x(), last.bottom() + 40);
+        QVERIFY(empty.y() < dlg.m_pCodeTable->viewport()->height());
+        QCOMPARE(dlg.m_pCodeTable->rowAt(empty.y()), -1);
+        QVERIFY(deleteByMenu(dlg, false, empty));
+        QCOMPARE(storedRows(), saved);
+
+        // Down from the clicked row selects the next one.
+        QCOMPARE(QApplication::focusWidget(), dlg.m_pCodeTable);
+        QTest::keyClick(dlg.m_pCodeTable, Qt::Key_Down);
+        QVERIFY(deleteByMenu(dlg, true));
         QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}}));
+        QVERIFY(m_questions.isEmpty());
     }
 
     void failedDeleteRollsBackAndIsReported()
@@ -843,9 +928,11 @@ private slots:
         // Renumbering fails after the delete went through.
         execSql("CREATE TRIGGER refuse BEFORE UPDATE ON CSavedCode BEGIN SELECT RAISE(ABORT, 'refused'); END");
         CDlgDebugTool dlg;
-        dlg.m_pCodeTable->setCurrentCell(0, 1);
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Renumbering the saved commands failed.*refused"));
-        dlg.sl_deleteRow();
+        QVERIFY(deleteByMenu(dlg, false, cellCentre(dlg, 0, 1)));
         QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}, {3, "c"}}));
         QCOMPARE(shown(dlg), numbered({"a", "b", "c"}));
         QCOMPARE(m_questions.size(), 1);
