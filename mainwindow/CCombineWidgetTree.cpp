@@ -229,7 +229,8 @@ bool CCombineWidgetTree::addMode(const QString& name)
         return false;
     if (!nameUsable(name))
         return false;
-    auto* item = new QTreeWidgetItem(this);
+    // The item joins the tree once the mode is stored.
+    auto* item = new QTreeWidgetItem;
     item->setText(0, name);
     item->setIcon(0, CTreeIcons::leaf());
     CCombineCase* mode = g_combineMgr->newCase(item);
@@ -240,6 +241,7 @@ bool CCombineWidgetTree::addMode(const QString& name)
         delete mode;
         return false;
     }
+    addTopLevelItem(item);
     g_combineMgr->m_items.append(item);
     return true;
 }

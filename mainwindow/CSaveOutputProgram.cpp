@@ -349,14 +349,17 @@ QString CSaveOutputProgram::sl_AddSaveChild(const QStringList& releasedNames)
             return QString();
         name = dialog.m_strName;
     }
-    if (name.isEmpty())
-        return name;
+    return name;
+}
+
+QTreeWidgetItem* CSaveOutputProgram::showNewPartition(const QString& name)
+{
     QTreeWidgetItem* item = newPartitionItem(name, m_pRoot);
     setCurrentItem(item);
     item->setSelected(true);
     m_pRoot->setSelected(false);
     expandItem(m_pRoot);
-    return name;
+    return item;
 }
 
 void CSaveOutputProgram::sl_DelSaveChild()
@@ -579,16 +582,6 @@ void CSaveOutputProgram::contextMenuEvent(QContextMenuEvent* event)
 
 namespace {
 
-// The item sl_AddSaveChild just added, when the partition could not be stored.
-void dropNewItem(CSaveOutputProgram* tree, QTreeWidgetItem* item)
-{
-    if (!item)
-        return;
-    tree->removeItem(item);
-    delete item;
-    tree->setCurrentItem(tree->m_pRoot);
-}
-
 void paintPorts(const QList<int>& ports, const QColor& color)
 {
     for (int port : ports)
@@ -603,18 +596,18 @@ void CSaveOutputProgram::makePartition(const QList<int>& ports, const QColor& co
     const QString name = sl_AddSaveChild();
     if (name.isEmpty())
         return;
-    QTreeWidgetItem* item = currentItem();
     auto* child = new CSaveOutputProgramChild(nullptr);
     child->m_outputs = ports;
     child->m_strName = name;
     child->m_color = color;
+    // The tree shows the partition once it is stored.
     if (!CPartitionStore::insert(*child)) {
         delete child;
-        dropNewItem(this, item);
         reportStoreFailure(tr("The partition \"%1\" could not be stored in the project database; "
                               "no partition was made.").arg(name));
         return;
     }
+    QTreeWidgetItem* item = showNewPartition(name);
     paintPorts(child->m_outputs, color);
     g_saveOutputProgramMgr->m_items.append(item);
     g_saveOutputProgramGroup->registerChild(item, child);
@@ -650,7 +643,6 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     const QString name = sl_AddSaveChild(mergedNames);
     if (name.isEmpty())
         return;
-    QTreeWidgetItem* item = currentItem();
     const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
     const QColor color = smallest ? smallest->m_color : m_defaultColor;
 
@@ -660,7 +652,6 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     child->m_color = color;
     if (!CPartitionStore::merge(mergedNames, *child)) {
         delete child;
-        dropNewItem(this, item);
         reportStoreFailure(tr("The partitions could not be merged in the project database; "
                               "every partition is as it was."));
         return;
@@ -670,9 +661,9 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
         g_saveOutputProgramGroup->unregisterChild(old, p);
         retire(old, p);
     }
+    QTreeWidgetItem* item = showNewPartition(name);
     paintPorts(ports, color);
     g_saveOutputProgramGroup->registerChild(item, child);
-    setCurrentItem(item);
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
 }
