@@ -136,7 +136,7 @@ bool CSaveOutputProgram::saveToDb()
 {
     if (CPartitionStore::insertAll(g_saveOutputProgramGroup->m_children))
         return true;
-    reportStoreFailure(tr("The partitions could not be stored in the project database; the database is unchanged."));
+    reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_stored")));
     return false;
 }
 
@@ -268,7 +268,7 @@ void CSaveOutputProgram::loadMode(CCombineCase* mode)
     // The table takes the mode's rows in one go; the registry follows it.
     QList<CPartitionStore::Row> rows;
     if (!CModeStore::restorePartitions(mode->m_strName, &rows)) {
-        reportStoreFailure(tr("The partitions of the mode could not be loaded; the partitions are unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_mode_partitions_not_loaded")));
         return;
     }
     takePartitions(rows);
@@ -384,7 +384,7 @@ void CSaveOutputProgram::sl_DelSaveChild()
     if (children.isEmpty())
         return;
     if (!CPartitionStore::remove(names)) {
-        reportStoreFailure(tr("The partitions could not be deleted from the project database; nothing was deleted."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_deleted")));
         return;
     }
     paintDefault(children);
@@ -411,7 +411,7 @@ void CSaveOutputProgram::sl_RelSaveChild()
     if (name.isEmpty())
         return;
     if (!CPartitionStore::rename(present, name)) {
-        reportStoreFailure(tr("The partition could not be renamed in the project database; its name is unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partition_not_renamed")));
         return;
     }
     item->setText(0, name);
@@ -433,7 +433,7 @@ void CSaveOutputProgram::sl_DelAllProgram()
         if (QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(child))
             names << item->text(0);
     if (!CPartitionStore::remove(names)) {
-        reportStoreFailure(tr("The partitions could not be deleted from the project database; nothing was deleted."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_deleted")));
         return;
     }
     paintDefault(children);
@@ -477,7 +477,7 @@ void CSaveOutputProgram::sl_SaveRelationship()
     if (input == 0)
         return;
     if (!CPartitionStore::setRouting(currentItem()->text(0), input, type)) {
-        reportStoreFailure(tr("The routing could not be stored in the project database; the partition is unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partition_routing_not_stored")));
         return;
     }
     child->m_nInput = input;
@@ -603,8 +603,7 @@ void CSaveOutputProgram::makePartition(const QList<int>& ports, const QColor& co
     // The tree shows the partition once it is stored.
     if (!CPartitionStore::insert(*child)) {
         delete child;
-        reportStoreFailure(tr("The partition \"%1\" could not be stored in the project database; "
-                              "no partition was made.").arg(name));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partition_not_stored")).arg(name));
         return;
     }
     QTreeWidgetItem* item = showNewPartition(name);
@@ -652,8 +651,7 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     child->m_color = color;
     if (!CPartitionStore::merge(mergedNames, *child)) {
         delete child;
-        reportStoreFailure(tr("The partitions could not be merged in the project database; "
-                              "every partition is as it was."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_merged")));
         return;
     }
     for (CSaveOutputProgramChild* p : qAsConst(merged)) {

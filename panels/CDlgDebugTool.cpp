@@ -107,7 +107,11 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     clearRow->addStretch();
     clearRow->addStretch();
     clearRow->addStretch();
+    m_pNotShownNote = new QLabel;
+    m_pNotShownNote->setTextFormat(Qt::PlainText);
+    m_pNotShownNote->hide();
     auto* rightBox = new QVBoxLayout;
+    rightBox->addWidget(m_pNotShownNote);
     rightBox->addWidget(m_pRecvBrowser);
     rightBox->addLayout(clearRow);
 
@@ -119,6 +123,10 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     connect(m_pSaveButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_saveCode);
     connect(m_pClearButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_clearTextBrowser);
     connect(m_pRecvBrowser, &QPlainTextEdit::textChanged, this, &CDlgDebugTool::sl_setCursor);
+    connect(m_pRecvBrowser, &CReceivedTextView::notShownChanged, this, [this](qint64 bytes) {
+        m_pNotShownNote->setText(uiText(QStringLiteral("/bytes_not_shown")).arg(bytes));
+        m_pNotShownNote->setVisible(bytes > 0);
+    });
 
     initWidgets();
     // No key is a default one: Return in the command edit sends nothing
@@ -281,7 +289,7 @@ void CDlgDebugTool::sl_saveCode()
         }
     }
     if (!saved) {
-        reportFailure(tr("The command could not be saved."));
+        reportFailure(uiText(QStringLiteral("/msg_command_not_saved")));
         return;
     }
     loadSavedCodes();
@@ -309,8 +317,8 @@ void CDlgDebugTool::sendCommand(const QString& text)
     // would reach the device as another byte.
     const QString foreign = charactersBeyondLatin1(text);
     if (!foreign.isEmpty()) {
-        CModalSeam::warning(this, tr("Send Command"),
-                            tr("The command was not sent: the device takes only Latin-1 characters, and it holds %1.")
+        CModalSeam::warning(this, uiText(QStringLiteral("/msg_send_command")),
+                            uiText(QStringLiteral("/msg_command_not_latin1"))
                                 .arg(foreign));
         return;
     }
@@ -373,7 +381,7 @@ void CDlgDebugTool::sl_deleteRow()
         }
     }
     if (!done) {
-        reportFailure(tr("The command could not be deleted."));
+        reportFailure(uiText(QStringLiteral("/msg_command_not_deleted")));
         return;
     }
     loadSavedCodes();
@@ -393,7 +401,7 @@ bool CDlgDebugTool::sl_updatedata()
         }
     }
     if (!done) {
-        reportFailure(tr("The saved commands could not be renumbered."));
+        reportFailure(uiText(QStringLiteral("/msg_commands_not_renumbered")));
         return false;
     }
     loadSavedCodes();
@@ -454,5 +462,5 @@ void CDlgDebugTool::sl_setCursor()
 
 void CDlgDebugTool::reportFailure(const QString& text)
 {
-    CModalSeam::warning(this, tr("Saved Commands"), CDataBaseProject::explainFailure(text));
+    CModalSeam::warning(this, uiText(QStringLiteral("/msg_saved_commands")), CDataBaseProject::explainFailure(text));
 }

@@ -6,6 +6,7 @@
 
 class CDataBaseProject;
 class QHBoxLayout;
+class QLabel;
 class QLCDNumber;
 class QLineEdit;
 class QMenu;
@@ -47,6 +48,9 @@ public:
     QLineEdit* m_pCodeEdit = nullptr;
     QMenu* m_pMenu = nullptr;
     CReceivedTextView* m_pRecvBrowser = nullptr;
+    // Above the received text: how many received bytes it leaves out;
+    // hidden while none.
+    QLabel* m_pNotShownNote = nullptr;
 
 public slots:
     void sl_ShowTimer();

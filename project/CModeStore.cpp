@@ -650,13 +650,13 @@ void CModeStore::resendRouting(const QList<SceneRow>& rows)
 
 bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
 {
-    const auto fail = [why](const char* text) {
-        *why = QCoreApplication::translate("CModeStore", text);
+    const auto fail = [why](const char* key) {
+        *why = uiText(QString::fromLatin1(key));
         return false;
     };
     *rows = ModeRows();
     if (g_dbPath.isEmpty())
-        return fail("the project database is not open");
+        return fail("/msg_mode_db_not_open");
     CDataBaseProject db(g_dbPath);
     int badTiles = 0;
     int badWindows = 0;
@@ -664,19 +664,19 @@ bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
     if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
         || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions)
         || !run(db, QStringLiteral("SELECT COUNT(*) FROM CExerciseData WHERE ced_Name = ?"), {mode}))
-        return fail("its rows could not be read");
+        return fail("/msg_mode_rows_unreadable");
     const bool named = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() > 0;
     db.m_pQuery->finish();
     if (!zoomOf(db, mode, &rows->zoom))
         rows->zoom = 0;
     const int found = rows->scene.size() + rows->monitors.size() + rows->partitions.size();
     if (!named && found + badTiles + badWindows + badPartitions == 0)
-        return fail("no row of the project database bears its name");
+        return fail("/msg_mode_no_rows");
     if (badTiles && rows->scene.isEmpty())
-        return fail("none of its wall tiles could be read");
+        return fail("/msg_mode_no_tiles");
     if (badWindows && rows->monitors.isEmpty())
-        return fail("none of its monitor windows could be read");
+        return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())
-        return fail("none of its partitions could be read");
+        return fail("/msg_mode_no_partitions");
     return true;
 }
