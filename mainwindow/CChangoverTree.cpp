@@ -380,9 +380,8 @@ bool CChangoverTree::saveToDb()
         ok = db.storeChangovers(changovers, attributes);
     }
     if (!ok)
-        CModalSeam::warning(this, tr("Project Database"),
-                            CDataBaseProject::explainFailure(tr("The changeovers could not be stored in the project "
-                                                                "database; the database is unchanged.")),
+        CModalSeam::warning(this, uiText(QStringLiteral("/msg_project_database")),
+                            CDataBaseProject::explainFailure(uiText(QStringLiteral("/msg_changeovers_not_stored"))),
                             QMessageBox::Ok);
     return ok;
 }

@@ -216,7 +216,7 @@ bool CCombineWidgetTree::saveLivePicture(CCombineCase* mode, bool insert)
         ok = db.finish(ok);
     }
     if (!ok)
-        report(tr("The mode \"%1\" could not be stored in the project database; its saved rows are unchanged.")
+        report(uiText(QStringLiteral("/msg_mode_not_stored"))
                    .arg(mode->m_strName));
     return ok;
 }
@@ -229,7 +229,8 @@ bool CCombineWidgetTree::addMode(const QString& name)
         return false;
     if (!nameUsable(name))
         return false;
-    auto* item = new QTreeWidgetItem(this);
+    // The item joins the tree once the mode is stored.
+    auto* item = new QTreeWidgetItem;
     item->setText(0, name);
     item->setIcon(0, CTreeIcons::leaf());
     CCombineCase* mode = g_combineMgr->newCase(item);
@@ -240,6 +241,7 @@ bool CCombineWidgetTree::addMode(const QString& name)
         delete mode;
         return false;
     }
+    addTopLevelItem(item);
     g_combineMgr->m_items.append(item);
     return true;
 }
@@ -263,7 +265,7 @@ bool CCombineWidgetTree::renameCurrentMode(const QString& name)
     if (!mode || !nameUsable(name))
         return false;
     if (!CModeStore::renameMode(item->text(0), name)) {
-        report(tr("The mode \"%1\" could not be renamed in the project database.").arg(item->text(0)));
+        report(uiText(QStringLiteral("/msg_mode_not_renamed")).arg(item->text(0)));
         return false;
     }
     item->setText(0, name);
@@ -286,7 +288,7 @@ bool CCombineWidgetTree::deleteSelectedModes()
     if (items.isEmpty())
         return false;
     if (!CModeStore::deleteModes(names)) {
-        report(tr("The selected modes could not be deleted from the project database."));
+        report(uiText(QStringLiteral("/msg_modes_not_deleted")));
         return false;
     }
     for (QTreeWidgetItem* item : qAsConst(items)) {
@@ -311,13 +313,12 @@ bool CCombineWidgetTree::applyCurrentMode()
     CModeStore::ModeRows rows;
     QString why;
     if (!CModeStore::readMode(mode->m_strName, &rows, &why)) {
-        report(tr("The mode \"%1\" cannot be read: %2. The wall, the monitor windows and the partitions are unchanged.")
+        report(uiText(QStringLiteral("/msg_mode_unreadable"))
                    .arg(mode->m_strName, why));
         return false;
     }
     if (!CModeStore::restorePartitions(rows.partitions)) {
-        report(tr("The partitions of the mode \"%1\" could not be restored in the project database. The wall, the "
-                  "monitor windows and the partitions are unchanged.")
+        report(uiText(QStringLiteral("/msg_mode_partitions_not_restored"))
                    .arg(mode->m_strName));
         return false;
     }

@@ -254,8 +254,7 @@ bool CInputWidgetTree::saveToDb()
         ok = finish(db, ok);
     }
     if (!ok)
-        reportStoreFailure(tr("The input tree could not be stored in the project database; "
-                              "the database is unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_input_tree_not_stored")));
     return ok;
 }
 
@@ -326,7 +325,7 @@ bool CInputWidgetTree::refuseWhenLocked()
 
 void CInputWidgetTree::reportStoreFailure(const QString& text)
 {
-    CModalSeam::warning(this, tr("Project Database"), CDataBaseProject::explainFailure(text), QMessageBox::Ok);
+    CModalSeam::warning(this, uiText(QStringLiteral("/msg_project_database")), CDataBaseProject::explainFailure(text), QMessageBox::Ok);
 }
 
 void CInputWidgetTree::reportPortOutOfRange(int port)
@@ -443,7 +442,7 @@ void CInputWidgetTree::sl_addItem()
         ok = run(db, QStringLiteral("INSERT INTO CInputSignal (cis_RootItem) VALUES (?)"), {name});
     }
     if (!ok) {
-        reportStoreFailure(tr("The new group could not be stored in the project database."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_group_not_stored")));
         return;
     }
 
@@ -494,7 +493,7 @@ void CInputWidgetTree::sl_addChildItem()
         ok = finish(db, ok);
     }
     if (!ok) {
-        reportStoreFailure(tr("The new input could not be stored in the project database."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_input_not_stored")));
         return;
     }
 
@@ -540,7 +539,7 @@ void CInputWidgetTree::sl_edit()
         ok = finish(db, ok);
     }
     if (!ok) {
-        reportStoreFailure(tr("The group could not be renamed in the project database; it keeps its name."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_group_not_renamed")));
         return;
     }
     item->setText(0, newName);
@@ -578,7 +577,7 @@ void CInputWidgetTree::sl_editChild()
                  {newName, newPort, oldName});
     }
     if (!ok) {
-        reportStoreFailure(tr("The input could not be renamed in the project database; it is unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_input_not_renamed")));
         return;
     }
 
@@ -696,8 +695,7 @@ void CInputWidgetTree::sl_removeItem()
         ok = finish(db, ok);
     }
     if (!ok) {
-        reportStoreFailure(tr("The selected items could not be deleted from the project database; "
-                              "nothing was deleted."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_items_not_deleted")));
         return;
     }
 

@@ -309,7 +309,7 @@ void CMainWindow::sl_helpAction()
     const QString path = QDir(g_appDir).filePath(QString::fromUtf8(kHelpDocument));
     if (!CDocumentOpener::open(path))
         CModalSeam::warning(this, uiText("/about/help"),
-                            tr("The help document could not be opened:\n%1").arg(QDir::toNativeSeparators(path)));
+                            uiText(QStringLiteral("/msg_help_not_opened")).arg(QDir::toNativeSeparators(path)));
 }
 
 void CMainWindow::sl_feedBackAction()
@@ -395,14 +395,14 @@ void CMainWindow::sl_saveProject()
     // another name is replaced only when the operator says so here.
     if (target != chosen && QFileInfo::exists(target)
         && CModalSeam::question(this, tr("Save Program"),
-                                tr("%1 already exists.\nDo you want to replace it?")
+                                uiText(QStringLiteral("/msg_replace_file"))
                                     .arg(QDir::toNativeSeparators(target)),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return;
     if (!copyProjectFile(g_dbPath, target, true))
         CModalSeam::warning(this, tr("Save Program"),
-                            tr("The project could not be saved as\n%1").arg(QDir::toNativeSeparators(target)));
+                            uiText(QStringLiteral("/msg_save_as_failed")).arg(QDir::toNativeSeparators(target)));
 }
 
 void CMainWindow::sl_exit()
@@ -421,24 +421,23 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
         // A file that cannot be read now cannot take a new password either.
         CModalSeam::warning(parent, title,
                             CDataBaseProject::explainFailure(
-                                tr("The unlock password cannot be read. The screen is not locked.")));
+                                uiText(QStringLiteral("/msg_password_unreadable"))));
         return false;
     }
     // A value no password can match would lock the screen for good.
     const bool damaged = !stored.isEmpty();
     if (damaged)
         CModalSeam::warning(parent, title,
-                            tr("The stored unlock password is damaged and can never be checked. Choose a new "
-                               "one before the screen locks."));
+                            uiText(QStringLiteral("/msg_password_damaged")));
     bool ok = false;
     const QString chosen = CModalSeam::getText(
         parent, title,
-        damaged ? tr("Choose a new unlock password:") : tr("The project has no unlock password yet. Choose one:"),
+        damaged ? uiText(QStringLiteral("/msg_choose_new_password")) : uiText(QStringLiteral("/msg_choose_first_password")),
         QLineEdit::Password, QString(), &ok);
     if (!ok)
         return false;
     if (chosen.isEmpty()) {
-        CModalSeam::warning(parent, title, tr("An empty unlock password is not allowed. The screen is not locked."));
+        CModalSeam::warning(parent, title, uiText(QStringLiteral("/msg_empty_password")));
         return false;
     }
     const QString again =
@@ -446,13 +445,13 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
     if (!ok)
         return false;
     if (again != chosen) {
-        CModalSeam::warning(parent, title, tr("The two passwords differ. The screen is not locked."));
+        CModalSeam::warning(parent, title, uiText(QStringLiteral("/msg_passwords_differ")));
         return false;
     }
     if (!CUnlockPassword::setProjectPassword(chosen)) {
         CModalSeam::warning(parent, title,
                             CDataBaseProject::explainFailure(
-                                tr("The unlock password could not be stored. The screen is not locked.")));
+                                uiText(QStringLiteral("/msg_password_not_stored"))));
         return false;
     }
     return true;

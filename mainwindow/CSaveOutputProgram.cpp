@@ -136,7 +136,7 @@ bool CSaveOutputProgram::saveToDb()
 {
     if (CPartitionStore::insertAll(g_saveOutputProgramGroup->m_children))
         return true;
-    reportStoreFailure(tr("The partitions could not be stored in the project database; the database is unchanged."));
+    reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_stored")));
     return false;
 }
 
@@ -265,7 +265,7 @@ void CSaveOutputProgram::loadMode(CCombineCase* mode)
     // The table takes the mode's rows in one go; the registry follows it.
     QList<CPartitionStore::Row> rows;
     if (!CModeStore::restorePartitions(mode->m_strName, &rows)) {
-        reportStoreFailure(tr("The partitions of the mode could not be loaded; the partitions are unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_mode_partitions_not_loaded")));
         return;
     }
     takePartitions(rows);
@@ -346,14 +346,17 @@ QString CSaveOutputProgram::sl_AddSaveChild(const QStringList& releasedNames)
             return QString();
         name = dialog.m_strName;
     }
-    if (name.isEmpty())
-        return name;
+    return name;
+}
+
+QTreeWidgetItem* CSaveOutputProgram::showNewPartition(const QString& name)
+{
     QTreeWidgetItem* item = newPartitionItem(name, m_pRoot);
     setCurrentItem(item);
     item->setSelected(true);
     m_pRoot->setSelected(false);
     expandItem(m_pRoot);
-    return name;
+    return item;
 }
 
 void CSaveOutputProgram::sl_DelSaveChild()
@@ -378,7 +381,7 @@ void CSaveOutputProgram::sl_DelSaveChild()
     if (children.isEmpty())
         return;
     if (!CPartitionStore::remove(names)) {
-        reportStoreFailure(tr("The partitions could not be deleted from the project database; nothing was deleted."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_deleted")));
         return;
     }
     paintDefault(children);
@@ -405,7 +408,7 @@ void CSaveOutputProgram::sl_RelSaveChild()
     if (name.isEmpty())
         return;
     if (!CPartitionStore::rename(present, name)) {
-        reportStoreFailure(tr("The partition could not be renamed in the project database; its name is unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partition_not_renamed")));
         return;
     }
     item->setText(0, name);
@@ -427,7 +430,7 @@ void CSaveOutputProgram::sl_DelAllProgram()
         if (QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(child))
             names << item->text(0);
     if (!CPartitionStore::remove(names)) {
-        reportStoreFailure(tr("The partitions could not be deleted from the project database; nothing was deleted."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_deleted")));
         return;
     }
     paintDefault(children);
@@ -471,7 +474,7 @@ void CSaveOutputProgram::sl_SaveRelationship()
     if (input == 0)
         return;
     if (!CPartitionStore::setRouting(currentItem()->text(0), input, type)) {
-        reportStoreFailure(tr("The routing could not be stored in the project database; the partition is unchanged."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partition_routing_not_stored")));
         return;
     }
     child->m_nInput = input;
@@ -576,16 +579,6 @@ void CSaveOutputProgram::contextMenuEvent(QContextMenuEvent* event)
 
 namespace {
 
-// The item sl_AddSaveChild just added, when the partition could not be stored.
-void dropNewItem(CSaveOutputProgram* tree, QTreeWidgetItem* item)
-{
-    if (!item)
-        return;
-    tree->removeItem(item);
-    delete item;
-    tree->setCurrentItem(tree->m_pRoot);
-}
-
 void paintPorts(const QList<int>& ports, const QColor& color)
 {
     for (int port : ports)
@@ -600,18 +593,17 @@ void CSaveOutputProgram::makePartition(const QList<int>& ports, const QColor& co
     const QString name = sl_AddSaveChild();
     if (name.isEmpty())
         return;
-    QTreeWidgetItem* item = currentItem();
     auto* child = new CSaveOutputProgramChild(nullptr);
     child->m_outputs = ports;
     child->m_strName = name;
     child->m_color = color;
+    // The tree shows the partition once it is stored.
     if (!CPartitionStore::insert(*child)) {
         delete child;
-        dropNewItem(this, item);
-        reportStoreFailure(tr("The partition \"%1\" could not be stored in the project database; "
-                              "no partition was made.").arg(name));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partition_not_stored")).arg(name));
         return;
     }
+    QTreeWidgetItem* item = showNewPartition(name);
     paintPorts(child->m_outputs, color);
     g_saveOutputProgramMgr->m_items.append(item);
     g_saveOutputProgramGroup->registerChild(item, child);
@@ -647,7 +639,6 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     const QString name = sl_AddSaveChild(mergedNames);
     if (name.isEmpty())
         return;
-    QTreeWidgetItem* item = currentItem();
     const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
     const QColor color = smallest ? smallest->m_color : m_defaultColor;
 
@@ -657,9 +648,7 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     child->m_color = color;
     if (!CPartitionStore::merge(mergedNames, *child)) {
         delete child;
-        dropNewItem(this, item);
-        reportStoreFailure(tr("The partitions could not be merged in the project database; "
-                              "every partition is as it was."));
+        reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_merged")));
         return;
     }
     for (CSaveOutputProgramChild* p : qAsConst(merged)) {
@@ -667,9 +656,9 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
         g_saveOutputProgramGroup->unregisterChild(old, p);
         retire(old, p);
     }
+    QTreeWidgetItem* item = showNewPartition(name);
     paintPorts(ports, color);
     g_saveOutputProgramGroup->registerChild(item, child);
-    setCurrentItem(item);
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
 }

@@ -88,6 +88,7 @@ public slots:
     void sl_EditSaveChild();
     // releasedNames: names of partitions the caller's operation replaces,
     // which the new partition may take.
+    // Asks the new partition's name; empty when the operator cancelled.
     QString sl_AddSaveChild(const QStringList& releasedNames = QStringList());
     void sl_DelSaveChild();
     void sl_RelSaveChild();
@@ -105,6 +106,8 @@ protected:
 private:
     // A partition's item under parent (none: the caller adds it).
     QTreeWidgetItem* newPartitionItem(const QString& name, QTreeWidgetItem* parent);
+    // A stored partition's item, last under the root, current and selected.
+    QTreeWidgetItem* showNewPartition(const QString& name);
     void addPartitions(const QList<CPartitionStore::Row>& rows);
     // Takes the partitions out of the registry and the tree, and frees them.
     void dropPartitions(const QList<CSaveOutputProgramChild*>& children);

@@ -178,7 +178,7 @@ bool CCardDialogs::checkValue(QWidget* dialog, int value, int maximum)
 {
     if (value >= 0 && value <= maximum)
         return true;
-    CModalSeam::warning(dialog, QObject::tr("Card settings"),
-                        QObject::tr("The value %1 is outside 0 to %2 and was not sent.").arg(value).arg(maximum));
+    CModalSeam::warning(dialog, uiText(QStringLiteral("/msg_card_settings")),
+                        uiText(QStringLiteral("/msg_card_value_out_of_range")).arg(value).arg(maximum));
     return false;
 }

@@ -8,6 +8,7 @@
 #include "project/CModalSeam.h"
 #include "project/globals.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDate>
 #include <QGroupBox>
@@ -106,7 +107,11 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     clearRow->addStretch();
     clearRow->addStretch();
     clearRow->addStretch();
+    m_pNotShownNote = new QLabel;
+    m_pNotShownNote->setTextFormat(Qt::PlainText);
+    m_pNotShownNote->hide();
     auto* rightBox = new QVBoxLayout;
+    rightBox->addWidget(m_pNotShownNote);
     rightBox->addWidget(m_pRecvBrowser);
     rightBox->addLayout(clearRow);
 
@@ -118,6 +123,10 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     connect(m_pSaveButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_saveCode);
     connect(m_pClearButton, &QPushButton::clicked, this, &CDlgDebugTool::sl_clearTextBrowser);
     connect(m_pRecvBrowser, &QPlainTextEdit::textChanged, this, &CDlgDebugTool::sl_setCursor);
+    connect(m_pRecvBrowser, &CReceivedTextView::notShownChanged, this, [this](qint64 bytes) {
+        m_pNotShownNote->setText(uiText(QStringLiteral("/bytes_not_shown")).arg(bytes));
+        m_pNotShownNote->setVisible(bytes > 0);
+    });
 
     initWidgets();
     // No key is a default one: Return in the command edit sends nothing
@@ -125,6 +134,17 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     CDialogKeys::set(this, nullptr, {});
     setTableMenuPolicy();
     connect(m_pCodeTable, &QWidget::customContextMenuRequested, this, &CDlgDebugTool::showMenu);
+    // A menu by the mouse comes through the viewport, one by the keyboard
+    // to the table itself.
+    m_pCodeTable->installEventFilter(this);
+    m_pCodeTable->viewport()->installEventFilter(this);
+}
+
+bool CDlgDebugTool::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && (watched == m_pCodeTable || watched == m_pCodeTable->viewport()))
+        m_bMenuByKeyboard = static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse;
+    return QDialog::eventFilter(watched, event);
 }
 
 CDlgDebugTool::~CDlgDebugTool() = default;
@@ -269,7 +289,7 @@ void CDlgDebugTool::sl_saveCode()
         }
     }
     if (!saved) {
-        reportFailure(tr("The command could not be saved."));
+        reportFailure(uiText(QStringLiteral("/msg_command_not_saved")));
         return;
     }
     loadSavedCodes();
@@ -297,8 +317,8 @@ void CDlgDebugTool::sendCommand(const QString& text)
     // would reach the device as another byte.
     const QString foreign = charactersBeyondLatin1(text);
     if (!foreign.isEmpty()) {
-        CModalSeam::warning(this, tr("Send Command"),
-                            tr("The command was not sent: the device takes only Latin-1 characters, and it holds %1.")
+        CModalSeam::warning(this, uiText(QStringLiteral("/msg_send_command")),
+                            uiText(QStringLiteral("/msg_command_not_latin1"))
                                 .arg(foreign));
         return;
     }
@@ -310,8 +330,23 @@ void CDlgDebugTool::sl_clearTextBrowser()
     m_pRecvBrowser->clearReceived();
 }
 
-void CDlgDebugTool::showMenu(const QPoint& /*pos*/)
+void CDlgDebugTool::showMenu(const QPoint& pos)
 {
+    // Delete acts on the row the operator chose: the one under the pointer,
+    // or from the keyboard the selected one. The cell Qt makes current when
+    // the table takes the focus is no choice.
+    int row = -1;
+    if (m_bMenuByKeyboard) {
+        const QModelIndexList selected = m_pCodeTable->selectionModel()->selectedRows();
+        row = selected.isEmpty() ? -1 : selected.first().row();
+    } else {
+        row = m_pCodeTable->rowAt(pos.y());
+    }
+    m_bMenuByKeyboard = false;
+    const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;
+    m_menuRowId = number ? number->data(kIdRole) : QVariant();
+    if (number && m_menuRowId.isNull())
+        qWarning("Saved command in row %d has no id and cannot be deleted", row + 1);
     if (m_pMenu)
         m_pMenu->deleteLater();
     m_pMenu = new QMenu(m_pCodeTable);
@@ -324,15 +359,11 @@ void CDlgDebugTool::sl_deleteRow()
 {
     if (CLockNotice::refuseWhenLocked(this))
         return;
-    const int row = m_pCodeTable->currentRow();
-    const QTableWidgetItem* number = row >= 0 ? m_pCodeTable->item(row, 0) : nullptr;
-    if (!number)
+    // Once: a second trigger of the same menu deletes nothing more.
+    const QVariant id = m_menuRowId;
+    m_menuRowId = QVariant();
+    if (id.isNull())
         return;
-    const QVariant id = number->data(kIdRole);
-    if (id.isNull()) {
-        qWarning("Saved command in row %d has no id and cannot be deleted", row + 1);
-        return;
-    }
     bool done = false;
     {
         CDataBaseProject db(g_dbPath);
@@ -350,7 +381,7 @@ void CDlgDebugTool::sl_deleteRow()
         }
     }
     if (!done) {
-        reportFailure(tr("The command could not be deleted."));
+        reportFailure(uiText(QStringLiteral("/msg_command_not_deleted")));
         return;
     }
     loadSavedCodes();
@@ -370,7 +401,7 @@ bool CDlgDebugTool::sl_updatedata()
         }
     }
     if (!done) {
-        reportFailure(tr("The saved commands could not be renumbered."));
+        reportFailure(uiText(QStringLiteral("/msg_commands_not_renumbered")));
         return false;
     }
     loadSavedCodes();
@@ -431,5 +462,5 @@ void CDlgDebugTool::sl_setCursor()
 
 void CDlgDebugTool::reportFailure(const QString& text)
 {
-    CModalSeam::warning(this, tr("Saved Commands"), CDataBaseProject::explainFailure(text));
+    CModalSeam::warning(this, uiText(QStringLiteral("/msg_saved_commands")), CDataBaseProject::explainFailure(text));
 }

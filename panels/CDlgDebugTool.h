@@ -2,9 +2,11 @@
 #define CDLGDEBUGTOOL_H
 
 #include <QDialog>
+#include <QVariant>
 
 class CDataBaseProject;
 class QHBoxLayout;
+class QLabel;
 class QLCDNumber;
 class QLineEdit;
 class QMenu;
@@ -46,6 +48,9 @@ public:
     QLineEdit* m_pCodeEdit = nullptr;
     QMenu* m_pMenu = nullptr;
     CReceivedTextView* m_pRecvBrowser = nullptr;
+    // Above the received text: how many received bytes it leaves out;
+    // hidden while none.
+    QLabel* m_pNotShownNote = nullptr;
 
 public slots:
     void sl_ShowTimer();
@@ -61,6 +66,10 @@ public slots:
     bool sl_updatedata();
     void sl_setCursor();
 
+protected:
+    // Notes whether the table's context menu comes from the mouse or the keyboard.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void initWidgets();
     void initClock();
@@ -74,6 +83,10 @@ private:
     QPushButton* m_pSendButton = nullptr;
     QPushButton* m_pSaveButton = nullptr;
     QPushButton* m_pClearButton = nullptr;
+    // The table's last context menu came from the keyboard.
+    bool m_bMenuByKeyboard = false;
+    // The id of the row the last context menu was opened on; null for none.
+    QVariant m_menuRowId;
 };
 
 #endif

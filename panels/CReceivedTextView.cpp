@@ -76,11 +76,6 @@ void CReceivedTextView::appendReceived(const char* data, int len)
 QString CReceivedTextView::queuedText() const
 {
     QString text;
-    if (m_notShown > 0) {
-        if (!m_bLineStart)
-            text += QLatin1Char('\n');
-        text += QStringLiteral("[... %1 bytes not shown]\n").arg(m_notShown);
-    }
     for (const QByteArray& chunk : m_queued)
         text += QString::fromUtf8(chunk);
     return text;
@@ -93,15 +88,16 @@ void CReceivedTextView::takeQueued()
     const QString text = queuedText();
     m_queued.clear();
     m_queuedBytes = 0;
+    const bool dropped = m_notShown > 0;
     m_notShownTotal += m_notShown;
     m_notShown = 0;
     hold(text);
+    if (dropped)
+        emit notShownChanged(m_notShownTotal);
 }
 
 void CReceivedTextView::hold(const QString& text)
 {
-    if (!text.isEmpty())
-        m_bLineStart = isLineEnd(text.at(text.size() - 1));
     // Split as insertText splits, so that the held lines count the document
     // blocks they will make.
     if (m_held.empty() || m_held.back().lineEnd)
@@ -195,10 +191,12 @@ void CReceivedTextView::clearReceived()
     dropHeld();
     m_queued.clear();
     m_queuedBytes = 0;
+    const bool said = notShownBytes() > 0;
     m_notShown = 0;
     m_notShownTotal = 0;
-    m_bLineStart = true;
     clear();
+    if (said)
+        emit notShownChanged(0);
 }
 
 void CReceivedTextView::showEvent(QShowEvent* event)

@@ -19,7 +19,8 @@
 //
 // Received bytes on a shown box wait for the frame as bytes, the newest
 // kFrameBytes of them: what a flood sends beyond that before the frame is
-// not shown, and one line "[... N bytes not shown]" stands in its place.
+// not shown. The text stays the device's own; notShownChanged tells the
+// count, for a note outside it.
 class CReceivedTextView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -54,6 +55,10 @@ public:
     // Characters and lines held back.
     int pendingLength() const { return m_heldLength; }
     int pendingBlocks() const { return int(m_held.size()); }
+
+signals:
+    // Received bytes left out since the last clear, once more went (0 after a clear).
+    void notShownChanged(qint64 bytes);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,8 +101,6 @@ private:
     // Bytes the queue gave up since it was last taken, and before that.
     qint64 m_notShown = 0;
     qint64 m_notShownTotal = 0;
-    // The last character held or shown was a line end (or there is none).
-    bool m_bLineStart = true;
 };
 
 #endif

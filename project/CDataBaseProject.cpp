@@ -184,7 +184,7 @@ void showNote()
     if (note.state == CDataBaseProject::Usable || s_bNoticeShown)
         return;
     s_bNoticeShown = true;
-    CModalAsker::warning(nullptr, CDataBaseProject::tr("Project Database"),
+    CModalAsker::warning(nullptr, uiText(QStringLiteral("/msg_project_database")),
                          CDataBaseProject::stateText(note.state, note.path));
 }
 
@@ -584,14 +584,14 @@ CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString
         return Usable;
     if (!info.isFile()) {
         if (detail)
-            *detail = tr("it is not a file");
+            *detail = uiText(QStringLiteral("/msg_not_a_file"));
         return Damaged;
     }
     Stamp stamp = stampOf(path);
     const Verdict kept = keptVerdict(path, stamp);
     if (kept == Verdict::Damaged) {
         if (detail)
-            *detail = tr("found damaged before");
+            *detail = uiText(QStringLiteral("/msg_found_damaged_before"));
         return Damaged;
     }
     // Read sound before and unchanged since: only whether it can be read now.
@@ -618,25 +618,19 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
     const QString file = QDir::toNativeSeparators(path);
     switch (state) {
     case Held:
-        return tr("The project file\n%1\nis in use by another program, which holds it locked, so the project "
-                  "could not be read or changed. Close the other program or wait until it is done, then try "
-                  "again.")
+        return uiText(QStringLiteral("/msg_file_held"))
             .arg(file);
     case Damaged:
-        return tr("The file\n%1\nis not a readable project file: it is damaged or it is no project database. "
-                  "Nothing is read from it or written to it.")
+        return uiText(QStringLiteral("/msg_file_damaged"))
             .arg(file);
     case Missing:
-        return tr("The project file\n%1\nis gone: it was deleted or moved while the program ran. No new file is "
-                  "made in its place and nothing is stored; the window keeps what it shows.")
+        return uiText(QStringLiteral("/msg_file_missing"))
             .arg(file);
     case Emptied:
-        return tr("The project file\n%1\nwas emptied while the program ran. It is not filled anew and nothing is "
-                  "stored; the window keeps what it shows.")
+        return uiText(QStringLiteral("/msg_file_emptied"))
             .arg(file);
     case Replaced:
-        return tr("The project file\n%1\nis no longer the file that was opened: another file took its place while "
-                  "the program ran. Nothing is read from it or written to it; the window keeps what it shows.")
+        return uiText(QStringLiteral("/msg_file_replaced"))
             .arg(file);
     case Unfinished:
         return tr("The project file\n%1\nhas an unfinished save waiting beside it: the program ended during a save "

@@ -92,7 +92,7 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
 
     m_pModelProbe = std::make_unique<CModelProbe>(
         this, m_ring, m_strProbedModel, m_eDeviceType,
-        [this] { return tr("%1 port %2").arg(hostOf(m_strIp)).arg(m_nPort); });
+        [this] { return uiText(QStringLiteral("/msg_host_port")).arg(hostOf(m_strIp)).arg(m_nPort); });
     connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
             [this](const QString& name) { CConnectFields::showModel(this, name); });
 
@@ -269,8 +269,8 @@ void CDlgNetControlSet::sl_sure()
         if (g_tcpClientMgr->m_clients.contains(client))
             m_pTakenClient = client;
         else
-            CModalSeam::warning(this, tr("Connection Already Listed"),
-                                tr("A connection to %1, port %2 is already listed. This one was not added.")
+            CModalSeam::warning(this, uiText(QStringLiteral("/msg_connection_already_listed")),
+                                uiText(QStringLiteral("/msg_network_connection_listed"))
                                     .arg(host)
                                     .arg(port));
     } else {

@@ -128,7 +128,7 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
     m_pModelProbe = std::make_unique<CModelProbe>(
         this, m_ring, m_strProbedModel, m_eDeviceType,
         [this] {
-            return m_pProbeClient ? tr("the serial port %1 at %2 baud")
+            return m_pProbeClient ? uiText(QStringLiteral("/msg_serial_port_baud"))
                                         .arg(m_pProbeClient->m_strPortName, m_pProbeClient->m_strBaudRate)
                                   : QString();
         });
@@ -318,8 +318,8 @@ void CDlgSerialControlSet::sl_sure()
             reconnectListedClients();
         } else {
             giveBackPort();
-            CModalSeam::warning(this, tr("Connection Already Listed"),
-                                tr("A connection on the serial port %1 is already listed. This one was not added.")
+            CModalSeam::warning(this, uiText(QStringLiteral("/msg_connection_already_listed")),
+                                uiText(QStringLiteral("/msg_serial_connection_listed"))
                                     .arg(portName));
         }
     } else {

@@ -300,13 +300,13 @@ bool CDlgStartSet::chooseProjectFile(const QString& model, const QString& projec
     const QString problem = CProjectFile::nameProblem(project, *folder);
     if (folder->isEmpty() || !problem.isEmpty()) {
         CModalSeam::warning(this, windowTitle(),
-                            problem.isEmpty() ? tr("No project folder for the model \"%1\".").arg(model)
-                                              : tr("The project name cannot be used as a file name: %1.").arg(problem));
+                            problem.isEmpty() ? uiText(QStringLiteral("/msg_no_project_folder")).arg(model)
+                                              : uiText(QStringLiteral("/msg_project_name_unusable")).arg(problem));
         return false;
     }
     *path = CProjectFile::filePath(*folder, project);
     if (!CProjectFile::staysInside(*path, *folder)) {
-        CModalSeam::warning(this, windowTitle(), tr("The project name does not name a file in the model's folder."));
+        CModalSeam::warning(this, windowTitle(), uiText(QStringLiteral("/msg_project_name_outside")));
         return false;
     }
     return true;
@@ -336,7 +336,7 @@ void CDlgStartSet::sl_accept()
         project = row->text(2);
         imported = row->data(0, ImportRole).toString();
         if (!CDeviceModels::isKnown(model)) {
-            CModalSeam::warning(this, windowTitle(), tr("The model \"%1\" is not supported.").arg(model));
+            CModalSeam::warning(this, windowTitle(), uiText(QStringLiteral("/msg_model_not_supported")).arg(model));
             return;
         }
     } else if (!m_strImportedFile.isEmpty() && CDeviceModels::isKnown(m_strImportedModel)) {
@@ -366,7 +366,7 @@ void CDlgStartSet::sl_accept()
         CDataBaseProject::releaseProjectFile();
         qWarning("Project file %s not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));
         CModalSeam::warning(this, windowTitle(),
-                            CDataBaseProject::stateText(state, path) + QLatin1Char('\n') + tr("No project was opened."));
+                            CDataBaseProject::stateText(state, path) + QLatin1Char('\n') + uiText(QStringLiteral("/msg_no_project_opened")));
         g_dbPath.clear();
         return;
     }
@@ -441,7 +441,6 @@ void CDlgStartSet::sl_accept()
 
     if (!storable)
         CModalSeam::warning(g_mainWindow, windowTitle(),
-                            tr("The folder\n%1\ncannot be written to, so the project \"%2\" cannot be stored "
-                               "there: nothing you change in it is kept.")
+                            uiText(QStringLiteral("/msg_folder_not_writable"))
                                 .arg(QDir::toNativeSeparators(QFileInfo(g_dbPath).absolutePath()), g_projectName));
 }

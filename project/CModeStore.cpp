@@ -347,9 +347,11 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
             skip(bad, "tile", mode, QStringLiteral("position of port %1").arg(r.port));
             continue;
         }
-        if (!readInt(q.value(9), &r.input) || r.input < 0 || r.input > g_nPorts) {
-            skip(bad, "tile", mode, QStringLiteral("input %1 of port %2").arg(q.value(9).toString()).arg(r.port));
-            continue;
+        // The input is the routing another device may have had: the tile
+        // keeps it, and the resend leaves out what this model has not.
+        if (!readInt(q.value(9), &r.input)) {
+            qDebug() << "Modes: tile" << r.port << "of mode" << mode << "has no readable input" << q.value(9).toString();
+            r.input = -1;
         }
         r.color = readColor(q.value(4));
         r.font = readFont(q.value(10));
@@ -648,13 +650,13 @@ void CModeStore::resendRouting(const QList<SceneRow>& rows)
 
 bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
 {
-    const auto fail = [why](const char* text) {
-        *why = QCoreApplication::translate("CModeStore", text);
+    const auto fail = [why](const char* key) {
+        *why = uiText(QString::fromLatin1(key));
         return false;
     };
     *rows = ModeRows();
     if (g_dbPath.isEmpty())
-        return fail("the project database is not open");
+        return fail("/msg_mode_db_not_open");
     CDataBaseProject db(g_dbPath);
     int badTiles = 0;
     int badWindows = 0;
@@ -662,19 +664,19 @@ bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
     if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
         || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions)
         || !run(db, QStringLiteral("SELECT COUNT(*) FROM CExerciseData WHERE ced_Name = ?"), {mode}))
-        return fail("its rows could not be read");
+        return fail("/msg_mode_rows_unreadable");
     const bool named = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() > 0;
     db.m_pQuery->finish();
     if (!zoomOf(db, mode, &rows->zoom))
         rows->zoom = 0;
     const int found = rows->scene.size() + rows->monitors.size() + rows->partitions.size();
     if (!named && found + badTiles + badWindows + badPartitions == 0)
-        return fail("no row of the project database bears its name");
+        return fail("/msg_mode_no_rows");
     if (badTiles && rows->scene.isEmpty())
-        return fail("none of its wall tiles could be read");
+        return fail("/msg_mode_no_tiles");
     if (badWindows && rows->monitors.isEmpty())
-        return fail("none of its monitor windows could be read");
+        return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())
-        return fail("none of its partitions could be read");
+        return fail("/msg_mode_no_partitions");
     return true;
 }

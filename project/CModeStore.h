@@ -43,7 +43,7 @@ public:
     {
         int rows = 0;
         int columns = 0;
-        int input = 0;  // routed input; 0: none
+        int input = 0;  // routed input; 0: none; outside 0 to the port count: not resent
     };
     // One monitor window of a mode.
     struct MonitorRow : LookRow
@@ -107,8 +107,8 @@ public:
 
     // The mode's tiles in the order the file returns them, checked: port 1
     // to the port count (and 999), one row per port, grid within the model,
-    // size positive, position finite, input 0 to the port count. *skipped
-    // counts the rows left out.
+    // size positive, position finite; the input is kept as stored (-1 when
+    // unreadable). *skipped counts the rows left out.
     static bool sceneRows(CDataBaseProject& db, const QString& mode, QList<SceneRow>* rows, int* skipped = nullptr);
     // The mode's zoom; false when it has no row (or a level outside 100 to 300).
     static bool zoomOf(CDataBaseProject& db, const QString& mode, int* zoom);

@@ -67,9 +67,8 @@ void CModelProbe::reportRefused(const QStringList& refused)
     QStringList quoted;
     for (const QString& model : qAsConst(names))
         quoted << CDeviceModels::quoted(model);
-    CModalAsker::warning(m_pDialog, tr("Unknown Model"),
-                        tr("The device reported the model %1, which this program does not support. "
-                           "Supported models: %2.")
+    CModalAsker::warning(m_pDialog, uiText(QStringLiteral("/msg_unknown_model")),
+                        uiText(QStringLiteral("/msg_device_model_unsupported"))
                             .arg(quoted.join(QStringLiteral(", ")), CDeviceModels::names().join(QStringLiteral(", "))));
 }
 
@@ -81,7 +80,7 @@ void CModelProbe::timedOut()
     if (where.isEmpty())
         return;
     CModalAsker::warning(m_pDialog, uiText(QStringLiteral("/connect_test")),
-                        tr("No recognised model arrived from %1 within %2 seconds.")
+                        uiText(QStringLiteral("/msg_no_model_reply"))
                             .arg(where, QString::number(m_nTimeoutMs / 1000.0, 'g', 3)));
 }
 

@@ -65,7 +65,7 @@ void CPasswordBackoff::recordSuccess()
 QString CPasswordBackoff::waitNote(qint64 waitMs)
 {
     const qint64 seconds = (waitMs + 999) / 1000;
-    return QCoreApplication::translate("CPasswordBackoff", "Too many wrong passwords. Try again in %1 s.")
+    return uiText(QStringLiteral("/msg_too_many_wrong_passwords"))
         .arg(seconds);
 }
 

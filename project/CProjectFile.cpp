@@ -70,38 +70,50 @@ bool CProjectFile::staysInside(const QString& path, const QString& folder)
     return file.absolutePath() == canonical || file.absoluteDir().canonicalPath() == canonical;
 }
 
+namespace {
+
+// A refusal's text, never empty: without its UI text the key's name stands
+// in, so that a missing text never reads as no problem.
+QString refusal(const QString& key)
+{
+    const QString text = uiText(key);
+    return text.isEmpty() ? key.mid(1) : text;
+}
+
+} // namespace
+
 QString CProjectFile::nameProblem(const QString& name, const QString& folder)
 {
     if (name.isEmpty())
-        return tr("the name is empty");
+        return refusal(QStringLiteral("/msg_name_empty"));
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return tr("it contains a path separator");
+        return refusal(QStringLiteral("/msg_name_path_separator"));
     if (name == QLatin1String(".."))
-        return tr("it is \"..\"");
+        return refusal(QStringLiteral("/msg_name_dot_dot"));
     if (name.contains(QLatin1Char(':')))
-        return tr("it contains \":\"");
+        return refusal(QStringLiteral("/msg_name_colon"));
     for (QChar c : name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
-            return tr("it contains a control character");
+            return refusal(QStringLiteral("/msg_name_control_character"));
     }
     // Half of a surrogate pair has no UTF-8 form: the file would be named
     // otherwise than the project.
     if (QString::fromUtf8(name.toUtf8()) != name)
-        return tr("it contains a character that is not valid text");
+        return refusal(QStringLiteral("/msg_name_invalid_text"));
     const QChar first = name.front();
     const QChar last = name.back();
     if (first == QLatin1Char('.') || first.isSpace() || last == QLatin1Char('.') || last.isSpace())
-        return tr("it begins or ends with a dot or a space (of any kind)");
+        return refusal(QStringLiteral("/msg_name_dot_or_space"));
     // SQLite keeps "<name>.db-journal" beside the file while it writes, the
     // longest name it makes there ("-wal" and "-shm" are shorter).
     const int limit = fileNameLimit(folder.isEmpty() ? g_projectDir : folder);
     const int bytes = (name + QLatin1String(kLongestFileSuffix)).toUtf8().size();
-    if (bytes > limit)
-        return tr("it is too long: the database needs the file name \"<name>%1\" beside the project, which takes "
-                  "%2 bytes, and the file system allows %3")
-            .arg(QLatin1String(kLongestFileSuffix))
-            .arg(bytes)
-            .arg(limit);
+    if (bytes > limit) {
+        const QString text = refusal(QStringLiteral("/msg_name_too_long"));
+        if (!text.contains(QLatin1String("%3")))
+            return text;
+        return text.arg(QLatin1String(kLongestFileSuffix)).arg(bytes).arg(limit);
+    }
     return QString();
 }
 
@@ -118,8 +130,8 @@ bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QStri
     const QString problem = nameProblem(name, folder);
     if (problem.isEmpty())
         return true;
-    CModalAsker::warning(parent, tr("Project Name"),
-                        tr("The project name cannot be used as a file name: %1. Please enter another name.")
+    CModalAsker::warning(parent, uiText(QStringLiteral("/msg_project_name")),
+                        uiText(QStringLiteral("/msg_project_name_retry"))
                             .arg(problem));
     return false;
 }
@@ -137,35 +149,33 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
     const CDataBaseProject::FileState state =
         isFile && !openElsewhere ? CDataBaseProject::probe(path, &detail) : CDataBaseProject::Usable;
     if (!isFile) {
-        why = tr("the file does not exist");
+        why = uiText(QStringLiteral("/msg_import_no_file"));
     } else if (openElsewhere) {
         qDebug() << "import: open in another copy of the program" << path;
-        why = tr("the project file %1 is open in another copy of this program; close it there first")
+        why = uiText(QStringLiteral("/msg_import_open_elsewhere"))
                   .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     } else if (state == CDataBaseProject::Unfinished) {
         qDebug() << "import: an unfinished save that cannot be rolled back" << path << detail;
-        why = tr("an unfinished save (the program ended during a save) waits beside it, and the folder %1 cannot "
-                 "be written by this program, so that save cannot be rolled back; make the folder and the file "
-                 "writable, then import it again")
+        why = uiText(QStringLiteral("/msg_import_unfinished"))
                   .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } else if (state == CDataBaseProject::Held) {
         qDebug() << "import: held by another program" << path << detail;
-        why = tr("it is in use by another program, which holds it locked");
+        why = uiText(QStringLiteral("/msg_import_held"));
     } else if (state == CDataBaseProject::Damaged) {
         qDebug() << "import: not a readable project file" << path << detail;
-        why = tr("it is not a readable project file (damaged, or no project database)");
+        why = uiText(QStringLiteral("/msg_import_damaged"));
     } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kImportConnection));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         db.setDatabaseName(path);
         if (!db.open()) {
             qDebug() << "import: cannot open" << path << db.lastError().text();
-            why = tr("it cannot be opened as a database");
+            why = uiText(QStringLiteral("/msg_import_cannot_open"));
         } else {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 qDebug() << "import: not a database" << path << query.lastError().text();
-                why = tr("it cannot be read as a database");
+                why = uiText(QStringLiteral("/msg_import_cannot_read"));
             } else if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
                 // No model table: the model stays as the dialog had it.
                 qDebug() << "import: no model table in" << path << query.lastError().text();
@@ -175,7 +185,7 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
                 while (query.next())
                     found = query.value(0).toString();
                 if (!found.isEmpty() && !CDeviceModels::isKnown(found))
-                    why = tr("it is for the model %1, which this program does not support").arg(CDeviceModels::quoted(found));
+                    why = uiText(QStringLiteral("/msg_import_model_unsupported")).arg(CDeviceModels::quoted(found));
                 else
                     ok = true;
             }
@@ -210,8 +220,8 @@ bool CProjectFile::pick(QWidget* parent, const QString& shownModel, Imported* pr
     const QString baseName = info.completeBaseName();
     const QString badName = nameProblem(baseName);
     if (!badName.isEmpty()) {
-        CModalAsker::warning(parent, tr("Import Project"),
-                            tr("The file's name cannot be used as a project name: %1. Nothing was imported.")
+        CModalAsker::warning(parent, uiText(QStringLiteral("/msg_import_project")),
+                            uiText(QStringLiteral("/msg_import_name_unusable"))
                                 .arg(badName));
         return false;
     }
@@ -220,8 +230,8 @@ bool CProjectFile::pick(QWidget* parent, const QString& shownModel, Imported* pr
     QString problem;
     bool recorded = true;
     if (!readModel(path, &model, &problem, &recorded)) {
-        CModalAsker::warning(parent, tr("Import Project"),
-                            tr("The file cannot be imported as a project: %1. Nothing was imported.").arg(problem));
+        CModalAsker::warning(parent, uiText(QStringLiteral("/msg_import_project")),
+                            uiText(QStringLiteral("/msg_import_refused")).arg(problem));
         return false;
     }
 

@@ -250,30 +250,22 @@ bool CUnlockPassword::reportMissingDefault(QWidget* parent)
     QString reason;
     switch (state) {
     case DefaultNotUtf8:
-        reason = QCoreApplication::translate("CUnlockPassword",
-                                             "The default unlock password in the settings file %1 is not UTF-8 "
-                                             "text, so it cannot be read as written.")
+        reason = uiText(QStringLiteral("/msg_default_password_not_utf8"))
                      .arg(file);
         break;
     case DefaultTooLong:
-        reason = QCoreApplication::translate("CUnlockPassword",
-                                             "The default unlock password in the settings file %1 is longer than "
-                                             "a password field takes (%2 characters).")
+        reason = uiText(QStringLiteral("/msg_default_password_too_long"))
                      .arg(file)
                      .arg(kMaxPasswordLength);
         break;
     default:
-        reason = QCoreApplication::translate("CUnlockPassword",
-                                             "The settings file %1 is missing, unreadable or has no default "
-                                             "unlock password.")
+        reason = uiText(QStringLiteral("/msg_settings_file_unusable"))
                      .arg(file);
         break;
     }
     CModalAsker::warning(parent, QStringLiteral("Velmora"),
                         reason + QLatin1Char('\n')
-                            + QCoreApplication::translate("CUnlockPassword",
-                                                          "New projects get no unlock password; locking the "
-                                                          "screen asks for one first."));
+                            + uiText(QStringLiteral("/msg_new_projects_no_password")));
     return false;
 }
 

@@ -15,11 +15,14 @@
 #include "link/CTcpClient.h"
 #include "mainwindow/CScreenFit.h"
 #include "mainwindow/CViewWiring.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,7 @@
 #include <QTextLayout>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -115,13 +119,72 @@ bool recordOnALink(CDeviceSimulator& sim)
     return true;
 }
 
+// Chooses the console's delete in the menu that its table opens. By the
+// mouse: the right button pressed at the point of the table's viewport, then
+// the menu event there, the entry clicked. By the keyboard: the menu key as
+// the window system delivers it (to the focused table, at its current
+// cell), the entry taken with Down and Return. False when no menu opened.
+bool deleteByMenu(CDlgDebugTool& dlg, bool byKeyboard, const QPoint& at = QPoint())
+{
+    const QString entry = QString::fromUtf8("删除");
+    bool chosen = false;
+    WhenShown<QMenu> menu(activePopup, [&](QMenu* m) {
+        QAction* action = m->actions().value(0);
+        if (!action || action->text() != entry) {
+            m->close();
+            return;
+        }
+        chosen = true;
+        if (byKeyboard) {
+            QTest::keyClick(m, Qt::Key_Down);
+            QTest::keyClick(m, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, m->actionGeometry(action).center());
+        }
+    });
+    menu.start();
+    QTableWidget* table = dlg.m_pCodeTable;
+    if (byKeyboard) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            return false;
+        const QPoint pos = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, focused->mapToGlobal(pos));
+        QApplication::sendEvent(focused, &event);
+    } else {
+        QTest::mousePress(table->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &event);
+        QTest::mouseRelease(table->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    }
+    (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
+    // The console is active again, its focus where it was (the offscreen
+    // platform leaves the closed menu the active window).
+    if (QApplication::activeWindow() != &dlg) {
+        dlg.activateWindow();
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 3000);
+    }
+    return chosen;
+}
+
+QPoint cellCentre(const CDlgDebugTool& dlg, int row, int column)
+{
+    return dlg.m_pCodeTable->visualItemRect(dlg.m_pCodeTable->item(row, column)).center();
+}
+
+// The console's key with the text of the UI text key.
+QPushButton* keyOf(const CDlgDebugTool& dlg, const QString& key)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == uiText(key))
+            return b;
+    return nullptr;
+}
+
 // The console's Send key.
 QPushButton* sendKey(const CDlgDebugTool& dlg)
 {
-    for (QPushButton* b : dlg.findChildren<QPushButton*>())
-        if (b->text() == uiText(QStringLiteral("/send")))
-            return b;
-    return nullptr;
+    return keyOf(dlg, QStringLiteral("/send"));
 }
 
 } // namespace
@@ -393,10 +456,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("V1.3"), 1000);
         QCOMPARE(dlg.m_pRecvBrowser->textCursor().position(), 4);
         dlg.appendText(QStringLiteral("held"));
-        QPushButton* clear = nullptr;
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == uiText(QStringLiteral("/clear")))
-                clear = b;
+        QPushButton* clear = keyOf(dlg, QStringLiteral("/clear"));
         QVERIFY(clear);
         QTest::mouseClick(clear, Qt::LeftButton);
         QCOMPARE(dlg.receivedText(), QString());
@@ -494,20 +554,51 @@ private slots:
         QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
         QVERIFY(sim.floodSent() > 1000000);
 
-        // What did not fit a frame is said, on a line of its own.
+        // What did not fit a frame is said above the text, not in it.
         QVERIFY(dlg.m_pRecvBrowser->notShownBytes() > 0);
         const QString shownText = dlg.receivedText();
-        const QRegularExpression notShown(QStringLiteral("^\\[\\.\\.\\. ([1-9][0-9]*) bytes not shown\\]$"),
-                                          QRegularExpression::MultilineOption);
-        QRegularExpressionMatchIterator it = notShown.globalMatch(shownText);
-        QVERIFY(it.hasNext());
-        qint64 said = 0;
-        while (it.hasNext())
-            said += it.next().captured(1).toLongLong();
-        QVERIFY(said <= dlg.m_pRecvBrowser->notShownBytes());
+        QVERIFY(!shownText.contains(QLatin1String("not shown")));
+        QVERIFY(dlg.m_pNotShownNote->isVisible());
+        QCOMPARE(dlg.m_pNotShownNote->text(),
+                 uiText(QStringLiteral("/bytes_not_shown")).arg(dlg.m_pRecvBrowser->notShownBytes()));
         // The rest is the device's text as sent.
         const QString flood = asShown(CDeviceSimulator::floodText(0, 2 * CDeviceSimulator::kFloodLine, lineEnds));
         QVERIFY(shownText.contains(flood.mid(10, CDeviceSimulator::kFloodLine)));
+    }
+
+    // More than a frame shows arrives in one frame: the received text is
+    // the device's bytes and nothing else (the oldest left out, the rest
+    // right after the text before), and the note above it says how many
+    // went; a clear takes the note away.
+    void floodInOneFrameKeepsTheText()
+    {
+        CDlgDebugTool dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(!dlg.m_pNotShownNote->isVisible());
+        dlg.appendReceived(QByteArray("1V2.\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("1V2.\n"), 1000);
+        QByteArray first(5000, 'a');
+        QByteArray second(5000, 'b');
+        first[4999] = 'A';
+        dlg.appendReceived(first);
+        dlg.appendReceived(second);
+        const int dropped = first.size() + second.size() - CReceivedTextView::kFrameBytes;
+        // One line of the longest length a line keeps.
+        QCOMPARE(first.size() + second.size() - dropped, CReceivedTextView::kLineLength);
+        const QByteArray expected = "1V2.\n" + first.mid(dropped) + second;
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->queuedBytes(), 0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->pendingLength(), 0, 1000);
+        QCOMPARE(dlg.receivedText(), QString::fromLatin1(expected));
+        QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString::fromLatin1(expected));
+        QCOMPARE(dlg.m_pRecvBrowser->notShownBytes(), qint64(dropped));
+        QVERIFY(dlg.m_pNotShownNote->isVisible());
+        QCOMPARE(dlg.m_pNotShownNote->text(), uiText(QStringLiteral("/bytes_not_shown")).arg(dropped));
+        QVERIFY(dlg.m_pNotShownNote->text().contains(QString::number(dropped)));
+        QPushButton* clear = keyOf(dlg, QStringLiteral("/clear"));
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QVERIFY(!dlg.m_pNotShownNote->isVisible());
     }
 
     // --- UI texts ---
@@ -603,14 +694,23 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("named");  // the characters the message names
-        QTest::newRow("Chinese") << QString::fromUtf8("A\xE4\xB8\xAD\xE4\xB8\xAD" "B") << QString::fromUtf8("\xE4\xB8\xAD");
-        QTest::newRow("euro sign") << QString::fromUtf8("1V2.\xE2\x82\xAC") << QString::fromUtf8("\xE2\x82\xAC");
+        QTest::addColumn<QString>("language");
+        const QString chinese = QString::fromUtf8("A\xE4\xB8\xAD\xE4\xB8\xAD" "B");
+        QTest::newRow("Chinese") << chinese << QString::fromUtf8("\xE4\xB8\xAD") << "english";
+        QTest::newRow("euro sign") << QString::fromUtf8("1V2.\xE2\x82\xAC") << QString::fromUtf8("\xE2\x82\xAC")
+                                   << "english";
+        QTest::newRow("Chinese interface") << QString::fromUtf8("1V2.\xE2\x82\xAC") << QString::fromUtf8("\xE2\x82\xAC")
+                                           << "chinese";
     }
 
     void commandBeyondLatin1IsRefused()
     {
         QFETCH(QString, command);
         QFETCH(QString, named);
+        QFETCH(QString, language);
+        const QString before = g_language;
+        g_language = language;
+        const auto restore = qScopeGuard([&] { g_language = before; });
         CDeviceSimulator sim("KORVA-NEX3232");
         QVERIFY(recordOnALink(sim));
         CDlgDebugTool dlg;
@@ -638,6 +738,13 @@ private slots:
         QCOMPARE(m_questions.first().kind, CModalSeam::Warning);
         QVERIFY(m_questions.first().text.contains(named));
         QCOMPARE(dlg.m_pCodeEdit->text(), command);
+        // Title and text in the interface's language.
+        const auto hasChinese = [](const QString& text) {
+            return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+        };
+        const QString text = m_questions.first().text.remove(named);
+        QCOMPARE(hasChinese(m_questions.first().title), language == QLatin1String("chinese"));
+        QVERIFY2(hasChinese(text) == (language == QLatin1String("chinese")), qPrintable(text));
     }
 
     // Keys in the console, with the real refusal box: the box closes on
@@ -818,8 +925,10 @@ private slots:
         QFETCH(QStringList, after);
         store(before);
         CDlgDebugTool dlg;
-        dlg.m_pCodeTable->setCurrentCell(row, column);
-        dlg.sl_deleteRow();
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(deleteByMenu(dlg, false, cellCentre(dlg, row, column)));
         const Rows stored = storedRows();
         QCOMPARE(commandsOf(stored), after);
         for (int i = 0; i < stored.size(); ++i)
@@ -828,13 +937,40 @@ private slots:
         QVERIFY(m_questions.isEmpty());
     }
 
-    void deleteWithoutCurrentCellDoesNothing()
+    // Delete acts only on a row the operator chose. Tab into the table of a
+    // console just opened makes a cell current without choosing it: the menu
+    // key, then delete, deletes nothing; nor does a right-click on the
+    // table's empty space after a row was clicked. A row selected with the
+    // arrow keys is one chosen.
+    void deleteWithoutAChosenRowDoesNothing()
     {
-        store({{1, "a"}, {2, "b"}});
+        const Rows saved = {{1, "a"}, {2, "b"}, {3, "c"}};
+        store(saved);
         CDlgDebugTool dlg;
-        dlg.m_pCodeTable->setCurrentCell(-1, -1);
-        dlg.sl_deleteRow();
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        for (int i = 0; i < 20 && QApplication::focusWidget() != dlg.m_pCodeTable; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dlg.m_pCodeTable);
+        QVERIFY(deleteByMenu(dlg, true));
+        QCOMPARE(storedRows(), saved);
+        QCOMPARE(shown(dlg), numbered({"a", "b", "c"}));
+
+        QTest::mouseClick(dlg.m_pCodeTable->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(dlg, 1, 1));
+        const QRect last = dlg.m_pCodeTable->visualItemRect(dlg.m_pCodeTable->item(2, 1));
+        const QPoint empty(last.center().x(), last.bottom() + 40);
+        QVERIFY(empty.y() < dlg.m_pCodeTable->viewport()->height());
+        QCOMPARE(dlg.m_pCodeTable->rowAt(empty.y()), -1);
+        QVERIFY(deleteByMenu(dlg, false, empty));
+        QCOMPARE(storedRows(), saved);
+
+        // Down from the clicked row selects the next one.
+        QCOMPARE(QApplication::focusWidget(), dlg.m_pCodeTable);
+        QTest::keyClick(dlg.m_pCodeTable, Qt::Key_Down);
+        QVERIFY(deleteByMenu(dlg, true));
         QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}}));
+        QVERIFY(m_questions.isEmpty());
     }
 
     void failedDeleteRollsBackAndIsReported()
@@ -843,9 +979,11 @@ private slots:
         // Renumbering fails after the delete went through.
         execSql("CREATE TRIGGER refuse BEFORE UPDATE ON CSavedCode BEGIN SELECT RAISE(ABORT, 'refused'); END");
         CDlgDebugTool dlg;
-        dlg.m_pCodeTable->setCurrentCell(0, 1);
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Renumbering the saved commands failed.*refused"));
-        dlg.sl_deleteRow();
+        QVERIFY(deleteByMenu(dlg, false, cellCentre(dlg, 0, 1)));
         QCOMPARE(storedRows(), (Rows{{1, "a"}, {2, "b"}, {3, "c"}}));
         QCOMPARE(shown(dlg), numbered({"a", "b", "c"}));
         QCOMPARE(m_questions.size(), 1);

@@ -373,6 +373,7 @@ private slots:
 
     void missingSettingsAreReported()
     {
+        loadShippedLanguage();  // the message's text
         QFETCH(bool, fileThere);
         QFETCH(QString, text);
         QFETCH(bool, reported);

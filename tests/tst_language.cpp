@@ -97,6 +97,8 @@ private slots:
     void everyValueIsOneText_data();
     void everyValueIsOneText();
     void keysCalledByTheCodeExist();
+    void noOwnTextIsHardCoded();
+    void ownMessagesAreChineseInChinese();
     void listedKeysExist();
     void lockAndUnlockCaptionsDiffer_data();
     void lockAndUnlockCaptionsDiffer();
@@ -214,6 +216,59 @@ void TestLanguage::keysCalledByTheCodeExist()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     if (calls == 0)
         qInfo("no uiText call with a literal key in the sources yet");
+}
+
+// Texts of our own are looked up, so that each language has them: no
+// tr() or translate() of a literal English text remains. The exceptions are
+// fixed texts of the program itself and the note that the UI text file
+// cannot be read, which that file cannot hold.
+void TestLanguage::noOwnTextIsHardCoded()
+{
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\b(?:tr|translate)\s*\(\s*(?:"[A-Za-z]+"\s*,\s*)?((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    const QStringList fixed = {"Save Program", "Set Text", "Bold", "Italic", "Underline"};
+    QStringList found;
+    for (const char* dir : {"link", "project", "mainwindow", "wall", "panels"}) {
+        QDirIterator it(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(dir),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QString source = QString::fromUtf8(file.readAll());
+            auto calls = call.globalMatch(source);
+            while (calls.hasNext()) {
+                const QRegularExpressionMatch m = calls.next();
+                QString text;
+                auto parts = literal.globalMatch(m.captured(1));
+                while (parts.hasNext())
+                    text += parts.next().captured(1);
+                const bool english = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
+                    && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+                if (!english || fixed.contains(text) || text.startsWith(QLatin1String("The UI text file")))
+                    continue;
+                found << QDir(QStringLiteral(VELMORA_SOURCE_DIR)).relativeFilePath(path) + QStringLiteral(": ") + text;
+            }
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// The messages of our own read as Chinese in the Chinese section.
+void TestLanguage::ownMessagesAreChineseInChinese()
+{
+    LanguageFile ini(shippedPath());
+    QStringList keys = ini.keysOf(QStringLiteral("chinese")).filter(QRegularExpression(QStringLiteral("^msg_")));
+    keys << QStringLiteral("bytes_not_shown");
+    QVERIFY(keys.size() > 80);
+    QStringList english;
+    for (const QString& key : keys) {
+        const QString text = ini.value(QStringLiteral("chinese"), QLatin1Char('/') + key).toString();
+        if (!std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; }))
+            english << key + QStringLiteral("=") + text;
+    }
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char('\n'))));
 }
 
 void TestLanguage::listedKeysExist()

@@ -35,6 +35,8 @@
 #include <QtTest>
 #include <QPaintEvent>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -743,8 +745,19 @@ private slots:
         QCOMPARE(bytesOf(g_dbPath), QByteArray("new"));
     }
 
+    // A missing document is reported in the interface's language.
+    void helpDocument_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "english";
+        QTest::newRow("chinese") << "chinese";
+    }
+
     void helpDocument()
     {
+        QFETCH(QString, language);
+        const QString before = g_language;
+        g_language = language;
         QList<QUrl> opened;
         CDocumentOpener::setOpener([&](const QUrl& url) {
             opened << url;
@@ -753,9 +766,14 @@ private slots:
         Seam seam;
         const QString doc = m_dir.filePath("Korva Matrix Help Document.pdf");
         QFile::remove(doc);
-        m_window->sl_helpAction();
+        m_window->m_pHelp->trigger();
+        g_language = before;
         QVERIFY(opened.isEmpty());
-        QCOMPARE(seam.asked.size(), 1);  // a missing document is reported
+        QCOMPARE(seam.asked.size(), 1);
+        const QString text = seam.asked.first().text;
+        QVERIFY2(text.contains(QDir::toNativeSeparators(doc)), qPrintable(text));
+        const bool chinese = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+        QVERIFY2(chinese == (language == QLatin1String("chinese")), qPrintable(text));
         QVERIFY(saveBytes(doc, "%PDF-1.4"));
         m_window->sl_helpAction();
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(doc).absoluteFilePath())});

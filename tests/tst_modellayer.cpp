@@ -125,7 +125,9 @@ private slots:
     // answered with nothing at once.
     void modelQuestionsNeedNoView()
     {
+        // Refused without UI texts too: a missing text is no consent.
         QVERIFY(!CProjectFile::confirmName(nullptr, QStringLiteral("../up")));
+        QVERIFY(loadLanguage(QStringLiteral(VELMORA_SOURCE_DIR "/resources/language.ini")));
 
         QList<CModalAsker::Question> asked;
         CModalAsker::setHandler([&](const CModalAsker::Question& q) {

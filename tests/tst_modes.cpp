@@ -326,6 +326,60 @@ private slots:
         QCOMPARE(receivedBeforeMarker(*m_sim), expected);
     }
 
+    // A 32-port wall with a 72-port device on the link too: a routing of
+    // input 50 reaches the routing table and the mode stores it. The tile
+    // and its row stay through every apply and update; the resend stays
+    // within the model's ports.
+    void inputAboveThePortCountStays()
+    {
+        stopProgram();
+        startProgram(QStringLiteral("wide%1.db").arg(m_nProject), QStringLiteral("KORVA-NEX3232"));
+        CDeviceSimulator narrow("KORVA-NEX3232");
+        CDeviceSimulator wide("KORVA-NEX7272");
+        linksToModels();
+        for (CDeviceSimulator* sim : {&narrow, &wide}) {
+            QVERIFY(sim->listenTcp());
+            CTcpClient* tcp = m_window->createTcpClient();
+            tcp->m_strHost = QStringLiteral("127.0.0.1");
+            tcp->m_nPort = sim->tcpPort();
+            g_tcpClientMgr->addClient(tcp);
+            tcp->reconnect();
+            QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen; }, 5000));
+            tcp->m_pTimer->setInterval(3600 * 1000);
+        }
+        g_tcpClientMgr->sendSwitchVideo(50, {5});
+        g_tcpClientMgr->sendSwitchVideo(7, {6});
+        QTRY_COMPARE(g_outPutMgr->inputOfOutput(5), 50);
+        QTRY_COMPARE(g_outPutMgr->inputOfOutput(6), 7);
+
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Wide")));
+        const QString tiles = QStringLiteral("SELECT COUNT(*) FROM CSceneData WHERE csd_ModeName = 'Wide'");
+        QCOMPARE(sqlRows(tiles), QStringList{"32"});
+        QCOMPARE(sqlRows("SELECT csd_nIn FROM CSceneData WHERE csd_nPort = 5"), QStringList{"50"});
+        const QStringList before = tileSummary();
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(sendMarker(narrow));
+            narrow.clearReceived();
+            applyMode(QStringLiteral("Wide"));
+            QCOMPARE(tileSummary(), before);
+            QVERIFY(g_outPutMgr->screenItem(5));
+            // Every resend command names inputs of this model only.
+            const QByteArray sent = receivedBeforeMarker(narrow);
+            QVERIFY2(sent.contains("7B6"), sent.constData());
+            for (const QByteArray& command : sent.split('.')) {
+                if (command.isEmpty())
+                    continue;
+                const int input = command.left(command.indexOf('B')).toInt();
+                QVERIFY2(input >= 0 && input <= 32, command.constData());
+            }
+            g_combineTree->setCurrentItem(modeItem(QStringLiteral("Wide")));
+            QVERIFY(g_combineTree->saveCurrentMode());
+            QCOMPARE(sqlRows(tiles), QStringList{"32"});
+            QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSceneData WHERE csd_nPort = 5"), QStringList{"1"});
+        }
+    }
+
     // Saving again stores the wall as it is now: new tiles in, gone ones out.
     void saveDataReplacesRows()
     {
@@ -513,7 +567,7 @@ private slots:
                 "csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag) VALUES "
                 "('evil', 'ok2', 4, 4, 2, 1, '#112233', 200, 100, '200.5', '0', '', 0)",
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'ok1', 4, 4, 1, 1, '#112233', 200, 100, '0', '0', 'x', 1)",
-                // bad: ports 0, 1000, 17; twice 2; grid; size; position; input
+                // bad: ports 0, 1000, 17; twice 2; grid; size; position
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'p0', 4, 4, 0, 1, '', 200, 100, '0', '0', '', 0)",
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'p1000', 4, 4, 1000, 1, '', 200, 100, '0', '0', '', 0)",
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'p17', 4, 4, 17, 1, '', 200, 100, '0', '0', '', 0)",
@@ -523,6 +577,7 @@ private slots:
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'nan', 4, 4, 5, 1, '', 200, 100, 'nan', '0', '', 0)",
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'inf', 4, 4, 6, 1, '', 200, 100, '0', 'inf', '', 0)",
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'text', 4, 4, 7, 1, '', 200, 100, 'abc', '0', '', 0)",
+                // an input no model has is kept (and not resent)
                 "INSERT INTO CSceneData VALUES (NULL, 'evil', 'input', 4, 4, 8, 5000, '', 200, 100, '0', '0', '', 0)",
                 "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, cmd_Rx, cmd_Ry) "
                 "VALUES ('evil', 'm1000', 1000, 150, 100, '0', '3'), ('evil', 'm0', 0, 150, 100, '0', '3'), "
@@ -537,7 +592,8 @@ private slots:
         g_screenView->m_nZoom = 150;
         applyMode(QStringLiteral("evil"));
         // In the order the file holds them.
-        QCOMPARE(tileSummary(), (QStringList{"2 ok2 #112233 200.5,0 on -", "1 ok1 #112233 0,0 on u"}));
+        QCOMPARE(tileSummary(),
+                 (QStringList{"2 ok2 #112233 200.5,0 on -", "1 ok1 #112233 0,0 on u", "8 input #000000 0,0 on -"}));
         QCOMPARE(g_screenView->m_nZoom, 150);  // 999 is no zoom level
         QVERIFY(g_monitorMgr->portRecord(21));
         QVERIFY(!g_monitorMgr->portRecord(20));

@@ -6,9 +6,12 @@
 #include "mainwindow/CDlgCombineRname.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CMainWindow.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CSaveOutputProgram.h"
 #include "panels/CDlgCutButton.h"
 #include "project/CCombineMgr.h"
 #include "project/CDataBaseProject.h"
+#include "project/CInputMgr.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/COutPutMgr.h"
@@ -30,6 +33,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <sys/resource.h>
@@ -126,6 +130,65 @@ bool chooseFromContextMenu(QWidget* viewport, const QPoint& at, const QString& e
     QApplication::sendEvent(viewport, &event);
     (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
     return chosen;
+}
+
+// Fills the next modal dialog's fields from its focused one on (each
+// selected and typed over, Tab between them), then Return, while the
+// returned watch lives.
+std::unique_ptr<WhenShown<QDialog>> fillNextDialog(const QStringList& fields)
+{
+    auto filling = std::make_unique<WhenShown<QDialog>>(activeModal, [fields](QDialog* dialog) {
+        if (QTest::qWaitForWindowActive(dialog)) {
+            for (int i = 0; i < fields.size(); ++i) {
+                QWidget* field = QApplication::focusWidget();
+                if (i > 0)
+                    QTest::keyClick(field, Qt::Key_Tab);
+                field = QApplication::focusWidget();
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, fields.at(i));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    filling->start();
+    return filling;
+}
+
+// Every item text of a tree, depth first, children indented.
+QStringList treeTexts(const QTreeWidget* tree)
+{
+    QStringList out;
+    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item, int depth) {
+        out << QString(depth, QLatin1Char(' ')) + item->text(0);
+        for (int c = 0; c < item->childCount(); ++c)
+            walk(item->child(c), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return out;
+}
+
+// What the mode, partition and input trees show.
+QStringList shownTrees()
+{
+    return QStringList{"modes:"} + treeTexts(g_combineTree) + QStringList{"partitions:"}
+        + treeTexts(g_saveOutputProgram) + QStringList{"inputs:"} + treeTexts(g_inputTree);
+}
+
+QPoint itemCentre(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    tree->scrollToItem(item);
+    return tree->visualItemRect(item).center();
+}
+
+// Clicks the item, then chooses the entry of the tree's context menu there.
+bool chooseOnItem(QTreeWidget* tree, QTreeWidgetItem* item, const QString& entry)
+{
+    const QPoint at = itemCentre(tree, item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return chooseFromContextMenu(tree->viewport(), at, entry);
 }
 
 QPoint tileCentre(int port)
@@ -332,6 +395,108 @@ private slots:
         QVERIFY2(failure.contains(QLatin1String("could not be stored")), qPrintable(failure));
         QVERIFY2(failure.contains(cause), qPrintable(failure));
         QVERIFY(modeNames().isEmpty());
+    }
+
+    // With the file gone, every tree action that stores a row refuses: the
+    // box says nothing was stored, and neither while it is shown nor after
+    // does any tree show the change.
+    void treeShowsOnlyWhatWasStored_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"new mode", "rename mode", "delete mode", "update mode", "new partition",
+                                   "merge partitions", "rename partition", "delete partition", "new group",
+                                   "rename group", "new input", "rename input", "delete input"})
+            QTest::newRow(action) << action;
+    }
+
+    void treeShowsOnlyWhatWasStored()
+    {
+        QFETCH(QString, action);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("First")));
+        select({1, 2});
+        auto naming = typeIntoNextDialog(QStringLiteral("Front"));
+        QVERIFY(chooseFromContextMenu(g_screenView->viewport(), tileCentre(1), uiText("/new_partition")));
+        QCOMPARE(partitionNames(), QStringList{"Front"});
+        QTreeWidgetItem* group = g_inputTree->topLevelItem(1);
+        QVERIFY(group && group->childCount() > 1);
+        const QString ownPort = QString::number(g_inputMgr->m_portOfItem.value(group->child(0)));
+        // A port for a new input: the last input of the group goes first.
+        const QString freePort = QString::number(g_inputMgr->m_portOfItem.value(group->child(group->childCount() - 1)));
+        if (action == QLatin1String("new input")) {
+            CModalSeam::setHandler([](const CModalSeam::Request&) {
+                CModalSeam::Answer a;
+                a.button = QMessageBox::Yes;
+                return a;
+            });
+            QVERIFY(chooseOnItem(g_inputTree, group->child(group->childCount() - 1), uiText("/delete_input")));
+            QVERIFY(drainQueued());
+        }
+        const QStringList before = shownTrees();
+        QVERIFY(QFile::remove(m_path));
+
+        Questions questions;
+        QList<QStringList> shownAtWarning;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            questions.asked << r;
+            if (r.kind == CModalSeam::Warning)
+                shownAtWarning << shownTrees();
+            CModalSeam::Answer a;
+            a.button = r.kind == CModalSeam::Warning ? QMessageBox::Ok : QMessageBox::Yes;
+            return a;
+        });
+        std::unique_ptr<WhenShown<QDialog>> dialog;
+        QTreeWidgetItem* mode = g_combineTree->topLevelItem(1);
+        QTreeWidgetItem* partition = g_saveOutputProgram->m_pRoot->child(0);
+        QTreeWidgetItem* input = group->child(0);
+        bool chosen = false;
+        if (action == QLatin1String("new mode")) {
+            dialog = typeIntoNextDialog(QStringLiteral("Second"));
+            chosen = chooseOnItem(g_combineTree, g_combineTree->topLevelItem(0), uiText("/new_mode"));
+        } else if (action == QLatin1String("rename mode")) {
+            dialog = typeIntoNextDialog(QStringLiteral("Renamed"));
+            chosen = chooseOnItem(g_combineTree, mode, uiText("/rename_project"));
+        } else if (action == QLatin1String("delete mode")) {
+            chosen = chooseOnItem(g_combineTree, mode, uiText("/delete_project"));
+        } else if (action == QLatin1String("update mode")) {
+            chosen = chooseOnItem(g_combineTree, mode, uiText("/save_project_data"));
+        } else if (action == QLatin1String("new partition")) {
+            select({3, 4});
+            dialog = typeIntoNextDialog(QStringLiteral("Back"));
+            chosen = chooseFromContextMenu(g_screenView->viewport(), tileCentre(3), uiText("/new_partition"));
+        } else if (action == QLatin1String("merge partitions")) {
+            select({2, 3});
+            dialog = typeIntoNextDialog(QStringLiteral("Merged"));
+            chosen = chooseFromContextMenu(g_screenView->viewport(), tileCentre(3), uiText("/merge_partitions"));
+        } else if (action == QLatin1String("rename partition")) {
+            dialog = typeIntoNextDialog(QStringLiteral("Renamed"));
+            chosen = chooseOnItem(g_saveOutputProgram, partition, uiText("/rename_partition"));
+        } else if (action == QLatin1String("delete partition")) {
+            chosen = chooseOnItem(g_saveOutputProgram, partition, uiText("/delete_partition"));
+        } else if (action == QLatin1String("new group")) {
+            dialog = fillNextDialog({QStringLiteral("Extra")});
+            chosen = chooseOnItem(g_inputTree, group, uiText("/new_group"));
+        } else if (action == QLatin1String("rename group")) {
+            dialog = fillNextDialog({QStringLiteral("Renamed")});
+            chosen = chooseOnItem(g_inputTree, group, uiText("/group_rename"));
+        } else if (action == QLatin1String("new input")) {
+            dialog = fillNextDialog({QStringLiteral("Extra"), freePort});
+            chosen = chooseOnItem(g_inputTree, input, uiText("/new_input"));
+        } else if (action == QLatin1String("rename input")) {
+            dialog = fillNextDialog({QStringLiteral("Renamed"), ownPort});
+            chosen = chooseOnItem(g_inputTree, input, uiText("/rename_input"));
+        } else {
+            chosen = chooseOnItem(g_inputTree, input, uiText("/delete_input"));
+        }
+        QVERIFY(chosen);
+        QVERIFY(drainQueued());
+        if (dialog)
+            QVERIFY2(dialog->seen(), "no naming dialog");
+
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY2(questions.naming(m_path).size() == 1, qPrintable(questions.texts().join(QLatin1String("\n---\n"))));
+        QCOMPARE(shownAtWarning.size(), 1);
+        QCOMPARE(shownAtWarning.first(), before);
+        QCOMPARE(shownTrees(), before);
     }
 
     // While locked, neither the shipped default password nor the value a
