@@ -385,9 +385,7 @@ void CMainWindow::sl_saveProject()
     // A crash's journal beside the target would be rolled back into the copy.
     if (target != g_dbPath && QFileInfo(target + QStringLiteral("-journal")).size() > 0) {
         CModalSeam::warning(this, tr("Save Program"),
-                            tr("%1\nhas an unfinished save waiting beside it (the program ended during a save), "
-                               "which would be rolled back into the copy. Open that project once, so that the save "
-                               "is rolled back, or choose another name. Nothing was saved.")
+                            uiText(QStringLiteral("/msg_save_as_unfinished"))
                                 .arg(QDir::toNativeSeparators(target)));
         return;
     }

@@ -633,15 +633,10 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
         return uiText(QStringLiteral("/msg_file_replaced"))
             .arg(file);
     case Unfinished:
-        return tr("The project file\n%1\nhas an unfinished save waiting beside it: the program ended during a save "
-                  "(a crash or a power loss). The project opens as its last finished save left it once that save is "
-                  "rolled back, but the file or its folder\n%2\ncannot be written by this program, so the rollback "
-                  "cannot be done here. Nothing was changed. Make the folder and the file writable, then open the "
-                  "project again.")
+        return uiText(QStringLiteral("/msg_file_unfinished"))
             .arg(file, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     case OpenElsewhere:
-        return tr("The project file\n%1\nis open in another copy of this program. A project is open in one copy "
-                  "at a time, so that neither overwrites what the other stores: close it there first.")
+        return uiText(QStringLiteral("/msg_file_open_elsewhere"))
             .arg(file);
     case Usable: break;
     }
@@ -652,7 +647,7 @@ QString CDataBaseProject::explainFailure(const QString& text)
 {
     QString told = text;
     if (!s_cause.isEmpty()) {
-        told += QStringLiteral("\n\n") + tr("The database reported: %1").arg(s_cause);
+        told += QStringLiteral("\n\n") + uiText(QStringLiteral("/msg_database_reported")).arg(s_cause);
         s_cause.clear();
     }
     if (s_note.state == Usable)
