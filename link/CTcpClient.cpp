@@ -34,6 +34,11 @@ void CTcpClient::reconnect()
     connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
+QString CTcpClient::deviceName() const
+{
+    return QStringLiteral("%1:%2").arg(m_strHost).arg(m_nPort);
+}
+
 void CTcpClient::sl_sendGetConnectState()
 {
     if (state() == QAbstractSocket::ConnectedState)

@@ -20,6 +20,7 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
+    QString deviceName() const override;
 
     QString m_strHost;
     int m_nPort = 0;

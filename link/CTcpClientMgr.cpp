@@ -53,6 +53,10 @@ qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
 {
     if (len <= 0)
         return 0;
+    if (!CLinkClient::fitsUnsent(client->bytesToWrite(), len)) {
+        client->dropStalled();
+        return 0;
+    }
     const qint64 written = client->write(data, len);
     client->flush();
     return written;

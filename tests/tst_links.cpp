@@ -594,6 +594,96 @@ private slots:
         QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{a});
     }
 
+    // --- a device that stops reading ---
+
+    void deviceThatStopsReading_data() { floodIsReadToTheEnd_data(); }
+
+    // Routings of every output, as fast as the program makes them, to a
+    // device that has stopped reading: what the link holds unsent stays
+    // within its bound; the link is dropped and opened anew, again at each
+    // stall, and the operator is told once, naming the device. Once the
+    // device reads again it answers, the link is back, and the next stall
+    // is told again.
+    void deviceThatStopsReading()
+    {
+        QFETCH(bool, serial);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CLinkClient* client = nullptr;
+        QString device;
+        if (serial) {
+            client = openSerial(sim);
+            device = sim.ptyPath();
+        } else {
+            QVERIFY(sim.listenTcp());
+            client = connectTcp(sim);
+            device = QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort());
+        }
+        QVERIFY(linkUp(sim, client));
+        client->m_pTimer->setInterval(3600 * 1000);  // no watchdog tick meanwhile
+        const auto unsent = [&] {
+            return serial ? g_serialPort->bytesToWrite() : static_cast<CTcpClient*>(client)->bytesToWrite();
+        };
+        const QList<int> outputs = range(1, 288);
+        int routings = 0;
+        qint64 most = 0;
+        // Routes until the link was dropped (drops) times in all.
+        int dropped = 0;
+        QObject watching;
+        if (serial)
+            QObject::connect(g_serialPort, &QIODevice::aboutToClose, &watching, [&] { ++dropped; });
+        else
+            QObject::connect(static_cast<CTcpClient*>(client), &QAbstractSocket::stateChanged, &watching,
+                             [&](QAbstractSocket::SocketState s) { dropped += s == QAbstractSocket::UnconnectedState; });
+        const auto routeUntilDropped = [&](int drops) {
+            for (int sent = 0; dropped < drops && sent < 40000; ++sent) {
+                const int input = ++routings % 288 + 1;
+                if (serial)
+                    g_serialClientMgr->sendSwitchVideo(input, outputs);
+                else
+                    g_tcpClientMgr->sendSwitchVideo(input, outputs);
+                most = qMax(most, unsent());
+                if (sent % 64 == 0)
+                    QTest::qWait(1);
+            }
+            qInfo("%d routings, at most %lld bytes unsent, %d drops", routings, most, dropped);
+            return dropped >= drops;
+        };
+
+        Answers answers;
+        sim.setStopReading(true);
+        QVERIFY(routeUntilDropped(1));
+        QVERIFY(most <= CLinkClient::kWriteBufferBytes);
+        QVERIFY(most > CLinkClient::kWriteBufferBytes / 2);  // the bound, not something else, dropped it
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 3000);
+        QVERIFY2(answers.asked[0].text.contains(device), qPrintable(answers.asked[0].text));
+        QVERIFY(answers.asked[0].text.contains(QStringLiteral("stopped taking commands")));
+        QVERIFY(client->m_nMissed > 0);  // down until a heartbeat is answered
+        // The new link fills too and is dropped again; nothing more is said.
+        QTest::qWait(100);
+        QVERIFY(routeUntilDropped(2));
+        QVERIFY(most <= CLinkClient::kWriteBufferBytes);
+        QTest::qWait(200);
+        QCOMPARE(answers.warnings(), 1);
+
+        // The device reads again: it answers the heartbeat of the new link.
+        sim.setStopReading(false);
+        // On the serial line the heartbeat sent on reopening follows a
+        // command cut short; the watchdog's next one is answered.
+        if (serial) {
+            QVERIFY(sendMarker(sim));
+            static_cast<CSerialClient*>(client)->sl_timerOut();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 10000);
+        QCOMPARE(client->lastTitle(), title(true));
+        sim.setStopReading(true);
+        QVERIFY(routeUntilDropped(3));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
+        QCOMPARE(answers.warnings(), 2);
+        sim.setStopReading(false);
+        g_nPorts = 32;
+    }
+
     // --- the serial link ---
 
     void serialBaudRate_data()
