@@ -14,6 +14,9 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
     // A command must not wait behind Nagle's algorithm.
     connect(this, &QAbstractSocket::connected, this,
             [this] { setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    m_pConnectRetry = new QTimer(this);
+    m_pConnectRetry->setInterval(kConnectRetryMs);
+    connect(m_pConnectRetry, &QTimer::timeout, this, &CTcpClient::renewConnectAttempt);
 }
 
 CTcpClient::~CTcpClient()
@@ -30,8 +33,24 @@ void CTcpClient::connectSignals()
 
 void CTcpClient::reconnect()
 {
+    connectNow();
+    m_pConnectRetry->start();
+}
+
+void CTcpClient::connectNow()
+{
     abort();
     connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void CTcpClient::renewConnectAttempt()
+{
+    // Bytes written while connecting (the connection dialog's model query)
+    // would go with the old attempt: that one is left to the system.
+    if (state() == QAbstractSocket::ConnectingState && bytesToWrite() == 0)
+        connectNow();
+    else if (state() != QAbstractSocket::HostLookupState)
+        m_pConnectRetry->stop();
 }
 
 QString CTcpClient::deviceName() const

@@ -16,6 +16,10 @@
 
 #include <functional>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kHeartbeat(CLinkClient::kHeartbeat, 11);
@@ -58,6 +62,49 @@ public:
             hold = nullptr;
             held = once();
         }
+    }
+};
+
+// A listening socket on loopback whose one place in the accept queue is
+// taken by a connection nobody accepts, so that the next handshake waits:
+// the system drops its tries until the place is free. -1 on failure.
+struct FullBacklog
+{
+    int listener = -1;
+    int filler = -1;
+    quint16 port = 0;
+
+    FullBacklog()
+    {
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (filler >= 0 && ::connect(filler, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+            ::close(filler);
+            filler = -1;
+        }
+    }
+    ~FullBacklog()
+    {
+        if (filler >= 0)
+            ::close(filler);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    bool ok() const { return listener >= 0 && filler >= 0; }
+    // The listener goes to the device, which accepts what waits.
+    int handOver()
+    {
+        const int fd = listener;
+        listener = -1;
+        return fd;
     }
 };
 
@@ -594,7 +641,7 @@ private slots:
         QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{a});
     }
 
-    // --- a device that stops reading ---
+    // --- a device that stops reading, a link still connecting, no sockets ---
 
     void deviceThatStopsReading_data() { floodIsReadToTheEnd_data(); }
 
@@ -682,6 +729,42 @@ private slots:
         QCOMPARE(answers.warnings(), 2);
         sim.setStopReading(false);
         g_nPorts = 32;
+    }
+
+    // Routings every 250 ms to a device whose handshake waits (its accept
+    // queue is full): no routing ends the connection attempt, none is kept
+    // for later, and once the device takes the connection the link is up
+    // within about a second, not at the system's next try some seconds on.
+    void routingWhileConnecting()
+    {
+        FullBacklog backlog;
+        QVERIFY(backlog.ok());
+        CDeviceSimulator sim("KORVA-NEX3232");
+        linksToModels();
+        auto* client = new CTcpClient;
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = backlog.port;
+        g_tcpClientMgr->addClient(client);
+        QVERIFY(g_tcpClientMgr->m_bAddOk);
+        client->m_pTimer->setInterval(3600 * 1000);  // no watchdog tick meanwhile
+        client->reconnect();
+        QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
+        // Past the system's own quick tries: the waits between its tries
+        // grow, the next one would come seconds after the device is back.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 7300) {
+            g_tcpClientMgr->sendSwitchVideo(5, {1, 2});
+            QTest::qWait(250);
+            QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
+        }
+        QVERIFY(sim.adoptListener(backlog.handOver()));
+        QElapsedTimer back;
+        back.start();
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
+        qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
+        QVERIFY(back.elapsed() < 2000);
+        QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
     }
 
     // --- the serial link ---
