@@ -29,6 +29,12 @@ void CTcpClient::connectSignals()
     connect(this, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
     connect(this, SIGNAL(connected()), this, SLOT(sl_netconnected()));
     connect(this, SIGNAL(disconnected()), this, SLOT(sl_netdisconnected()));
+    // A socket that cannot be made (too few file descriptors) is said, not
+    // only retried.
+    connect(this, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::SocketResourceError)
+            reportFault(CLinkEvents::OutOfResources);
+    });
 }
 
 void CTcpClient::reconnect()

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,6 +106,26 @@ struct FullBacklog
         const int fd = listener;
         listener = -1;
         return fd;
+    }
+};
+
+// While it lives the process can open no file: no socket can be made.
+struct NoFileDescriptors
+{
+    rlimit saved = {};
+    bool ok = false;
+    NoFileDescriptors()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
+            return;
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        ok = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+    }
+    ~NoFileDescriptors()
+    {
+        if (ok)
+            ::setrlimit(RLIMIT_NOFILE, &saved);
     }
 };
 
@@ -765,6 +786,41 @@ private slots:
         qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
         QVERIFY(back.elapsed() < 2000);
         QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
+    }
+
+    // A socket that cannot be made (no file descriptor left) is said once,
+    // naming the device, however often it is tried; once the device has
+    // answered again, the next such failure is said again.
+    void socketThatCannotBeMade()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        client->m_pTimer->setInterval(3600 * 1000);  // tries are made by hand
+        Answers answers;
+        const auto tryWithoutDescriptors = [&] {
+            NoFileDescriptors none;
+            if (!none.ok)
+                return false;
+            client->reconnect();
+            client->reconnect();
+            return true;
+        };
+        QVERIFY(tryWithoutDescriptors());
+        QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(client->error(), QAbstractSocket::SocketResourceError);
+        QVERIFY(tryWithoutDescriptors());
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 3000);
+        QVERIFY2(answers.asked[0].text.contains(QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort())),
+                 qPrintable(answers.asked[0].text));
+        QVERIFY(answers.asked[0].text.contains(QStringLiteral("too many open files")));
+        client->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(answers.warnings(), 1);
+        QVERIFY(tryWithoutDescriptors());
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
     }
 
     // --- the serial link ---
