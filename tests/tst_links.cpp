@@ -788,39 +788,54 @@ private slots:
         QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
     }
 
-    // A socket that cannot be made (no file descriptor left) is said once,
-    // naming the device, however often it is tried; once the device has
-    // answered again, the next such failure is said again.
+    // Sockets that cannot be made (no file descriptor left) are said once
+    // per device, however often they are tried, in one box for the devices
+    // that failed together, each named; once a device has answered again,
+    // its next such failure is said again.
     void socketThatCannotBeMade()
     {
-        CDeviceSimulator sim("KORVA-NEX3232");
-        QVERIFY(sim.listenTcp());
-        CTcpClient* client = connectTcp(sim);
-        QVERIFY(linkUp(sim, client));
-        client->m_pTimer->setInterval(3600 * 1000);  // tries are made by hand
+        CDeviceSimulator first("KORVA-NEX3232");
+        CDeviceSimulator second("KORVA-NEX3232");
+        QVERIFY(first.listenTcp());
+        QVERIFY(second.listenTcp());
+        const QList<CTcpClient*> clients = {connectTcp(first), connectTcp(second)};
+        QVERIFY(linkUp(first, clients[0]));
+        QVERIFY(linkUp(second, clients[1]));
+        const QString firstName = QStringLiteral("127.0.0.1:%1").arg(first.tcpPort());
+        const QString secondName = QStringLiteral("127.0.0.1:%1").arg(second.tcpPort());
+        for (CTcpClient* client : clients)
+            client->m_pTimer->setInterval(3600 * 1000);  // tries are made by hand
         Answers answers;
-        const auto tryWithoutDescriptors = [&] {
+        const auto tryWithoutDescriptors = [&](const QList<CTcpClient*>& which) {
             NoFileDescriptors none;
             if (!none.ok)
                 return false;
-            client->reconnect();
-            client->reconnect();
+            for (CTcpClient* client : which) {
+                client->reconnect();
+                client->reconnect();
+            }
             return true;
         };
-        QVERIFY(tryWithoutDescriptors());
-        QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(client->error(), QAbstractSocket::SocketResourceError);
-        QVERIFY(tryWithoutDescriptors());
+        QVERIFY(tryWithoutDescriptors(clients));
+        for (CTcpClient* client : clients) {
+            QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(client->error(), QAbstractSocket::SocketResourceError);
+        }
+        QVERIFY(tryWithoutDescriptors(clients));
         QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 3000);
-        QVERIFY2(answers.asked[0].text.contains(QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort())),
-                 qPrintable(answers.asked[0].text));
-        QVERIFY(answers.asked[0].text.contains(QStringLiteral("too many open files")));
-        client->reconnect();
-        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
-        QTest::qWait(100);
-        QCOMPARE(answers.warnings(), 1);
-        QVERIFY(tryWithoutDescriptors());
+        const QString text = answers.asked[0].text;
+        QVERIFY2(text.contains(firstName) && text.contains(secondName), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("too many open files")), 2);
+        // The first device answers again; the second is still failing.
+        clients[0]->m_bReplySeen = false;
+        clients[0]->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return clients[0]->m_bReplySeen; }, 5000));
+        QVERIFY(tryWithoutDescriptors(clients));
         QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
+        QTest::qWait(100);
+        QCOMPARE(answers.warnings(), 2);
+        QVERIFY2(answers.asked[1].text.contains(firstName) && !answers.asked[1].text.contains(secondName),
+                 qPrintable(answers.asked[1].text));
     }
 
     // --- the serial link ---
