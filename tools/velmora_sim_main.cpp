@@ -59,8 +59,11 @@ int main(int argc, char* argv[])
     QCommandLineOption stopReadingOpt(QStringLiteral("stop-reading-after"),
                                       QStringLiteral("Stop reading every link N seconds after start (-1 = never)."),
                                       QStringLiteral("N"), QStringLiteral("-1"));
+    QCommandLineOption unaskedOpt(QStringLiteral("unasked-heartbeat"),
+                                  QStringLiteral("Send the heartbeat's reply every N ms, asked or not (0 = never)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt, inCardsOpt, outCardsOpt, floodOpt,
-                       floodReplyOpt, floodLinesOpt, stopReadingOpt});
+                       floodReplyOpt, floodLinesOpt, stopReadingOpt, unaskedOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -92,6 +95,11 @@ int main(int argc, char* argv[])
         err << "velmora-sim: bad --stop-reading-after " << parser.value(stopReadingOpt) << Qt::endl;
         return 2;
     }
+    const int unasked = parser.value(unaskedOpt).toInt(&ok);
+    if (!ok || unasked < 0) {
+        err << "velmora-sim: bad --unasked-heartbeat " << parser.value(unaskedOpt) << Qt::endl;
+        return 2;
+    }
     const QString model = parser.value(modelOpt);
     if (CDeviceSimulator::portsOfModel(model) == 0)
         err << "velmora-sim: unknown model " << model << ", answering its name with 0 ports" << Qt::endl;
@@ -101,6 +109,7 @@ int main(int argc, char* argv[])
     sim.setSilent(parser.isSet(silentOpt));
     sim.setFloodReply(floodReply);
     sim.setFlood(flood, parser.isSet(floodLinesOpt));
+    sim.setUnaskedHeartbeatMs(unasked);
     if (stopReading >= 0)
         QTimer::singleShot(stopReading * 1000, &sim, [&sim] { sim.setStopReading(true); });
     const int cards = sim.ports() / 8;

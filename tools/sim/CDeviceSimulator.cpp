@@ -783,6 +783,20 @@ void CDeviceSimulator::setRepeatModelMs(int ms)
     m_repeatTimer->start(ms);
 }
 
+void CDeviceSimulator::setUnaskedHeartbeatMs(int ms)
+{
+    if (ms <= 0) {
+        if (m_heartbeatTimer)
+            m_heartbeatTimer->stop();
+        return;
+    }
+    if (!m_heartbeatTimer) {
+        m_heartbeatTimer = new QTimer(this);
+        connect(m_heartbeatTimer, &QTimer::timeout, this, [this] { inject(replyTo("/^Version;")); });
+    }
+    m_heartbeatTimer->start(ms);
+}
+
 QByteArray CDeviceSimulator::floodText(qint64 offset, int len, bool lineEnds)
 {
     // One line: no capital, colon, tilde or full stop, and never two spaces

@@ -116,6 +116,9 @@ public:
     // Sends the model name to every link every ms milliseconds, asked or not
     // (a device that keeps announcing itself); 0 stops.
     void setRepeatModelMs(int ms);
+    // Sends the heartbeat's reply to every link every ms milliseconds, asked
+    // or not (a device that answers heartbeats it never read); 0 stops.
+    void setUnaskedHeartbeatMs(int ms);
 
     // The reply the device gives to one complete command (no noise, no chunking).
     QByteArray replyTo(const QByteArray& command);
@@ -179,6 +182,7 @@ private:
     bool m_stopReading = false;
     int m_markers = 0;
     QTimer* m_repeatTimer = nullptr;
+    QTimer* m_heartbeatTimer = nullptr;
     int m_floodRate = 0;
     bool m_floodLineEnds = false;
     int m_floodReply = 0;
