@@ -52,7 +52,7 @@ qint64 CSerialClientMgr::writeTo(CSerialClient* client, const char* data, int le
     if (!g_serialPort || len <= 0)
         return 0;
     if (!CLinkClient::fitsUnsent(g_serialPort->bytesToWrite(), len)) {
-        // What the device did not take goes, the port's queue and the line's.
+        // Drops what the device did not take: the port's queue and the line's.
         g_serialPort->clear(QSerialPort::Output);
         client->dropStalled();
         return 0;
