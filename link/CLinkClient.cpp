@@ -103,11 +103,7 @@ void CLinkClient::watchdogTick(int allowedMisses)
         updateTitle(false);
     }
     if (m_nMissed > allowedMisses) {
-        updateTitle(false);
-        m_bProbeSent = false;
-        reconnect();
-        restartTimer();
-        m_bReplySeen = false;
+        reopen();
         return;
     }
     restartTimer();
@@ -115,10 +111,35 @@ void CLinkClient::watchdogTick(int allowedMisses)
     m_bReplySeen = false;
 }
 
+void CLinkClient::reopen()
+{
+    updateTitle(false);
+    m_bProbeSent = false;
+    reconnect();
+    restartTimer();
+    m_bReplySeen = false;
+}
+
+void CLinkClient::dropStalled()
+{
+    reportFault(CLinkEvents::StoppedReading);
+    m_nMissed = qMax(m_nMissed, 1);
+    reopen();
+}
+
+void CLinkClient::reportFault(CLinkEvents::EFault fault)
+{
+    if (m_bFaultTold)
+        return;
+    m_bFaultTold = true;
+    CLinkEvents::instance()->announceFault(fault, deviceName());
+}
+
 void CLinkClient::heartbeatReply()
 {
     const bool back = m_nMissed > 0;
     m_nMissed = 0;
+    m_bFaultTold = false;
     updateTitle(true);
     m_bReplySeen = true;
     if (s_pReplySink)

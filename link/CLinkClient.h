@@ -1,6 +1,7 @@
 #ifndef CLINKCLIENT_H
 #define CLINKCLIENT_H
 
+#include "link/CLinkEvents.h"
 #include "link/CReceiveRing.h"
 
 #include <QString>
@@ -45,6 +46,24 @@ public:
     // is held back by the link, not by the program's memory. One turn's
     // chunks take all of it.
     static const qint64 kReadBufferBytes = 64 * 1024;
+    // What a link holds unsent at most (the socket's or the serial port's
+    // write buffer): many routings of the largest model. A command that
+    // would pass it is not written and the link is dropped instead
+    // (dropStalled), so a device that stops reading costs a reconnect and
+    // one message, never memory.
+    static const qint64 kWriteBufferBytes = 256 * 1024;
+    // Whether len more bytes fit beside the unsent ones.
+    static bool fitsUnsent(qint64 unsent, qint64 len) { return unsent + len <= kWriteBufferBytes; }
+    // The device took no more commands: tells the operator (reportFault),
+    // then drops the link and opens it anew, down until a heartbeat is
+    // answered, as a silent device is.
+    void dropStalled();
+    // Tells the operator of a fault of this link, once until the device
+    // answers a heartbeat again.
+    void reportFault(CLinkEvents::EFault fault);
+    // The device as the operator set it up: host and port, or the port name.
+    virtual QString deviceName() const = 0;
+
     // A chunk read from the link: echoed to the console, appended and parsed.
     void receiveChunk(const char* data, unsigned int len);
 
@@ -96,6 +115,8 @@ protected:
     // Reads on from the client's link (its receive slot).
     virtual void resumeReceiving() = 0;
     void restartTimer();
+    // Closes the link and opens it again; the heartbeat goes out once it stands.
+    void reopen();
     // One watchdog tick: counts an unanswered heartbeat; reopens the link
     // when more than allowedMisses went unanswered, else sends a heartbeat.
     void watchdogTick(int allowedMisses);
@@ -103,6 +124,7 @@ protected:
 private:
     CReplySink* m_pReplyHook = nullptr;
     QString m_strTitle;
+    bool m_bFaultTold = false;
     int m_nSpare = 0;
 };
 

@@ -47,10 +47,16 @@ void CSerialClientMgr::sendResetOutputCardResolution(const QString& command)
     sendText59(command);
 }
 
-qint64 CSerialClientMgr::writeTo(CSerialClient*, const char* data, int len)
+qint64 CSerialClientMgr::writeTo(CSerialClient* client, const char* data, int len)
 {
     if (!g_serialPort || len <= 0)
         return 0;
+    if (!CLinkClient::fitsUnsent(g_serialPort->bytesToWrite(), len)) {
+        // Drops what the device did not take: the port's queue and the line's.
+        g_serialPort->clear(QSerialPort::Output);
+        client->dropStalled();
+        return 0;
+    }
     const qint64 written = g_serialPort->write(data, len);
     g_serialPort->flush();
     return written;

@@ -14,6 +14,9 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
     // A command must not wait behind Nagle's algorithm.
     connect(this, &QAbstractSocket::connected, this,
             [this] { setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    m_pConnectRetry = new QTimer(this);
+    m_pConnectRetry->setInterval(kConnectRetryMs);
+    connect(m_pConnectRetry, &QTimer::timeout, this, &CTcpClient::renewConnectAttempt);
 }
 
 CTcpClient::~CTcpClient()
@@ -26,12 +29,39 @@ void CTcpClient::connectSignals()
     connect(this, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
     connect(this, SIGNAL(connected()), this, SLOT(sl_netconnected()));
     connect(this, SIGNAL(disconnected()), this, SLOT(sl_netdisconnected()));
+    // A socket that cannot be made (too few file descriptors) is said, not
+    // only retried.
+    connect(this, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::SocketResourceError)
+            reportFault(CLinkEvents::OutOfResources);
+    });
 }
 
 void CTcpClient::reconnect()
 {
+    connectNow();
+    m_pConnectRetry->start();
+}
+
+void CTcpClient::connectNow()
+{
     abort();
     connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void CTcpClient::renewConnectAttempt()
+{
+    // Bytes written while connecting (the connection dialog's model query)
+    // would go with the old attempt: that one is left to the system.
+    if (state() == QAbstractSocket::ConnectingState && bytesToWrite() == 0)
+        connectNow();
+    else if (state() != QAbstractSocket::HostLookupState)
+        m_pConnectRetry->stop();
+}
+
+QString CTcpClient::deviceName() const
+{
+    return QStringLiteral("%1:%2").arg(m_strHost).arg(m_nPort);
 }
 
 void CTcpClient::sl_sendGetConnectState()

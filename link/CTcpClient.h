@@ -20,12 +20,25 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
+    QString deviceName() const override;
+
+    // A connection attempt that has had no answer this long is made anew
+    // (while nothing waits to go with it), so that a device that comes back
+    // after its packets were lost is found again within about this time,
+    // not after the system's growing waits between its own tries.
+    static const int kConnectRetryMs = 1000;
 
     QString m_strHost;
     int m_nPort = 0;
 
 protected:
     void resumeReceiving() override { sl_recvMessage(); }
+
+private:
+    void connectNow();
+    void renewConnectAttempt();
+
+    QTimer* m_pConnectRetry = nullptr;
 
 signals:
     void si_sendGetConnectState();

@@ -53,6 +53,16 @@ qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
 {
     if (len <= 0)
         return 0;
+    // Nothing is queued for a link that is not up; a write to a socket
+    // still connecting would end the attempt when flushed.
+    if (client->state() != QAbstractSocket::ConnectedState) {
+        qDebug() << "tcpclient: not connected, command dropped:" << client->deviceName();
+        return 0;
+    }
+    if (!CLinkClient::fitsUnsent(client->bytesToWrite(), len)) {
+        client->dropStalled();
+        return 0;
+    }
     const qint64 written = client->write(data, len);
     client->flush();
     return written;

@@ -16,6 +16,11 @@
 
 #include <functional>
 
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kHeartbeat(CLinkClient::kHeartbeat, 11);
@@ -58,6 +63,69 @@ public:
             hold = nullptr;
             held = once();
         }
+    }
+};
+
+// A listening socket on loopback whose one place in the accept queue is
+// taken by a connection nobody accepts, so that the next handshake waits:
+// the system drops its tries until the place is free. -1 on failure.
+struct FullBacklog
+{
+    int listener = -1;
+    int filler = -1;
+    quint16 port = 0;
+
+    FullBacklog()
+    {
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (filler >= 0 && ::connect(filler, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+            ::close(filler);
+            filler = -1;
+        }
+    }
+    ~FullBacklog()
+    {
+        if (filler >= 0)
+            ::close(filler);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    bool ok() const { return listener >= 0 && filler >= 0; }
+    // The listener goes to the device, which accepts what waits.
+    int handOver()
+    {
+        const int fd = listener;
+        listener = -1;
+        return fd;
+    }
+};
+
+// While it lives the process can open no file: no socket can be made.
+struct NoFileDescriptors
+{
+    rlimit saved = {};
+    bool ok = false;
+    NoFileDescriptors()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
+            return;
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        ok = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+    }
+    ~NoFileDescriptors()
+    {
+        if (ok)
+            ::setrlimit(RLIMIT_NOFILE, &saved);
     }
 };
 
@@ -615,6 +683,182 @@ private slots:
         // Removing the top row removes the newest client.
         g_tcpClientMgr->eraseClient(0);
         QCOMPARE(g_tcpClientMgr->m_clients, QList<CTcpClient*>{a});
+    }
+
+    // --- a device that stops reading, a link still connecting, no sockets ---
+
+    void deviceThatStopsReading_data() { floodIsReadToTheEnd_data(); }
+
+    // Routings of every output, as fast as the program makes them, to a
+    // device that has stopped reading: what the link holds unsent stays
+    // within its bound; the link is dropped and opened anew, again at each
+    // stall, and the operator is told once, naming the device. Once the
+    // device reads again it answers, the link is back, and the next stall
+    // is told again.
+    void deviceThatStopsReading()
+    {
+        QFETCH(bool, serial);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CLinkClient* client = nullptr;
+        QString device;
+        if (serial) {
+            client = openSerial(sim);
+            device = sim.ptyPath();
+        } else {
+            QVERIFY(sim.listenTcp());
+            client = connectTcp(sim);
+            device = QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort());
+        }
+        QVERIFY(linkUp(sim, client));
+        client->m_pTimer->setInterval(3600 * 1000);  // no watchdog tick meanwhile
+        const auto unsent = [&] {
+            return serial ? g_serialPort->bytesToWrite() : static_cast<CTcpClient*>(client)->bytesToWrite();
+        };
+        const QList<int> outputs = range(1, 288);
+        int routings = 0;
+        qint64 most = 0;
+        // Routes until the link was dropped (drops) times in all.
+        int dropped = 0;
+        QObject watching;
+        if (serial)
+            QObject::connect(g_serialPort, &QIODevice::aboutToClose, &watching, [&] { ++dropped; });
+        else
+            QObject::connect(static_cast<CTcpClient*>(client), &QAbstractSocket::stateChanged, &watching,
+                             [&](QAbstractSocket::SocketState s) { dropped += s == QAbstractSocket::UnconnectedState; });
+        const auto routeUntilDropped = [&](int drops) {
+            for (int sent = 0; dropped < drops && sent < 40000; ++sent) {
+                const int input = ++routings % 288 + 1;
+                if (serial)
+                    g_serialClientMgr->sendSwitchVideo(input, outputs);
+                else
+                    g_tcpClientMgr->sendSwitchVideo(input, outputs);
+                most = qMax(most, unsent());
+                if (sent % 64 == 0)
+                    QTest::qWait(1);
+            }
+            qInfo("%d routings, at most %lld bytes unsent, %d drops", routings, most, dropped);
+            return dropped >= drops;
+        };
+
+        Answers answers;
+        sim.setStopReading(true);
+        QVERIFY(routeUntilDropped(1));
+        QVERIFY(most <= CLinkClient::kWriteBufferBytes);
+        QVERIFY(most > CLinkClient::kWriteBufferBytes / 2);  // the bound, not something else, dropped it
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 3000);
+        QVERIFY2(answers.asked[0].text.contains(device), qPrintable(answers.asked[0].text));
+        QVERIFY(answers.asked[0].text.contains(QStringLiteral("stopped taking commands")));
+        QVERIFY(client->m_nMissed > 0);  // down until a heartbeat is answered
+        // The new link fills too and is dropped again; nothing more is said.
+        QTest::qWait(100);
+        QVERIFY(routeUntilDropped(2));
+        QVERIFY(most <= CLinkClient::kWriteBufferBytes);
+        QTest::qWait(200);
+        QCOMPARE(answers.warnings(), 1);
+
+        // The device reads again: it answers the heartbeat of the new link.
+        sim.setStopReading(false);
+        // On the serial line the heartbeat sent on reopening follows a
+        // command cut short; the watchdog's next one is answered.
+        if (serial) {
+            QVERIFY(sendMarker(sim));
+            static_cast<CSerialClient*>(client)->sl_timerOut();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 10000);
+        QCOMPARE(client->lastTitle(), title(true));
+        sim.setStopReading(true);
+        QVERIFY(routeUntilDropped(3));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
+        QCOMPARE(answers.warnings(), 2);
+        sim.setStopReading(false);
+        g_nPorts = 32;
+    }
+
+    // Routings every 250 ms to a device whose handshake waits (its accept
+    // queue is full): no routing ends the connection attempt, none is kept
+    // for later, and once the device takes the connection the link is up
+    // within about a second, not at the system's next try some seconds on.
+    void routingWhileConnecting()
+    {
+        FullBacklog backlog;
+        QVERIFY(backlog.ok());
+        CDeviceSimulator sim("KORVA-NEX3232");
+        linksToModels();
+        auto* client = new CTcpClient;
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = backlog.port;
+        g_tcpClientMgr->addClient(client);
+        QVERIFY(g_tcpClientMgr->m_bAddOk);
+        client->m_pTimer->setInterval(3600 * 1000);  // no watchdog tick meanwhile
+        client->reconnect();
+        QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
+        // Past the system's own quick tries: the waits between its tries
+        // grow, the next one would come seconds after the device is back.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 7300) {
+            g_tcpClientMgr->sendSwitchVideo(5, {1, 2});
+            QTest::qWait(250);
+            QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
+        }
+        QVERIFY(sim.adoptListener(backlog.handOver()));
+        QElapsedTimer back;
+        back.start();
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
+        qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
+        QVERIFY(back.elapsed() < 2000);
+        QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
+    }
+
+    // Sockets that cannot be made (no file descriptor left) are said once
+    // per device, however often they are tried, in one box for the devices
+    // that failed together, each named; once a device has answered again,
+    // its next such failure is said again.
+    void socketThatCannotBeMade()
+    {
+        CDeviceSimulator first("KORVA-NEX3232");
+        CDeviceSimulator second("KORVA-NEX3232");
+        QVERIFY(first.listenTcp());
+        QVERIFY(second.listenTcp());
+        const QList<CTcpClient*> clients = {connectTcp(first), connectTcp(second)};
+        QVERIFY(linkUp(first, clients[0]));
+        QVERIFY(linkUp(second, clients[1]));
+        const QString firstName = QStringLiteral("127.0.0.1:%1").arg(first.tcpPort());
+        const QString secondName = QStringLiteral("127.0.0.1:%1").arg(second.tcpPort());
+        for (CTcpClient* client : clients)
+            client->m_pTimer->setInterval(3600 * 1000);  // tries are made by hand
+        Answers answers;
+        const auto tryWithoutDescriptors = [&](const QList<CTcpClient*>& which) {
+            NoFileDescriptors none;
+            if (!none.ok)
+                return false;
+            for (CTcpClient* client : which) {
+                client->reconnect();
+                client->reconnect();
+            }
+            return true;
+        };
+        QVERIFY(tryWithoutDescriptors(clients));
+        for (CTcpClient* client : clients) {
+            QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(client->error(), QAbstractSocket::SocketResourceError);
+        }
+        QVERIFY(tryWithoutDescriptors(clients));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 3000);
+        const QString text = answers.asked[0].text;
+        QVERIFY2(text.contains(firstName) && text.contains(secondName), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("too many open files")), 2);
+        // The first device answers again; the second is still failing.
+        clients[0]->m_bReplySeen = false;
+        clients[0]->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return clients[0]->m_bReplySeen; }, 5000));
+        QVERIFY(tryWithoutDescriptors(clients));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
+        QTest::qWait(100);
+        QCOMPARE(answers.warnings(), 2);
+        QVERIFY2(answers.asked[1].text.contains(firstName) && !answers.asked[1].text.contains(secondName),
+                 qPrintable(answers.asked[1].text));
     }
 
     // --- the serial link ---

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -55,8 +56,14 @@ int main(int argc, char* argv[])
                                      QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption floodLinesOpt(QStringLiteral("flood-lines"),
                                      QStringLiteral("End the flood text's lines with \\r\\n."));
+    QCommandLineOption stopReadingOpt(QStringLiteral("stop-reading-after"),
+                                      QStringLiteral("Stop reading every link N seconds after start (-1 = never)."),
+                                      QStringLiteral("N"), QStringLiteral("-1"));
+    QCommandLineOption unaskedOpt(QStringLiteral("unasked-heartbeat"),
+                                  QStringLiteral("Send the heartbeat's reply every N ms, asked or not (0 = never)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({portOpt, modelOpt, ptyOpt, chunkOpt, silentOpt, inCardsOpt, outCardsOpt, floodOpt,
-                       floodReplyOpt, floodLinesOpt});
+                       floodReplyOpt, floodLinesOpt, stopReadingOpt, unaskedOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -83,6 +90,16 @@ int main(int argc, char* argv[])
         err << "velmora-sim: bad --flood-reply " << parser.value(floodReplyOpt) << Qt::endl;
         return 2;
     }
+    const int stopReading = parser.value(stopReadingOpt).toInt(&ok);
+    if (!ok || stopReading < -1) {
+        err << "velmora-sim: bad --stop-reading-after " << parser.value(stopReadingOpt) << Qt::endl;
+        return 2;
+    }
+    const int unasked = parser.value(unaskedOpt).toInt(&ok);
+    if (!ok || unasked < 0) {
+        err << "velmora-sim: bad --unasked-heartbeat " << parser.value(unaskedOpt) << Qt::endl;
+        return 2;
+    }
     const QString model = parser.value(modelOpt);
     if (CDeviceSimulator::portsOfModel(model) == 0)
         err << "velmora-sim: unknown model " << model << ", answering its name with 0 ports" << Qt::endl;
@@ -92,6 +109,9 @@ int main(int argc, char* argv[])
     sim.setSilent(parser.isSet(silentOpt));
     sim.setFloodReply(floodReply);
     sim.setFlood(flood, parser.isSet(floodLinesOpt));
+    sim.setUnaskedHeartbeatMs(unasked);
+    if (stopReading >= 0)
+        QTimer::singleShot(stopReading * 1000, &sim, [&sim] { sim.setStopReading(true); });
     const int cards = sim.ports() / 8;
     const auto cardList = [cards](const QString& kinds, const QByteArray& fallback) {
         if (kinds.isEmpty())

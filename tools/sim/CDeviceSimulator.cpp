@@ -164,7 +164,7 @@ int CDeviceSimulator::portsOfModel(const QString& model)
 
 // ---------------------------------------------------------------- TCP
 
-bool CDeviceSimulator::listenTcp(quint16 port)
+QTcpServer* CDeviceSimulator::closedServer()
 {
     if (!m_server) {
         m_server = new QTcpServer(this);
@@ -172,7 +172,17 @@ bool CDeviceSimulator::listenTcp(quint16 port)
     }
     if (m_server->isListening())
         m_server->close();
-    return m_server->listen(QHostAddress(QHostAddress::LocalHost), port);
+    return m_server;
+}
+
+bool CDeviceSimulator::listenTcp(quint16 port)
+{
+    return closedServer()->listen(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+bool CDeviceSimulator::adoptListener(qintptr descriptor)
+{
+    return closedServer()->setSocketDescriptor(descriptor);
 }
 
 quint16 CDeviceSimulator::tcpPort() const
@@ -231,6 +241,8 @@ void CDeviceSimulator::onNewConnection()
         connect(sock, &QTcpSocket::readyRead, link, [this, link] { onSocketReadyRead(link); });
         connect(sock, &QTcpSocket::disconnected, link, [this, link] { onSocketDisconnected(link); });
         m_tcpLinks.append(link);
+        if (m_stopReading)
+            holdReading(link);
         emit connectionCountChanged(m_tcpLinks.size());
         // Bytes may have arrived together with the connection.
         if (sock->bytesAvailable() > 0)
@@ -240,7 +252,7 @@ void CDeviceSimulator::onNewConnection()
 
 void CDeviceSimulator::onSocketReadyRead(Link* link)
 {
-    if (link->dead)
+    if (link->dead || m_stopReading)
         return;
     const QByteArray bytes = takeMarkers(link, link->socket->readAll());
     if (bytes.isEmpty())
@@ -248,6 +260,33 @@ void CDeviceSimulator::onSocketReadyRead(Link* link)
     m_received.append(bytes);
     feed(link, bytes);
     emit bytesReceived();
+}
+
+// The socket takes at most a byte off the system's buffer, which is small.
+void CDeviceSimulator::holdReading(Link* link)
+{
+    link->socket->setReadBufferSize(1);
+    link->socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+}
+
+void CDeviceSimulator::setStopReading(bool on)
+{
+    if (on == m_stopReading)
+        return;
+    m_stopReading = on;
+    for (Link* link : qAsConst(m_tcpLinks)) {
+        if (on) {
+            holdReading(link);
+        } else {
+            link->socket->setReadBufferSize(0);
+            // What the socket holds already is not announced again.
+            QTimer::singleShot(0, link, [this, link] { onSocketReadyRead(link); });
+        }
+    }
+    if (m_ptyReadNotifier)
+        m_ptyReadNotifier->setEnabled(!on);
+    if (!on && m_ptyMaster >= 0)
+        QTimer::singleShot(0, this, &CDeviceSimulator::onPtyReadable);
 }
 
 void CDeviceSimulator::onSocketDisconnected(Link* link)
@@ -334,6 +373,7 @@ QString CDeviceSimulator::openPty()
 
     m_ptyReadNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(m_ptyReadNotifier, &QSocketNotifier::activated, this, &CDeviceSimulator::onPtyReadable);
+    m_ptyReadNotifier->setEnabled(!m_stopReading);
     m_ptyWriteNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     m_ptyWriteNotifier->setEnabled(false);
     connect(m_ptyWriteNotifier, &QSocketNotifier::activated, this, &CDeviceSimulator::onPtyWritable);
@@ -361,6 +401,8 @@ void CDeviceSimulator::closePty()
 
 void CDeviceSimulator::onPtyReadable()
 {
+    if (m_stopReading || m_ptyMaster < 0)
+        return;
     QByteArray bytes;
     char buf[4096];
     for (;;) {
@@ -739,6 +781,20 @@ void CDeviceSimulator::setRepeatModelMs(int ms)
         connect(m_repeatTimer, &QTimer::timeout, this, [this] { inject(m_model.toLatin1()); });
     }
     m_repeatTimer->start(ms);
+}
+
+void CDeviceSimulator::setUnaskedHeartbeatMs(int ms)
+{
+    if (ms <= 0) {
+        if (m_heartbeatTimer)
+            m_heartbeatTimer->stop();
+        return;
+    }
+    if (!m_heartbeatTimer) {
+        m_heartbeatTimer = new QTimer(this);
+        connect(m_heartbeatTimer, &QTimer::timeout, this, [this] { inject(replyTo("/^Version;")); });
+    }
+    m_heartbeatTimer->start(ms);
 }
 
 QByteArray CDeviceSimulator::floodText(qint64 offset, int len, bool lineEnds)

@@ -29,6 +29,9 @@ public:
 
     // TCP on 127.0.0.1 only; port 0 picks a free port.
     bool listenTcp(quint16 port = 0);
+    // Takes over a listening socket made elsewhere (a test's own backlog) and
+    // accepts its connections from now on.
+    bool adoptListener(qintptr descriptor);
     quint16 tcpPort() const;
     bool isListening() const;
     void stopListening();
@@ -83,6 +86,12 @@ public:
     void setThreeDigitForm(bool on) { m_threeDigit = on; }
     // Records the bytes and nothing else: no commands, no replies (timing runs).
     void setRecordOnly(bool on) { m_recordOnly = on; }
+    // Takes no more bytes from any link, as a device that stopped reading:
+    // what the program sends stays in the transports, which fill and stay
+    // full, until it reads again (nothing sent is lost). A TCP link's
+    // receive buffer is kept small meanwhile, so that it fills soon.
+    void setStopReading(bool on);
+    bool stopsReading() const { return m_stopReading; }
     // A test's marker: the bytes are taken off wherever they arrive, neither
     // recorded nor parsed nor answered; markersSeen() counts them. Bytes sent
     // before a marker on the same link are recorded by the time it counts.
@@ -107,6 +116,9 @@ public:
     // Sends the model name to every link every ms milliseconds, asked or not
     // (a device that keeps announcing itself); 0 stops.
     void setRepeatModelMs(int ms);
+    // Sends the heartbeat's reply to every link every ms milliseconds, asked
+    // or not (a device that answers heartbeats it never read); 0 stops.
+    void setUnaskedHeartbeatMs(int ms);
 
     // The reply the device gives to one complete command (no noise, no chunking).
     QByteArray replyTo(const QByteArray& command);
@@ -125,11 +137,14 @@ signals:
 private:
     struct Link;
 
+    // The server, made when missing, no longer listening.
+    QTcpServer* closedServer();
     void onNewConnection();
     void onSocketReadyRead(Link* link);
     void onSocketDisconnected(Link* link);
     void onPtyReadable();
     void onPtyWritable();
+    void holdReading(Link* link);
 
     QByteArray takeMarkers(Link* link, const QByteArray& bytes);
     void feed(Link* link, const QByteArray& bytes);
@@ -164,8 +179,10 @@ private:
     bool m_refuse = false;
     bool m_threeDigit = false;
     bool m_recordOnly = false;
+    bool m_stopReading = false;
     int m_markers = 0;
     QTimer* m_repeatTimer = nullptr;
+    QTimer* m_heartbeatTimer = nullptr;
     int m_floodRate = 0;
     bool m_floodLineEnds = false;
     int m_floodReply = 0;
