@@ -21,11 +21,9 @@ int outputSwitchType()
 QString faultText(int fault, const QString& device)
 {
     if (fault == CLinkEvents::StoppedReading)
-        return CModelWiring::tr("The device at %1 stopped taking commands. Its connection was dropped and "
-                                "is being made again.")
+        return uiText(QStringLiteral("/msg_device_stopped_reading"))
             .arg(device);
-    return CModelWiring::tr("No connection can be made to the device at %1: the system has no resources "
-                            "left for it (too many open files).")
+    return uiText(QStringLiteral("/msg_device_no_resources"))
         .arg(device);
 }
 
