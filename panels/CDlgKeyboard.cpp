@@ -192,6 +192,9 @@ void CDlgKeyboard::buildKeys()
     CDialogKeys::set(this, m_pEnterBtn, {});
 
     initTypeKeys();
+    // A keypad made after a type was chosen shows that type.
+    if (g_outPutMgr->m_nSwitchType != COutPutMgr::SwitchAudioVideo)
+        showSwitchType(g_outPutMgr->m_nSwitchType);
 
     connect(m_pSelectAllBtn, SIGNAL(clicked()), this, SLOT(sl_OutPutSigBtn()));
     connect(m_pAVBtn, SIGNAL(clicked()), this, SLOT(sl_AVBtn()));
@@ -229,41 +232,48 @@ void CDlgKeyboard::resetComAgainstBtn() { setLook(m_pComAgainstBtn, normalLook()
 void CDlgKeyboard::resetIRBtn() { setLook(m_pIRBtn, normalLook()); }
 void CDlgKeyboard::resetIRAgainstBtn() { setLook(m_pIRAgainstBtn, normalLook()); }
 
-void CDlgKeyboard::chooseType(int switchType, QPushButton* key)
+void CDlgKeyboard::chooseType(int switchType)
 {
     // The type is what the next routing sends, as on the switch-type bar.
     if (CLockNotice::refuseWhenLocked(this))
         return;
-    g_outPutMgr->m_nSwitchType = switchType;
+    g_outPutMgr->setSwitchType(switchType);
+    showSwitchType(switchType);
+}
 
+void CDlgKeyboard::showSwitchType(int switchType)
+{
     const struct
     {
+        int type;
         QPushButton* key;
         void (CDlgKeyboard::*reset)();
     } typeKeys[] = {
-        {m_pAVBtn, &CDlgKeyboard::resetAVBtn},
-        {m_pAudioBtn, &CDlgKeyboard::resetAudioBtn},
-        {m_pVoideBtn, &CDlgKeyboard::resetVoideBtn},
-        {m_pRs232Btn, &CDlgKeyboard::resetRs232Btn},
-        {m_pComAgainstBtn, &CDlgKeyboard::resetComAgainstBtn},
-        {m_pIRBtn, &CDlgKeyboard::resetIRBtn},
-        {m_pIRAgainstBtn, &CDlgKeyboard::resetIRAgainstBtn},
+        {COutPutMgr::SwitchAudioVideo, m_pAVBtn, &CDlgKeyboard::resetAVBtn},
+        {COutPutMgr::SwitchAudio, m_pAudioBtn, &CDlgKeyboard::resetAudioBtn},
+        {COutPutMgr::SwitchVideo, m_pVoideBtn, &CDlgKeyboard::resetVoideBtn},
+        {COutPutMgr::SwitchRs232, m_pRs232Btn, &CDlgKeyboard::resetRs232Btn},
+        {COutPutMgr::SwitchRevRs232, m_pComAgainstBtn, &CDlgKeyboard::resetComAgainstBtn},
+        {COutPutMgr::SwitchInfrared, m_pIRBtn, &CDlgKeyboard::resetIRBtn},
+        {COutPutMgr::SwitchRevInfrared, m_pIRAgainstBtn, &CDlgKeyboard::resetIRAgainstBtn},
     };
+    for (const auto& t : typeKeys) {
+        setKeyEnabled(t.key, t.type != switchType);
+        if (t.type == switchType)
+            setLook(t.key, currentLook());
+    }
     for (const auto& t : typeKeys)
-        setKeyEnabled(t.key, t.key != key);
-    setLook(key, currentLook());
-    for (const auto& t : typeKeys)
-        if (t.key != key)
+        if (t.type != switchType)
             (this->*t.reset)();
 }
 
-void CDlgKeyboard::sl_AVBtn() { chooseType(COutPutMgr::SwitchAudioVideo, m_pAVBtn); }
-void CDlgKeyboard::sl_VoideBtn() { chooseType(COutPutMgr::SwitchVideo, m_pVoideBtn); }
-void CDlgKeyboard::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio, m_pAudioBtn); }
-void CDlgKeyboard::sl_Rs232Btn() { chooseType(COutPutMgr::SwitchRs232, m_pRs232Btn); }
-void CDlgKeyboard::sl_IRBtn() { chooseType(COutPutMgr::SwitchInfrared, m_pIRBtn); }
-void CDlgKeyboard::sl_comAgainstBtn() { chooseType(COutPutMgr::SwitchRevRs232, m_pComAgainstBtn); }
-void CDlgKeyboard::sl_IRAgainstBtn() { chooseType(COutPutMgr::SwitchRevInfrared, m_pIRAgainstBtn); }
+void CDlgKeyboard::sl_AVBtn() { chooseType(COutPutMgr::SwitchAudioVideo); }
+void CDlgKeyboard::sl_VoideBtn() { chooseType(COutPutMgr::SwitchVideo); }
+void CDlgKeyboard::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio); }
+void CDlgKeyboard::sl_Rs232Btn() { chooseType(COutPutMgr::SwitchRs232); }
+void CDlgKeyboard::sl_IRBtn() { chooseType(COutPutMgr::SwitchInfrared); }
+void CDlgKeyboard::sl_comAgainstBtn() { chooseType(COutPutMgr::SwitchRevRs232); }
+void CDlgKeyboard::sl_IRAgainstBtn() { chooseType(COutPutMgr::SwitchRevInfrared); }
 
 int CDlgKeyboard::portOfKey(QPushButton* key, QPushButton* const* keys) const
 {
