@@ -137,8 +137,6 @@ void CDlgKeyboard::buildKeys()
     const Grid* grid = gridOf(g_nPorts);
     const int perRow = grid ? grid->perRow : 0;
     const int rows = grid ? grid->rows : 0;
-    if (grid)
-        setFixedSize(grid->width, grid->height);
 
     buildPortRows(m_pInputLayout, m_pInputRowLayout, m_pInputBtn, perRow, rows, SLOT(sl_upBtn()));
 
@@ -188,6 +186,13 @@ void CDlgKeyboard::buildKeys()
     m_pComAgainstBtn->setFixedWidth(80);
     m_pIRBtn->setFixedWidth(80);
     m_pEnterBtn->setFixedWidth(80);
+    // The type row's keys keep their widths (the port keys narrow to their
+    // numbers): the window is at least as wide as that row.
+    if (grid) {
+        const QMargins margins = mainLayout->contentsMargins();
+        const int typeRow = m_pTypeLayout->minimumSize().width() + margins.left() + margins.right();
+        setFixedSize(qMax(grid->width, typeRow), grid->height);
+    }
     // Return on any key of the keypad presses Enter.
     CDialogKeys::set(this, m_pEnterBtn, {});
 

@@ -289,8 +289,12 @@ private slots:
         Keypad pad(ports);
 
         if (fixedSize.isValid()) {
-            QCOMPARE(pad->minimumSize(), fixedSize);
-            QCOMPARE(pad->maximumSize(), fixedSize);
+            // Fixed; wider only where the type row needs it.
+            QCOMPARE(pad->minimumSize(), pad->maximumSize());
+            QCOMPARE(pad->maximumHeight(), fixedSize.height());
+            const QMargins m = pad->layout()->contentsMargins();
+            QCOMPARE(pad->maximumWidth(),
+                     qMax(fixedSize.width(), pad->m_pTypeLayout->minimumSize().width() + m.left() + m.right()));
         } else {
             QCOMPARE(pad->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         }
@@ -382,6 +386,43 @@ private slots:
         pad.pad.reset();
         for (const auto& key : all)
             QVERIFY(key.isNull());
+    }
+
+    // Every key of every model lies whole within the keypad's window, the
+    // fixed-width keys of the type row at their width.
+    void keysWithinTheWindow_data()
+    {
+        QTest::addColumn<int>("ports");
+        for (int ports : {8, 16, 32, 72, 144, 288})
+            QTest::addRow("%d ports", ports) << ports;
+    }
+
+    void keysWithinTheWindow()
+    {
+        QFETCH(int, ports);
+        Keypad pad(ports);
+        pad->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pad.pad.get()));
+        const QRect window = pad->rect();
+        QList<QPushButton*> keys = {pad->m_pSignalInBtn, pad->m_pSelectAllBtn, pad->m_pAVBtn, pad->m_pEnterBtn};
+        if (ports != 288)
+            keys << pad->m_pRs232Btn << pad->m_pComAgainstBtn << pad->m_pIRBtn << pad->m_pIRAgainstBtn;
+        for (int n = 1; n <= ports; ++n)
+            keys << pad.in(n) << pad.out(n);
+        for (QPushButton* key : keys) {
+            const QRect at(key->mapTo(pad.pad.get(), QPoint(0, 0)), key->size());
+            QVERIFY2(key->isVisible() && window.contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(key->text())
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())
+                                    .arg(window.width())
+                                    .arg(window.height())));
+        }
+        for (QPushButton* key : {pad->m_pAVBtn, pad->m_pEnterBtn})
+            QCOMPARE(key->width(), key->maximumWidth());
     }
 
     void noPortsBuildsNothing()
