@@ -1011,7 +1011,8 @@ private slots:
     // --- the wheel over the lists and spin boxes that send ---
 
     // A wheel notch over a list or spin box without the focus (the pointer
-    // passing over it) changes and sends nothing; over the focused one it
+    // passing over it), or with only the focus the dialog gave it when it
+    // opened, changes and sends nothing; over one the operator focused it
     // steps the choice, which is sent as a choice by the operator is.
     void wheelOnlyOverTheFocusedControl_data()
     {
@@ -1042,7 +1043,10 @@ private slots:
         TestInputs inputs(32);
         g_inputMgr->m_inCardTypes = {3, 3, 3, 3};
         g_outPutMgr->m_outCardTypes = {4, 4, 4, 4};
-        for (bool focused : {false, true}) {
+        // Where the focus is: on a key of the dialog, on the control as the
+        // dialog hands it to its first control, or on the control by Tab.
+        for (const char* focus : {"key", "dialog", "Tab"}) {
+            const bool focused = focus == QLatin1String("Tab");
             std::unique_ptr<QDialog> dlg;
             QWidget* target = nullptr;
             if (dialog == "input") {
@@ -1077,18 +1081,17 @@ private slots:
             auto* list = qobject_cast<QComboBox*>(target);
             auto* spin = qobject_cast<QSpinBox*>(target);
             const int before = list ? list->currentIndex() : spin->value();
-            if (focused) {
-                target->setFocus(Qt::TabFocusReason);
-                QVERIFY(target->hasFocus());
-            } else {
-                // The focus is on a key of the dialog; the pointer is over the control.
-                for (QPushButton* key : dlg->findChildren<QPushButton*>()) {
-                    if (key->isVisible() && key->isEnabled()) {
-                        key->setFocus(Qt::TabFocusReason);
-                        break;
-                    }
+            // The focus on a key of the dialog first; the pointer is over the control.
+            for (QPushButton* key : dlg->findChildren<QPushButton*>()) {
+                if (key->isVisible() && key->isEnabled()) {
+                    key->setFocus(Qt::TabFocusReason);
+                    break;
                 }
-                QVERIFY(!target->hasFocus());
+            }
+            QVERIFY(!target->hasFocus());
+            if (focus != QLatin1String("key")) {
+                target->setFocus(focused ? Qt::TabFocusReason : Qt::ActiveWindowFocusReason);
+                QVERIFY(target->hasFocus());
             }
             // A notch down a list, up a spin box; over its middle.
             const QPoint at = target->rect().center();
