@@ -5,6 +5,24 @@
 #include <QFocusEvent>
 #include <QWidget>
 
+namespace {
+
+// The focus moved by the operator's hand: a click, Tab or a shortcut.
+bool movedByOperator(const QEvent* event)
+{
+    switch (static_cast<const QFocusEvent*>(event)->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 CWheelGuard::CWheelGuard(QWidget* control) : QObject(control), m_pControl(control)
 {
 }
@@ -39,27 +57,20 @@ bool CWheelGuard::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusIn:
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::MouseFocusReason:
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
+        // Not the window coming back, nor the dialog's first focus.
+        if (movedByOperator(event))
             m_bChosen = true;
-            break;
-        default:
-            break;  // the window coming back, or the dialog's first focus
-        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
         m_bChosen = true;  // in use, whatever brought the focus
         break;
-    case QEvent::FocusOut: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    case QEvent::FocusOut:
+        // The operator moved on. The window, or a popup (the list's own)
+        // taking the focus away and back, leaves it chosen.
+        if (movedByOperator(event))
             m_bChosen = false;
         break;
-    }
     case QEvent::Wheel:
         if (!m_bChosen || !m_pControl->hasFocus()) {
             event->ignore();  // on to the window, which may scroll
