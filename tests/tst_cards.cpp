@@ -1044,9 +1044,10 @@ private slots:
         g_inputMgr->m_inCardTypes = {3, 3, 3, 3};
         g_outPutMgr->m_outCardTypes = {4, 4, 4, 4};
         // Where the focus is: on a key of the dialog, on the control as the
-        // dialog hands it to its first control, or on the control by Tab.
-        for (const char* focus : {"key", "dialog", "Tab"}) {
-            const bool focused = focus == QLatin1String("Tab");
+        // dialog hands it to its first control, on the control by Tab, or by
+        // a click on it (a list's popup opens and Escape closes it).
+        for (const char* focus : {"key", "dialog", "Tab", "click"}) {
+            const bool focused = focus == QLatin1String("Tab") || focus == QLatin1String("click");
             std::unique_ptr<QDialog> dlg;
             QWidget* target = nullptr;
             if (dialog == "input") {
@@ -1089,7 +1090,13 @@ private slots:
                 }
             }
             QVERIFY(!target->hasFocus());
-            if (focus != QLatin1String("key")) {
+            if (focus == QLatin1String("click")) {
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+                QVERIFY(target->hasFocus());
+            } else if (focus != QLatin1String("key")) {
                 target->setFocus(focused ? Qt::TabFocusReason : Qt::ActiveWindowFocusReason);
                 QVERIFY(target->hasFocus());
             }
