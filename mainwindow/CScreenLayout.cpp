@@ -12,6 +12,7 @@ CScreenLayout::CScreenLayout(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout;
     auto* bar = new CDlgCutButton;
+    g_dlgCutButton = bar;
     g_screenView = new CScreenView;
     g_monitorView = new CMonitorView;
     g_monitorView->setFixedHeight(125);

@@ -5,6 +5,7 @@
 #include "mainwindow/CSaveOutputProgram.h"
 #include "panels/CDlgDebugTool.h"
 #include "project/CDataBaseProject.h"
+#include "panels/CDlgCutButton.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CCombineMgr.h"
 #include "project/CInputMgr.h"
@@ -63,6 +64,14 @@ CViewWiring::CViewWiring()
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged, [](int input, int output) {
         if (g_dlgKeyboard)
             g_dlgKeyboard->showRoute(input, output);
+    });
+
+    // The switch type chosen on the bar or the keypad shows on both.
+    s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::switchTypeChanged, [](int type) {
+        if (g_dlgCutButton)
+            g_dlgCutButton->showSwitchType(type);
+        if (g_dlgKeyboard)
+            g_dlgKeyboard->showSwitchType(type);
     });
 
     // A window's linked input changed.

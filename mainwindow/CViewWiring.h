@@ -7,7 +7,8 @@
 // Connects what the link layer and the models announce to the views that
 // show it: each received chunk to the console, the link state to the main
 // window's title, each reported route to the wall's tile, the strip's
-// window and then the keypad, a changed window (its linked partition's
+// window and then the keypad, a new switch type to the switch-type bar and
+// the keypad, a changed window (its linked partition's
 // input) to the strip, the card lists to the wall and the input tree, the
 // select-mode requests to the main window, a mode's apply request (a drop on
 // the wall) to the mode tree, the wall's partition requests (new, merge,

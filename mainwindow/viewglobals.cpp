@@ -10,6 +10,7 @@ CScreenView* g_screenView = nullptr;
 CMonitorView* g_monitorView = nullptr;
 CDlgAbout* g_dlgAbout = nullptr;
 CDlgKeyboard* g_dlgKeyboard = nullptr;
+CDlgCutButton* g_dlgCutButton = nullptr;
 CDlgDebugTool* g_dlgDebugTool = nullptr;
 CDlgChangePassword* g_dlgChangePassword = nullptr;
 CDlgCorrespondenceTable* g_dlgCorrespondenceTable = nullptr;

@@ -11,6 +11,7 @@ class CScreenView;
 class CMonitorView;
 class CDlgAbout;
 class CDlgKeyboard;
+class CDlgCutButton;
 class CDlgDebugTool;
 class CDlgChangePassword;
 class CDlgCorrespondenceTable;
@@ -27,6 +28,7 @@ extern CScreenView* g_screenView;
 extern CMonitorView* g_monitorView;
 extern CDlgAbout* g_dlgAbout;
 extern CDlgKeyboard* g_dlgKeyboard;
+extern CDlgCutButton* g_dlgCutButton;  // the switch-type bar of the central layout
 extern CDlgDebugTool* g_dlgDebugTool;
 extern CDlgChangePassword* g_dlgChangePassword;
 extern CDlgCorrespondenceTable* g_dlgCorrespondenceTable;

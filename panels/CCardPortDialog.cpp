@@ -4,6 +4,7 @@
 #include "panels/CCardCodes.h"
 #include "mainwindow/CDialogKeys.h"
 #include "panels/CCardDialogs.h"
+#include "panels/CWheelGuard.h"
 #include "project/globals.h"
 
 #include <QComboBox>
@@ -50,6 +51,9 @@ void CCardPortDialog::buildWindow(QHBoxLayout* videoRow, const QList<AdjustRow>&
     m_pCancelButton = new QPushButton(uiText(QStringLiteral("/cancel_attribute")), this);
     m_pButtonLayout = new QHBoxLayout;
     m_pButtonBox = CCardDialogs::closeButtonBox(this, m_pOkButton, m_pCancelButton, m_pButtonLayout);
+
+    // Every list and spin box here sends as it changes.
+    CWheelGuard::guardAll(this);
 
     m_pMainLayout = new QVBoxLayout(this);
     m_pMainLayout->addLayout(portRow);

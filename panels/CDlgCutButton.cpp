@@ -132,6 +132,9 @@ CDlgCutButton::CDlgCutButton(QWidget* parent)
     }
 
     initTypeButtons();
+    // A bar made after a type was chosen shows that type.
+    if (g_outPutMgr->m_nSwitchType != COutPutMgr::SwitchAudioVideo)
+        showSwitchType(g_outPutMgr->m_nSwitchType);
 
     if (g_mainWindow)
         g_mainWindow->addToolBar(Qt::TopToolBarArea, m_pToolBar2);
@@ -154,6 +157,8 @@ CDlgCutButton::CDlgCutButton(QWidget* parent)
 
 CDlgCutButton::~CDlgCutButton()
 {
+    if (g_dlgCutButton == this)
+        g_dlgCutButton = nullptr;
     // What never got a parent is ours; the tool bar goes with the bar too,
     // unless the main window has already deleted it.
     m_unplaced.removeAll(m_pToolBar2);
@@ -199,55 +204,58 @@ bool CDlgCutButton::refusedWhileLocked()
     return CLockNotice::refuseWhenLocked(this);
 }
 
-void CDlgCutButton::chooseType(int type, QPushButton* own)
+void CDlgCutButton::chooseType(int type)
 {
     if (refusedWhileLocked())
         return;
     // A 288-port model offers audio and video only.
-    const bool extraType = own == m_pCOMBtn || own == m_pInfraredBtn || own == m_pRevCOMBtn
-                           || own == m_pRevInfraredBtn || own == m_pAllBtn;
+    const bool extraType = type >= COutPutMgr::SwitchRs232;
     if (extraType && !offersExtraTypes())
         return;
+    g_outPutMgr->setSwitchType(type);
+    showSwitchType(type);
+}
 
-    g_outPutMgr->m_nSwitchType = type;
-
+void CDlgCutButton::showSwitchType(int type)
+{
     struct Family
     {
+        int type;
         QPushButton* button;
         void (CDlgCutButton::*reset)();
         bool extra;
     };
     const Family family[] = {
-        {m_pAuVideoBtn, &CDlgCutButton::resetAuVideoBtn, false},
-        {m_pVideoBtn, &CDlgCutButton::resetVideoBtn, false},
-        {m_pAudioBtn, &CDlgCutButton::resetAudioBtn, false},
-        {m_pCOMBtn, &CDlgCutButton::resetCOMBtn, true},
-        {m_pInfraredBtn, &CDlgCutButton::resetInfraredBtn, true},
-        {m_pRevCOMBtn, &CDlgCutButton::resetRevCOMBtn, true},
-        {m_pRevInfraredBtn, &CDlgCutButton::resetRevInfraredBtn, true},
-        {m_pAllBtn, &CDlgCutButton::resetAllBtn, true},
+        {COutPutMgr::SwitchAudioVideo, m_pAuVideoBtn, &CDlgCutButton::resetAuVideoBtn, false},
+        {COutPutMgr::SwitchVideo, m_pVideoBtn, &CDlgCutButton::resetVideoBtn, false},
+        {COutPutMgr::SwitchAudio, m_pAudioBtn, &CDlgCutButton::resetAudioBtn, false},
+        {COutPutMgr::SwitchRs232, m_pCOMBtn, &CDlgCutButton::resetCOMBtn, true},
+        {COutPutMgr::SwitchInfrared, m_pInfraredBtn, &CDlgCutButton::resetInfraredBtn, true},
+        {COutPutMgr::SwitchRevRs232, m_pRevCOMBtn, &CDlgCutButton::resetRevCOMBtn, true},
+        {COutPutMgr::SwitchRevInfrared, m_pRevInfraredBtn, &CDlgCutButton::resetRevInfraredBtn, true},
+        {COutPutMgr::SwitchAll, m_pAllBtn, &CDlgCutButton::resetAllBtn, true},
     };
     for (const Family& f : family) {
         if (f.extra && !offersExtraTypes())
             continue;
-        f.button->setEnabled(f.button != own);
+        f.button->setEnabled(f.type != type);
+        if (f.type == type)
+            setHighlightLook(f.button);
     }
-    setHighlightLook(own);
     for (const Family& f : family) {
-        if (f.button == own || (f.extra && !offersExtraTypes()))
-            continue;
-        (this->*f.reset)();
+        if (f.type != type && !(f.extra && !offersExtraTypes()))
+            (this->*f.reset)();
     }
 }
 
-void CDlgCutButton::sl_AuVideoBtn() { chooseType(COutPutMgr::SwitchAudioVideo, m_pAuVideoBtn); }
-void CDlgCutButton::sl_VideoBtn() { chooseType(COutPutMgr::SwitchVideo, m_pVideoBtn); }
-void CDlgCutButton::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio, m_pAudioBtn); }
-void CDlgCutButton::sl_COMBtn() { chooseType(COutPutMgr::SwitchRs232, m_pCOMBtn); }
-void CDlgCutButton::sl_InfraredBtn() { chooseType(COutPutMgr::SwitchInfrared, m_pInfraredBtn); }
-void CDlgCutButton::sl_RevCOMBtn() { chooseType(COutPutMgr::SwitchRevRs232, m_pRevCOMBtn); }
-void CDlgCutButton::sl_RevInfraredBtn() { chooseType(COutPutMgr::SwitchRevInfrared, m_pRevInfraredBtn); }
-void CDlgCutButton::sl_AllBtn() { chooseType(COutPutMgr::SwitchAll, m_pAllBtn); }
+void CDlgCutButton::sl_AuVideoBtn() { chooseType(COutPutMgr::SwitchAudioVideo); }
+void CDlgCutButton::sl_VideoBtn() { chooseType(COutPutMgr::SwitchVideo); }
+void CDlgCutButton::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio); }
+void CDlgCutButton::sl_COMBtn() { chooseType(COutPutMgr::SwitchRs232); }
+void CDlgCutButton::sl_InfraredBtn() { chooseType(COutPutMgr::SwitchInfrared); }
+void CDlgCutButton::sl_RevCOMBtn() { chooseType(COutPutMgr::SwitchRevRs232); }
+void CDlgCutButton::sl_RevInfraredBtn() { chooseType(COutPutMgr::SwitchRevInfrared); }
+void CDlgCutButton::sl_AllBtn() { chooseType(COutPutMgr::SwitchAll); }
 
 void CDlgCutButton::sl_refreshCardsState()
 {

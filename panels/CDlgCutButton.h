@@ -12,7 +12,8 @@ class CTimerRun;
 // The switch-type bar: the lock button, card refresh, the switch-type
 // buttons and the clock, all on a tool bar in the main window's top area.
 // The widget itself shows nothing. The chosen type goes to
-// COutPutMgr::m_nSwitchType; the lock sets and clears CMainWindow::m_bLocked.
+// COutPutMgr::m_nSwitchType, and the bar shows the type stored there, whoever
+// chose it; the lock sets and clears CMainWindow::m_bLocked.
 class CDlgCutButton : public QWidget
 {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
     // The screen-locked flag of the main window; false without one.
     static bool isLocked();
 
+    // Highlights and disables the button of a switch type, whichever panel
+    // chose it; the others get the normal look and are enabled.
+    void showSwitchType(int type);
+
 public slots:
     void sl_AuVideoBtn();
     void sl_VideoBtn();
@@ -64,7 +69,7 @@ private:
 
     // The five RS-232, infrared and all buttons are offered (not on 288 ports).
     bool offersExtraTypes() const { return !m_b288; }
-    void chooseType(int type, QPushButton* own);
+    void chooseType(int type);
     // Refuses a press while the screen is locked, with the locked notice.
     bool refusedWhileLocked();
     // A project without a password gets one chosen first; the lock closes

@@ -137,8 +137,6 @@ void CDlgKeyboard::buildKeys()
     const Grid* grid = gridOf(g_nPorts);
     const int perRow = grid ? grid->perRow : 0;
     const int rows = grid ? grid->rows : 0;
-    if (grid)
-        setFixedSize(grid->width, grid->height);
 
     buildPortRows(m_pInputLayout, m_pInputRowLayout, m_pInputBtn, perRow, rows, SLOT(sl_upBtn()));
 
@@ -188,10 +186,20 @@ void CDlgKeyboard::buildKeys()
     m_pComAgainstBtn->setFixedWidth(80);
     m_pIRBtn->setFixedWidth(80);
     m_pEnterBtn->setFixedWidth(80);
+    // The type row's keys keep their widths (the port keys narrow to their
+    // numbers): the window is at least as wide as that row.
+    if (grid) {
+        const QMargins margins = mainLayout->contentsMargins();
+        const int typeRow = m_pTypeLayout->minimumSize().width() + margins.left() + margins.right();
+        setFixedSize(qMax(grid->width, typeRow), grid->height);
+    }
     // Return on any key of the keypad presses Enter.
     CDialogKeys::set(this, m_pEnterBtn, {});
 
     initTypeKeys();
+    // A keypad made after a type was chosen shows that type.
+    if (g_outPutMgr->m_nSwitchType != COutPutMgr::SwitchAudioVideo)
+        showSwitchType(g_outPutMgr->m_nSwitchType);
 
     connect(m_pSelectAllBtn, SIGNAL(clicked()), this, SLOT(sl_OutPutSigBtn()));
     connect(m_pAVBtn, SIGNAL(clicked()), this, SLOT(sl_AVBtn()));
@@ -229,41 +237,48 @@ void CDlgKeyboard::resetComAgainstBtn() { setLook(m_pComAgainstBtn, normalLook()
 void CDlgKeyboard::resetIRBtn() { setLook(m_pIRBtn, normalLook()); }
 void CDlgKeyboard::resetIRAgainstBtn() { setLook(m_pIRAgainstBtn, normalLook()); }
 
-void CDlgKeyboard::chooseType(int switchType, QPushButton* key)
+void CDlgKeyboard::chooseType(int switchType)
 {
     // The type is what the next routing sends, as on the switch-type bar.
     if (CLockNotice::refuseWhenLocked(this))
         return;
-    g_outPutMgr->m_nSwitchType = switchType;
+    g_outPutMgr->setSwitchType(switchType);
+    showSwitchType(switchType);
+}
 
+void CDlgKeyboard::showSwitchType(int switchType)
+{
     const struct
     {
+        int type;
         QPushButton* key;
         void (CDlgKeyboard::*reset)();
     } typeKeys[] = {
-        {m_pAVBtn, &CDlgKeyboard::resetAVBtn},
-        {m_pAudioBtn, &CDlgKeyboard::resetAudioBtn},
-        {m_pVoideBtn, &CDlgKeyboard::resetVoideBtn},
-        {m_pRs232Btn, &CDlgKeyboard::resetRs232Btn},
-        {m_pComAgainstBtn, &CDlgKeyboard::resetComAgainstBtn},
-        {m_pIRBtn, &CDlgKeyboard::resetIRBtn},
-        {m_pIRAgainstBtn, &CDlgKeyboard::resetIRAgainstBtn},
+        {COutPutMgr::SwitchAudioVideo, m_pAVBtn, &CDlgKeyboard::resetAVBtn},
+        {COutPutMgr::SwitchAudio, m_pAudioBtn, &CDlgKeyboard::resetAudioBtn},
+        {COutPutMgr::SwitchVideo, m_pVoideBtn, &CDlgKeyboard::resetVoideBtn},
+        {COutPutMgr::SwitchRs232, m_pRs232Btn, &CDlgKeyboard::resetRs232Btn},
+        {COutPutMgr::SwitchRevRs232, m_pComAgainstBtn, &CDlgKeyboard::resetComAgainstBtn},
+        {COutPutMgr::SwitchInfrared, m_pIRBtn, &CDlgKeyboard::resetIRBtn},
+        {COutPutMgr::SwitchRevInfrared, m_pIRAgainstBtn, &CDlgKeyboard::resetIRAgainstBtn},
     };
+    for (const auto& t : typeKeys) {
+        setKeyEnabled(t.key, t.type != switchType);
+        if (t.type == switchType)
+            setLook(t.key, currentLook());
+    }
     for (const auto& t : typeKeys)
-        setKeyEnabled(t.key, t.key != key);
-    setLook(key, currentLook());
-    for (const auto& t : typeKeys)
-        if (t.key != key)
+        if (t.type != switchType)
             (this->*t.reset)();
 }
 
-void CDlgKeyboard::sl_AVBtn() { chooseType(COutPutMgr::SwitchAudioVideo, m_pAVBtn); }
-void CDlgKeyboard::sl_VoideBtn() { chooseType(COutPutMgr::SwitchVideo, m_pVoideBtn); }
-void CDlgKeyboard::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio, m_pAudioBtn); }
-void CDlgKeyboard::sl_Rs232Btn() { chooseType(COutPutMgr::SwitchRs232, m_pRs232Btn); }
-void CDlgKeyboard::sl_IRBtn() { chooseType(COutPutMgr::SwitchInfrared, m_pIRBtn); }
-void CDlgKeyboard::sl_comAgainstBtn() { chooseType(COutPutMgr::SwitchRevRs232, m_pComAgainstBtn); }
-void CDlgKeyboard::sl_IRAgainstBtn() { chooseType(COutPutMgr::SwitchRevInfrared, m_pIRAgainstBtn); }
+void CDlgKeyboard::sl_AVBtn() { chooseType(COutPutMgr::SwitchAudioVideo); }
+void CDlgKeyboard::sl_VoideBtn() { chooseType(COutPutMgr::SwitchVideo); }
+void CDlgKeyboard::sl_AudioBtn() { chooseType(COutPutMgr::SwitchAudio); }
+void CDlgKeyboard::sl_Rs232Btn() { chooseType(COutPutMgr::SwitchRs232); }
+void CDlgKeyboard::sl_IRBtn() { chooseType(COutPutMgr::SwitchInfrared); }
+void CDlgKeyboard::sl_comAgainstBtn() { chooseType(COutPutMgr::SwitchRevRs232); }
+void CDlgKeyboard::sl_IRAgainstBtn() { chooseType(COutPutMgr::SwitchRevInfrared); }
 
 int CDlgKeyboard::portOfKey(QPushButton* key, QPushButton* const* keys) const
 {

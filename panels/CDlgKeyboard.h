@@ -36,6 +36,11 @@ public:
     // Replaces the list of an input and returns the one it had.
     QList<int> setOutputsOfInput(int input, const QList<int>& outputs);
 
+    // Shows a switch type as the current one, whichever panel chose it: its
+    // key (none for type 8) disabled with the current look, the other type
+    // keys enabled with the normal look.
+    void showSwitchType(int switchType);
+
 public slots:
     void sl_OutPutSigBtn();
     void sl_AVBtn();
@@ -98,9 +103,9 @@ private:
     void resetIRBtn();
     void resetIRAgainstBtn();
 
-    // Stores the type and highlights its key; the other type keys go back to
-    // normal. Refused, with the locked notice, while the screen is locked.
-    void chooseType(int switchType, QPushButton* key);
+    // Stores the type and shows it. Refused, with the locked notice, while
+    // the screen is locked.
+    void chooseType(int switchType);
     // Builds rows of port keys into rowLayouts and keys, connected to slot.
     void buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QPushButton** keys, int perRow, int rows,
                        const char* slot);

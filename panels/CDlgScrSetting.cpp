@@ -4,6 +4,7 @@
 #include "panels/CCardCodes.h"
 #include "mainwindow/CDialogKeys.h"
 #include "panels/CCardDialogs.h"
+#include "panels/CWheelGuard.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 
@@ -76,6 +77,7 @@ CDlgScrSetting::CDlgScrSetting(QWidget* parent) : QDialog(parent)
     m_pModelBox = new QComboBox(this);
     m_pModelBox->setFixedWidth(130);
     m_pModelBox->insertItems(0, CCardCodes::displayModes());
+    CWheelGuard::guard({m_pResolutionBox, m_pModelBox});  // both send as they change
     CCardDialogs::fitWidth(m_pResolutionBox, CCardCodes::displayResolutions());
     CCardDialogs::fitWidth(m_pModelBox, CCardCodes::displayModes());
 

@@ -40,6 +40,14 @@ void COutPutMgr::clearInputOfOutput(int output)
         m_inputOfOutput[output] = 0;
 }
 
+void COutPutMgr::setSwitchType(int type)
+{
+    if (type == m_nSwitchType)
+        return;
+    m_nSwitchType = type;
+    emit switchTypeChanged(type);
+}
+
 void COutPutMgr::setScreenItemAt(int port, CScreenItem* tile, QGraphicsItem* item)
 {
     if (tile && isPort(port)) {

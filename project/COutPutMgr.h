@@ -98,11 +98,15 @@ public:
     void announceRouteChanged(int input, int output) { emit routeChanged(input, output); }
     void announceOutCardTypesChanged() { emit outCardTypesChanged(); }
 
+    // Stores the switch type of the next routing; a new value is announced
+    // (switchTypeChanged), so every panel shows the one type.
+    void setSwitchType(int type);
+
     QString m_strGroupName;          // rows-and-columns dialog's initial name; nothing assigns it
     QString m_strPortText;           // display-adjust dialog's port text; nothing assigns it
     CScreenScene* m_pScene = nullptr; // the output wall's scene, set by the wall
     int m_nToolBoxMode = 0;          // next layout of the rows-and-columns dialog: 1, 2 or 3
-    int m_nSwitchType = SwitchAudioVideo; // ESwitchType of the next routing command
+    int m_nSwitchType = SwitchAudioVideo; // ESwitchType of the next routing command; panels write it by setSwitchType
 
     // By port number 1 to 999; entry 0 always empty.
     std::array<COutPutPort*, ModelTable::kPortTableSize> m_outPort {};
@@ -123,6 +127,8 @@ signals:
     // m_outCardTypes and the output records' labels and colours were rebuilt
     // from a card list.
     void outCardTypesChanged();
+    // m_nSwitchType now holds another type.
+    void switchTypeChanged(int type);
 };
 
 #endif

@@ -502,15 +502,41 @@ private slots:
         QVERIFY(!bar.m_pAuVideoBtn->isEnabled());
     }
 
-    void barDoesNotFollowOtherWriters()
+    // A type stored elsewhere (the keypad) shows on the bar, made before or
+    // after: its button highlighted and disabled, the others normal and
+    // pressable; video and audio have no placed button.
+    void barShowsTheStoredType_data()
     {
-        CDlgCutButton bar;
-        bar.m_pCOMBtn->click();
-        g_outPutMgr->m_nSwitchType = 8;  // the keypad, say
-        QCOMPARE(lookOf(bar.m_pCOMBtn), HighlightLook);
-        QCOMPARE(lookOf(bar.m_pAllBtn), NormalLook);
-        bar.m_pInfraredBtn->click();
-        QCOMPARE(g_outPutMgr->m_nSwitchType, 5);
+        QTest::addColumn<int>("type");
+        for (int type = 1; type <= 8; ++type)
+            QTest::addRow("type %d", type) << type;
+    }
+
+    void barShowsTheStoredType()
+    {
+        QFETCH(int, type);
+        for (bool madeBefore : {true, false}) {
+            g_outPutMgr->setSwitchType(type == 4 ? 5 : 4);
+            std::unique_ptr<CDlgCutButton> bar;
+            if (madeBefore)
+                bar = std::make_unique<CDlgCutButton>();
+            g_dlgCutButton = bar.get();  // as the central layout sets it
+            g_outPutMgr->setSwitchType(type);
+            if (!madeBefore)
+                bar = std::make_unique<CDlgCutButton>();
+            const QList<QWidget*> placed = toolBarWidgets(*bar);
+            for (int t = 1; t <= 8; ++t) {
+                QPushButton* b = typeButton(*bar, t);
+                if (t == type) {
+                    QCOMPARE(lookOf(b), HighlightLook);
+                    QVERIFY(!b->isEnabled());
+                } else if (placed.contains(b)) {
+                    QCOMPARE(lookOf(b), type == 1 && !madeBefore ? DefaultLook : NormalLook);
+                    QVERIFY(b->isEnabled());
+                }
+            }
+            g_dlgCutButton = nullptr;
+        }
     }
 
     void withoutMainWindow()

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -1044,6 +1045,115 @@ private slots:
         QVERIFY(!recorder[1].serial);
         QVERIFY(deviceGot(serialSim, {command}));
         QVERIFY(deviceGot(device.sim, {command}));
+    }
+
+    // --- the wheel over the lists and spin boxes that send ---
+
+    // A wheel notch over a list or spin box without the focus (the pointer
+    // passing over it), or with only the focus the dialog gave it when it
+    // opened, changes and sends nothing; over one the operator focused it
+    // steps the choice, which is sent as a choice by the operator is.
+    void wheelOnlyOverTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<Bytes>("focusedSends");
+        QTest::newRow("input, port names") << "input" << "names" << Bytes{"2SETIN."};
+        QTest::newRow("input, port numbers") << "input" << "numbers" << Bytes{"2SETIN."};
+        QTest::newRow("input, resolution") << "input" << "resolution" << Bytes{"02C08."};
+        QTest::newRow("input, video mode") << "input" << "videoMode" << Bytes{"03C02."};
+        QTest::newRow("input, luminance") << "input" << "luminance" << Bytes{"01C20."};
+        QTest::newRow("output, port names") << "output" << "names" << Bytes{"2SETOUT."};
+        QTest::newRow("output, port numbers") << "output" << "numbers" << Bytes{"2SETOUT."};
+        QTest::newRow("output, resolution") << "output" << "resolution" << Bytes{"02C08."};
+        QTest::newRow("output, video mode") << "output" << "videoMode" << Bytes{"03C02."};
+        QTest::newRow("output, colour standard") << "output" << "cvStandard" << Bytes{"14C02."};
+        QTest::newRow("display, resolution") << "display" << "resolution" << Bytes{"02C08."};
+        QTest::newRow("display, mode") << "display" << "mode" << Bytes{"12C02."};
+    }
+
+    void wheelOnlyOverTheFocusedControl()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, control);
+        QFETCH(Bytes, focusedSends);
+        TcpDevice device;
+        QVERIFY(device.up());
+        TestInputs inputs(32);
+        g_inputMgr->m_inCardTypes = {3, 3, 3, 3};
+        g_outPutMgr->m_outCardTypes = {4, 4, 4, 4};
+        // Where the focus is: on a key of the dialog, on the control as the
+        // dialog hands it to its first control, on the control by Tab, or by
+        // a click on it (a list's popup opens and Escape closes it).
+        for (const char* focus : {"key", "dialog", "Tab", "click"}) {
+            const bool focused = focus == QLatin1String("Tab") || focus == QLatin1String("click");
+            std::unique_ptr<QDialog> dlg;
+            QWidget* target = nullptr;
+            if (dialog == "input") {
+                auto* d = new CDlgSetInputAttribute(QStringList(), QList<int>(), 1);
+                dlg.reset(d);
+                const QMap<QString, QWidget*> controls = {
+                    {"names", d->m_pNameCombo}, {"numbers", d->m_pNumberCombo},
+                    {"resolution", d->m_pResolutionCombo}, {"videoMode", d->m_pVideoModeCombo},
+                    {"luminance", d->m_adjustSpins[0]}};
+                target = controls.value(control);
+            } else if (dialog == "output") {
+                auto* d = new CDlgSetOutputAttribute(1);
+                dlg.reset(d);
+                if (control == "cvStandard") {
+                    d->m_pVideoModeCombo->setCurrentIndex(1);
+                    d->m_pVideoModeCombo->setCurrentIndex(0);  // CV: its standards open
+                }
+                const QMap<QString, QWidget*> controls = {
+                    {"names", d->m_pNameCombo}, {"numbers", d->m_pNumberCombo},
+                    {"resolution", d->m_pResolutionCombo}, {"videoMode", d->m_pVideoModeCombo},
+                    {"cvStandard", d->m_pCvStandardCombo}};
+                target = controls.value(control);
+            } else {
+                auto* d = new CDlgScrSetting;
+                dlg.reset(d);
+                target = control == "mode" ? d->m_pModelBox : d->m_pResolutionBox;
+            }
+            QVERIFY(target && target->isEnabled());
+            dlg->show();
+            QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+            (void)receivedUpToMark(device.sim);  // what opening sent
+            auto* list = qobject_cast<QComboBox*>(target);
+            auto* spin = qobject_cast<QSpinBox*>(target);
+            const int before = list ? list->currentIndex() : spin->value();
+            // The focus on a key of the dialog first; the pointer is over the control.
+            for (QPushButton* key : dlg->findChildren<QPushButton*>()) {
+                if (key->isVisible() && key->isEnabled()) {
+                    key->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+            QVERIFY(!target->hasFocus());
+            if (focus == QLatin1String("click")) {
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+                QVERIFY(target->hasFocus());
+            } else if (focus != QLatin1String("key")) {
+                target->setFocus(focused ? Qt::TabFocusReason : Qt::ActiveWindowFocusReason);
+                QVERIFY(target->hasFocus());
+            }
+            // A notch down a list, up a spin box; over its middle.
+            const QPoint at = target->rect().center();
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, list ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            const int after = list ? list->currentIndex() : spin->value();
+            // A spin box sends once it is left.
+            if (spin && focused)
+                typeKeys(dlg.get(), QStringLiteral("Tab"));
+            QCOMPARE(receivedUpToMark(device.sim), focused ? focusedSends : Bytes());
+            QCOMPARE(after, focused ? before + 1 : before);
+            // A wheel from the window system would first give the focus to a
+            // control that takes it by the wheel.
+            QVERIFY((target->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+        }
     }
 
     // --- keys ---

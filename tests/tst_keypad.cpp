@@ -9,7 +9,11 @@
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
 #include "link/CSerialPort.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
+#include "panels/CDlgCutButton.h"
+#include "mainwindow/CInputWidgetTree.h"
+#include "project/CInputMgr.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
@@ -285,8 +289,12 @@ private slots:
         Keypad pad(ports);
 
         if (fixedSize.isValid()) {
-            QCOMPARE(pad->minimumSize(), fixedSize);
-            QCOMPARE(pad->maximumSize(), fixedSize);
+            // Fixed; wider only where the type row needs it.
+            QCOMPARE(pad->minimumSize(), pad->maximumSize());
+            QCOMPARE(pad->maximumHeight(), fixedSize.height());
+            const QMargins m = pad->layout()->contentsMargins();
+            QCOMPARE(pad->maximumWidth(),
+                     qMax(fixedSize.width(), pad->m_pTypeLayout->minimumSize().width() + m.left() + m.right()));
         } else {
             QCOMPARE(pad->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         }
@@ -378,6 +386,43 @@ private slots:
         pad.pad.reset();
         for (const auto& key : all)
             QVERIFY(key.isNull());
+    }
+
+    // Every key of every model lies whole within the keypad's window, the
+    // fixed-width keys of the type row at their width.
+    void keysWithinTheWindow_data()
+    {
+        QTest::addColumn<int>("ports");
+        for (int ports : {8, 16, 32, 72, 144, 288})
+            QTest::addRow("%d ports", ports) << ports;
+    }
+
+    void keysWithinTheWindow()
+    {
+        QFETCH(int, ports);
+        Keypad pad(ports);
+        pad->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pad.pad.get()));
+        const QRect window = pad->rect();
+        QList<QPushButton*> keys = {pad->m_pSignalInBtn, pad->m_pSelectAllBtn, pad->m_pAVBtn, pad->m_pEnterBtn};
+        if (ports != 288)
+            keys << pad->m_pRs232Btn << pad->m_pComAgainstBtn << pad->m_pIRBtn << pad->m_pIRAgainstBtn;
+        for (int n = 1; n <= ports; ++n)
+            keys << pad.in(n) << pad.out(n);
+        for (QPushButton* key : keys) {
+            const QRect at(key->mapTo(pad.pad.get(), QPoint(0, 0)), key->size());
+            QVERIFY2(key->isVisible() && window.contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(key->text())
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())
+                                    .arg(window.width())
+                                    .arg(window.height())));
+        }
+        for (QPushButton* key : {pad->m_pAVBtn, pad->m_pEnterBtn})
+            QCOMPARE(key->width(), key->maximumWidth());
     }
 
     void noPortsBuildsNothing()
@@ -490,11 +535,120 @@ private slots:
             QCOMPARE(lookOf(other), NormalLook);
         }
 
-        // The chosen key cannot be pressed again, even after another panel moved the type on.
+        // The chosen key cannot be pressed again (a write the keypad is not told of).
         g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchAll;
         chosen->click();
         QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchAll));
         QVERIFY(pad->m_outputsOfInput.isEmpty());
+    }
+
+    // A type stored by another panel shows on the keypad: its key current
+    // and disabled, every other type key normal and pressable.
+    void typeChosenElsewhere_data()
+    {
+        QTest::addColumn<int>("switchType");
+        QTest::addColumn<QString>("key");  // empty: the keypad has none
+        QTest::newRow("audio and video") << 1 << "av";
+        QTest::newRow("video") << 2 << "video";
+        QTest::newRow("audio") << 3 << "audio";
+        QTest::newRow("rs232") << 4 << "rs232";
+        QTest::newRow("infrared") << 5 << "ir";
+        QTest::newRow("reverse rs232") << 6 << "revRs232";
+        QTest::newRow("reverse infrared") << 7 << "revIr";
+        QTest::newRow("all, no key of its own") << 8 << "";
+    }
+
+    void typeChosenElsewhere()
+    {
+        QFETCH(int, switchType);
+        QFETCH(QString, key);
+        CViewWiring wiring;
+        for (bool madeBefore : {true, false}) {
+            g_outPutMgr->setSwitchType(switchType == 2 ? 3 : 2);
+            std::unique_ptr<Keypad> pad;
+            if (madeBefore)
+                pad = std::make_unique<Keypad>(16);
+            g_dlgKeyboard = pad ? pad->pad.get() : nullptr;
+            g_outPutMgr->setSwitchType(switchType);
+            if (!madeBefore)
+                pad = std::make_unique<Keypad>(16);
+            const QMap<QString, QPushButton*> keys = {
+                {"av", (*pad)->m_pAVBtn},           {"video", (*pad)->m_pVoideBtn},
+                {"audio", (*pad)->m_pAudioBtn},     {"rs232", (*pad)->m_pRs232Btn},
+                {"ir", (*pad)->m_pIRBtn},           {"revRs232", (*pad)->m_pComAgainstBtn},
+                {"revIr", (*pad)->m_pIRAgainstBtn},
+            };
+            for (auto it = keys.begin(); it != keys.end(); ++it) {
+                const bool own = it.key() == key;
+                QVERIFY2(it.value()->isEnabled() != own, qPrintable(it.key()));
+                // A keypad made with the start type keeps the style's look on the others.
+                const Look other = madeBefore || switchType != 1 ? NormalLook : DefaultLook;
+                QCOMPARE(lookOf(it.value()), own ? CurrentLook : other);
+            }
+            g_dlgKeyboard = nullptr;
+        }
+    }
+
+    // The bar and the keypad show the one switch type that every sender
+    // uses, whichever of them chose it: RS-232 on the bar is what the
+    // keypad shows and its Enter sends; infrared on the keypad is what the
+    // bar shows and a double-click on an input sends.
+    void barAndKeypadShowTheOneType()
+    {
+        QTemporaryDir dir;
+        RoutingProgram program;
+        program.open(dir, QStringLiteral("types.db"));
+        QVERIFY(!QTest::currentTestFailed());
+        CDlgCutButton* bar = g_dlgCutButton;
+        QVERIFY(bar && bar->m_pCOMBtn->isVisible());
+        g_dlgKeyboard = new CDlgKeyboard;  // the main window deletes it
+        CDlgKeyboard* pad = g_dlgKeyboard;
+        pad->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pad));
+        program.devices.clearReceived();
+        CommandRecorder sent;
+
+        QTest::mouseClick(bar->m_pCOMBtn, Qt::LeftButton);
+        QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchRs232));
+        QVERIFY(!pad->m_pRs232Btn->isEnabled());
+        QCOMPARE(lookOf(pad->m_pRs232Btn), CurrentLook);
+        QVERIFY(pad->m_pAVBtn->isEnabled());
+        QCOMPARE(lookOf(pad->m_pAVBtn), NormalLook);
+        QTest::mouseClick(pad->m_pInputBtn[2], Qt::LeftButton);
+        QTest::mouseClick(pad->m_pOutputBtn[4], Qt::LeftButton);
+        QTest::mouseClick(pad->m_pOutputBtn[0], Qt::LeftButton);
+        QTest::mouseClick(pad->m_pEnterBtn, Qt::LeftButton);
+        program.devices.expectSent(sent, QByteArray("3R5,1."));
+
+        sent.clear();
+        program.devices.clearReceived();
+        QTest::mouseClick(pad->m_pIRBtn, Qt::LeftButton);
+        QCOMPARE(g_outPutMgr->m_nSwitchType, int(COutPutMgr::SwitchInfrared));
+        const QColor blue(0, 0, 255);
+        QVERIFY(!bar->m_pInfraredBtn->isEnabled());
+        QCOMPARE(bar->m_pInfraredBtn->palette().color(QPalette::Button), blue);
+        for (QPushButton* other : {bar->m_pAuVideoBtn, bar->m_pCOMBtn, bar->m_pRevCOMBtn, bar->m_pRevInfraredBtn,
+                                   bar->m_pAllBtn}) {
+            QVERIFY(other->isEnabled());
+            QCOMPARE(other->palette().color(QPalette::Button), QColor(Qt::white));
+        }
+        // A press on tile 12, then a double-click on input 7.
+        CScreenItem* twelve = g_outPutMgr->screenItem(12);
+        g_screenView->ensureVisible(twelve, 0, 0);
+        QTest::mouseClick(g_screenView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_screenView->mapFromScene(twelve->sceneBoundingRect().center()));
+        QCOMPARE(g_screenView->m_pScene->selectedItems(), QList<QGraphicsItem*>{twelve});
+        QTreeWidgetItem* seven = g_inputMgr->m_itemOfPort.value(7);
+        QVERIFY(seven);
+        g_inputTree->scrollToItem(seven);
+        // A double-click as the window system delivers it: press, release,
+        // double-click, release.
+        const QPoint at = g_inputTree->visualItemRect(seven).center();
+        QTest::mouseClick(g_inputTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(g_inputTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(g_inputTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        program.devices.expectSent(sent, QByteArray("7Q12."));
+        program.close();
     }
 
     // While the screen is locked the type keys change nothing and say so.

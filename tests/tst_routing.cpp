@@ -12,6 +12,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
+#include "project/COutPutPort.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "wall/CScreenItem.h"
@@ -301,6 +302,40 @@ private slots:
         keypad.sl_EnterBtn();
         expectSent(routingBytes(3, {5}));
         CModalSeam::setHandler(nullptr);
+    }
+
+    // Select All on a wall whose second output card is absent (its tiles
+    // "(OFF)", which no selection holds): the first press on a tile still
+    // leaves the select modes, so a drop on another tile routes to that
+    // tile alone. Last: it leaves the card report in the models.
+    void selectAllWithAbsentCardThenPressAndDrop()
+    {
+        const QByteArray cards = m_devices.tcp->outputCardTypes();
+        for (CDeviceSimulator* sim : {m_devices.serial.get(), m_devices.tcp.get()}) {
+            sim->setCardTypes(sim->inputCardTypes(), "1F");
+            sim->setSilent(false);
+        }
+        QTest::mouseClick(g_dlgCutButton->m_pRefreshBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, QList<int>({1, 0}), 3000);
+        m_devices.serial->setSilent(true);
+        m_devices.tcp->setSilent(true);
+        QVERIFY(g_outPutMgr->outPort(12)->m_strName.endsWith("(OFF)"));
+        QVERIFY(!tile(12)->isEnabled());
+        clearSent();
+
+        m_window->m_pSelectAll->trigger();
+        QVERIFY(m_window->isSelectAllChecked());
+        QCOMPARE(g_screenView->m_pScene->selectedItems().size(), 8);
+        g_screenView->ensureVisible(tile(3), 0, 0);
+        QTest::mouseClick(g_screenView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g_screenView->mapFromScene(tile(3)->sceneBoundingRect().center()));
+        QCOMPARE(scenesSelectedOrder(), QList<int>{3});
+        dragTreeItemOntoTile(g_inputTree, g_inputMgr->m_itemOfPort.value(9), 4);
+        expectSent(routingBytes(9, {4}));
+        QVERIFY(!m_window->isSelectAllChecked());
+
+        for (CDeviceSimulator* sim : {m_devices.serial.get(), m_devices.tcp.get()})
+            sim->setCardTypes(sim->inputCardTypes(), cards);
     }
 };
 

@@ -40,13 +40,14 @@
 namespace {
 
 // A shown wall of 32 tiles (1600 x 400) in a view wider and taller than it,
-// with a main window for the select-all and select-none modes.
+// with a main window for the select-all and select-none modes; devicePorts,
+// when given, is the device's port count.
 struct PressWall
 {
     CMainWindow window;
-    Wall wall{32};
+    Wall wall;
 
-    PressWall()
+    explicit PressWall(int devicePorts = 0) : wall(32, devicePorts)
     {
         g_mainWindow = &window;
         wall.view->resize(1800, 600);
@@ -672,6 +673,36 @@ private slots:
         QCOMPARE(w.window.m_pSelectNone->isCheckable(), !modesLeft);
         if (modesLeft)
             QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+    }
+
+    // Select All selects only the tiles that can be selected: with tiles of
+    // an absent card, or a wall of fewer tiles than the device has ports,
+    // the first left press still leaves the select modes.
+    void pressAfterSelectAllOfFewerTiles_data()
+    {
+        QTest::addColumn<int>("devicePorts");  // 0: as many as the tiles
+        QTest::addColumn<QList<int>>("absent");
+        QTest::newRow("an absent card") << 0 << QList<int>{9, 10, 11, 12, 13, 14, 15, 16};
+        QTest::newRow("a wall smaller than the device") << 72 << QList<int>();
+        QTest::newRow("both") << 72 << QList<int>{25, 26, 27, 28, 29, 30, 31, 32};
+    }
+
+    void pressAfterSelectAllOfFewerTiles()
+    {
+        QFETCH(int, devicePorts);
+        QFETCH(QList<int>, absent);
+        PressWall w(devicePorts);
+        for (int port : absent)
+            w.wall.tile(port)->setEnabled(false);
+        w.window.m_pSelectAll->trigger();
+        QVERIFY(w.window.isSelectAllChecked());
+        QCOMPARE(w.selected().size(), 32 - absent.size());
+        QTest::mousePress(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(3));
+        QTest::mouseRelease(w.view().viewport(), Qt::LeftButton, Qt::NoModifier, w.at(3));
+        QCOMPARE(w.selected(), QList<int>{3});
+        QVERIFY(!w.window.isSelectAllChecked() && !w.window.isSelectNoneChecked());
+        QVERIFY(!w.window.m_pSelectAll->isCheckable() && !w.window.m_pSelectNone->isCheckable());
+        g_nPorts = 32;
     }
 
     // The same rules with a partition {3, 4, 11}: pressing its tiles,

@@ -285,6 +285,24 @@ bool CScreenView::selectionInOnePartition() const
     return false;
 }
 
+namespace {
+
+// The tiles a selection can hold at all: a tile of an absent card is
+// disabled, and the scene refuses to select it.
+int selectableTiles(const QGraphicsScene* scene)
+{
+    int count = 0;
+    const QList<QGraphicsItem*> items = scene->items();
+    for (const QGraphicsItem* item : items) {
+        if (dynamic_cast<const CScreenItem*>(item) && item->isEnabled() && item->isVisible()
+            && (item->flags() & QGraphicsItem::ItemIsSelectable))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 void CScreenView::mousePressEvent(QMouseEvent* event)
 {
     if (!m_pScene) {
@@ -295,9 +313,9 @@ void CScreenView::mousePressEvent(QMouseEvent* event)
     const Qt::MouseButton button = event->button();
     const bool control = event->modifiers() & Qt::ControlModifier;
 
-    // A left press with nothing or everything selected leaves the select-all
-    // and select-none modes.
-    if (button == Qt::LeftButton && (before.isEmpty() || before.size() == g_nPorts)) {
+    // A left press with nothing or every selectable tile selected leaves the
+    // select-all and select-none modes.
+    if (button == Qt::LeftButton && (before.isEmpty() || before.size() == selectableTiles(m_pScene))) {
         m_pScene->clearSelection();
         CScreenState::instance()->requestSelectAllCheckable(false);
         CScreenState::instance()->requestSelectNoneCheckable(false);
