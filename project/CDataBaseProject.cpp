@@ -661,7 +661,7 @@ QString CDataBaseProject::explainFailure(const QString& text)
 void CDataBaseProject::noteCause(const QString& text)
 {
     const QString cause = text.trimmed();
-    if (cause.isEmpty())
+    if (cause.isEmpty() || !s_cause.isEmpty())
         return;
     s_cause = cause;
     if (!s_bCausePosted && QCoreApplication::instance()) {
@@ -704,9 +704,13 @@ void CDataBaseProject::forgetOpenedFile()
 
 QString CDataBaseProject::lockFilePath(const QString& path)
 {
+    // Named after the file SQLite opens: a link's target, even one that does
+    // not exist yet, so that every path to one project takes one lock.
     const QFileInfo info(path);
     const QString real = info.canonicalFilePath();
-    const QFileInfo file(real.isEmpty() ? info.absoluteFilePath() : real);
+    const QFileInfo file(!real.isEmpty() ? real
+                         : info.isSymLink() ? info.symLinkTarget()
+                                            : info.absoluteFilePath());
     QString name = file.fileName();
     if (name.endsWith(QLatin1String(".db")))
         name.chop(3);

@@ -994,6 +994,7 @@ private slots:
         QTest::newRow("to a project outside") << "elsewhere/real.db" << true << false;
         QTest::newRow("to no file yet, outside") << "elsewhere/new.db" << false << false;
         QTest::newRow("to a project in the folder") << "KORVA-NEX3232/real.db" << true << true;
+        QTest::newRow("to no file yet, in the folder") << "KORVA-NEX3232/fresh.db" << false << true;
     }
 
     void linkedProjectFileStaysInItsFolder()
@@ -1022,8 +1023,15 @@ private slots:
         QCOMPARE(start.result(), opens ? 1 : 0);
         QCOMPARE(answers.warnings(), opens ? 0 : 1);
         QCOMPARE(m_window->isVisible(), opens);
-        if (opens)
+        if (opens) {
+            // One lock per project, named after the file the link leads to,
+            // whether or not that file existed when it was claimed.
+            const QString lock = QFileInfo(real).absoluteDir().filePath(QFileInfo(real).completeBaseName() + ".lck");
+            QVERIFY2(QFileInfo::exists(lock), qPrintable(lock));
+            QCOMPARE(CDataBaseProject::lockFilePath(link), lock);
+            QCOMPARE(CDataBaseProject::lockFilePath(real), lock);
             return;
+        }
         QVERIFY(g_dbPath.isEmpty());
         QCOMPARE(QFileInfo::exists(real), exists);
         if (exists)
