@@ -6,6 +6,7 @@
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/viewglobals.h"
 
+#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -145,6 +146,32 @@ bool CDragSources::isProgramDrag(const QMimeData* mime, const QObject* source)
             return true;
     }
     return false;
+}
+
+namespace {
+
+class ForeignDropFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return CDragSources::refuseForeign(static_cast<QDropEvent*>(event));
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+} // namespace
+
+void CDragSources::refuseForeignDrops(QAbstractScrollArea* view)
+{
+    view->viewport()->installEventFilter(new ForeignDropFilter(view));
 }
 
 bool CDragSources::refuseForeign(QDropEvent* event)

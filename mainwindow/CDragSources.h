@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class QAbstractScrollArea;
 class QDropEvent;
 class QMimeData;
 class QObject;
@@ -42,6 +43,8 @@ public:
     // A drag from anywhere else (another application's text, a line edit) is
     // ignored, so that its source sees no action taken: true when refused.
     static bool refuseForeign(QDropEvent* event);
+    // Refuses such drags before they reach the view's drag handlers.
+    static void refuseForeignDrops(QAbstractScrollArea* view);
 };
 
 #endif

@@ -876,9 +876,14 @@ private slots:
             return CModalSeam::Answer();
         });
         m_window->m_bLocked = true;
+        // A turn of the wheel is told once, however many steps it sends; a
+        // later turn is told again.
         for (int i = 0; i < 3; ++i)
             sendWheel(g_screenView->viewport(), 120, Qt::ControlModifier, QPoint(50, 50));
-        QCOMPARE(notices, 3);
+        QCOMPARE(notices, 1);
+        QTest::qWait(1100);
+        sendWheel(g_screenView->viewport(), -120, Qt::ControlModifier, QPoint(50, 50));
+        QCOMPARE(notices, 2);
         QCOMPARE(g_screenView->m_nZoom, zoom);
         QCOMPARE(g_screenView->transform(), transform);
         m_window->m_bLocked = false;

@@ -36,6 +36,7 @@
 CMonitorView::CMonitorView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr)
 {
     setDragMode(QGraphicsView::RubberBandDrag);
+    CDragSources::refuseForeignDrops(this);
     // The row starts at the left edge, whatever the view's width.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     init();
@@ -457,22 +458,4 @@ void CMonitorView::sl_Linkage()
 
 void CMonitorView::sl_SetText()
 {
-}
-
-void CMonitorView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!CDragSources::refuseForeign(event))
-        QGraphicsView::dragEnterEvent(event);
-}
-
-void CMonitorView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!CDragSources::refuseForeign(event))
-        QGraphicsView::dragMoveEvent(event);
-}
-
-void CMonitorView::dropEvent(QDropEvent* event)
-{
-    if (!CDragSources::refuseForeign(event))
-        QGraphicsView::dropEvent(event);
 }

@@ -48,6 +48,7 @@
 CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr), m_zoomPopup(nullptr)
 {
     setDragMode(QGraphicsView::RubberBandDrag);
+    CDragSources::refuseForeignDrops(this);
     // The wall's origin stays at the top-left corner: a scene smaller than
     // the view is not centred, and neither showing nor zooming centres the
     // view on the scene; zooming keeps the scroll position.
@@ -366,8 +367,14 @@ void CScreenView::wheelEvent(QWheelEvent* event)
     // else (the scroll bars would turn a page per step). The zoom is what the
     // next mode save stores: not while locked.
     event->accept();
-    if (CLockNotice::refuseWhenLocked(this))
+    // One notice per turn of the wheel: the steps that follow within a
+    // moment of it (a fine or a fast wheel sends many) are refused quietly.
+    if (m_lockedWheel.isValid() && m_lockedWheel.elapsed() < kLockedWheelQuietMs && CScreenState::instance()->isLocked())
         return;
+    if (CLockNotice::refuseWhenLocked(this)) {
+        m_lockedWheel.start();
+        return;
+    }
     const QPoint at = event->position().toPoint();
     const QPointF anchor = mapToScene(at);
     if (event->angleDelta().y() > 0)
@@ -840,22 +847,4 @@ void CScreenView::sl_RowCol()
             g_monitorView->addMonitor();
         g_monitorView->updateScrollRange();
     }
-}
-
-void CScreenView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!CDragSources::refuseForeign(event))
-        QGraphicsView::dragEnterEvent(event);
-}
-
-void CScreenView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!CDragSources::refuseForeign(event))
-        QGraphicsView::dragMoveEvent(event);
-}
-
-void CScreenView::dropEvent(QDropEvent* event)
-{
-    if (!CDragSources::refuseForeign(event))
-        QGraphicsView::dropEvent(event);
 }

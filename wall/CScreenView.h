@@ -1,6 +1,7 @@
 #ifndef CSCREENVIEW_H
 #define CSCREENVIEW_H
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QList>
 #include <QMap>
@@ -121,6 +122,9 @@ public:
     QRect m_viewRect;
     int m_nDropPort = 0;
     int m_nZoom = 150;
+    // The last locked notice the wheel showed (see wheelEvent).
+    QElapsedTimer m_lockedWheel;
+    static constexpr int kLockedWheelQuietMs = 1000;
 
 public slots:
     // Rows and columns of the wall from the rows-and-columns dialog.
@@ -145,9 +149,6 @@ public slots:
 
 protected:
     // Only drags from the program's own trees reach the items.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
