@@ -453,7 +453,7 @@ private slots:
         dlg.appendText(QStringLiteral("V1."));
         dlg.appendText(QStringLiteral("3"));
         QCOMPARE(dlg.receivedText(), QStringLiteral("V1.3"));
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("V1.3"), 1000);
+        QTRY_COMPARE(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("V1.3"));
         QCOMPARE(dlg.m_pRecvBrowser->textCursor().position(), 4);
         dlg.appendText(QStringLiteral("held"));
         QPushButton* clear = keyOf(dlg, QStringLiteral("/clear"));
@@ -462,7 +462,7 @@ private slots:
         QCOMPARE(dlg.receivedText(), QString());
         // Text given after the clear reaches the box alone.
         dlg.appendText(QStringLiteral("after"));
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("after"), 1000);
+        QTRY_COMPARE(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("after"));
     }
 
     // A device that floods the link while the console is shown: the GUI
@@ -577,7 +577,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY(!dlg.m_pNotShownNote->isVisible());
         dlg.appendReceived(QByteArray("1V2.\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("1V2.\n"), 1000);
+        QTRY_COMPARE(dlg.m_pRecvBrowser->toPlainText(), QStringLiteral("1V2.\n"));
         QByteArray first(5000, 'a');
         QByteArray second(5000, 'b');
         first[4999] = 'A';
@@ -587,8 +587,8 @@ private slots:
         // One line of the longest length a line keeps.
         QCOMPARE(first.size() + second.size() - dropped, CReceivedTextView::kLineLength);
         const QByteArray expected = "1V2.\n" + first.mid(dropped) + second;
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->queuedBytes(), 0, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.m_pRecvBrowser->pendingLength(), 0, 1000);
+        QTRY_COMPARE(dlg.m_pRecvBrowser->queuedBytes(), 0);
+        QTRY_COMPARE(dlg.m_pRecvBrowser->pendingLength(), 0);
         QCOMPARE(dlg.receivedText(), QString::fromLatin1(expected));
         QCOMPARE(dlg.m_pRecvBrowser->toPlainText(), QString::fromLatin1(expected));
         QCOMPARE(dlg.m_pRecvBrowser->notShownBytes(), qint64(dropped));

@@ -247,7 +247,13 @@ private slots:
         own.window = m_window.get();
         own.watched = beneath.watched;
         view->viewport()->installEventFilter(&own);
-        QTest::qWait(50);
+        // Counting starts once the window's own paints of its showing and
+        // resizing are over: two quiet spells in a row, however slow the machine.
+        for (int quiet = 0, spell = 0; quiet < 2 && spell < 100; ++spell) {
+            beneath.count = own.count = 0;
+            QTest::qWait(30);
+            quiet = beneath.count + own.count == 0 ? quiet + 1 : 0;
+        }
         beneath.count = own.count = 0;
 
         const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
