@@ -9,6 +9,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
+#include "project/CChangoverStore.h"
 #include "project/CChangoverMgr.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
@@ -816,14 +817,15 @@ private slots:
     {
         {
             CDataBaseProject db(g_dbPath);
-            QVERIFY(db.storeChangovers({{1, "Seven", "7"}, {2, "Neg", "-1"}, {3, "Twice", "1"}},
-                                       {{1, "Seven", 1, 3, 200, 100, 4, "four", "10,20", 1.5, 2.5, 9},
-                                        {2, "Seven", 1, 3, 200, 100, 0, "no port", "1,2,3", 0, 0, 1},
-                                        {3, "Seven", 1, 3, 200, 100, 1000, "too high", "1,2,3", 0, 0, 1},
-                                        {4, "Seven", 1, 17, 200, 100, 5, "grid too wide", "1,2,3", 0, 0, 1},
-                                        {5, "Seven", 1, 3, 200, 100, 6, "six", ",,7,8,9", 0, 0, 2.9},
-                                        {6, "Seven", 1, 3, 200, 100, 7, "seven", "1,2,3", 0, 0, 3},
-                                        {7, "Seven", 1, 3, 200, 100, 8, "beyond the wall", "1,2,3", 0, 0, 3}}));
+            QVERIFY(CChangoverStore::storeChangovers(db,
+                                                     {{1, "Seven", "7"}, {2, "Neg", "-1"}, {3, "Twice", "1"}},
+                                                     {{1, "Seven", 1, 3, 200, 100, 4, "four", "10,20", 1.5, 2.5, 9},
+                                                      {2, "Seven", 1, 3, 200, 100, 0, "no port", "1,2,3", 0, 0, 1},
+                                                      {3, "Seven", 1, 3, 200, 100, 1000, "too high", "1,2,3", 0, 0, 1},
+                                                      {4, "Seven", 1, 17, 200, 100, 5, "grid too wide", "1,2,3", 0, 0, 1},
+                                                      {5, "Seven", 1, 3, 200, 100, 6, "six", ",,7,8,9", 0, 0, 2.9},
+                                                      {6, "Seven", 1, 3, 200, 100, 7, "seven", "1,2,3", 0, 0, 3},
+                                                      {7, "Seven", 1, 3, 200, 100, 8, "beyond the wall", "1,2,3", 0, 0, 3}}));
             // A second row of a name, as a file edited elsewhere may hold it.
             QVERIFY(db.m_pQuery->exec("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (4, 'Twice', '3')"));
         }
@@ -858,10 +860,10 @@ private slots:
     {
         {
             CDataBaseProject db(g_dbPath);
-            QVERIFY(db.storeChangovers({{1, "A", "2"}},
-                                       {{1, "A", 1, 3, 150, 99, 3, "Out 3", "0,0,0", 0, 0, 2},
-                                        {2, "A", 1, 3, 150, 99, 2, "Out 2", "0,0,0", 150, 0, 0},
-                                        {3, "A", 1, 3, 150, 99, 1, "Out 1", "0,0,0", 300, 0, 6}}));
+            QVERIFY(CChangoverStore::storeChangovers(db, {{1, "A", "2"}},
+                                                     {{1, "A", 1, 3, 150, 99, 3, "Out 3", "0,0,0", 0, 0, 2},
+                                                      {2, "A", 1, 3, 150, 99, 2, "Out 2", "0,0,0", 150, 0, 0},
+                                                      {3, "A", 1, 3, 150, 99, 1, "Out 1", "0,0,0", 300, 0, 6}}));
             QVERIFY(db.m_pQuery->exec("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (2, 'A', '2')"));
         }
         const QStringList attributes = storedAttributes();
@@ -885,7 +887,7 @@ private slots:
 
         // The store itself takes a name once.
         CDataBaseProject db(g_dbPath);
-        QVERIFY(!db.storeChangovers({{1, "A", "2"}, {2, "A", "3"}}, {}));
+        QVERIFY(!CChangoverStore::storeChangovers(db, {{1, "A", "2"}, {2, "A", "3"}}, {}));
         QCOMPARE(sqlRows(db, "SELECT * FROM CChangOver"), QStringList{"1|A|2"});
     }
 
@@ -936,7 +938,7 @@ private slots:
         QList<QVariantList> attributes;
         if (!attribute.isEmpty())
             attributes << attribute;
-        QVERIFY(!db.storeChangovers({changover}, attributes));
+        QVERIFY(!CChangoverStore::storeChangovers(db, {changover}, attributes));
         QVERIFY(sqlRows(db, "SELECT * FROM CChangOver").value(0).startsWith("error"));
     }
 };
