@@ -757,6 +757,36 @@ private slots:
         QVERIFY(storedAttributes().first().startsWith("1|Renamed|"));
     }
 
+    // A clear that fails leaves every table as it was, is reported, and
+    // stores nothing again.
+    void failedClearKeepsTheTables()
+    {
+        QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
+        tree()->setCurrentItem(a);
+        tree()->sl_curUpdate();
+        QVERIFY(tree()->saveToDb());
+        QVERIFY(g_inputTree->saveToDb());
+        const QStringList groups = sqlRows("SELECT * FROM CInputSignal ORDER BY cis_ID");
+        const QStringList inputs = sqlRows("SELECT * FROM CInputSignalItem ORDER BY cisi_Port");
+        QCOMPARE(inputs.size(), 16);
+        {
+            // The fifth table refuses, after four were emptied.
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec("CREATE TRIGGER fail BEFORE DELETE ON CInputSignalItem "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        a->setText(0, QStringLiteral("Renamed"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DELETE FROM CInputSignalItem WHERE 1=1 failed.*refused"));
+        m_questions.clear();
+        m_window->clearProject();
+        QCOMPARE(storedChangovers(), QStringList{"1|A|2"});
+        QCOMPARE(sqlRows("SELECT * FROM CInputSignal ORDER BY cis_ID"), groups);
+        QCOMPARE(sqlRows("SELECT * FROM CInputSignalItem ORDER BY cisi_Port"), inputs);
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions[0].kind, CModalSeam::Warning);
+        QVERIFY(m_questions[0].text.contains(uiText("/msg_project_not_cleared")));
+    }
+
     void sendByType_data()
     {
         QTest::addColumn<int>("type");
