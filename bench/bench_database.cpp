@@ -8,6 +8,7 @@
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
+#include "project/CChangoverStore.h"
 #include "project/CDataBaseProject.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
@@ -70,7 +71,7 @@ struct Project
     {
         makeRows(perChangover);
         CDataBaseProject db(g_dbPath);
-        db.storeChangovers(changovers, attributes);
+        CChangoverStore::storeChangovers(db, changovers, attributes);
     }
     void freshTree()
     {
@@ -137,10 +138,10 @@ void BM_ChangoverReadBack1000_QueryPerChangover(benchmark::State& state)
     p.storeRows(int(state.range(0)));
     for (auto _ : state) {
         CDataBaseProject db(g_dbPath);
-        const auto heads = db.changoverRows();
+        const auto heads = CChangoverStore::changoverRows(db);
         int rows = 0;
         for (const QVariantList& head : *heads)
-            rows += db.changoverAttributeRows(head.value(1).toString())->size();
+            rows += CChangoverStore::changoverAttributeRows(db, head.value(1).toString())->size();
         if (rows != p.attributes.size())
             state.SkipWithError("rows not read");
     }

@@ -9,6 +9,7 @@
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
+#include "project/CChangoverStore.h"
 #include "project/CDataBaseProject.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
@@ -377,7 +378,7 @@ bool CChangoverTree::saveToDb()
     bool ok = false;
     {
         CDataBaseProject db(g_dbPath);
-        ok = db.storeChangovers(changovers, attributes);
+        ok = CChangoverStore::storeChangovers(db, changovers, attributes);
     }
     if (!ok)
         CModalSeam::warning(this, uiText(QStringLiteral("/msg_project_database")),
@@ -391,7 +392,7 @@ bool CChangoverTree::loadFromDb()
     if (g_dbPath.isEmpty())
         return false;
     CDataBaseProject db(g_dbPath);
-    const std::optional<QList<QVariantList>> heads = db.changoverRows();
+    const std::optional<QList<QVariantList>> heads = CChangoverStore::changoverRows(db);
     if (!heads)
         return false;
 
@@ -418,7 +419,8 @@ bool CChangoverTree::loadFromDb()
     }
 
     // Every output row in one statement.
-    const std::optional<QHash<QString, QList<QVariantList>>> rowsByName = db.changoverAttributeRowsByName();
+    const std::optional<QHash<QString, QList<QVariantList>>> rowsByName =
+        CChangoverStore::changoverAttributeRowsByName(db);
     if (!rowsByName)
         return false;  // no item gets a case
     const QList<QGraphicsItem*> sceneItems = itemsOf(g_outPutMgr->m_pScene);

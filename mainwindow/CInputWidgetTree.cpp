@@ -3,6 +3,7 @@
 
 #include "project/CDataBaseProject.h"
 #include "project/CInputGroup.h"
+#include "project/CInputStore.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "mainwindow/CDragSources.h"
@@ -23,24 +24,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTreeWidgetItem>
 #include <QVariant>
 
 #include <algorithm>
 
 namespace {
-
-bool run(CDataBaseProject& db, const QString& statement, const QVariantList& values)
-{
-    return db.run(statement, values);
-}
-
-bool finish(CDataBaseProject& db, bool ok)
-{
-    return db.finish(ok);
-}
 
 QList<QTreeWidgetItem*> childrenOf(QTreeWidgetItem* item)
 {
@@ -132,25 +121,19 @@ QTreeWidgetItem* CInputWidgetTree::newInputItem(const QString& name) const
 
 // --- loading and storing ---
 
-bool CInputWidgetTree::loadFromDb(QSqlQuery* query)
+bool CInputWidgetTree::loadFromDb(const CInputStore::Tree& stored)
 {
-    if (!query || !g_inputMgr)
+    if (!g_inputMgr || !stored.groupsRead)
         return false;
-    if (!query->exec(QStringLiteral("SELECT cis_ID, cis_RootItem FROM CInputSignal"))) {
-        qWarning("Input tree: reading the groups failed: %s", qUtf8Printable(query->lastError().text()));
-        return false;
-    }
     // The items are filled before they join the view and join it at once:
     // added one by one, each would cost as much as all those before it.
     QList<QTreeWidgetItem*> groups;
-    while (query->next()) {
-        const QString name = query->value(1).toString();
+    for (const QString& name : stored.groups) {
         QTreeWidgetItem* item = newGroupItem(name);
         groups.append(item);
         g_inputMgr->m_items.append(item);
         g_inputMgr->newGroup(item, name);
     }
-    query->finish();
     const bool anyGroup = !groups.isEmpty();
     const int firstGroupRow = topLevelItemCount();
     auto showGroups = [&] {
@@ -159,9 +142,7 @@ bool CInputWidgetTree::loadFromDb(QSqlQuery* query)
             expand(model()->index(row, 0));
     };
 
-    if (!query->exec(QStringLiteral(
-            "SELECT cisi_Item, cisi_Port, cisi_RootItem FROM CInputSignalItem ORDER BY cisi_Port"))) {
-        qWarning("Input tree: reading the inputs failed: %s", qUtf8Printable(query->lastError().text()));
+    if (!stored.inputsRead) {
         showGroups();
         return false;
     }
@@ -171,29 +152,17 @@ bool CInputWidgetTree::loadFromDb(QSqlQuery* query)
         if (!candidate->parent() && !groupByName.contains(candidate->text(0)))
             groupByName.insert(candidate->text(0), candidate);
     }
-    while (query->next()) {
-        const QString name = query->value(0).toString();
-        const QString groupName = query->value(2).toString();
-        bool isNumber = false;
-        const qlonglong stored = query->value(1).toLongLong(&isNumber);
-        if (!isNumber || stored < ModelTable::kFirstPort || stored > ModelTable::kLastPort) {
-            qWarning("Input tree: input \"%s\" of group \"%s\" has the port \"%s\", not 1 to %d; skipped",
-                     qUtf8Printable(name), qUtf8Printable(groupName), qUtf8Printable(query->value(1).toString()),
-                     ModelTable::kLastPort);
-            continue;
-        }
-        const int port = int(stored);
-        QTreeWidgetItem* group = groupByName.value(groupName);
+    for (const CInputStore::Input& input : stored.inputs) {
+        QTreeWidgetItem* group = groupByName.value(input.group);
         if (!group)
             continue;  // an input of a group that is not stored
-        QTreeWidgetItem* item = newInputItem(name);
+        QTreeWidgetItem* item = newInputItem(input.name);
         group->addChild(item);
         g_inputMgr->m_items.append(item);
-        g_inputMgr->m_itemOfPort[port] = item;
-        g_inputMgr->m_portOfItem[item] = port;
-        g_inputMgr->addPort(group, item, name, port);
+        g_inputMgr->m_itemOfPort[input.port] = item;
+        g_inputMgr->m_portOfItem[item] = input.port;
+        g_inputMgr->addPort(group, item, input.name, input.port);
     }
-    query->finish();
     showGroups();
     return anyGroup;
 }
@@ -229,30 +198,18 @@ bool CInputWidgetTree::saveToDb()
 {
     if (g_dbPath.isEmpty() || !g_inputMgr)
         return false;  // no project to store into
-    bool ok = true;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (!db.m_pQuery)
-            return false;
-        ok = db.transaction();
-        for (int i = 1; ok && i < topLevelItemCount(); ++i) {
-            QTreeWidgetItem* group = topLevelItem(i);
-            const QString groupName = group->text(0);
-            for (int c = 0; ok && c < group->childCount(); ++c) {
-                QTreeWidgetItem* child = group->child(c);
-                const CInputPort* record = g_inputMgr->port(group, child);
-                const int port = record ? record->m_nPort : g_inputMgr->m_portOfItem.value(child);
-                ok = run(db,
-                         QStringLiteral("INSERT INTO CInputSignalItem (cisi_Item, cisi_Port, cisi_RootItem) "
-                                        "VALUES (?, ?, ?)"),
-                         {child->text(0), port, groupName});
-            }
-            if (ok)
-                ok = run(db, QStringLiteral("INSERT INTO CInputSignal (cis_ID, cis_RootItem) VALUES (?, ?)"),
-                         {i, groupName});
+    QList<CInputStore::Group> groups;
+    for (int i = 1; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = topLevelItem(i);
+        CInputStore::Group stored{group->text(0), {}};
+        for (int c = 0; c < group->childCount(); ++c) {
+            QTreeWidgetItem* child = group->child(c);
+            const CInputPort* record = g_inputMgr->port(group, child);
+            stored.inputs.append({child->text(0), record ? record->m_nPort : g_inputMgr->m_portOfItem.value(child)});
         }
-        ok = finish(db, ok);
+        groups.append(stored);
     }
+    const bool ok = CInputStore::insertTree(groups);
     if (!ok)
         reportStoreFailure(uiText(QStringLiteral("/msg_input_tree_not_stored")));
     return ok;
@@ -436,12 +393,7 @@ void CInputWidgetTree::sl_addItem()
     QString name;
     dialog.result(&name, nullptr);
 
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = run(db, QStringLiteral("INSERT INTO CInputSignal (cis_RootItem) VALUES (?)"), {name});
-    }
-    if (!ok) {
+    if (!CInputStore::insertGroup(name)) {
         reportStoreFailure(uiText(QStringLiteral("/msg_group_not_stored")));
         return;
     }
@@ -482,17 +434,7 @@ void CInputWidgetTree::sl_addChildItem()
         return;
     }
 
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = db.transaction();
-        ok = ok && run(db,
-                       QStringLiteral("INSERT INTO CInputSignalItem (cisi_Item, cisi_RootItem, cisi_Port) "
-                                      "VALUES (?, ?, ?)"),
-                       {name, group->text(0), port});
-        ok = finish(db, ok);
-    }
-    if (!ok) {
+    if (!CInputStore::insertInput(name, group->text(0), port)) {
         reportStoreFailure(uiText(QStringLiteral("/msg_input_not_stored")));
         return;
     }
@@ -528,17 +470,7 @@ void CInputWidgetTree::sl_edit()
     dialog.result(&newName, nullptr);
     const QString oldName = item->text(0);
 
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = db.transaction();
-        ok = ok && run(db, QStringLiteral("UPDATE CInputSignal SET cis_RootItem = ? WHERE cis_RootItem = ?"),
-                       {newName, oldName});
-        ok = ok && run(db, QStringLiteral("UPDATE CInputSignalItem SET cisi_RootItem = ? WHERE cisi_RootItem = ?"),
-                       {newName, oldName});
-        ok = finish(db, ok);
-    }
-    if (!ok) {
+    if (!CInputStore::renameGroup(oldName, newName)) {
         reportStoreFailure(uiText(QStringLiteral("/msg_group_not_renamed")));
         return;
     }
@@ -570,13 +502,7 @@ void CInputWidgetTree::sl_editChild()
     }
     const QString oldName = item->text(0);
 
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = run(db, QStringLiteral("UPDATE CInputSignalItem SET cisi_Item = ?, cisi_Port = ? WHERE cisi_Item = ?"),
-                 {newName, newPort, oldName});
-    }
-    if (!ok) {
+    if (!CInputStore::renameInput(oldName, newName, newPort)) {
         reportStoreFailure(uiText(QStringLiteral("/msg_input_not_renamed")));
         return;
     }
@@ -678,23 +604,10 @@ void CInputWidgetTree::sl_removeItem()
     if (inputs.isEmpty() && !group)
         return;
 
-    bool ok = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        ok = db.transaction();
-        if (group) {
-            ok = ok && run(db, QStringLiteral("DELETE FROM CInputSignal WHERE cis_RootItem = ?"), {group->text(0)});
-            ok = ok && run(db, QStringLiteral("DELETE FROM CInputSignalItem WHERE cisi_RootItem = ?"),
-                           {group->text(0)});
-        }
-        for (QTreeWidgetItem* item : qAsConst(inputs)) {
-            if (!ok)
-                break;
-            ok = run(db, QStringLiteral("DELETE FROM CInputSignalItem WHERE cisi_Item = ?"), {item->text(0)});
-        }
-        ok = finish(db, ok);
-    }
-    if (!ok) {
+    QStringList inputNames;
+    for (QTreeWidgetItem* item : qAsConst(inputs))
+        inputNames << item->text(0);
+    if (!CInputStore::remove(group ? QStringList{group->text(0)} : QStringList(), inputNames)) {
         reportStoreFailure(uiText(QStringLiteral("/msg_items_not_deleted")));
         return;
     }

@@ -1,6 +1,8 @@
 #ifndef CINPUTWIDGETTREE_H
 #define CINPUTWIDGETTREE_H
 
+#include "project/CInputStore.h"
+
 #include <QIcon>
 #include <QList>
 #include <QSet>
@@ -8,7 +10,6 @@
 #include <QTreeWidget>
 
 class QAction;
-class QSqlQuery;
 class QTreeWidgetItem;
 
 // The operator's list of signal inputs: the top item, then the input groups
@@ -26,10 +27,10 @@ public:
     // Takes the tree's groups, records and items out of the input model.
     ~CInputWidgetTree() override;
 
-    // Fills the tree and the model from the project database through the
-    // caller's query; true when at least one group was stored. An input whose
-    // port is not 1 to 999 is skipped with a debug line.
-    bool loadFromDb(QSqlQuery* query);
+    // Fills the tree and the model from the rows the project database holds;
+    // true when at least one group was stored. The inputs come after the
+    // groups: when they could not be read, the groups are shown alone.
+    bool loadFromDb(const CInputStore::Tree& stored);
     // Builds the default tree (one group, one input per port), makes the
     // model's item list hold just its items, and stores it.
     void f_initTree();

@@ -1,6 +1,7 @@
 #include "mainwindow/CMainWindow.h"
 
 #include "project/CDataBaseProject.h"
+#include "project/CProjectStore.h"
 #include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgAbout.h"
@@ -687,22 +688,22 @@ int CMainWindow::modeDockWidth() const
     return m_pModeDock ? m_pModeDock->width() : 0;
 }
 
-void CMainWindow::clearProjectTables()
+bool CMainWindow::clearProjectTables()
 {
-    CDataBaseProject db(g_dbPath);
-    static const char* const statements[] = {
-        "DELETE FROM CInputSignal WHERE 1=1",      "DELETE FROM CSaveProject WHERE 1=1",
-        "DELETE FROM CChangOver WHERE 1=1",        "DELETE FROM CModelGroup WHERE 1=1",
-        "DELETE FROM CInputSignalItem WHERE 1=1", "DELETE FROM CChangOverAttribute WHERE 1=1",
-        "DELETE FROM COutputFrames WHERE 1=1",
-    };
-    for (const char* statement : statements)
-        db.m_pQuery->exec(QString::fromLatin1(statement));
+    if (CProjectStore::clearTables())
+        return true;
+    CModalSeam::warning(this, uiText(QStringLiteral("/msg_project_database")),
+                        CDataBaseProject::explainFailure(uiText(QStringLiteral("/msg_project_not_cleared"))),
+                        QMessageBox::Ok);
+    return false;
 }
 
 void CMainWindow::clearProject()
 {
-    clearProjectTables();
+    // The saves insert their rows anew: on tables not emptied they would
+    // add to the old ones.
+    if (!clearProjectTables())
+        return;
     if (g_inputTree)
         g_inputTree->saveToDb();
     if (g_saveOutputProgram)

@@ -71,7 +71,8 @@ public:
     int partitionDockWidth() const;
     int modeDockWidth() const;
     void clearProject();
-    void clearProjectTables();
+    // Empties the tables the clear writes anew; a failure is reported.
+    bool clearProjectTables();
 
     // The program's lock flag, kept in CScreenState.
     CScreenState::LockFlag m_bLocked;

@@ -9,6 +9,7 @@
 #include "panels/CDlgKeyboard.h"
 #include "project/CCombineMgr.h"
 #include "project/CInputMgr.h"
+#include "project/CInputStore.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
@@ -93,11 +94,9 @@ CViewWiring::CViewWiring()
     CModeStore::setStripLinks(strip);
 
     // The project file loads into the trees and the wall the program holds.
-    CDataBaseProject::setInputTreeLoader([](QSqlQuery* query) -> std::optional<bool> {
-        if (!g_inputTree)
-            return std::nullopt;
-        return g_inputTree->loadFromDb(query);
-    });
+    CDataBaseProject::setInputTreeLoader(CInputStore::loaderFor(
+        [] { return g_inputTree != nullptr; },
+        [](const CInputStore::Tree& stored) { return g_inputTree->loadFromDb(stored); }));
     CDataBaseProject::setPartitionTreeLoader([] {
         if (g_saveOutputProgram)
             g_saveOutputProgram->loadFromDb();

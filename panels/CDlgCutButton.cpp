@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QPalette>
 #include <QPushButton>
-#include <QSqlError>
 #include <QToolBar>
 
 namespace {

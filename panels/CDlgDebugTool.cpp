@@ -6,6 +6,7 @@
 #include "mainwindow/CLockNotice.h"
 #include "panels/CReceivedTextView.h"
 #include "project/CModalSeam.h"
+#include "project/CSavedCodeStore.h"
 #include "project/globals.h"
 
 #include <QContextMenuEvent>
@@ -20,7 +21,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlError>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTime>
@@ -236,20 +236,15 @@ void CDlgDebugTool::setTableMenuPolicy()
 
 bool CDlgDebugTool::loadSavedCodes()
 {
-    CDataBaseProject db(g_dbPath);
-    if (!db.m_pQuery->exec(QStringLiteral("SELECT csc_ID, csc_SendCode FROM CSavedCode ORDER BY csc_ID"))) {
-        qWarning("Saved commands could not be read: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+    QList<CSavedCodeStore::Row> rows;
+    if (!CSavedCodeStore::load(&rows))
         return false;
-    }
-    QList<QPair<QVariant, QString>> rows;
-    while (db.m_pQuery->next())
-        rows.append({db.m_pQuery->value(0), db.m_pQuery->value(1).toString()});
     m_pCodeTable->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         QTableWidgetItem* number = readOnlyItem(QString::number(r + 1));
-        number->setData(kIdRole, rows.at(r).first);
+        number->setData(kIdRole, rows.at(r).id);
         m_pCodeTable->setItem(r, 0, number);
-        m_pCodeTable->setItem(r, 1, readOnlyItem(rows.at(r).second));
+        m_pCodeTable->setItem(r, 1, readOnlyItem(rows.at(r).text));
         m_pCodeTable->setRowHeight(r, 33);
     }
     return true;
@@ -267,27 +262,7 @@ void CDlgDebugTool::sl_saveCode()
     if (CLockNotice::refuseWhenLocked(this))
         return;
     const QString text = m_pCodeEdit->text();
-    bool saved = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (db.transaction()) {
-            QVariant largest;
-            if (db.m_pQuery->exec(QStringLiteral("SELECT MAX(csc_ID) FROM CSavedCode")) && db.m_pQuery->next()) {
-                largest = db.m_pQuery->value(0);
-                db.m_pQuery->finish();
-                db.m_pQuery->prepare(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (?, ?)"));
-                db.m_pQuery->addBindValue(largest.isNull() ? 1 : largest.toLongLong() + 1);
-                db.m_pQuery->addBindValue(text);
-                saved = db.m_pQuery->exec();
-            }
-            if (!saved)
-                qWarning("Saving a command failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
-            if (saved)
-                saved = db.commit();
-            else
-                db.rollback();
-        }
-    }
+    const bool saved = CSavedCodeStore::save(text);
     if (!saved) {
         reportFailure(uiText(QStringLiteral("/msg_command_not_saved")));
         return;
@@ -364,22 +339,7 @@ void CDlgDebugTool::sl_deleteRow()
     m_menuRowId = QVariant();
     if (id.isNull())
         return;
-    bool done = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (db.transaction()) {
-            db.m_pQuery->prepare(QStringLiteral("DELETE FROM CSavedCode WHERE csc_ID = ?"));
-            db.m_pQuery->addBindValue(id);
-            done = db.m_pQuery->exec();
-            if (!done)
-                qWarning("Deleting a saved command failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
-            done = done && renumber(db);
-            if (done)
-                done = db.commit();
-            else
-                db.rollback();
-        }
-    }
+    const bool done = CSavedCodeStore::remove(id);
     if (!done) {
         reportFailure(uiText(QStringLiteral("/msg_command_not_deleted")));
         return;
@@ -389,48 +349,12 @@ void CDlgDebugTool::sl_deleteRow()
 
 bool CDlgDebugTool::sl_updatedata()
 {
-    bool done = false;
-    {
-        CDataBaseProject db(g_dbPath);
-        if (db.transaction()) {
-            done = renumber(db);
-            if (done)
-                done = db.commit();
-            else
-                db.rollback();
-        }
-    }
+    const bool done = CSavedCodeStore::renumber();
     if (!done) {
         reportFailure(uiText(QStringLiteral("/msg_commands_not_renumbered")));
         return false;
     }
     loadSavedCodes();
-    return true;
-}
-
-bool CDlgDebugTool::renumber(CDataBaseProject& db)
-{
-    // Ascending order keeps each new id free when it is given: the rows before
-    // already hold 1..i, and this row's id is at least i + 1.
-    if (!db.m_pQuery->exec(QStringLiteral("SELECT csc_ID FROM CSavedCode WHERE csc_ID IS NOT NULL ORDER BY csc_ID"))) {
-        qWarning("Reading the saved-command ids failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
-        return false;
-    }
-    QList<qlonglong> ids;
-    while (db.m_pQuery->next())
-        ids.append(db.m_pQuery->value(0).toLongLong());
-    db.m_pQuery->finish();
-    for (int i = 0; i < ids.size(); ++i) {
-        if (ids.at(i) == i + 1)
-            continue;
-        db.m_pQuery->prepare(QStringLiteral("UPDATE CSavedCode SET csc_ID = ? WHERE csc_ID = ?"));
-        db.m_pQuery->addBindValue(i + 1);
-        db.m_pQuery->addBindValue(ids.at(i));
-        if (!db.m_pQuery->exec()) {
-            qWarning("Renumbering the saved commands failed: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
-            return false;
-        }
-    }
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QVariant>
 
-class CDataBaseProject;
 class QHBoxLayout;
 class QLabel;
 class QLCDNumber;
@@ -76,7 +75,6 @@ private:
     void initWeekButtons();
     void initCodeTable();
     bool loadSavedCodes();
-    bool renumber(CDataBaseProject& db);
     void sendCommand(const QString& text);
     void reportFailure(const QString& text);
 

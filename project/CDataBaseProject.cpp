@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSet>
 #include <QSysInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -911,19 +910,6 @@ std::function<void()>& changoverTreeLoader()
     return loader;
 }
 
-const char* const kChangoverSchema[] = {
-    "CREATE TABLE IF NOT EXISTS CChangOver (cco_ID INTERGER PRIMARY KEY,cco_Item VCHAR,cco_Type VCHAR)",
-    "CREATE TABLE IF NOT EXISTS CChangOverAttribute (ccoa_ID INTERGER PRIMARY KEY,ccoa_Item VCHAR,"
-    "ccoa_Row INTERGER,ccoa_Column INTERGER,ccoa_Width INTERGER,ccoa_Height INTERGER,ccoa_Port INTERGER,"
-    "ccoa_Name VCHAR,ccoa_Color VCHAR,ccoa_Rx REAL,ccoa_Ry REAL,ccoa_In INTERGER)",
-};
-
-// A row is stored only with every column and a changeover name.
-bool rowFits(const QVariantList& row, int columns)
-{
-    return row.size() == columns && !row.at(1).toString().isEmpty();
-}
-
 } // namespace
 
 void CDataBaseProject::setChangoverTreeLoader(std::function<void()> loader)
@@ -935,81 +921,6 @@ void CDataBaseProject::loadChangoverTreeFromDb()
 {
     if (const std::function<void()>& loader = changoverTreeLoader())
         loader();
-}
-
-bool CDataBaseProject::storeChangovers(const QList<QVariantList>& changovers, const QList<QVariantList>& attributes)
-{
-    QSet<QString> names;
-    for (const QVariantList& row : changovers) {
-        if (!rowFits(row, 3)) {
-            qWarning("Project database %s: a changeover row without a name or of %d values; nothing stored",
-                     qUtf8Printable(m_strPath), int(row.size()));
-            return false;
-        }
-        const QString name = row.at(1).toString();
-        if (names.contains(name)) {
-            // The output rows are keyed by the name: a second changeover of
-            // the name would take the first one's rows as well.
-            qWarning("Project database %s: two changeovers named \"%s\"; nothing stored", qUtf8Printable(m_strPath),
-                     qUtf8Printable(name));
-            return false;
-        }
-        names.insert(name);
-    }
-    for (const QVariantList& row : attributes) {
-        if (!rowFits(row, 12)) {
-            qWarning("Project database %s: a changeover output row without a name or of %d values; nothing stored",
-                     qUtf8Printable(m_strPath), int(row.size()));
-            return false;
-        }
-    }
-    if (!m_pQuery || !transaction())
-        return false;
-    bool ok = true;
-    for (const char* statement : kChangoverSchema)
-        ok = ok && run(QString::fromLatin1(statement), {});
-    ok = ok && run(QStringLiteral("DELETE FROM CChangOverAttribute"), {});
-    ok = ok && run(QStringLiteral("DELETE FROM CChangOver"), {});
-    ok = ok
-        && insertRows(QStringLiteral("INSERT INTO CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column, "
-                                     "ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, "
-                                     "ccoa_In) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      attributes);
-    ok = ok
-        && insertRows(QStringLiteral("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (?, ?, ?)"),
-                      changovers);
-    if (ok && commit())
-        return true;
-    rollback();
-    return false;
-}
-
-std::optional<QList<QVariantList>> CDataBaseProject::changoverRows()
-{
-    return selectRows(QStringLiteral("SELECT cco_ID, cco_Item, cco_Type FROM CChangOver"), {});
-}
-
-std::optional<QList<QVariantList>> CDataBaseProject::changoverAttributeRows(const QString& name)
-{
-    return selectRows(QStringLiteral("SELECT ccoa_Item, ccoa_Row, ccoa_Column, ccoa_Width, ccoa_Height, ccoa_Port, "
-                                     "ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, ccoa_In FROM CChangOverAttribute "
-                                     "WHERE ccoa_Item = ? ORDER BY ccoa_ID"),
-                      {name});
-}
-
-std::optional<QHash<QString, QList<QVariantList>>> CDataBaseProject::changoverAttributeRowsByName()
-{
-    const std::optional<QList<QVariantList>> rows =
-        selectRows(QStringLiteral("SELECT ccoa_Item, ccoa_Row, ccoa_Column, ccoa_Width, ccoa_Height, ccoa_Port, "
-                                  "ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, ccoa_In FROM CChangOverAttribute "
-                                  "ORDER BY ccoa_ID"),
-                   {});
-    if (!rows)
-        return std::nullopt;
-    QHash<QString, QList<QVariantList>> byName;
-    for (const QVariantList& row : *rows)
-        byName[row.at(0).toString()].append(row);
-    return byName;
 }
 
 bool CDataBaseProject::insertRows(const QString& statement, const QList<QVariantList>& rows)

@@ -1,7 +1,6 @@
 #ifndef CDATABASEPROJECT_H
 #define CDATABASEPROJECT_H
 
-#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -106,31 +105,15 @@ public:
     // The changeover tree hands in how it loads itself (see the input tree's).
     static void setChangoverTreeLoader(std::function<void()> loader);
 
-    // Changeovers: CChangOver (cco_ID, cco_Item, cco_Type) and
-    // CChangOverAttribute (ccoa_ID, ccoa_Item, ccoa_Row, ccoa_Column,
-    // ccoa_Width, ccoa_Height, ccoa_Port, ccoa_Name, ccoa_Color, ccoa_Rx,
-    // ccoa_Ry, ccoa_In). The schema above does not list the two tables; the
-    // store makes them when they are missing. A row holds the values in column order.
-    // Replaces every stored changeover by the rows, in one transaction. A row
-    // of the wrong length or with an empty name, or two changeovers of one
-    // name, store nothing. False, with the database unchanged, when anything
-    // fails.
-    bool storeChangovers(const QList<QVariantList>& changovers, const QList<QVariantList>& attributes);
-    // Every CChangOver row; no value when the statement fails.
-    std::optional<QList<QVariantList>> changoverRows();
-    // The CChangOverAttribute rows of one changeover, ccoa_Item to ccoa_In, in
-    // ccoa_ID order; no value when the statement fails.
-    std::optional<QList<QVariantList>> changoverAttributeRows(const QString& name);
-    // Every CChangOverAttribute row in one pass, by ccoa_Item, each list in
-    // ccoa_ID order; no value when the statement fails.
-    std::optional<QHash<QString, QList<QVariantList>>> changoverAttributeRowsByName();
-
     // Runs one statement with its values bound in order; false, with a
     // warning that names the statement, when it fails.
     bool run(const QString& statement, const QVariantList& values = {});
     // Prepares the statement once and runs it for every row, the row's
     // values bound in order; false, with a warning, at the first failure.
     bool insertRows(const QString& statement, const QList<QVariantList>& rows);
+    // Runs one statement (as run) and returns every row it gives, the
+    // values in column order; no value when it fails.
+    std::optional<QList<QVariantList>> selectRows(const QString& statement, const QVariantList& values);
     // Ends the user's transaction: commits when ok, else rolls back. True
     // when committed.
     bool finish(bool ok);
@@ -209,7 +192,6 @@ private:
     bool noteError(const QSqlError& error);
     void refuse(FileState why);
     bool checkUsable(const QString& what);
-    std::optional<QList<QVariantList>> selectRows(const QString& statement, const QVariantList& values);
     void warnFailed(const QSqlQuery& query, const QString& what) const;
     // Keeps the first failure text of the turn for explainFailure.
     static void noteCause(const QString& text);

@@ -9,6 +9,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
+#include "project/CChangoverStore.h"
 #include "project/CChangoverMgr.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
@@ -756,6 +757,36 @@ private slots:
         QVERIFY(storedAttributes().first().startsWith("1|Renamed|"));
     }
 
+    // A clear that fails leaves every table as it was, is reported, and
+    // stores nothing again.
+    void failedClearKeepsTheTables()
+    {
+        QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
+        tree()->setCurrentItem(a);
+        tree()->sl_curUpdate();
+        QVERIFY(tree()->saveToDb());
+        QVERIFY(g_inputTree->saveToDb());
+        const QStringList groups = sqlRows("SELECT * FROM CInputSignal ORDER BY cis_ID");
+        const QStringList inputs = sqlRows("SELECT * FROM CInputSignalItem ORDER BY cisi_Port");
+        QCOMPARE(inputs.size(), 16);
+        {
+            // The fifth table refuses, after four were emptied.
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.m_pQuery->exec("CREATE TRIGGER fail BEFORE DELETE ON CInputSignalItem "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        a->setText(0, QStringLiteral("Renamed"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("DELETE FROM CInputSignalItem WHERE 1=1 failed.*refused"));
+        m_questions.clear();
+        m_window->clearProject();
+        QCOMPARE(storedChangovers(), QStringList{"1|A|2"});
+        QCOMPARE(sqlRows("SELECT * FROM CInputSignal ORDER BY cis_ID"), groups);
+        QCOMPARE(sqlRows("SELECT * FROM CInputSignalItem ORDER BY cisi_Port"), inputs);
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions[0].kind, CModalSeam::Warning);
+        QVERIFY(m_questions[0].text.contains(uiText("/msg_project_not_cleared")));
+    }
+
     void sendByType_data()
     {
         QTest::addColumn<int>("type");
@@ -816,14 +847,15 @@ private slots:
     {
         {
             CDataBaseProject db(g_dbPath);
-            QVERIFY(db.storeChangovers({{1, "Seven", "7"}, {2, "Neg", "-1"}, {3, "Twice", "1"}},
-                                       {{1, "Seven", 1, 3, 200, 100, 4, "four", "10,20", 1.5, 2.5, 9},
-                                        {2, "Seven", 1, 3, 200, 100, 0, "no port", "1,2,3", 0, 0, 1},
-                                        {3, "Seven", 1, 3, 200, 100, 1000, "too high", "1,2,3", 0, 0, 1},
-                                        {4, "Seven", 1, 17, 200, 100, 5, "grid too wide", "1,2,3", 0, 0, 1},
-                                        {5, "Seven", 1, 3, 200, 100, 6, "six", ",,7,8,9", 0, 0, 2.9},
-                                        {6, "Seven", 1, 3, 200, 100, 7, "seven", "1,2,3", 0, 0, 3},
-                                        {7, "Seven", 1, 3, 200, 100, 8, "beyond the wall", "1,2,3", 0, 0, 3}}));
+            QVERIFY(CChangoverStore::storeChangovers(db,
+                                                     {{1, "Seven", "7"}, {2, "Neg", "-1"}, {3, "Twice", "1"}},
+                                                     {{1, "Seven", 1, 3, 200, 100, 4, "four", "10,20", 1.5, 2.5, 9},
+                                                      {2, "Seven", 1, 3, 200, 100, 0, "no port", "1,2,3", 0, 0, 1},
+                                                      {3, "Seven", 1, 3, 200, 100, 1000, "too high", "1,2,3", 0, 0, 1},
+                                                      {4, "Seven", 1, 17, 200, 100, 5, "grid too wide", "1,2,3", 0, 0, 1},
+                                                      {5, "Seven", 1, 3, 200, 100, 6, "six", ",,7,8,9", 0, 0, 2.9},
+                                                      {6, "Seven", 1, 3, 200, 100, 7, "seven", "1,2,3", 0, 0, 3},
+                                                      {7, "Seven", 1, 3, 200, 100, 8, "beyond the wall", "1,2,3", 0, 0, 3}}));
             // A second row of a name, as a file edited elsewhere may hold it.
             QVERIFY(db.m_pQuery->exec("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (4, 'Twice', '3')"));
         }
@@ -858,10 +890,10 @@ private slots:
     {
         {
             CDataBaseProject db(g_dbPath);
-            QVERIFY(db.storeChangovers({{1, "A", "2"}},
-                                       {{1, "A", 1, 3, 150, 99, 3, "Out 3", "0,0,0", 0, 0, 2},
-                                        {2, "A", 1, 3, 150, 99, 2, "Out 2", "0,0,0", 150, 0, 0},
-                                        {3, "A", 1, 3, 150, 99, 1, "Out 1", "0,0,0", 300, 0, 6}}));
+            QVERIFY(CChangoverStore::storeChangovers(db, {{1, "A", "2"}},
+                                                     {{1, "A", 1, 3, 150, 99, 3, "Out 3", "0,0,0", 0, 0, 2},
+                                                      {2, "A", 1, 3, 150, 99, 2, "Out 2", "0,0,0", 150, 0, 0},
+                                                      {3, "A", 1, 3, 150, 99, 1, "Out 1", "0,0,0", 300, 0, 6}}));
             QVERIFY(db.m_pQuery->exec("INSERT INTO CChangOver (cco_ID, cco_Item, cco_Type) VALUES (2, 'A', '2')"));
         }
         const QStringList attributes = storedAttributes();
@@ -885,7 +917,7 @@ private slots:
 
         // The store itself takes a name once.
         CDataBaseProject db(g_dbPath);
-        QVERIFY(!db.storeChangovers({{1, "A", "2"}, {2, "A", "3"}}, {}));
+        QVERIFY(!CChangoverStore::storeChangovers(db, {{1, "A", "2"}, {2, "A", "3"}}, {}));
         QCOMPARE(sqlRows(db, "SELECT * FROM CChangOver"), QStringList{"1|A|2"});
     }
 
@@ -936,7 +968,7 @@ private slots:
         QList<QVariantList> attributes;
         if (!attribute.isEmpty())
             attributes << attribute;
-        QVERIFY(!db.storeChangovers({changover}, attributes));
+        QVERIFY(!CChangoverStore::storeChangovers(db, {changover}, attributes));
         QVERIFY(sqlRows(db, "SELECT * FROM CChangOver").value(0).startsWith("error"));
     }
 };

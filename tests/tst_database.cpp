@@ -1,5 +1,6 @@
 // The project database: schema as stored, the default unlock-password row,
 // bound values, nesting of instances on the shared connection, failures.
+#include "project/CChangoverStore.h"
 #include "project/CDataBaseProject.h"
 #include "panels/CDlgDebugTool.h"
 #include "project/CModalSeam.h"
@@ -735,7 +736,7 @@ private slots:
             QCOMPARE(db.refusal(), CDataBaseProject::Damaged);
             QVERIFY(!db.isOpen());
             QVERIFY(!db.recordMachineType(QStringLiteral("KORVA-NEX0808")));
-            QVERIFY(!db.storeChangovers({{1, "A", "2"}}, {}));
+            QVERIFY(!CChangoverStore::storeChangovers(db, {{1, "A", "2"}}, {}));
             QVERIFY(!db.m_pQuery->exec(QStringLiteral("INSERT INTO CSavedCode (csc_ID, csc_SendCode) VALUES (999, 'x')")));
         }
         QVERIFY(drainQueued());

@@ -1,8 +1,8 @@
 // Layers: the protocol core (builders, matchers, receive ring) stands on Qt
 // Core alone; the links include nothing above them; the models include no
-// view and their target links no Widgets; no circle of includes spans two
-// layers. This executable links the core target only, so it also proves that
-// the core links by itself.
+// view and their target links no Widgets; no view holds SQL; no circle of
+// includes spans two layers. This executable links the core target only, so
+// it also proves that the core links by itself.
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 #include "link/protocolglobals.h"
@@ -225,6 +225,87 @@ QMap<QString, QStringList> coreTargetFacts()
     return facts;
 }
 
+// A source split into its string literals (adjacent ones joined, as the
+// compiler joins them) and its code without comments and literals.
+struct SourceParts
+{
+    QStringList literals;
+    QString code;
+};
+
+SourceParts splitSource(const QString& text)
+{
+    SourceParts parts;
+    QString literal;
+    bool joining = false;  // only blanks since the last literal ended
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < n && text.at(i) != QLatin1Char('\n'))
+                ++i;
+            parts.code += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            parts.code += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            QString body;
+            for (++i; i < n && text.at(i) != c && text.at(i) != QLatin1Char('\n'); ++i) {
+                if (text.at(i) == QLatin1Char('\\') && i + 1 < n)
+                    body += text.at(++i);
+                else
+                    body += text.at(i);
+            }
+            if (c == QLatin1Char('\''))
+                continue;
+            literal = joining ? literal + body : body;
+            if (!joining)
+                parts.literals << QString();
+            parts.literals.last() = literal;
+            joining = true;
+            parts.code += QLatin1Char(' ');
+            continue;
+        }
+        if (!c.isSpace())
+            joining = false;
+        parts.code += c;
+    }
+    return parts;
+}
+
+// "file: what" for each SQL statement in a string literal of the files and
+// each use of Qt's SQL classes in their code.
+QStringList sqlIn(const QStringList& files)
+{
+    static const QRegularExpression statement(QStringLiteral(
+        "\\bSELECT\\b.*\\bFROM\\b|\\bSELECT\\s+\\w+\\s*\\(|\\bINSERT\\s+(OR\\s+\\w+\\s+)?INTO\\b"
+        "|\\bUPDATE\\s+\\w+\\s+SET\\b|\\bDELETE\\s+FROM\\b"
+        "|\\b(CREATE|DROP)\\s+(TEMP\\w*\\s+)?(TABLE|(UNIQUE\\s+)?INDEX|TRIGGER|VIEW)\\b|\\bPRAGMA\\s+\\w+"));
+    static const QRegularExpression sqlClass(QStringLiteral("\\bQSql\\w*"));
+    QStringList found;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const SourceParts parts = splitSource(QString::fromUtf8(file.readAll()));
+        const QString name = QFileInfo(path).fileName() + QStringLiteral(": ");
+        for (const QString& literal : parts.literals) {
+            if (statement.match(literal).hasMatch())
+                found << name + literal;
+        }
+        auto it = sqlClass.globalMatch(parts.code);
+        while (it.hasNext())
+            found << name + it.next().captured(0);
+    }
+    return found;
+}
+
 int collectQtLibraries(dl_phdr_info* info, size_t, void* data)
 {
     const QString name = QFileInfo(QString::fromLocal8Bit(info->dlpi_name)).fileName();
@@ -268,6 +349,64 @@ private slots:
         const QSet<QString> views = viewHeaders(QStringLiteral(VELMORA_SOURCE_DIR));
         QVERIFY(views.contains(QStringLiteral("CScreenItem.h")));
         QCOMPARE(!viewIncludesIn(dir.path(), views).isEmpty(), flagged);
+    }
+
+    // The SQL scan, on a file of one snippet.
+    void scanFindsSql_data()
+    {
+        QTest::addColumn<QString>("snippet");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("select") << "q.exec(QStringLiteral(\"SELECT a, b FROM T\"));" << true;
+        QTest::newRow("select, joined literals") << "run(\"SELECT a, b \"\n    \"FROM T WHERE a = ?\");" << true;
+        QTest::newRow("select max") << "exec(\"SELECT MAX(id) FROM T\");" << true;
+        QTest::newRow("insert") << "run(db, \"INSERT INTO T (a) VALUES (?)\");" << true;
+        QTest::newRow("update") << "run(db, \"UPDATE T SET a = ? WHERE b = ?\");" << true;
+        QTest::newRow("delete") << "const char* s = \"DELETE FROM T WHERE 1=1\";" << true;
+        QTest::newRow("create") << "exec(\"CREATE TABLE IF NOT EXISTS T (a VCHAR)\");" << true;
+        QTest::newRow("drop") << "exec(\"DROP TABLE T\");" << true;
+        QTest::newRow("pragma") << "exec(\"PRAGMA quick_check\");" << true;
+        QTest::newRow("Qt's query class") << "void load(QSqlQuery* query);" << true;
+        QTest::newRow("Qt's SQL header") << "#include <QSqlError>" << true;
+        QTest::newRow("a store call") << "CInputStore::renameGroup(oldName, newName);" << false;
+        QTest::newRow("in a comment") << "// SELECT a FROM T, then DELETE FROM T; QSqlQuery" << false;
+        QTest::newRow("in a block comment") << "/* INSERT INTO T */ int x;" << false;
+        QTest::newRow("words of a text") << "tr(\"Select the inputs to delete from the list\");" << false;
+        QTest::newRow("after a quote character") << "if (c == '\"') run(\"DELETE FROM T\");" << true;
+    }
+
+    void scanFindsSql()
+    {
+        QFETCH(QString, snippet);
+        QFETCH(bool, flagged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(snippet.toUtf8() + "\nint y;\n");
+        file.close();
+        const QStringList found = sqlIn({path});
+        QVERIFY2(found.isEmpty() != flagged, qPrintable(found.join(QStringLiteral("; "))));
+    }
+
+    // The SQL lives in the stores of the model layer: no view file holds a
+    // statement or uses Qt's SQL classes.
+    void viewsHoldNoSql()
+    {
+        const QMap<QString, QStringList> facts = coreTargetFacts();
+        const QStringList views = facts.value(QStringLiteral("views_sources"));
+        QVERIFY2(!views.isEmpty(), "no facts about the targets: " VELMORA_CORE_FACTS);
+        const QString root = QStringLiteral(VELMORA_SOURCE_DIR);
+        QStringList files;
+        for (const QString& file : views) {
+            if (file.startsWith(root) && (file.endsWith(QLatin1String(".cpp")) || file.endsWith(QLatin1String(".h"))))
+                files << file;
+        }
+        QVERIFY(files.contains(QDir(root).filePath(QStringLiteral("mainwindow/CInputWidgetTree.cpp"))));
+        QVERIFY(files.contains(QDir(root).filePath(QStringLiteral("project/CDlgStartSet.cpp"))));
+        const QStringList found = sqlIn(files);
+        for (const QString& use : found)
+            qWarning("SQL in a view: %s", qPrintable(use));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 SQL uses in view files").arg(found.size())));
     }
 
     void linkIncludesNothingAbove()
