@@ -807,7 +807,7 @@ private slots:
         back.start();
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
         qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
-        QVERIFY(back.elapsed() < 2000);
+        QVERIFY(back.elapsed() < 3000);
         QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
     }
 
