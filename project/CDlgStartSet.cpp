@@ -1,30 +1,17 @@
 #include "project/CDlgStartSet.h"
 
-#include "project/CDataBaseProject.h"
-#include "mainwindow/CCombineWidgetTree.h"
-#include "mainwindow/CDlgAbout.h"
-#include "mainwindow/CDlgChangePassword.h"
-#include "panels/CDlgCorrespondenceTable.h"
-#include "panels/CDlgDebugTool.h"
-#include "mainwindow/CDlgFeedBack.h"
 #include "link/CDeviceModels.h"
-#include "panels/CDlgKeyboard.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
-#include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CDialogKeys.h"
-#include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
-#include "link/CLinks.h"
-#include "project/CUnlockPassword.h"
+#include "project/CProjectOpener.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CTcpClientMgr.h"
 #include "project/globals.h"
-#include "mainwindow/viewglobals.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,26 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The model and project name of a start without a chosen connection.
-QString defaultModel()
-{
-    return QString::fromLatin1(CDeviceModels::name(CDeviceModels::KorvaNex32));
-}
-
-// The status and card queries to the listed client that a row stands for;
-// nothing when it is no longer listed (the row's pointer is only compared).
-template <class Mgr>
-void queryClient(Mgr& mgr, const QObject* rowClient)
-{
-    for (auto* client : qAsConst(mgr.m_clients)) {
-        if (static_cast<const QObject*>(client) != rowClient)
-            continue;
-        mgr.sendGetStatusTo(client);
-        mgr.sendSearchBoardTypeTo(client);
-        return;
-    }
-}
 
 void setUpTree(QTreeWidget* tree, const char* firstKey)
 {
@@ -151,14 +118,7 @@ bool CDlgStartSet::setMachineType(const QString& model)
 
 QString CDlgStartSet::projectFolder(const QString& model)
 {
-    if (!CDeviceModels::isKnown(model))
-        return QString();
-    QString folder = CProjectFile::modelFolder(model);
-    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/')))
-        folder += QDir::separator();
-    if (!QDir(folder).exists())
-        QDir().mkdir(folder);
-    return folder;
+    return CProjectOpener::projectFolder(model);
 }
 
 QString CDlgStartSet::dbPath()
@@ -286,161 +246,29 @@ void CDlgStartSet::sl_setEnabled()
     m_pDeleteButton->setEnabled(true);
 }
 
-bool CDlgStartSet::chooseProjectFile(const QString& model, const QString& project, const QString& imported,
-                                     QString* folder, QString* path)
-{
-    if (!imported.isEmpty()) {
-        // The imported file itself is the project.
-        const QFileInfo file(imported);
-        *folder = file.absolutePath() + QLatin1Char('/');
-        *path = file.absoluteFilePath();
-        return true;
-    }
-    *folder = projectFolder(model);
-    const QString problem = CProjectFile::nameProblem(project, *folder);
-    if (folder->isEmpty() || !problem.isEmpty()) {
-        CModalSeam::warning(this, windowTitle(),
-                            problem.isEmpty() ? uiText(QStringLiteral("/msg_no_project_folder")).arg(model)
-                                              : uiText(QStringLiteral("/msg_project_name_unusable")).arg(problem));
-        return false;
-    }
-    *path = CProjectFile::filePath(*folder, project);
-    if (!CProjectFile::staysInside(*path, *folder)) {
-        CModalSeam::warning(this, windowTitle(), uiText(QStringLiteral("/msg_project_name_outside")));
-        return false;
-    }
-    return true;
-}
-
-void CDlgStartSet::queryChosenDevice(QTreeWidgetItem* row)
-{
-    const QObject* client = row->data(0, ClientRole).value<QObject*>();
-    if (m_bSerialShown)
-        queryClient(*g_serialClientMgr, client);
-    else
-        queryClient(*g_tcpClientMgr, client);
-}
-
 void CDlgStartSet::sl_accept()
 {
-    // The connection of the list shown, with its own model and project. Its
-    // model was recognised when it was added, so it is used whatever the
-    // status query's write gave; the link reconnects on its own.
-    QTreeWidget* tree = m_bSerialShown ? m_pComTree : m_pNetTree;
-    QTreeWidgetItem* row = tree->currentItem();
-    QString model;
-    QString project;
-    QString imported;
+    // The connection of the list shown, with its own model and project; an
+    // imported project without a device; or the default project.
+    QTreeWidgetItem* row = (m_bSerialShown ? m_pComTree : m_pNetTree)->currentItem();
+    CProjectOpener::Choice choice;
     if (row) {
-        model = row->text(1);
-        project = row->text(2);
-        imported = row->data(0, ImportRole).toString();
-        if (!CDeviceModels::isKnown(model)) {
-            CModalSeam::warning(this, windowTitle(), uiText(QStringLiteral("/msg_model_not_supported")).arg(model));
-            return;
-        }
+        choice.model = row->text(1);
+        choice.project = row->text(2);
+        choice.imported = row->data(0, ImportRole).toString();
+        choice.row = true;
+        choice.serial = m_bSerialShown;
+        choice.client = row->data(0, ClientRole).value<QObject*>();
     } else if (!m_strImportedFile.isEmpty() && CDeviceModels::isKnown(m_strImportedModel)) {
-        // An imported project without a device.
-        model = m_strImportedModel;
-        imported = m_strImportedFile;
-        project = QFileInfo(imported).completeBaseName();
+        choice.model = m_strImportedModel;
+        choice.imported = m_strImportedFile;
+        choice.project = QFileInfo(choice.imported).completeBaseName();
     } else {
-        model = defaultModel();
-        project = defaultModel();
+        choice = CProjectOpener::defaultChoice();
     }
 
-    // The project file. A refused OK changes nothing, so the next one starts
-    // from the same project root; nothing falls back to the working folder,
-    // and nothing opens over a file that is damaged or held by another program.
-    QString folder;
-    QString path;
-    if (!chooseProjectFile(model, project, imported, &folder, &path))
-        return;
-    // One copy of the program at a time on a project; the claim lasts as
-    // long as the program.
-    QString detail;
-    const CDataBaseProject::FileState state = CDataBaseProject::claimProjectFile(path)
-        ? CDataBaseProject::probe(path, &detail)
-        : CDataBaseProject::OpenElsewhere;
-    if (state != CDataBaseProject::Usable) {
-        CDataBaseProject::releaseProjectFile();
-        qWarning("Project file %s not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));
-        CModalSeam::warning(this, windowTitle(),
-                            CDataBaseProject::stateText(state, path) + QLatin1Char('\n') + uiText(QStringLiteral("/msg_no_project_opened")));
-        g_dbPath.clear();
-        return;
-    }
-
-    // Status and card queries: to the chosen connection's device, whose
-    // routing and cards the wall is to show; without a row, through the
-    // link every one-link command takes.
-    if (row)
-        queryChosenDevice(row);
-    else
-        CLinks::oneLink([](auto& mgr) {
-            mgr.sendGetStatus();
-            mgr.sendSearchBoardType();
-        });
-
-    // The model, the port count and the project of the chosen connection.
-    setMachineType(model);
-    g_projectName = project;
-    if (row) {
-        if (m_bSerialShown)
-            g_serialClientMgr->sendText57(QStringLiteral("/^Version;"));
-        else
-            g_tcpClientMgr->sendText57(QStringLiteral("/^Version;"));
-    }
-
-    // The folder and file chosen above; the dialog ends, and the rest runs
-    // before the event loop starts.
-    g_projectDir = folder;
-    g_dbPath = path;
-    done(1);
-
-    // The project database and its model. From here on the file is the
-    // project: gone, emptied or replaced, it is never made anew.
-    const bool storable = CProjectFile::canCreateIn(QFileInfo(g_dbPath).absolutePath());
-    CDataBaseProject db(g_dbPath);
-    CDataBaseProject::keepOpenedFile(g_dbPath);
-    if (db.getMachineType().isEmpty())
-        db.recordMachineType(model);
-
-    // The input tree (the modes load last, below).
-    const bool haveInputs = db.loadInputTreeFromDb(db.m_pQuery);
-
-    // The partition tree, with an instance of its own: this one runs no
-    // statement after it.
-    db.loadPartitionTreeFromDb();
-    // The unlock password as opened, for a lock after the file is gone.
-    QString password;
-    CUnlockPassword::readProjectPassword(&password);
-
-    // The application-wide dialogs, which read the model and port count.
-    g_dlgAbout = new CDlgAbout;
-    g_dlgKeyboard = new CDlgKeyboard;
-    g_dlgDebugTool = new CDlgDebugTool;
-    g_dlgChangePassword = new CDlgChangePassword;
-    g_dlgCorrespondenceTable = new CDlgCorrespondenceTable;
-    g_dlgFeedBack = new CDlgFeedBack;
-
-    // The central area and the window.
-    if (g_mainWindow) {
-        g_mainWindow->showMainWindow();
-        if (g_nPorts > 31)
-            g_mainWindow->showMaximized();
-    }
-
-    // A new project gets the default input tree.
-    if (!haveInputs && g_inputTree)
-        g_inputTree->f_initTree();
-
-    // The modes.
-    if (g_combineTree)
-        g_combineTree->loadModes();
-
-    if (!storable)
-        CModalSeam::warning(g_mainWindow, windowTitle(),
-                            uiText(QStringLiteral("/msg_folder_not_writable"))
-                                .arg(QDir::toNativeSeparators(QFileInfo(g_dbPath).absolutePath()), g_projectName));
+    // A refused OK keeps the dialog, its rows and the globals as they were.
+    const CProjectOpener::Result result = CProjectOpener::open(choice, [this] { done(1); });
+    if (!result.opened)
+        CModalSeam::warning(this, windowTitle(), result.refusal);
 }

@@ -9,8 +9,8 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The first window: the network and serial connections, and the accept step
-// that opens the project of the chosen device and shows the main window.
+// The first window: the network and serial connections, and the project to
+// open; OK hands the choice to CProjectOpener and shows its refusal.
 class CDlgStartSet : public QDialog
 {
     Q_OBJECT
@@ -22,8 +22,7 @@ public:
     // Sets g_machineType and g_nPorts from one of the six model names;
     // any other text is refused (false) and changes nothing.
     static bool setMachineType(const QString& model);
-    // The model's folder under the project root, made when missing; empty
-    // for a model that is not one of the six.
+    // CProjectOpener::projectFolder.
     static QString projectFolder(const QString& model);
     static QString dbPath();
 
@@ -65,13 +64,6 @@ private:
     void sl_remove();
     QTreeWidgetItem* insertRow(QTreeWidget* tree, const QString& where, const QString& model,
                                const QString& project, QObject* client, const QString& imported);
-    // The project folder and database file of the model and project name,
-    // or of the imported file; false (with a message) when no safe place can
-    // be given. The project globals are not touched.
-    // The status and card queries to the device of the chosen row.
-    void queryChosenDevice(QTreeWidgetItem* row);
-    bool chooseProjectFile(const QString& model, const QString& project, const QString& imported, QString* folder,
-                           QString* path);
     bool m_bSerialShown = false;
 };
 

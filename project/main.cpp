@@ -35,6 +35,8 @@ int main(int argc, char* argv[])
     g_mainWindow = &window;
     window.applyWindowLook();
 
+    // The start dialog's OK opens the chosen project (CProjectOpener) and
+    // shows the window; left otherwise, nothing is opened.
     g_dlgStartSet = new CDlgStartSet;
     if (g_dlgStartSet->exec() == 0) {
         g_mainWindow = nullptr;

@@ -16,6 +16,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
+#include "project/CProjectOpener.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CSerialPortLister.h"
@@ -392,6 +393,54 @@ private slots:
         QCOMPARE(g_projectName, QStringLiteral("KORVA-NEX3232"));
         QCOMPARE(QFileInfo(g_dbPath).fileName(), QStringLiteral("KORVA-NEX3232.db"));
         QVERIFY(QFileInfo(g_dbPath).absolutePath().endsWith("/KORVA-NEX3232"));
+    }
+
+    // The opener ends its chooser once the file is named and the model set,
+    // before anything is loaded or shown; a refusal never ends it and sets
+    // no global.
+    void openerEndsTheChooserBeforeLoading_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("refusal");  // the refusal's key; empty: opens
+        QTest::newRow("the default project") << "KORVA-NEX3232" << "KORVA-NEX3232" << "";
+        QTest::newRow("a model not of the six") << "KORVA-NEX4848" << "Show" << "/msg_model_not_supported";
+        QTest::newRow("a name out of the folder") << "KORVA-NEX0808" << "../escape" << "/msg_project_name_unusable";
+    }
+
+    void openerEndsTheChooserBeforeLoading()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, project);
+        QFETCH(QString, refusal);
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        const QString root = g_projectDir;
+        CProjectOpener::Choice choice;
+        choice.model = model;
+        choice.project = project;
+        int ended = 0;
+        QStringList seenAtEnd;
+        const CProjectOpener::Result result = CProjectOpener::open(choice, [&] {
+            ++ended;
+            seenAtEnd << g_machineType << QString::number(g_nPorts) << QFileInfo(g_dbPath).fileName()
+                      << QString::number(m_window->isVisible()) << QString::number(g_dlgAbout != nullptr);
+        });
+        if (!refusal.isEmpty()) {
+            QVERIFY(!result.opened);
+            QVERIFY2(result.refusal.startsWith(uiText(refusal).section(QLatin1Char('%'), 0, 0)),
+                     qPrintable(result.refusal));
+            QCOMPARE(ended, 0);
+            QCOMPARE(g_projectDir, root);
+            QVERIFY(g_machineType.isEmpty() && g_dbPath.isEmpty());
+            QVERIFY(!m_window->isVisible());
+            return;
+        }
+        QVERIFY(result.opened);
+        QCOMPARE(ended, 1);
+        QCOMPARE(seenAtEnd, QStringList({model, "32", project + ".db", "0", "0"}));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(g_dlgAbout);
     }
 
     // OK stays the start dialog's default whichever key has the focus:
