@@ -13,6 +13,7 @@
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "project/CLiveSnapshot.h"
+#include "project/CModeApplier.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/CMonitorMgr.h"
@@ -303,32 +304,7 @@ bool CCombineWidgetTree::deleteSelectedModes()
 
 bool CCombineWidgetTree::applyCurrentMode()
 {
-    if (CLockNotice::refuseWhenLocked(this))
-        return false;
-    CCombineCase* mode = currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr;
-    if (!mode)
-        return false;
-    // Every row is read before anything changes, and the partition table,
-    // the one write, goes before the wall, the strip and the resend.
-    CModeStore::ModeRows rows;
-    QString why;
-    if (!CModeStore::readMode(mode->m_strName, &rows, &why)) {
-        report(uiText(QStringLiteral("/msg_mode_unreadable"))
-                   .arg(mode->m_strName, why));
-        return false;
-    }
-    if (!CModeStore::restorePartitions(rows.partitions)) {
-        report(uiText(QStringLiteral("/msg_mode_partitions_not_restored"))
-                   .arg(mode->m_strName));
-        return false;
-    }
-    // The partitions first: the windows are linked to them by name.
-    emit partitionsRestored(rows.checkedPartitions);
-    emit sceneRowsRead(mode, rows.scene, rows.zoom);
-    CModeStore::resendRouting(rows.scene);
-    CModeStore::restoreMonitorRows(rows.monitors);
-    emit modeApplied(mode->m_strName);
-    return true;
+    return CModeApplier::instance()->apply(currentItem() ? g_combineMgr->caseFor(currentItem()) : nullptr);
 }
 
 void CCombineWidgetTree::f_loadScene(CCombineCase* mode)
@@ -345,9 +321,7 @@ void CCombineWidgetTree::f_loadMonitors(CCombineCase* mode)
 
 void CCombineWidgetTree::f_loadPartitions(CCombineCase* mode)
 {
-    QList<CPartitionStore::Row> rows;
-    if (CModeStore::restorePartitions(mode->m_strName, &rows))
-        emit partitionsRestored(rows);
+    CModeApplier::instance()->restorePartitions(mode);
 }
 
 void CCombineWidgetTree::f_setRouting(CCombineCase* mode, int output, int input)

@@ -35,10 +35,13 @@ public:
     bool renameCurrentMode(const QString& name);
     // The selected modes go, with their rows.
     bool deleteSelectedModes();
-    // The current mode's partitions, wall and monitor windows come back, and
-    // its routing is resent. A mode that cannot be read, or whose partitions
-    // cannot be stored, changes nothing and is reported.
+    // The current mode applied (CModeApplier::apply): its partitions, wall
+    // and monitor windows come back, and its routing is resent. A mode that
+    // cannot be read, or whose partitions cannot be stored, changes nothing
+    // and is reported.
     bool applyCurrentMode();
+    // A failed operation's message, over the tree.
+    void report(const QString& text);
 
     // The live picture into the mode, on the caller's database use: the
     // wall's tiles, the monitor windows and the partitions (snapshots and rows).
@@ -69,17 +72,6 @@ public:
     // This tree started the current drag; set and cleared by CDragSources.
     bool m_bDragSource = false;
 
-signals:
-    // The partition table now holds a mode's partitions, these as they were
-    // read and checked; the partition tree takes them as the registry and
-    // its items.
-    void partitionsRestored(const QList<CPartitionStore::Row>& partitions);
-    // An applied mode's wall rows, read and not yet shown: the wall takes
-    // them (tiles, routing, names, zoom) before the routing is resent.
-    void sceneRowsRead(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom);
-    // The wall, strip and partitions of a mode are back.
-    void modeApplied(const QString& name);
-
 public slots:
     void sl_AddChild();
     void sl_RenameEdit();
@@ -99,7 +91,6 @@ private:
     // The live picture into the mode, in one transaction.
     bool saveLivePicture(CCombineCase* mode, bool insert);
     bool nameUsable(const QString& name) const;
-    void report(const QString& text);
 
     QTreeWidgetItem* m_pHeaderItem = nullptr;
 };

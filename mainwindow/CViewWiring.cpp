@@ -13,9 +13,11 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
+#include "mainwindow/CLockNotice.h"
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/COutPutMgr.h"
+#include "project/CModeApplier.h"
 #include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
 #include "project/CScreenState.h"
@@ -127,11 +129,31 @@ CViewWiring::CViewWiring()
     s_connections << QObject::connect(g_saveOutputProgramGroup, &CSaveOutputProgramGroup::colourChanged,
                                       &CScreenView::repaintWall);
 
-    // A mode dropped on the wall: the mode tree applies its current mode.
-    s_connections << QObject::connect(g_combineMgr, &CCombineMgr::applyRequested, [] {
+    // A mode dropped on the wall is the mode tree's current one. Its apply
+    // hands the partitions to the partition tree and the rows to the wall;
+    // a refusal or failure is told over the mode tree.
+    g_combineMgr->setCurrentItemSource(
+        []() -> QTreeWidgetItem* { return g_combineTree ? g_combineTree->currentItem() : nullptr; });
+    CModeApplier* applier = CModeApplier::instance();
+    s_connections << QObject::connect(applier, &CModeApplier::lockRefused, [] {
         if (g_combineTree)
-            g_combineTree->applyCurrentMode();
+            CLockNotice::showLockedNotice(g_combineTree);
     });
+    s_connections << QObject::connect(applier, &CModeApplier::failed, [](const QString& text) {
+        if (g_combineTree)
+            g_combineTree->report(text);
+    });
+    s_connections << QObject::connect(applier, &CModeApplier::partitionsRestored,
+                                      [](const QList<CPartitionStore::Row>& rows) {
+                                          if (g_saveOutputProgram)
+                                              g_saveOutputProgram->takePartitions(rows);
+                                      });
+    s_connections << QObject::connect(
+        applier, &CModeApplier::sceneRowsRead,
+        [](CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom) {
+            if (g_screenView)
+                g_screenView->loadSceneRows(mode, rows, zoom);
+        });
 
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::outCardTypesChanged,
                                       &CScreenView::showOutputCardTypes);
@@ -147,6 +169,7 @@ CViewWiring::~CViewWiring()
         QObject::disconnect(c);
     s_connections.clear();
     CModeStore::setStripLinks({});
+    g_combineMgr->setCurrentItemSource({});
     CDataBaseProject::setInputTreeLoader({});
     CDataBaseProject::setPartitionTreeLoader({});
     CDataBaseProject::setChangoverTreeLoader({});
@@ -155,13 +178,6 @@ CViewWiring::~CViewWiring()
 
 void CViewWiring::connectTrees()
 {
-    QObject::connect(g_combineTree, &CCombineWidgetTree::partitionsRestored, g_saveOutputProgram,
-                     &CSaveOutputProgram::takePartitions);
-    QObject::connect(g_combineTree, &CCombineWidgetTree::sceneRowsRead,
-                     [](CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom) {
-                         if (g_screenView)
-                             g_screenView->loadSceneRows(mode, rows, zoom);
-                     });
     g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
         if (g_screenView)
             g_screenView->restoreScreens(keys, changeover);

@@ -10,8 +10,9 @@
 // window and then the keypad, a new switch type to the switch-type bar and
 // the keypad, a changed window (its linked partition's
 // input) to the strip, the card lists to the wall and the input tree, the
-// select-mode requests to the main window, a mode's apply request (a drop on
-// the wall) to the mode tree, the wall's partition requests (new, merge,
+// select-mode requests to the main window, a mode's apply (a drop on the
+// wall) to the partition tree and the wall (its refusals over the mode
+// tree), the wall's partition requests (new, merge,
 // recall on a drop) to the partition tree and a partition's new colour to the
 // wall; lends the strip to the modes (its rebuild and partition linkage) and
 // hands the project file the trees' and the wall's loaders. The
@@ -27,9 +28,8 @@ public:
     CViewWiring(const CViewWiring&) = delete;
     CViewWiring& operator=(const CViewWiring&) = delete;
 
-    // The main window's trees, once it has made them: a mode's partitions
-    // come back into the partition tree; a changeover's recall rebuilds the
-    // wall and the strip (while they exist).
+    // The main window's trees, once it has made them: a changeover's recall
+    // rebuilds the wall and the strip (while they exist).
     void connectTrees();
 
 private:

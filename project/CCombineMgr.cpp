@@ -14,3 +14,14 @@ CCombineCase* CCombineMgr::caseFor(QTreeWidgetItem* item) const { return RecordM
 CCombineCase* CCombineMgr::newCase(QTreeWidgetItem* item) { return RecordMap::create(m_cases, item); }
 CCombineCase* CCombineMgr::setCase(QTreeWidgetItem* item, CCombineCase* mode) { return RecordMap::set(m_cases, item, mode); }
 void CCombineMgr::deleteCase(QTreeWidgetItem* item) { RecordMap::destroy(m_cases, item); }
+
+CCombineCase* CCombineMgr::currentCase() const
+{
+    QTreeWidgetItem* item = m_currentItem ? m_currentItem() : nullptr;
+    return item ? caseFor(item) : nullptr;
+}
+
+void CCombineMgr::setCurrentItemSource(std::function<QTreeWidgetItem*()> source)
+{
+    m_currentItem = std::move(source);
+}

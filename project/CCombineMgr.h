@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QObject>
 
+#include <functional>
+
 class CCombineCase;
 class QTreeWidgetItem;
 
@@ -32,14 +34,17 @@ public:
     // referred to it; nothing when the item has no entry. Nothing calls it.
     void deleteCase(QTreeWidgetItem* item);
 
-    // A mode dropped on the wall: the mode tree applies its current mode.
-    void requestApply() { emit applyRequested(); }
+    // The mode of the mode tree's current item, which a drop applies; null
+    // when none. The tree's current item comes from the source the wiring
+    // hands in (none without a mode tree).
+    CCombineCase* currentCase() const;
+    void setCurrentItemSource(std::function<QTreeWidgetItem*()> source);
 
     QMap<QTreeWidgetItem*, CCombineCase*> m_cases; // the mode of each mode tree item
     QList<QTreeWidgetItem*> m_items;               // mode items in tree order (kept by the mode tree)
 
-signals:
-    void applyRequested();
+private:
+    std::function<QTreeWidgetItem*()> m_currentItem;
 };
 
 #endif

@@ -861,6 +861,29 @@ private slots:
         QCOMPARE(sqlRows("SELECT ced_Name FROM CExerciseData"), QStringList{"L"});
     }
 
+    // A mode drag begun before the lock and dropped after it applies
+    // nothing: the drop uses the tree's flag, the locked notice is shown once.
+    void lockOvertakesAModeDrag()
+    {
+        connectSimulator();
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Before")));
+        relayout(2, 2);
+        const QStringList before = livePicture();
+        QStringList asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r.text;
+            return CModalSeam::Answer();
+        });
+        CommandRecorder sent;
+        g_combineTree->m_bDragSource = true;  // the drag started while unlocked
+        m_window->m_bLocked = true;
+        dragModeOnto(modeItem(QStringLiteral("Before")), 1);
+        m_window->m_bLocked = false;
+        QCOMPARE(asked, QStringList{uiText("/screen_is_locked")});
+        QCOMPARE(livePicture(), before);
+        QVERIFY(sent.isEmpty());
+    }
+
     // While locked, Control and the wheel leave the zoom alone (each step
     // says the screen is locked), so Update Mode stores the zoom of before.
     void lockedWheelKeepsTheStoredZoom()

@@ -1,5 +1,6 @@
 #include "wall/CScreenItem.h"
 
+#include "project/CDropTargets.h"
 #include "project/CInputMgr.h"
 #include "mainwindow/CDragSources.h"
 #include "mainwindow/CInputWidgetTree.h"
@@ -574,17 +575,12 @@ void CScreenItem::switchInputToScreens()
     const int type = g_outPutMgr->m_nSwitchType;
     if (g_screenView)
         g_screenView->m_nDropPort = m_nPort;
-    if (CScreenState::instance()->isSelectAllChecked()) {
-        switchToSelectedItems(type, input);
+    CDropTargets::Drop drop;
+    drop.selectAll = CScreenState::instance()->isSelectAllChecked();
+    drop.selectNone = CScreenState::instance()->isSelectNoneChecked();
+    if (!dropOnWall(&drop))
         return;
-    }
-    if (CScreenState::instance()->isSelectNoneChecked())
-        return;
-    const QList<CSaveOutputProgramChild*> partitions = g_saveOutputProgramGroup->m_children;
-    if (partitions.isEmpty())
-        switchToItem(type, input);
-    else
-        switchToLinkedItems(type, input, partitions);
+    sendSwitchByType(type, input, CDropTargets::outputsOf(drop, g_saveOutputProgramGroup->m_children));
 }
 
 namespace {
@@ -596,98 +592,49 @@ int portOf(QGraphicsItem* item)
     return tile ? tile->m_nPort : 0;
 }
 
-bool outputSelected(int output)
-{
-    const CScreenItem* tile = g_outPutMgr->screenItem(output);
-    return tile && tile->isSelected();
-}
-
-// The first partition, in registry order, that holds the output.
-CSaveOutputProgramChild* partitionOf(int output, const QList<CSaveOutputProgramChild*>& partitions)
-{
-    for (CSaveOutputProgramChild* p : partitions)
-        if (p && p->m_outputs.contains(output))
-            return p;
-    return nullptr;
-}
-
 } // namespace
 
-void CScreenItem::switchToSelectedItems(int type, int input)
+bool CScreenItem::dropOnWall(CDropTargets::Drop* drop) const
 {
     QGraphicsScene* scene = g_outPutMgr->m_pScene;
     if (!scene)
-        return;
-    QList<int> outputs;
-    const QList<QGraphicsItem*> items = scene->items();
-    for (QGraphicsItem* item : items)
-        if (item->isSelected() && portOf(item) != 0)
-            outputs << portOf(item);
-    sendSwitchByType(type, input, outputs);
+        return false;
+    drop->port = m_nPort;
+    drop->doubleClick = m_bDoubleClick;
+    // Only what the select modes make the rule read.
+    if (drop->selectAll) {
+        const QList<QGraphicsItem*> items = scene->items();
+        for (QGraphicsItem* item : items)
+            if (item->isSelected() && portOf(item) != 0)
+                drop->stacked << portOf(item);
+    } else if (!drop->selectNone) {
+        const QList<QGraphicsItem*> selected = scene->selectedItems();
+        for (QGraphicsItem* item : selected)
+            drop->selected << portOf(item);
+    }
+    return true;
+}
+
+void CScreenItem::switchToSelectedItems(int type, int input)
+{
+    CDropTargets::Drop drop;
+    drop.selectAll = true;
+    if (dropOnWall(&drop))
+        sendSwitchByType(type, input, CDropTargets::outputsOf(drop, {}));
 }
 
 void CScreenItem::switchToItem(int type, int input)
 {
-    QGraphicsScene* scene = g_outPutMgr->m_pScene;
-    if (!scene)
-        return;
-    const QList<QGraphicsItem*> selected = scene->selectedItems();
-    if (selected.isEmpty())
-        return;
-    if (selected.size() == 1) {
-        const int target = m_bDoubleClick ? portOf(selected.first()) : m_nPort;
-        sendSwitchByType(type, input, {target});
-        return;
-    }
-    QList<int> outputs;
-    for (QGraphicsItem* item : selected)
-        if (portOf(item) != 0)
-            outputs << portOf(item);
-    sendSwitchByType(type, input, outputs);
+    CDropTargets::Drop drop;
+    if (dropOnWall(&drop))
+        sendSwitchByType(type, input, CDropTargets::outputsOf(drop, {}));
 }
 
 void CScreenItem::switchToLinkedItems(int type, int input, const QList<CSaveOutputProgramChild*>& partitions)
 {
-    QGraphicsScene* scene = g_outPutMgr->m_pScene;
-    if (!scene)
-        return;
-    const QList<QGraphicsItem*> selected = scene->selectedItems();
-    if (selected.isEmpty())
-        return;
-    QList<int> outputs;
-    if (selected.size() == 1) {
-        const int target = m_bDoubleClick ? portOf(selected.first()) : m_nPort;
-        const CSaveOutputProgramChild* p = partitionOf(target, partitions);
-        if (!p) {
-            outputs << target;
-        } else if (!m_bDoubleClick) {
-            outputs = p->m_outputs;
-        } else {
-            for (int out : p->m_outputs)
-                if (outputSelected(out))
-                    outputs << out;
-        }
-        sendSwitchByType(type, input, outputs);
-        return;
-    }
-    QList<const CSaveOutputProgramChild*> used;
-    for (QGraphicsItem* item : selected) {
-        const int port = portOf(item);
-        if (port == 0)
-            continue;
-        const CSaveOutputProgramChild* p = partitionOf(port, partitions);
-        if (!p) {
-            outputs << port;
-            continue;
-        }
-        if (used.contains(p))
-            continue;
-        used << p;
-        for (int out : p->m_outputs)
-            if (outputSelected(out))
-                outputs << out;
-    }
-    sendSwitchByType(type, input, outputs);
+    CDropTargets::Drop drop;
+    if (dropOnWall(&drop))
+        sendSwitchByType(type, input, CDropTargets::outputsOf(drop, partitions));
 }
 
 void CScreenItem::sendSwitchByType(int type, int input, QList<int> outputs)

@@ -10,6 +10,8 @@
 #include <QStaticText>
 #include <QVector>
 
+#include "project/CDropTargets.h"
+
 class CSaveOutputProgramChild;
 
 // One output screen of the wall: paints its output record's colour, name and
@@ -38,8 +40,11 @@ public:
     // Side of the smallest square grid holding n tiles.
     int gridSideFor(int n) const;
 
-    // The routing request of a drop or a double-click.
+    // The routing request of a drop or a double-click: the outputs come
+    // from CDropTargets::outputsOf.
     void switchInputToScreens();
+    // The same rule with one select mode or partition list: select all; no
+    // partitions; these partitions.
     void switchToSelectedItems(int type, int input);
     void switchToItem(int type, int input);
     void switchToLinkedItems(int type, int input, const QList<CSaveOutputProgramChild*>& partitions);
@@ -55,6 +60,9 @@ private slots:
     void sl_inputDoubleClicked();
 
 private:
+    // The tile, the double-click flag and the wall's selection as the drop's
+    // select modes need them; false without a wall scene.
+    bool dropOnWall(CDropTargets::Drop* drop) const;
     // A text laid out once and drawn until the text or the font changes.
     struct LaidOutText
     {

@@ -11,8 +11,8 @@
 #include "project/CModelTable.h"
 
 #include "project/CChangoverCase.h"
-#include "project/CCombineMgr.h"
 #include "project/CCombineCase.h"
+#include "project/CModeApplier.h"
 #include "project/CModeStore.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -648,7 +648,7 @@ bool CScreenView::dropMode()
 {
     if (!CDragSources::take(CDragSources::ModeTree))
         return false;
-    g_combineMgr->requestApply();
+    CModeApplier::instance()->applyCurrent();
     return true;
 }
 

@@ -93,8 +93,8 @@ public:
     // does not fit the model).
     bool loadOutputFrames();
     // The mode branch of a drop on a tile: when the mode tree started the
-    // drag, takes the tree's flag and asks the mode model for an apply
-    // (g_combineMgr->requestApply(), which the mode tree answers); true then.
+    // drag, takes the tree's flag and applies the tree's current mode
+    // (CModeApplier::applyCurrent); true then.
     static bool dropMode();
 
     // The context menu and its edits.
