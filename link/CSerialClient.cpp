@@ -11,7 +11,7 @@
 CSerialClient::CSerialClient()
 {
     createTimer(this);
-    connect(m_pTimer, SIGNAL(timeout()), this, SLOT(sl_timerOut()));
+    connect(m_pTimer, &QTimer::timeout, this, &CSerialClient::sl_timerOut);
 }
 
 CSerialClient::~CSerialClient()
@@ -56,7 +56,7 @@ bool CSerialClient::openPort()
 void CSerialClient::connectReadyRead()
 {
     if (g_serialPort)
-        connect(g_serialPort, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()), Qt::UniqueConnection);
+        connect(g_serialPort, &QIODevice::readyRead, this, &CSerialClient::sl_recvMessage, Qt::UniqueConnection);
 }
 
 void CSerialClient::reconnect()

@@ -9,7 +9,7 @@
 CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
 {
     createTimer(this);
-    connect(m_pTimer, SIGNAL(timeout()), this, SLOT(sl_timerOut()));
+    connect(m_pTimer, &QTimer::timeout, this, &CTcpClient::sl_timerOut);
     setReadBufferSize(kReadBufferBytes);
     // A command must not wait behind Nagle's algorithm.
     connect(this, &QAbstractSocket::connected, this,
@@ -22,13 +22,16 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
 CTcpClient::~CTcpClient()
 {
     qDebug() << "~TCPClient";
+    // The socket's own destructor still says disconnected(): this client's
+    // slots are gone by then.
+    disconnect(this, nullptr, this, nullptr);
 }
 
 void CTcpClient::connectSignals()
 {
-    connect(this, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
-    connect(this, SIGNAL(connected()), this, SLOT(sl_netconnected()));
-    connect(this, SIGNAL(disconnected()), this, SLOT(sl_netdisconnected()));
+    connect(this, &QIODevice::readyRead, this, &CTcpClient::sl_recvMessage);
+    connect(this, &QAbstractSocket::connected, this, &CTcpClient::sl_netconnected);
+    connect(this, &QAbstractSocket::disconnected, this, &CTcpClient::sl_netdisconnected);
     // A socket that cannot be made (too few file descriptors) is said, not
     // only retried.
     connect(this, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {

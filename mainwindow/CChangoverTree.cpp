@@ -104,10 +104,10 @@ CChangoverTree::~CChangoverTree()
 
 void CChangoverTree::fillContextMenu(QMenu& menu)
 {
-    QAction* add = menu.addAction(tr("新建切换关系"), this, SLOT(sl_add()));
-    QAction* del = menu.addAction(tr("删除"), this, SLOT(sl_del()));
-    QAction* rename = menu.addAction(tr("修改名字"), this, SLOT(sl_reName()));
-    QAction* update = menu.addAction(tr("保存当前切换关系"), this, SLOT(sl_curUpdate()));
+    QAction* add = menu.addAction(tr("新建切换关系"), this, &CChangoverTree::sl_add);
+    QAction* del = menu.addAction(tr("删除"), this, &CChangoverTree::sl_del);
+    QAction* rename = menu.addAction(tr("修改名字"), this, &CChangoverTree::sl_reName);
+    QAction* update = menu.addAction(tr("保存当前切换关系"), this, &CChangoverTree::sl_curUpdate);
     Q_UNUSED(add)
     const bool onRoot = currentItem() && currentItem() == topLevelItem(0);
     for (QAction* action : {del, rename, update})

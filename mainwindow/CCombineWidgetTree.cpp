@@ -424,10 +424,10 @@ void CCombineWidgetTree::sl_Delmodel()
 void CCombineWidgetTree::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu;
-    QAction* add = menu.addAction(uiText("/new_mode"), this, SLOT(sl_AddChild()));
-    QAction* rename = menu.addAction(uiText("/rename_project"), this, SLOT(sl_RenameEdit()));
-    QAction* remove = menu.addAction(uiText("/delete_project"), this, SLOT(sl_Delmodel()));
-    QAction* update = menu.addAction(uiText("/save_project_data"), this, SLOT(sl_curUpdate()));
+    QAction* add = menu.addAction(uiText("/new_mode"), this, &CCombineWidgetTree::sl_AddChild);
+    QAction* rename = menu.addAction(uiText("/rename_project"), this, &CCombineWidgetTree::sl_RenameEdit);
+    QAction* remove = menu.addAction(uiText("/delete_project"), this, &CCombineWidgetTree::sl_Delmodel);
+    QAction* update = menu.addAction(uiText("/save_project_data"), this, &CCombineWidgetTree::sl_curUpdate);
     Q_UNUSED(add);
     if (currentItem() && indexOfTopLevelItem(currentItem()) == 0) {
         rename->setEnabled(false);

@@ -9,8 +9,8 @@
 CDlgChangoverRname::CDlgChangoverRname(QWidget* parent)
     : CNamingDialog(tr("新建切换关系"), tr("确定"), tr("取消"), tr("请输入新的名字"), parent)
 {
-    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_cancel()));
-    connect(m_pLineEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_textchange()));
+    connect(m_pCancelButton, &QAbstractButton::clicked, this, &CDlgChangoverRname::sl_cancel);
+    connect(m_pLineEdit, &QLineEdit::textChanged, this, &CDlgChangoverRname::sl_textchange);
 }
 
 CDlgChangoverRname::~CDlgChangoverRname() = default;

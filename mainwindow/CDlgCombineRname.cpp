@@ -13,8 +13,8 @@ CDlgCombineRname::CDlgCombineRname(QWidget* parent)
 {
     m_pButtonLayout->insertStretch(0);
 
-    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_cancel()));
-    connect(m_pLineEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_setName()));
+    connect(m_pCancelButton, &QAbstractButton::clicked, this, &CDlgCombineRname::sl_cancel);
+    connect(m_pLineEdit, &QLineEdit::textChanged, this, &CDlgCombineRname::sl_setName);
 }
 
 CDlgCombineRname::~CDlgCombineRname() = default;

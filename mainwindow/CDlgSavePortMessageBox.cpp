@@ -111,11 +111,11 @@ CDlgSavePortMessageBox::CDlgSavePortMessageBox(QWidget* parent) : QDialog(parent
     m_pPortEdit->setValidator(new QIntValidator(1, 1000, m_pPortEdit));
     setFixedSize(250, fixedHeight);
 
-    connect(m_pNameEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_ReName()));
-    connect(m_pPortEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_RePort()));
-    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_SureOk()));
-    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_Close()));
-    connect(m_pNameCombo, SIGNAL(currentTextChanged(QString)), this, SLOT(sl_CurrentText()));
+    connect(m_pNameEdit, &QLineEdit::textChanged, this, &CDlgSavePortMessageBox::sl_ReName);
+    connect(m_pPortEdit, &QLineEdit::textChanged, this, &CDlgSavePortMessageBox::sl_RePort);
+    connect(m_pOkButton, &QAbstractButton::clicked, this, &CDlgSavePortMessageBox::sl_SureOk);
+    connect(m_pCancelButton, &QAbstractButton::clicked, this, &CDlgSavePortMessageBox::sl_Close);
+    connect(m_pNameCombo, &QComboBox::currentTextChanged, this, &CDlgSavePortMessageBox::sl_CurrentText);
 
     setWindowTitle(uiText(QStringLiteral("/wintitle_partition")));
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);

@@ -96,17 +96,17 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     m_pAboutMenu->addAction(m_pHelp);
     m_pAboutMenu->addAction(m_pAbout);
 
-    connect(m_pConfigureOutputImage, SIGNAL(triggered()), this, SLOT(sl_OputViewAction()));
-    connect(m_pSaveAs, SIGNAL(triggered()), this, SLOT(sl_saveProject()));
-    connect(m_pQuit, SIGNAL(triggered()), this, SLOT(sl_exit()));
-    connect(m_pSelectNone, SIGNAL(triggered()), this, SLOT(sl_selectNoItem()));
-    connect(m_pSelectAll, SIGNAL(triggered()), this, SLOT(sl_selectAllItems()));
-    connect(m_pChangePassword, SIGNAL(triggered()), this, SLOT(sl_amendPwd()));
-    connect(m_pKeyboard, SIGNAL(triggered()), this, SLOT(sl_keyControl()));
-    connect(m_pDebugTool, SIGNAL(triggered()), this, SLOT(sl_debugTool()));
-    connect(m_pCorrespondence, SIGNAL(triggered()), this, SLOT(sl_relationCorpond()));
-    connect(m_pHelp, SIGNAL(triggered()), this, SLOT(sl_helpAction()));
-    connect(m_pAbout, SIGNAL(triggered()), this, SLOT(sl_aboutAction()));
+    connect(m_pConfigureOutputImage, &QAction::triggered, this, &CMainWindow::sl_OputViewAction);
+    connect(m_pSaveAs, &QAction::triggered, this, &CMainWindow::sl_saveProject);
+    connect(m_pQuit, &QAction::triggered, this, &CMainWindow::sl_exit);
+    connect(m_pSelectNone, &QAction::triggered, this, &CMainWindow::sl_selectNoItem);
+    connect(m_pSelectAll, &QAction::triggered, this, &CMainWindow::sl_selectAllItems);
+    connect(m_pChangePassword, &QAction::triggered, this, &CMainWindow::sl_amendPwd);
+    connect(m_pKeyboard, &QAction::triggered, this, &CMainWindow::sl_keyControl);
+    connect(m_pDebugTool, &QAction::triggered, this, &CMainWindow::sl_debugTool);
+    connect(m_pCorrespondence, &QAction::triggered, this, &CMainWindow::sl_relationCorpond);
+    connect(m_pHelp, &QAction::triggered, this, &CMainWindow::sl_helpAction);
+    connect(m_pAbout, &QAction::triggered, this, &CMainWindow::sl_aboutAction);
     connect(m_pSelectAll, &QAction::changed, this, &CMainWindow::reportSelectModes);
     connect(m_pSelectNone, &QAction::changed, this, &CMainWindow::reportSelectModes);
     reportSelectModes();

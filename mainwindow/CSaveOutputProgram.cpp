@@ -554,12 +554,16 @@ void CSaveOutputProgram::startDrag(Qt::DropActions supportedActions)
 
 void CSaveOutputProgram::fillContextMenu(QMenu* menu)
 {
-    QAction* del = menu->addAction(uiText(QStringLiteral("/delete_partition")), this, SLOT(sl_DelSaveChild()));
-    QAction* rename = menu->addAction(uiText(QStringLiteral("/rename_partition")), this, SLOT(sl_RelSaveChild()));
-    QAction* delAll = menu->addAction(uiText(QStringLiteral("/delete_line")), this, SLOT(sl_DelAllProgram()));
+    QAction* del = menu->addAction(uiText(QStringLiteral("/delete_partition")), this,
+                                   &CSaveOutputProgram::sl_DelSaveChild);
+    QAction* rename = menu->addAction(uiText(QStringLiteral("/rename_partition")), this,
+                                      &CSaveOutputProgram::sl_RelSaveChild);
+    QAction* delAll = menu->addAction(uiText(QStringLiteral("/delete_line")), this,
+                                      &CSaveOutputProgram::sl_DelAllProgram);
     QAction* background =
-        menu->addAction(uiText(QStringLiteral("/set_background")), this, SLOT(sl_SetDefaultColor()));
-    QAction* save = menu->addAction(uiText(QStringLiteral("/save_partition_data")), this, SLOT(sl_SaveRelationship()));
+        menu->addAction(uiText(QStringLiteral("/set_background")), this, &CSaveOutputProgram::sl_SetDefaultColor);
+    QAction* save = menu->addAction(uiText(QStringLiteral("/save_partition_data")), this,
+                                    &CSaveOutputProgram::sl_SaveRelationship);
     QTreeWidgetItem* item = currentItem();
     const bool onRoot = !item || !item->parent();
     for (QAction* action : {del, rename, delAll, save})

@@ -142,16 +142,16 @@ CDlgCutButton::CDlgCutButton(QWidget* parent)
     // The main window may delete the tool bar (and what is on it) first.
     connect(m_pToolBar2, &QObject::destroyed, this, [this] { m_pToolBar2 = nullptr; });
 
-    connect(m_pAuVideoBtn, SIGNAL(clicked()), this, SLOT(sl_AuVideoBtn()));
-    connect(m_pVideoBtn, SIGNAL(clicked()), this, SLOT(sl_VideoBtn()));
-    connect(m_pAudioBtn, SIGNAL(clicked()), this, SLOT(sl_AudioBtn()));
-    connect(m_pCOMBtn, SIGNAL(clicked()), this, SLOT(sl_COMBtn()));
-    connect(m_pInfraredBtn, SIGNAL(clicked()), this, SLOT(sl_InfraredBtn()));
-    connect(m_pRevCOMBtn, SIGNAL(clicked()), this, SLOT(sl_RevCOMBtn()));
-    connect(m_pRevInfraredBtn, SIGNAL(clicked()), this, SLOT(sl_RevInfraredBtn()));
-    connect(m_pAllBtn, SIGNAL(clicked()), this, SLOT(sl_AllBtn()));
-    connect(m_pRefreshBtn, SIGNAL(clicked()), this, SLOT(sl_refreshCardsState()));
-    connect(m_pLockBtn, SIGNAL(clicked()), this, SLOT(sl_lockOrUnlockScreen()));
+    connect(m_pAuVideoBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_AuVideoBtn);
+    connect(m_pVideoBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_VideoBtn);
+    connect(m_pAudioBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_AudioBtn);
+    connect(m_pCOMBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_COMBtn);
+    connect(m_pInfraredBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_InfraredBtn);
+    connect(m_pRevCOMBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_RevCOMBtn);
+    connect(m_pRevInfraredBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_RevInfraredBtn);
+    connect(m_pAllBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_AllBtn);
+    connect(m_pRefreshBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_refreshCardsState);
+    connect(m_pLockBtn, &QAbstractButton::clicked, this, &CDlgCutButton::sl_lockOrUnlockScreen);
 }
 
 CDlgCutButton::~CDlgCutButton()

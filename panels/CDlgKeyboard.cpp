@@ -112,7 +112,7 @@ CDlgKeyboard::~CDlgKeyboard()
 }
 
 void CDlgKeyboard::buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QPushButton** keys, int perRow,
-                                 int rows, const char* slot)
+                                 int rows, void (CDlgKeyboard::*slot)())
 {
     for (int r = 0; r < rows && r < kMaxRows; ++r) {
         auto* row = new QHBoxLayout;
@@ -121,7 +121,7 @@ void CDlgKeyboard::buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QP
             auto* key = new QPushButton(QString::number(n));
             keys[n - 1] = key;
             row->addWidget(key);
-            connect(key, SIGNAL(clicked()), this, slot);
+            connect(key, &QAbstractButton::clicked, this, slot);
         }
         into->addLayout(row);
     }
@@ -138,7 +138,7 @@ void CDlgKeyboard::buildKeys()
     const int perRow = grid ? grid->perRow : 0;
     const int rows = grid ? grid->rows : 0;
 
-    buildPortRows(m_pInputLayout, m_pInputRowLayout, m_pInputBtn, perRow, rows, SLOT(sl_upBtn()));
+    buildPortRows(m_pInputLayout, m_pInputRowLayout, m_pInputBtn, perRow, rows, &CDlgKeyboard::sl_upBtn);
 
     m_pAVBtn = new QPushButton(uiText(QStringLiteral("/button/audio_and_video")));
     m_pAudioBtn = new QPushButton(uiText(QStringLiteral("/button/audio")));
@@ -171,7 +171,7 @@ void CDlgKeyboard::buildKeys()
     m_pSelectAllBtn->setFixedWidth(60);
     m_pOutputLayout = new QVBoxLayout;
     m_pOutputLayout->addWidget(m_pSelectAllBtn);
-    buildPortRows(m_pOutputLayout, m_pOutputRowLayout, m_pOutputBtn, perRow, rows, SLOT(sl_downBtn()));
+    buildPortRows(m_pOutputLayout, m_pOutputRowLayout, m_pOutputBtn, perRow, rows, &CDlgKeyboard::sl_downBtn);
 
     auto* mainLayout = new QVBoxLayout;
     mainLayout->addLayout(m_pInputLayout, 0);
@@ -201,15 +201,15 @@ void CDlgKeyboard::buildKeys()
     if (g_outPutMgr->m_nSwitchType != COutPutMgr::SwitchAudioVideo)
         showSwitchType(g_outPutMgr->m_nSwitchType);
 
-    connect(m_pSelectAllBtn, SIGNAL(clicked()), this, SLOT(sl_OutPutSigBtn()));
-    connect(m_pAVBtn, SIGNAL(clicked()), this, SLOT(sl_AVBtn()));
-    connect(m_pAudioBtn, SIGNAL(clicked()), this, SLOT(sl_AudioBtn()));
-    connect(m_pVoideBtn, SIGNAL(clicked()), this, SLOT(sl_VoideBtn()));
-    connect(m_pRs232Btn, SIGNAL(clicked()), this, SLOT(sl_Rs232Btn()));
-    connect(m_pComAgainstBtn, SIGNAL(clicked()), this, SLOT(sl_comAgainstBtn()));
-    connect(m_pIRBtn, SIGNAL(clicked()), this, SLOT(sl_IRBtn()));
-    connect(m_pIRAgainstBtn, SIGNAL(clicked()), this, SLOT(sl_IRAgainstBtn()));
-    connect(m_pEnterBtn, SIGNAL(clicked()), this, SLOT(sl_EnterBtn()));
+    connect(m_pSelectAllBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_OutPutSigBtn);
+    connect(m_pAVBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_AVBtn);
+    connect(m_pAudioBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_AudioBtn);
+    connect(m_pVoideBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_VoideBtn);
+    connect(m_pRs232Btn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_Rs232Btn);
+    connect(m_pComAgainstBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_comAgainstBtn);
+    connect(m_pIRBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_IRBtn);
+    connect(m_pIRAgainstBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_IRAgainstBtn);
+    connect(m_pEnterBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_EnterBtn);
 }
 
 void CDlgKeyboard::initState()

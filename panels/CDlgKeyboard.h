@@ -108,7 +108,7 @@ private:
     void chooseType(int switchType);
     // Builds rows of port keys into rowLayouts and keys, connected to slot.
     void buildPortRows(QVBoxLayout* into, QHBoxLayout** rowLayouts, QPushButton** keys, int perRow, int rows,
-                       const char* slot);
+                       void (CDlgKeyboard::*slot)());
     // The port of a key from its caption; 0 unless it is that port's key in keys.
     int portOfKey(QPushButton* key, QPushButton* const* keys) const;
     QPushButton* outputKey(int output) const;

@@ -30,8 +30,10 @@ public:
     // Creates an empty case, stores it under the item (replacing any entry
     // without deleting it) and returns it; the item is not added to m_items.
     CChangoverCase* newCase(QTreeWidgetItem* item);
+
+    // Kept though nothing calls it:
     // Deletes the case stored under the item, if any; afterwards no entry
-    // refers to it. Nothing in the system calls it.
+    // refers to it.
     void deleteCase(QTreeWidgetItem* item);
 
     QMap<QTreeWidgetItem*, CChangoverCase*> m_cases; // the case of each changeover item

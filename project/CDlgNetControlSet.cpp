@@ -96,13 +96,13 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
     connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
             [this](const QString& name) { CConnectFields::showModel(this, name); });
 
-    connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
-    connect(m_pIpEdit, SIGNAL(textchanged(QString)), this, SLOT(sl_getIp()));
-    connect(m_pPortEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_getPort()));
-    connect(m_pModelEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_setModel()));
-    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
-    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_close()));
-    connect(m_pImportButton, SIGNAL(clicked()), this, SLOT(sl_selectDBFile()));
+    connect(m_pTestButton, &QAbstractButton::clicked, this, &CDlgNetControlSet::sl_autoCheck);
+    connect(m_pIpEdit, &MyIpAddrEdit::textchanged, this, &CDlgNetControlSet::sl_getIp);
+    connect(m_pPortEdit, &QLineEdit::textChanged, this, &CDlgNetControlSet::sl_getPort);
+    connect(m_pModelEdit, &QLineEdit::textChanged, this, &CDlgNetControlSet::sl_setModel);
+    connect(m_pOkButton, &QAbstractButton::clicked, this, &CDlgNetControlSet::sl_sure);
+    connect(m_pCancelButton, &QAbstractButton::clicked, this, &CDlgNetControlSet::sl_close);
+    connect(m_pImportButton, &QAbstractButton::clicked, this, &CDlgNetControlSet::sl_selectDBFile);
 }
 
 CDlgNetControlSet::~CDlgNetControlSet()
@@ -179,7 +179,7 @@ void CDlgNetControlSet::sl_autoCheck()
     if (!m_pProbeClient) {
         m_pProbeClient = newProbeClient();
         m_pProbeClient->setReadBufferSize(5000);
-        connect(m_pProbeClient.data(), SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+        connect(m_pProbeClient.data(), &QIODevice::readyRead, this, &CDlgNetControlSet::sl_recvMessage);
     }
     m_nPort = sl_getPort();
     m_strIp = m_pIpEdit->text();
@@ -261,7 +261,7 @@ void CDlgNetControlSet::sl_sure()
     CTcpClient* client = m_pProbeClient;
     m_pProbeClient = nullptr;
     if (client) {
-        disconnect(client, SIGNAL(readyRead()), this, SLOT(sl_recvMessage()));
+        disconnect(client, &QIODevice::readyRead, this, &CDlgNetControlSet::sl_recvMessage);
         // A refused client is deleted by the manager: it is not touched again.
         const QString host = client->m_strHost;
         const int port = client->m_nPort;

@@ -135,13 +135,13 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
     connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
             [this](const QString& name) { CConnectFields::showModel(this, name); });
 
-    connect(m_pTestButton, SIGNAL(clicked()), this, SLOT(sl_autoCheck()));
-    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_sure()));
-    connect(m_pCancelButton, SIGNAL(clicked()), this, SLOT(sl_close()));
-    connect(m_pImportButton, SIGNAL(clicked()), this, SLOT(sl_selectDBFile()));
-    connect(m_pPortCombo, SIGNAL(currentTextChanged(QString)), this, SLOT(sl_getHostCom()));
-    connect(m_pBaudCombo, SIGNAL(currentTextChanged(QString)), this, SLOT(sl_getHostBaudRate()));
-    connect(m_pModelEdit, SIGNAL(textChanged(QString)), this, SLOT(sl_setModel()));
+    connect(m_pTestButton, &QAbstractButton::clicked, this, &CDlgSerialControlSet::sl_autoCheck);
+    connect(m_pOkButton, &QAbstractButton::clicked, this, &CDlgSerialControlSet::sl_sure);
+    connect(m_pCancelButton, &QAbstractButton::clicked, this, &CDlgSerialControlSet::sl_close);
+    connect(m_pImportButton, &QAbstractButton::clicked, this, &CDlgSerialControlSet::sl_selectDBFile);
+    connect(m_pPortCombo, &QComboBox::currentTextChanged, this, &CDlgSerialControlSet::sl_getHostCom);
+    connect(m_pBaudCombo, &QComboBox::currentTextChanged, this, &CDlgSerialControlSet::sl_getHostBaudRate);
+    connect(m_pModelEdit, &QLineEdit::textChanged, this, &CDlgSerialControlSet::sl_setModel);
 }
 
 CDlgSerialControlSet::~CDlgSerialControlSet()
@@ -234,7 +234,7 @@ void CDlgSerialControlSet::sl_autoCheck()
     const bool opened = m_pProbeClient->openPort();
     if (g_serialPort) {
         for (CSerialClient* listed : qAsConst(g_serialClientMgr->m_clients))
-            disconnect(g_serialPort, SIGNAL(readyRead()), listed, SLOT(sl_recvMessage()));
+            disconnect(g_serialPort, &QIODevice::readyRead, listed, &CSerialClient::sl_recvMessage);
     }
     if (opened) {
         g_serialPort->write(kProbe, kProbeLen);

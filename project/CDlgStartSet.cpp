@@ -84,15 +84,15 @@ CDlgStartSet::CDlgStartSet(QWidget* parent) : QDialog(parent)
     layout->addLayout(bottom);
     setLayout(layout);
 
-    connect(m_pOkButton, SIGNAL(clicked()), this, SLOT(sl_accept()));
-    connect(m_pExitButton, SIGNAL(clicked()), this, SLOT(sl_close()));
-    connect(m_pSerialRadio, SIGNAL(clicked()), this, SLOT(sl_changeComGroupBox()));
-    connect(m_pNetworkRadio, SIGNAL(clicked()), this, SLOT(sl_changeNETGroupBox()));
+    connect(m_pOkButton, &QAbstractButton::clicked, this, &CDlgStartSet::sl_accept);
+    connect(m_pExitButton, &QAbstractButton::clicked, this, &CDlgStartSet::sl_close);
+    connect(m_pSerialRadio, &QAbstractButton::clicked, this, &CDlgStartSet::sl_changeComGroupBox);
+    connect(m_pNetworkRadio, &QAbstractButton::clicked, this, &CDlgStartSet::sl_changeNETGroupBox);
     // The add and delete buttons act on the list that is shown.
     connect(m_pAddButton, &QPushButton::clicked, this, &CDlgStartSet::sl_add);
     connect(m_pDeleteButton, &QPushButton::clicked, this, &CDlgStartSet::sl_remove);
-    connect(m_pNetTree, SIGNAL(itemSelectionChanged()), this, SLOT(sl_setEnabled()));
-    connect(m_pComTree, SIGNAL(itemSelectionChanged()), this, SLOT(sl_setEnabled()));
+    connect(m_pNetTree, &QTreeWidget::itemSelectionChanged, this, &CDlgStartSet::sl_setEnabled);
+    connect(m_pComTree, &QTreeWidget::itemSelectionChanged, this, &CDlgStartSet::sl_setEnabled);
 
     setFixedSize(600, 300);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);

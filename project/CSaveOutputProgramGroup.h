@@ -35,10 +35,6 @@ public:
     // Removes every entry of the item from m_childOfItem; m_children is not
     // touched. Returns 0.
     int removeItem(QTreeWidgetItem* item);
-    // Creates a partition (no parent), stores it under the item (replacing any
-    // entry without deleting it) and returns it; not added to m_children.
-    // Nothing calls it.
-    CSaveOutputProgramChild* newChild(QTreeWidgetItem* item);
 
     // Registers a partition shown by the item: appended to m_children, stored
     // under the item here and this group under the item in
@@ -66,6 +62,11 @@ public:
     // `shown` accepts (all without it), and announces colourChanged. The
     // stored row keeps its colour. Nothing for a null partition.
     void recolour(CSaveOutputProgramChild* child, const QColor& color, const std::function<bool(int output)>& shown);
+
+    // Kept though nothing calls it:
+    // Creates a partition (no parent), stores it under the item (replacing any
+    // entry without deleting it) and returns it; not added to m_children.
+    CSaveOutputProgramChild* newChild(QTreeWidgetItem* item);
 
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned

@@ -36,31 +36,31 @@ public:
     CSaveOutputProgramGroup* insertGroup(QTreeWidgetItem* item, CSaveOutputProgramGroup* group);
     // The group stored under the item; null when none.
     CSaveOutputProgramGroup* groupOf(QTreeWidgetItem* item) const;
-    // Creates a group (no parent), stores it under the item (replacing any
-    // entry without deleting it) and returns it. Nothing calls it.
-    CSaveOutputProgramGroup* newGroup(QTreeWidgetItem* item);
-
     // The m_portValues entry of a port 1 to 1000; 0 for any other number.
     int valueAt(int port) const;
+
+    // Kept though nothing calls them:
+    // Creates a group (no parent), stores it under the item (replacing any
+    // entry without deleting it) and returns it.
+    CSaveOutputProgramGroup* newGroup(QTreeWidgetItem* item);
     // Stores the value for a port 1 to 1000 and returns it; a value of 0 or a
-    // port outside 1 to 1000 stores nothing and returns 0. Nothing calls it.
+    // port outside 1 to 1000 stores nothing and returns 0.
     int setValueAt(int value, int port);
-    // The value stored for the name; 0 when none. Nothing calls it.
+    // The value stored for the name; 0 when none.
     int valueOfName(const QString& name) const;
     // Stores the value for the name; returns the value stored before (0 when
-    // none). Nothing calls it.
+    // none).
     int setValueOfName(const QString& name, int value);
     // Replaces the first occurrence of the old name in m_names by the new one
     // (unchanged when absent), stores the value for the new name and removes
-    // the old name's entry. Nothing calls it.
+    // the old name's entry.
     void renameName(const QString& oldName, const QString& newName, int value);
     // Removes the first occurrence of the item's column-0 text from m_names,
     // deletes the group stored for the item and removes every m_groupOfItem
     // entry that referred to it. The partition registry
     // (g_saveOutputProgramGroup), which holds the partitions of many items, is
     // never deleted: only this item's entry is removed. Nothing for a null
-    // item. Nothing calls it.
-    // The item's text is read where the tree item's type is known.
+    // item. The item's text is read where the tree item's type is known.
     template <class Item>
     void removeItemName(Item* item)
     {
@@ -71,10 +71,9 @@ public:
     // The same with the item's text given.
     void removeItemNamed(QTreeWidgetItem* item, const QString& text);
     // Empties m_strLastName, m_valueOfName and m_groupOfItem (groups are not
-    // deleted). Nothing calls it.
+    // deleted).
     void clear();
-
-    // Operations with empty bodies; nothing calls them.
+    // Operations with empty bodies.
     void reserved1(int first, int second);
     void reserved2(int value);
     void reserved3(int value);

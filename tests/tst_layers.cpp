@@ -1,8 +1,9 @@
 // Layers: the protocol core (builders, matchers, receive ring) stands on Qt
 // Core alone; the links include nothing above them; the models include no
 // view and their target links no Widgets; no view holds SQL; no circle of
-// includes spans two layers. This executable links the core target only, so
-// it also proves that the core links by itself.
+// includes spans two layers; no source connects by SIGNAL() or SLOT(). This
+// executable links the core target only, so it also proves that the core
+// links by itself.
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 #include "link/protocolglobals.h"
@@ -306,6 +307,48 @@ QStringList sqlIn(const QStringList& files)
     return found;
 }
 
+// The folders the build lists: those the top CMakeLists.txt globs sources in
+// or adds as a subdirectory.
+QStringList buildFolders(const QString& root)
+{
+    static const QRegularExpression globbed(QStringLiteral("\\$\\{CMAKE_CURRENT_SOURCE_DIR\\}/(\\w+)/"));
+    static const QRegularExpression added(QStringLiteral("\\badd_subdirectory\\s*\\(\\s*(\\w+)"));
+    QFile file(QDir(root).filePath(QStringLiteral("CMakeLists.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList folders;
+    for (const QRegularExpression* re : {&globbed, &added}) {
+        auto it = re->globalMatch(text);
+        while (it.hasNext()) {
+            const QString folder = it.next().captured(1);
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+    }
+    folders.sort();
+    return folders;
+}
+
+// "file: line" for each line of code (comments and literals left out) of the
+// files that connects by Qt's SIGNAL() or SLOT() strings.
+QStringList stringConnectsIn(const QStringList& files)
+{
+    static const QRegularExpression form(QStringLiteral("\\b(SIGNAL|SLOT)\\s*\\("));
+    QStringList found;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString code = splitSource(QString::fromUtf8(file.readAll())).code;
+        for (const QString& line : code.split(QLatin1Char('\n'))) {
+            if (form.match(line).hasMatch())
+                found << QFileInfo(path).fileName() + QStringLiteral(": ") + line.trimmed();
+        }
+    }
+    return found;
+}
+
 int collectQtLibraries(dl_phdr_info* info, size_t, void* data)
 {
     const QString name = QFileInfo(QString::fromLocal8Bit(info->dlpi_name)).fileName();
@@ -407,6 +450,57 @@ private slots:
         for (const QString& use : found)
             qWarning("SQL in a view: %s", qPrintable(use));
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 SQL uses in view files").arg(found.size())));
+    }
+
+    // The string-connect scan, on a file of one snippet.
+    void scanFindsStringConnects_data()
+    {
+        QTest::addColumn<QString>("snippet");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("connect") << "connect(b, SIGNAL(clicked()), this, SLOT(sl_ok()));" << true;
+        QTest::newRow("signal to signal") << "connect(a, SIGNAL(done()), this, SIGNAL(finished()));" << true;
+        QTest::newRow("slot alone") << "menu->addAction(text, this, SLOT(sl_add()));" << true;
+        QTest::newRow("single shot") << "QTimer::singleShot(0, this, SLOT(sl_go()));" << true;
+        QTest::newRow("disconnect, spaces") << "disconnect(s, SIGNAL (readyRead()), this, 0);" << true;
+        QTest::newRow("slot as an argument") << "build(rows, SLOT(sl_upBtn()));" << true;
+        QTest::newRow("functor") << "connect(b, &QPushButton::clicked, this, &CDlg::sl_ok);" << false;
+        QTest::newRow("overload") << "connect(s, qOverload<int>(&QSpinBox::valueChanged), this, f);" << false;
+        QTest::newRow("in a comment") << "// connect(b, SIGNAL(clicked()), this, SLOT(sl_ok()));" << false;
+        QTest::newRow("in a block comment") << "/* SIGNAL(clicked()) */ int x;" << false;
+        QTest::newRow("in a literal") << "qDebug() << \"SLOT(sl_ok())\";" << false;
+        QTest::newRow("part of a name") << "Q_SIGNAL void mySLOT(int); void ASIGNAL();" << false;
+    }
+
+    void scanFindsStringConnects()
+    {
+        QFETCH(QString, snippet);
+        QFETCH(bool, flagged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(snippet.toUtf8() + "\nint z;\n");
+        file.close();
+        const QStringList found = stringConnectsIn({path});
+        QVERIFY2(found.isEmpty() != flagged, qPrintable(found.join(QStringLiteral("; "))));
+    }
+
+    // One way to connect: no source of the folders the build lists (tests
+    // and tools included) uses SIGNAL() or SLOT().
+    void noStringConnects()
+    {
+        const QString root = QStringLiteral(VELMORA_SOURCE_DIR);
+        const QStringList folders = buildFolders(root);
+        for (const char* folder : {"link", "project", "mainwindow", "wall", "panels", "tools", "tests", "bench"})
+            QVERIFY2(folders.contains(QLatin1String(folder)), qPrintable(folders.join(QLatin1Char(' '))));
+        QStringList files;
+        for (const QString& folder : folders)
+            files << sourcesIn(QDir(root).filePath(folder));
+        QVERIFY(files.contains(QDir(root).filePath(QStringLiteral("tests/tst_layers.cpp"))));
+        const QStringList found = stringConnectsIn(files);
+        for (const QString& use : found)
+            qWarning("string connect: %s", qPrintable(use));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 lines connect by strings").arg(found.size())));
     }
 
     void linkIncludesNothingAbove()

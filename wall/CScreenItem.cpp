@@ -34,7 +34,7 @@ CScreenItem::CScreenItem(QObject* parent) : QObject(parent), QGraphicsItem(nullp
 {
     init();
     if (g_inputTree)
-        connect(g_inputTree, SIGNAL(doubleClickSend()), this, SLOT(sl_inputDoubleClicked()));
+        connect(g_inputTree, &CInputWidgetTree::doubleClickSend, this, &CScreenItem::sl_inputDoubleClicked);
 }
 
 CScreenItem::~CScreenItem() = default;

@@ -90,7 +90,7 @@ void CScreenView::buildGrid(int rows, int columns)
     updateScrollRange(m_dWallWidth, m_dWallHeight);
 
     m_pZoomTimer = new QTimer(this);
-    connect(m_pZoomTimer, SIGNAL(timeout()), this, SLOT(sl_showTime()));
+    connect(m_pZoomTimer, &QTimer::timeout, this, &CScreenView::sl_showTime);
     m_nDropPort = 0;
 }
 
