@@ -19,7 +19,7 @@
 #include "project/CDlgSerialControlSet.h"
 #include "mainwindow/CDocumentOpener.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/COutPutMgr.h"

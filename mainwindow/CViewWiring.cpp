@@ -13,7 +13,7 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/COutPutMgr.h"
@@ -178,6 +178,8 @@ CViewWiring::~CViewWiring()
 
 void CViewWiring::connectTrees()
 {
+    // One connection for the wall; it goes with the tree.
+    QObject::connect(g_inputTree, &CInputWidgetTree::doubleClickSend, &CScreenView::routeDoubleClickedInput);
     g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
         if (g_screenView)
             g_screenView->restoreScreens(keys, changeover);

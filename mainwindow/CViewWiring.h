@@ -28,8 +28,9 @@ public:
     CViewWiring(const CViewWiring&) = delete;
     CViewWiring& operator=(const CViewWiring&) = delete;
 
-    // The main window's trees, once it has made them: a changeover's recall
-    // rebuilds the wall and the strip (while they exist).
+    // The main window's trees, once it has made them: a double-click in the
+    // input tree routes on the wall; a changeover's recall rebuilds the wall
+    // and the strip (while they exist).
     void connectTrees();
 
 private:

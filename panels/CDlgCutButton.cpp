@@ -4,7 +4,7 @@
 #include "link/CLinks.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CScreenState.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "panels/CTimerRun.h"
 #include "project/CUnlockPassword.h"
