@@ -512,6 +512,31 @@ void CMainWindow::unlock()
     m_strLockedWith.clear();
 }
 
+void CMainWindow::lockFromBar(CDlgCutButton* bar)
+{
+    if (!ensureUnlockPassword(bar))
+        return;
+    bar->showLocked(true);
+    lockAndCloseDialogs();
+    CLockNotice::showLocked(bar);
+}
+
+void CMainWindow::unlockFromBar(CDlgCutButton* bar)
+{
+    switch (askUnlockPassword(bar)) {
+    case UnlockRight:
+        unlock();
+        bar->showLocked(false);
+        break;
+    case UnlockWrong:
+        CLockNotice::showWrongPassword(bar);
+        break;
+    case UnlockCancelled:
+    case UnlockWaiting:
+        break;
+    }
+}
+
 void CMainWindow::sl_lockScreen()
 {
     if (!ensureUnlockPassword(this))
