@@ -3,8 +3,8 @@
 
 #include "link/CLinks.h"
 #include "mainwindow/CDlgChangoverRname.h"
-#include "mainwindow/CDragSources.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CScreenState.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CChangoverCase.h"
@@ -71,6 +71,8 @@ bool rowFits(int port, int rows, int columns)
 CChangoverTree::CChangoverTree(QWidget* parent)
     : QTreeWidget(parent)
 {
+    CDragSources::addTree(this, CDragSources::ChangeoverTree, &m_bDragSource,
+                          [] { return static_cast<QTreeWidget*>(g_changoverTree); });
     setHeaderHidden(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -87,6 +89,7 @@ CChangoverTree::CChangoverTree(QWidget* parent)
 
 CChangoverTree::~CChangoverTree()
 {
+    CDragSources::removeTree(this);
     if (g_changoverTree == this)
         g_changoverTree = nullptr;
     // The items die with the tree; the model must keep neither them nor their cases.

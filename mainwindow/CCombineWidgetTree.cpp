@@ -2,8 +2,8 @@
 
 #include "link/CLinks.h"
 #include "mainwindow/CDlgCombineRname.h"
-#include "mainwindow/CDragSources.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CScreenState.h"
 #include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
@@ -45,6 +45,8 @@ int currentZoom()
 
 CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
 {
+    CDragSources::addTree(this, CDragSources::ModeTree, &m_bDragSource,
+                          [] { return static_cast<QTreeWidget*>(g_combineTree); });
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
@@ -60,6 +62,7 @@ CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
 
 CCombineWidgetTree::~CCombineWidgetTree()
 {
+    CDragSources::removeTree(this);
     // The mode items go with the tree, and their modes with them.
     g_combineMgr->m_items.clear();
     for (int i = 0; i < topLevelItemCount(); ++i)

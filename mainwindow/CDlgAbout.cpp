@@ -1,6 +1,6 @@
 #include "mainwindow/CDlgAbout.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/globals.h"
 
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "mainwindow/CDlgChangePassword.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 
 #include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"

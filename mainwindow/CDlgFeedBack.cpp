@@ -1,6 +1,6 @@
 #include "mainwindow/CDlgFeedBack.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/globals.h"
 
 #include <QDebug>

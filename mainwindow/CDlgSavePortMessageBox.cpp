@@ -1,6 +1,6 @@
 #include "mainwindow/CDlgSavePortMessageBox.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "project/CModalSeam.h"
 #include "project/CSaveOutputProgramChild.h"

@@ -1,8 +1,8 @@
 #include "mainwindow/CDlgUnlockPwd.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CPasswordBackoff.h"
 #include "project/CUnlockPassword.h"

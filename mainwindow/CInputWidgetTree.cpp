@@ -6,11 +6,12 @@
 #include "project/CInputStore.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
-#include "mainwindow/CDragSources.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CInputItems.h"
 #include "project/CScreenState.h"
 #include "panels/CDlgSetInputAttribute.h"
 #include "mainwindow/CMessageBox.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CModalSeam.h"
 #include "project/CModelTable.h"
 #include "project/globals.h"
@@ -46,6 +47,8 @@ CInputWidgetTree::CInputWidgetTree(QWidget* parent)
     , m_groupIcon(CTreeIcons::group())
     , m_inputIcon(CTreeIcons::leaf())
 {
+    CDragSources::addTree(this, CDragSources::InputTree, &m_bDragSource,
+                          [] { return static_cast<QTreeWidget*>(g_inputTree); });
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
     setAcceptDrops(false);
@@ -67,6 +70,7 @@ CInputWidgetTree::CInputWidgetTree(QWidget* parent)
 
 CInputWidgetTree::~CInputWidgetTree()
 {
+    CDragSources::removeTree(this);
     if (g_inputTree == this)
         g_inputTree = nullptr;
     if (!g_inputMgr)
@@ -238,11 +242,7 @@ void CInputWidgetTree::showInputCardTypes()
 
 int CInputWidgetTree::currentInputPort() const
 {
-    QTreeWidgetItem* item = currentItem();
-    if (!item || !item->parent() || !g_inputMgr)
-        return 0;
-    const CInputPort* record = g_inputMgr->port(item->parent(), item);
-    return record ? record->m_nPort : 0;
+    return CInputItems::portOf(currentItem());
 }
 
 void CInputWidgetTree::currentInput(QString* name, int* port) const

@@ -16,8 +16,8 @@ class QTreeWidgetItem;
 // with their inputs. Every change is stored in CInputSignal/CInputSignalItem and
 // kept in step with the input model g_inputMgr (groups and records, its item
 // list m_items and the maps m_itemOfPort/m_portOfItem). Dragging or
-// double-clicking an input starts a routing: the wall reads m_bDragSource and
-// currentInputPort().
+// double-clicking an input starts a routing: the wall reads m_bDragSource (in
+// CDragSources) and the current item's input (CInputItems::portOf).
 class CInputWidgetTree : public QTreeWidget
 {
     Q_OBJECT

@@ -19,7 +19,7 @@
 #include "project/CDlgSerialControlSet.h"
 #include "mainwindow/CDocumentOpener.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
 #include "project/COutPutMgr.h"
@@ -510,6 +510,31 @@ void CMainWindow::unlock()
 {
     m_bLocked = false;
     m_strLockedWith.clear();
+}
+
+void CMainWindow::lockFromBar(CDlgCutButton* bar)
+{
+    if (!ensureUnlockPassword(bar))
+        return;
+    bar->showLocked(true);
+    lockAndCloseDialogs();
+    CLockNotice::showLocked(bar);
+}
+
+void CMainWindow::unlockFromBar(CDlgCutButton* bar)
+{
+    switch (askUnlockPassword(bar)) {
+    case UnlockRight:
+        unlock();
+        bar->showLocked(false);
+        break;
+    case UnlockWrong:
+        CLockNotice::showWrongPassword(bar);
+        break;
+    case UnlockCancelled:
+    case UnlockWaiting:
+        break;
+    }
 }
 
 void CMainWindow::sl_lockScreen()

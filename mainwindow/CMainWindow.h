@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class CDlgCutButton;
 class CSerialClient;
 class CTcpClient;
 class QAction;
@@ -53,6 +54,10 @@ public:
     // Asks for the unlock password and checks it under the shared backoff;
     // while a wait runs only the wait note is shown. Leaves the flag alone.
     static UnlockAnswer askUnlockPassword(QWidget* parent);
+    // The switch-type bar's lock button (asked through CScreenState): the
+    // questions and boxes over the bar, whose caption follows the lock.
+    void lockFromBar(CDlgCutButton* bar);
+    void unlockFromBar(CDlgCutButton* bar);
 
     CTcpClient* createTcpClient();
     CSerialClient* createSerialClient();

@@ -2,7 +2,7 @@
 
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "project/CModalSeam.h"
 #include "project/globals.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/CNamingDialog.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

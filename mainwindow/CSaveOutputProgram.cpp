@@ -3,8 +3,8 @@
 
 #include "link/CLinks.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
-#include "mainwindow/CDragSources.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CScreenState.h"
 #include "project/CChangoverCase.h"
 #include "project/CChangoverMgr.h"
@@ -48,8 +48,10 @@ bool isClosed(const COutPutPort* rec)
 
 CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     : QTreeWidget(parent)
-    , m_defaultColor(0, 100, 180, 255)
 {
+    CDragSources::addTree(this, CDragSources::PartitionTree, &m_bDragSource,
+                          [] { return static_cast<QTreeWidget*>(g_saveOutputProgram); });
+    g_saveOutputProgramGroup->m_defaultColor = CSaveOutputProgramGroup::initialDefaultColor();
     setHeaderHidden(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -71,6 +73,7 @@ QSize CSaveOutputProgram::sizeHint() const
 
 CSaveOutputProgram::~CSaveOutputProgram()
 {
+    CDragSources::removeTree(this);
     if (g_saveOutputProgram == this)
         g_saveOutputProgram = nullptr;
     // Its partitions and their items go with it.
@@ -146,7 +149,7 @@ void CSaveOutputProgram::paintDefault(const QList<CSaveOutputProgramChild*>& chi
         for (int port : child->m_outputs)
             if (COutPutPort* rec = g_outPutMgr->outPort(port))
                 if (closedToo || !isClosed(rec))
-                    rec->m_color = m_defaultColor;
+                    rec->m_color = g_saveOutputProgramGroup->m_defaultColor;
 }
 
 void CSaveOutputProgram::retire(QTreeWidgetItem* item, CSaveOutputProgramChild* child)
@@ -444,7 +447,7 @@ void CSaveOutputProgram::sl_SetDefaultColor()
     const QColor chosen = CModalSeam::getColor(Qt::white, nullptr, QString());
     if (!chosen.isValid())
         return;
-    m_defaultColor = chosen;
+    g_saveOutputProgramGroup->m_defaultColor = chosen;
     QGraphicsScene* scene = g_outPutMgr->m_pScene;
     if (!scene)
         return;
@@ -644,7 +647,7 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     if (name.isEmpty())
         return;
     const COutPutPort* smallest = g_outPutMgr->outPort(*std::min_element(ports.cbegin(), ports.cend()));
-    const QColor color = smallest ? smallest->m_color : m_defaultColor;
+    const QColor color = smallest ? smallest->m_color : g_saveOutputProgramGroup->m_defaultColor;
 
     auto* child = new CSaveOutputProgramChild(nullptr);
     child->m_outputs = ports;

@@ -79,7 +79,6 @@ public:
     void makePartition(const QList<int>& ports, const QColor& color);
     void mergePartitions(QList<int> ports);
 
-    QColor m_defaultColor;
     QTreeWidgetItem* m_pRoot = nullptr;
     // This tree started the current drag; set and cleared by CDragSources.
     bool m_bDragSource = false;

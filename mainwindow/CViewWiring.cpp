@@ -13,7 +13,8 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
+#include "viewbase/CViewHost.h"
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/COutPutMgr.h"
@@ -56,6 +57,19 @@ CViewWiring::CViewWiring()
     s_connections << QObject::connect(screen, &CScreenState::uncheckSelectModesRequested, [] {
         if (g_mainWindow)
             g_mainWindow->uncheckSelectActions();
+    });
+    // The bar's lock button locks and unlocks through the window; the bar
+    // places its tool bar in the window.
+    CViewHost::setMainWindowSource([] { return static_cast<QMainWindow*>(g_mainWindow); });
+    s_connections << QObject::connect(screen, &CScreenState::lockRequested, [](QObject* asker) {
+        auto* bar = qobject_cast<CDlgCutButton*>(asker);
+        if (g_mainWindow && bar)
+            g_mainWindow->lockFromBar(bar);
+    });
+    s_connections << QObject::connect(screen, &CScreenState::unlockRequested, [](QObject* asker) {
+        auto* bar = qobject_cast<CDlgCutButton*>(asker);
+        if (g_mainWindow && bar)
+            g_mainWindow->unlockFromBar(bar);
     });
 
     // A reported route: the wall first, the strip's window of the output,
@@ -169,6 +183,7 @@ CViewWiring::~CViewWiring()
         QObject::disconnect(c);
     s_connections.clear();
     CModeStore::setStripLinks({});
+    CViewHost::setMainWindowSource({});
     g_combineMgr->setCurrentItemSource({});
     CDataBaseProject::setInputTreeLoader({});
     CDataBaseProject::setPartitionTreeLoader({});
@@ -178,6 +193,8 @@ CViewWiring::~CViewWiring()
 
 void CViewWiring::connectTrees()
 {
+    // One connection for the wall; it goes with the tree.
+    QObject::connect(g_inputTree, &CInputWidgetTree::doubleClickSend, &CScreenView::routeDoubleClickedInput);
     g_changoverTree->m_restoreScreens = [](const QList<QGraphicsItem*>& keys, CChangoverCase* changeover) {
         if (g_screenView)
             g_screenView->restoreScreens(keys, changeover);

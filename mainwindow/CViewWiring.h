@@ -8,7 +8,8 @@
 // show it: each received chunk to the console, the link state to the main
 // window's title, each reported route to the wall's tile, the strip's
 // window and then the keypad, a new switch type to the switch-type bar and
-// the keypad, a changed window (its linked partition's
+// the keypad, the bar's lock and unlock requests to the main window (and
+// the main window to the bar for its tool bar), a changed window (its linked partition's
 // input) to the strip, the card lists to the wall and the input tree, the
 // select-mode requests to the main window, a mode's apply (a drop on the
 // wall) to the partition tree and the wall (its refusals over the mode
@@ -28,8 +29,9 @@ public:
     CViewWiring(const CViewWiring&) = delete;
     CViewWiring& operator=(const CViewWiring&) = delete;
 
-    // The main window's trees, once it has made them: a changeover's recall
-    // rebuilds the wall and the strip (while they exist).
+    // The main window's trees, once it has made them: a double-click in the
+    // input tree routes on the wall; a changeover's recall rebuilds the wall
+    // and the strip (while they exist).
     void connectTrees();
 
 private:

@@ -1,37 +1,28 @@
 #ifndef VIEWGLOBALS_H
 #define VIEWGLOBALS_H
 
+#include "viewbase/wallglobals.h"
+
 class CMainWindow;
 class CDlgStartSet;
 class CInputWidgetTree;
 class CSaveOutputProgram;
 class CCombineWidgetTree;
 class CChangoverTree;
-class CScreenView;
-class CMonitorView;
 class CDlgAbout;
-class CDlgKeyboard;
-class CDlgCutButton;
-class CDlgDebugTool;
 class CDlgChangePassword;
-class CDlgCorrespondenceTable;
 class CDlgFeedBack;
 
-// Widgets and application-wide dialogs.
+// The window, its trees and its dialogs; the wall's and the panels' widgets
+// are in viewbase/wallglobals.h.
 extern CMainWindow* g_mainWindow;
 extern CDlgStartSet* g_dlgStartSet;
 extern CInputWidgetTree* g_inputTree;
 extern CSaveOutputProgram* g_saveOutputProgram;
 extern CCombineWidgetTree* g_combineTree;
 extern CChangoverTree* g_changoverTree;
-extern CScreenView* g_screenView;
-extern CMonitorView* g_monitorView;
 extern CDlgAbout* g_dlgAbout;
-extern CDlgKeyboard* g_dlgKeyboard;
-extern CDlgCutButton* g_dlgCutButton;  // the switch-type bar of the central layout
-extern CDlgDebugTool* g_dlgDebugTool;
 extern CDlgChangePassword* g_dlgChangePassword;
-extern CDlgCorrespondenceTable* g_dlgCorrespondenceTable;
 extern CDlgFeedBack* g_dlgFeedBack;
 
 #endif

@@ -1,6 +1,6 @@
 #include "panels/CCardDialogs.h"
 
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "panels/CCardCodes.h"
 #include "project/CInputMgr.h"
 #include "project/CModalSeam.h"

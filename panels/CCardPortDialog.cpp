@@ -2,7 +2,7 @@
 
 #include "link/CLinks.h"
 #include "panels/CCardCodes.h"
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "panels/CCardDialogs.h"
 #include "panels/CWheelGuard.h"
 #include "project/globals.h"

@@ -1,6 +1,6 @@
 #include "panels/CDlgCorrespondenceTable.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 

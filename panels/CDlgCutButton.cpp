@@ -2,16 +2,17 @@
 
 #include "project/CDataBaseProject.h"
 #include "link/CLinks.h"
-#include "mainwindow/CMainWindow.h"
 #include "project/CScreenState.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "panels/CTimerRun.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/CViewHost.h"
+#include "viewbase/wallglobals.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QToolBar>
@@ -135,8 +136,8 @@ CDlgCutButton::CDlgCutButton(QWidget* parent)
     if (g_outPutMgr->m_nSwitchType != COutPutMgr::SwitchAudioVideo)
         showSwitchType(g_outPutMgr->m_nSwitchType);
 
-    if (g_mainWindow)
-        g_mainWindow->addToolBar(Qt::TopToolBarArea, m_pToolBar2);
+    if (QMainWindow* window = CViewHost::mainWindow())
+        window->addToolBar(Qt::TopToolBarArea, m_pToolBar2);
     else
         m_unplaced << m_pToolBar2;
     // The main window may delete the tool bar (and what is on it) first.
@@ -265,37 +266,17 @@ void CDlgCutButton::sl_refreshCardsState()
 
 void CDlgCutButton::sl_lockOrUnlockScreen()
 {
-    if (!g_mainWindow) {
+    if (!CViewHost::mainWindow()) {
         qWarning("No main window: the screen cannot be locked");
         return;
     }
     if (isLocked())
-        unlockScreen();
+        CScreenState::instance()->requestUnlock(this);
     else
-        lockScreen();
+        CScreenState::instance()->requestLock(this);
 }
 
-void CDlgCutButton::lockScreen()
+void CDlgCutButton::showLocked(bool locked)
 {
-    if (!CMainWindow::ensureUnlockPassword(this))
-        return;
-    m_pLockBtn->setText(uiText(QStringLiteral("/button/unlock")));
-    g_mainWindow->lockAndCloseDialogs();
-    CLockNotice::showLocked(this);
-}
-
-void CDlgCutButton::unlockScreen()
-{
-    switch (CMainWindow::askUnlockPassword(this)) {
-    case CMainWindow::UnlockRight:
-        g_mainWindow->unlock();
-        m_pLockBtn->setText(uiText(QStringLiteral("/button/lock")));
-        break;
-    case CMainWindow::UnlockWrong:
-        CLockNotice::showWrongPassword(this);
-        break;
-    case CMainWindow::UnlockCancelled:
-    case CMainWindow::UnlockWaiting:
-        break;
-    }
+    m_pLockBtn->setText(uiText(locked ? QStringLiteral("/button/unlock") : QStringLiteral("/button/lock")));
 }

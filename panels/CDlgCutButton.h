@@ -13,7 +13,8 @@ class CTimerRun;
 // buttons and the clock, all on a tool bar in the main window's top area.
 // The widget itself shows nothing. The chosen type goes to
 // COutPutMgr::m_nSwitchType, and the bar shows the type stored there, whoever
-// chose it; the lock sets and clears CMainWindow::m_bLocked.
+// chose it; the lock button asks the window to lock or unlock the screen
+// (CScreenState::requestLock, requestUnlock).
 class CDlgCutButton : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     // Highlights and disables the button of a switch type, whichever panel
     // chose it; the others get the normal look and are enabled.
     void showSwitchType(int type);
+    // The lock button's caption for a locked or an unlocked screen.
+    void showLocked(bool locked);
 
 public slots:
     void sl_AuVideoBtn();
@@ -72,11 +75,6 @@ private:
     void chooseType(int type);
     // Refuses a press while the screen is locked, with the locked notice.
     bool refusedWhileLocked();
-    // A project without a password gets one chosen first; the lock closes
-    // the dialogs that send or change the project.
-    void lockScreen();
-    // Wrong passwords count in the backoff every password dialog shares.
-    void unlockScreen();
 
     bool m_b288 = false;
     QList<QWidget*> m_unplaced;  // made here and never given a parent

@@ -2,8 +2,8 @@
 
 #include "project/CDataBaseProject.h"
 #include "link/CLinks.h"
-#include "mainwindow/CDialogKeys.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CDialogKeys.h"
+#include "viewbase/CLockNotice.h"
 #include "panels/CReceivedTextView.h"
 #include "project/CModalSeam.h"
 #include "project/CSavedCodeStore.h"

@@ -1,8 +1,8 @@
 #include "panels/CDlgKeyboard.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CDialogKeys.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CDialogKeys.h"
+#include "viewbase/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 

@@ -1,6 +1,6 @@
 #include "project/CConnectFields.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 
 #include "project/globals.h"
 

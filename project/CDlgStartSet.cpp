@@ -3,7 +3,7 @@
 #include "link/CDeviceModels.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
 #include "project/CProjectOpener.h"

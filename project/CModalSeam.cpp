@@ -1,6 +1,6 @@
 #include "project/CModalSeam.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/CModalAsker.h"
 
 #include <QColorDialog>

@@ -71,6 +71,10 @@ public:
     QString m_strName;                                          // empty; the registry's stays empty
     QList<CSaveOutputProgramChild*> m_children;                 // partitions in registration order; not owned
     QMap<QTreeWidgetItem*, CSaveOutputProgramChild*> m_childOfItem; // tree item to partition
+    // The colour of tiles outside every partition and of new partitions; the
+    // partition tree sets it back to this blue when it is made.
+    static QColor initialDefaultColor() { return QColor(0, 100, 180, 255); }
+    QColor m_defaultColor = initialDefaultColor();
 
 signals:
     void newRequested(const QList<int>& ports, const QColor& color);

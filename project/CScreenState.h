@@ -46,6 +46,10 @@ public:
     void requestSelectAllCheckable(bool checkable) { emit selectAllCheckableRequested(checkable); }
     void requestSelectNoneCheckable(bool checkable) { emit selectNoneCheckableRequested(checkable); }
     void requestUncheckSelectModes() { emit uncheckSelectModesRequested(); }
+    // Asks the window to lock or unlock the screen for the asker (the
+    // switch-type bar), over which it asks the operator.
+    void requestLock(QObject* asker) { emit lockRequested(asker); }
+    void requestUnlock(QObject* asker) { emit unlockRequested(asker); }
 
 signals:
     void lockChanged(bool locked);
@@ -53,6 +57,8 @@ signals:
     void selectAllCheckableRequested(bool checkable);
     void selectNoneCheckableRequested(bool checkable);
     void uncheckSelectModesRequested();
+    void lockRequested(QObject* asker);
+    void unlockRequested(QObject* asker);
 
 private:
     bool m_bLocked = false;

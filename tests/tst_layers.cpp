@@ -1,9 +1,9 @@
 // Layers: the protocol core (builders, matchers, receive ring) stands on Qt
 // Core alone; the links include nothing above them; the models include no
-// view and their target links no Widgets; no view holds SQL; no circle of
-// includes spans two layers; no source connects by SIGNAL() or SLOT(). This
-// executable links the core target only, so it also proves that the core
-// links by itself.
+// view and their target links no Widgets; no view holds SQL; the wall and the
+// panels include nothing of the window; no circle of includes spans two
+// layers; no source connects by SIGNAL() or SLOT(). This executable links the
+// core target only, so it also proves that the core links by itself.
 #include "link/CMacCodeKorvaNex.h"
 #include "link/CReceiveRing.h"
 #include "link/protocolglobals.h"
@@ -24,10 +24,13 @@
 
 namespace {
 
-const QStringList kViewFolders = {QStringLiteral("wall"), QStringLiteral("panels"), QStringLiteral("mainwindow")};
+const QStringList kViewFolders = {QStringLiteral("viewbase"), QStringLiteral("wall"), QStringLiteral("panels"),
+                                   QStringLiteral("mainwindow")};
+// The window's folder, above the wall and the panels.
+const QStringList kWindowFolder = {QStringLiteral("mainwindow")};
 // What link/ may not reach: the models' folder and the views'.
-const QStringList kAboveLinks = {QStringLiteral("project"), QStringLiteral("wall"), QStringLiteral("panels"),
-                                 QStringLiteral("mainwindow")};
+const QStringList kAboveLinks = {QStringLiteral("project"), QStringLiteral("viewbase"), QStringLiteral("wall"),
+                                 QStringLiteral("panels"), QStringLiteral("mainwindow")};
 // What the links-and-models target may link.
 const QStringList kModelLibraries = {QStringLiteral("velmoraproto"), QStringLiteral("Qt5::Core"),
                                      QStringLiteral("Qt5::Gui"),     QStringLiteral("Qt5::Network"),
@@ -99,6 +102,12 @@ QStringList includesInto(const QStringList& files, const QStringList& folders, c
 QStringList viewIncludesIn(const QString& dir, const QSet<QString>& views)
 {
     return includesInto(sourcesIn(dir), kViewFolders, views);
+}
+
+// "file: include" for each include of a header of the window's folder.
+QStringList windowIncludesIn(const QStringList& files, const QString& root)
+{
+    return includesInto(files, kWindowFolder, headersIn(root, kWindowFolder));
 }
 
 // The folders among dirs that hold the Qt header name (e.g. "QWidget").
@@ -394,6 +403,47 @@ private slots:
         QCOMPARE(!viewIncludesIn(dir.path(), views).isEmpty(), flagged);
     }
 
+    // The window scan, on a file of one line.
+    void scanFindsWindowIncludes_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("through its folder") << "#include \"mainwindow/CMainWindow.h\"" << true;
+        QTest::newRow("by name") << "#include \"CInputWidgetTree.h\"" << true;
+        QTest::newRow("relative path") << "#include \"../mainwindow/viewglobals.h\"" << true;
+        QTest::newRow("the folder below") << "#include \"viewbase/CLockNotice.h\"" << false;
+        QTest::newRow("a wall header") << "#include \"wall/CScreenItem.h\"" << false;
+        QTest::newRow("a panel header") << "#include \"panels/CDlgKeyboard.h\"" << false;
+        QTest::newRow("a model") << "#include \"project/CSaveOutputProgramGroup.h\"" << false;
+    }
+
+    void scanFindsWindowIncludes()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, flagged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(line.toUtf8() + "\nint z;\n");
+        file.close();
+        QCOMPARE(!windowIncludesIn({path}, QStringLiteral(VELMORA_SOURCE_DIR)).isEmpty(), flagged);
+    }
+
+    // The wall and the panels stand below the window: what every view uses
+    // is in viewbase/, and the window reaches down to them.
+    void wallAndPanelsIncludeNoWindow()
+    {
+        const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
+        QStringList files;
+        for (const QString& folder : {QStringLiteral("wall"), QStringLiteral("panels"), QStringLiteral("viewbase")})
+            files << sourcesIn(root.filePath(folder));
+        QVERIFY(files.contains(root.filePath(QStringLiteral("wall/CScreenItem.cpp"))));
+        QVERIFY(files.contains(root.filePath(QStringLiteral("panels/CDlgCutButton.cpp"))));
+        const QStringList found = windowIncludesIn(files, root.path());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    }
+
     // The SQL scan, on a file of one snippet.
     void scanFindsSql_data()
     {
@@ -604,7 +654,7 @@ private slots:
         };
 
         QStringList files;
-        for (const QString& folder : QStringList{"link", "project", "mainwindow", "wall", "panels"}) {
+        for (const QString& folder : QStringList{"link", "project", "mainwindow", "viewbase", "wall", "panels"}) {
             for (const QString& file : sourcesIn(root.filePath(folder)))
                 files << root.relativeFilePath(file);
         }

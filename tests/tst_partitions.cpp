@@ -987,10 +987,10 @@ private slots:
         });
         g_saveOutputProgram->sl_SetDefaultColor();
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
-        QCOMPARE(g_saveOutputProgram->m_defaultColor, QColor(200, 50, 50));
+        QCOMPARE(g_saveOutputProgramGroup->m_defaultColor, QColor(200, 50, 50));
         for (int port = 1; port <= 16; ++port)
             QCOMPARE(colorOf(port), port == 3 ? closed : port == 10 ? QColor(0, 100, 180) : QColor(200, 50, 50));
-        g_saveOutputProgram->m_defaultColor = QColor(0, 100, 180);
+        g_saveOutputProgramGroup->m_defaultColor = QColor(0, 100, 180);
     }
 
     // A partition recoloured from the wall takes the colour in memory; its

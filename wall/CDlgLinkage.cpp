@@ -1,7 +1,7 @@
 #include "wall/CDlgLinkage.h"
 
-#include "mainwindow/CDialogKeys.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/CDialogKeys.h"
+#include "viewbase/wallglobals.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
 #include "project/CSaveOutputProgramChild.h"

@@ -1,7 +1,7 @@
 #include "wall/CDlgScrToolBox.h"
 
-#include "mainwindow/CDialogKeys.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/CDialogKeys.h"
+#include "viewbase/wallglobals.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"

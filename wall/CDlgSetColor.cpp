@@ -1,6 +1,6 @@
 #include "wall/CDlgSetColor.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/globals.h"
 
 #include <QHBoxLayout>

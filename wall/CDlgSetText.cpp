@@ -1,6 +1,6 @@
 #include "wall/CDlgSetText.h"
 
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutPort.h"
 #include "project/globals.h"

@@ -1,8 +1,7 @@
 #include "wall/CMonitorItem.h"
 
-#include "mainwindow/CInputWidgetTree.h"
 #include "project/CScreenState.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/CDragSources.h"
 #include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
@@ -132,9 +131,10 @@ void CMonitorItem::dropEvent(QGraphicsSceneDragDropEvent* event)
     QGraphicsItem::dropEvent(event);
     event->accept();
     // Only drags started in one of the program's own trees count.
-    if (!qobject_cast<QTreeWidget*>(event->source()) || CScreenState::instance()->isLocked() || !g_inputTree)
+    QTreeWidget* inputs = CDragSources::programTree(CDragSources::InputTree);
+    if (!qobject_cast<QTreeWidget*>(event->source()) || CScreenState::instance()->isLocked() || !inputs)
         return;
-    QTreeWidgetItem* cur = g_inputTree->currentItem();
+    QTreeWidgetItem* cur = inputs->currentItem();
     // An input or a group below the top item: nothing is routed from here.
     if (!cur || cur->parent())
         return;

@@ -1,8 +1,8 @@
 #include "wall/CMonitorView.h"
 
-#include "mainwindow/CDragSources.h"
-#include "mainwindow/CLockNotice.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CLockNotice.h"
+#include "viewbase/wallglobals.h"
 #include "project/CLiveSnapshot.h"
 #include "project/CChangoverCase.h"
 #include "project/CCombineCase.h"

@@ -1,6 +1,6 @@
 #include "wall/CScreenEdits.h"
 
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/globals.h"

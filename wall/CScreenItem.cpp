@@ -2,8 +2,8 @@
 
 #include "project/CDropTargets.h"
 #include "project/CInputMgr.h"
-#include "mainwindow/CDragSources.h"
-#include "mainwindow/CInputWidgetTree.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CInputItems.h"
 #include "link/CLinks.h"
 #include "project/CScreenState.h"
 #include "project/CInputPort.h"
@@ -15,7 +15,7 @@
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 #include "project/globals.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/wallglobals.h"
 
 #include <QFontMetrics>
 #include <QGraphicsSceneDragDropEvent>
@@ -25,6 +25,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,6 @@
 CScreenItem::CScreenItem(QObject* parent) : QObject(parent), QGraphicsItem(nullptr)
 {
     init();
-    if (g_inputTree)
-        connect(g_inputTree, &CInputWidgetTree::doubleClickSend, this, &CScreenItem::sl_inputDoubleClicked);
 }
 
 CScreenItem::~CScreenItem() = default;
@@ -569,7 +568,8 @@ void CScreenItem::switchInputToScreens()
         return;
     if (CScreenState::instance()->isLocked())
         return;
-    const int input = g_inputTree->currentItem() ? g_inputTree->currentInputPort() : 0;
+    QTreeWidget* inputs = CDragSources::programTree(CDragSources::InputTree);
+    const int input = inputs ? CInputItems::portOf(inputs->currentItem()) : 0;
     if (input == 0)
         return;
     const int type = g_outPutMgr->m_nSwitchType;

@@ -56,7 +56,8 @@ public:
     bool m_bDoubleClick = false;
     QString m_strName;
 
-private slots:
+    // The input tree's double-click (relayed by the wall): routes its current
+    // input as a drop on this tile would, with the double-click's targets.
     void sl_inputDoubleClicked();
 
 private:

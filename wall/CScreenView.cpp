@@ -1,10 +1,9 @@
 #include "wall/CScreenView.h"
 
 #include "link/CLinks.h"
-#include "mainwindow/CDragSources.h"
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CDragSources.h"
+#include "viewbase/CLockNotice.h"
 #include "project/CScreenState.h"
-#include "mainwindow/CSaveOutputProgram.h"
 #include "panels/CDlgSetOutput.h"
 #include "panels/CDlgSetOutputAttribute.h"
 #include "project/CModalSeam.h"
@@ -26,7 +25,7 @@
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "project/globals.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/wallglobals.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -154,7 +153,7 @@ QColor CScreenView::colorOfPort(int) const
 
 QColor CScreenView::defaultOutputColor()
 {
-    return g_saveOutputProgram ? g_saveOutputProgram->m_defaultColor : QColor(0, 100, 180);
+    return g_saveOutputProgramGroup->m_defaultColor;
 }
 
 void CScreenView::updateScrollRange(double width, double height)
@@ -444,6 +443,16 @@ void CScreenView::repaintOutput(int output)
 {
     if (CScreenItem* tile = g_outPutMgr->screenItem(output))
         tile->updateRoutedInput();
+}
+
+void CScreenView::routeDoubleClickedInput()
+{
+    for (int port = 1; port <= ModelTable::kLastPort; ++port) {
+        if (CScreenItem* tile = g_outPutMgr->screenItem(port)) {
+            tile->sl_inputDoubleClicked();
+            return;
+        }
+    }
 }
 
 void CScreenView::showOutputCardTypes()

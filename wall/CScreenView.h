@@ -68,6 +68,9 @@ public:
     // by port, whichever view holds them.
     // A reported route: repaints the output's tile.
     static void repaintOutput(int output);
+    // A double-click in the input tree: routed once, by the tile of the
+    // lowest port (the drop rule reads the selection, not the tile).
+    static void routeDoubleClickedInput();
     // A partition's new colour: repaints the wall.
     static void repaintWall();
     // A card list: enables the tiles (with a record) of the cards present,

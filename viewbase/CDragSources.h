@@ -15,12 +15,20 @@ class QTreeWidget;
 // (the input, partition and mode trees each other's; the changeover tree
 // those of the input and mode trees). A drop on a tile from one of the trees
 // the wall reads (input, partition, mode) counts for that tree alone. Every
-// set and clear of the flags is made here.
+// set and clear of the flags is made here. The trees register themselves
+// (addTree), so this knows them only as QTreeWidget.
 class CDragSources
 {
 public:
-    // The trees whose drops the tile and the wall act on.
-    enum Reader { InputTree, PartitionTree, ModeTree };
+    // The trees whose drops the tile and the wall act on, and the changeover tree.
+    enum Reader { InputTree, PartitionTree, ModeTree, ChangeoverTree };
+
+    // A tree of that kind, from its construction to its destruction: where
+    // its flag lives, and how the program's tree of the kind is found.
+    static void addTree(QTreeWidget* tree, Reader kind, bool* flag, QTreeWidget* (*programTree)());
+    static void removeTree(QTreeWidget* tree);
+    // The program's tree of the kind; null before it is made.
+    static QTreeWidget* programTree(Reader kind);
 
     // The tree's drag (or the input tree's double-click) starts: its flag is
     // set and the flags it takes over are cleared. Nothing for another widget.

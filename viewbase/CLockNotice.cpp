@@ -1,4 +1,4 @@
-#include "mainwindow/CLockNotice.h"
+#include "viewbase/CLockNotice.h"
 
 #include "project/CModalSeam.h"
 #include "project/CScreenState.h"

@@ -1,13 +1,8 @@
-#include "mainwindow/CDragSources.h"
-
-#include "mainwindow/CChangoverTree.h"
-#include "mainwindow/CCombineWidgetTree.h"
-#include "mainwindow/CInputWidgetTree.h"
-#include "mainwindow/CSaveOutputProgram.h"
-#include "mainwindow/viewglobals.h"
+#include "viewbase/CDragSources.h"
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
+#include <QHash>
 #include <QMimeData>
 #include <QTreeWidget>
 
@@ -31,39 +26,54 @@ int takenBy(Tree tree)
 // The trees whose flags a tile's drop reads.
 constexpr int kReadByTiles = Input | Partition | Mode;
 
-bool* flagOf(QObject* tree, Tree* kind)
+Tree treeOf(CDragSources::Reader kind)
 {
-    if (auto* t = qobject_cast<CInputWidgetTree*>(tree)) {
-        *kind = Input;
-        return &t->m_bDragSource;
+    switch (kind) {
+    case CDragSources::InputTree: return Input;
+    case CDragSources::PartitionTree: return Partition;
+    case CDragSources::ModeTree: return Mode;
+    case CDragSources::ChangeoverTree: return Changeover;
     }
-    if (auto* t = qobject_cast<CSaveOutputProgram*>(tree)) {
-        *kind = Partition;
-        return &t->m_bDragSource;
+    return None;
+}
+
+struct Registered
+{
+    Tree kind = None;
+    bool* flag = nullptr;
+};
+
+// The living trees, each with its kind and flag.
+QHash<const QObject*, Registered>& registered()
+{
+    // Never destroyed: a tree may go after the statics.
+    static auto* trees = new QHash<const QObject*, Registered>;
+    return *trees;
+}
+
+// How the program's tree of each kind is found, once a tree of it was made.
+QHash<int, QTreeWidget* (*)()>& finders()
+{
+    static auto* find = new QHash<int, QTreeWidget* (*)()>;
+    return *find;
+}
+
+bool* flagOf(const QObject* tree, Tree* kind)
+{
+    const auto it = tree ? registered().constFind(tree) : registered().constEnd();
+    if (it == registered().constEnd()) {
+        *kind = None;
+        return nullptr;
     }
-    if (auto* t = qobject_cast<CCombineWidgetTree*>(tree)) {
-        *kind = Mode;
-        return &t->m_bDragSource;
-    }
-    if (auto* t = qobject_cast<CChangoverTree*>(tree)) {
-        *kind = Changeover;
-        return &t->m_bDragSource;
-    }
-    *kind = None;
-    return nullptr;
+    *kind = it->kind;
+    return it->flag;
 }
 
 // The program's tree of each kind; null before it is made.
-QTreeWidget* programTree(Tree kind)
+QTreeWidget* programTreeOf(Tree kind)
 {
-    switch (kind) {
-    case Input: return g_inputTree;
-    case Partition: return g_saveOutputProgram;
-    case Mode: return g_combineTree;
-    case Changeover: return g_changoverTree;
-    case None: break;
-    }
-    return nullptr;
+    QTreeWidget* (*find)() = finders().value(int(kind), nullptr);
+    return find ? find() : nullptr;
 }
 
 void clearFlags(int kinds)
@@ -72,12 +82,28 @@ void clearFlags(int kinds)
         if (!(kinds & kind))
             continue;
         Tree found = None;
-        if (bool* flag = flagOf(programTree(kind), &found))
+        if (bool* flag = flagOf(programTreeOf(kind), &found))
             *flag = false;
     }
 }
 
 } // namespace
+
+void CDragSources::addTree(QTreeWidget* tree, Reader kind, bool* flag, QTreeWidget* (*programTree)())
+{
+    registered().insert(tree, Registered{treeOf(kind), flag});
+    finders().insert(int(treeOf(kind)), programTree);
+}
+
+void CDragSources::removeTree(QTreeWidget* tree)
+{
+    registered().remove(tree);
+}
+
+QTreeWidget* CDragSources::programTree(Reader kind)
+{
+    return programTreeOf(treeOf(kind));
+}
 
 void CDragSources::begin(QTreeWidget* tree)
 {
@@ -110,7 +136,7 @@ void CDragSources::during(QTreeWidget* tree, const std::function<void()>& drag)
 QTreeWidget* CDragSources::sourceOfDrop(const QObject* source)
 {
     for (Tree kind : {Input, Partition, Mode}) {
-        QTreeWidget* tree = programTree(kind);
+        QTreeWidget* tree = programTreeOf(kind);
         if (tree && (source == tree || source == tree->viewport())) {
             clearFlags(kReadByTiles & ~kind);
             return tree;
@@ -121,9 +147,9 @@ QTreeWidget* CDragSources::sourceOfDrop(const QObject* source)
 
 bool CDragSources::take(Reader tree)
 {
-    const Tree kind = tree == InputTree ? Input : tree == PartitionTree ? Partition : Mode;
+    const Tree kind = treeOf(tree);
     Tree found = None;
-    bool* flag = flagOf(programTree(kind), &found);
+    bool* flag = flagOf(programTreeOf(kind), &found);
     if (!flag || !*flag)
         return false;
     *flag = false;
@@ -136,7 +162,7 @@ bool CDragSources::isProgramDrag(const QMimeData* mime, const QObject* source)
     if (!mime || !mime->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist")))
         return false;
     for (Tree kind : {Input, Partition, Mode, Changeover}) {
-        QTreeWidget* tree = programTree(kind);
+        QTreeWidget* tree = programTreeOf(kind);
         if (!tree)
             continue;
         if (source == tree || source == tree->viewport())

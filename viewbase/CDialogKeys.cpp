@@ -1,4 +1,4 @@
-#include "mainwindow/CDialogKeys.h"
+#include "viewbase/CDialogKeys.h"
 
 #include <QDialog>
 #include <QKeyEvent>
