@@ -503,19 +503,23 @@ namespace {
 
 // The file on a read-only connection of its own: every page read (whole),
 // or only whether it can be read now.
-CDataBaseProject::FileState checkReadOnly(const QString& path, bool whole, QString* detail)
+// Opens path on a connection of its own (name, options) and reads it: every
+// page when whole, else the schema. A failed open is openFailed; a failed
+// read is what classify makes of its error.
+template <typename Classify>
+CDataBaseProject::FileState readOnConnection(const QString& path, const QString& name, const QString& options,
+                                             bool whole, CDataBaseProject::FileState openFailed, Classify classify,
+                                             QString* detail)
 {
-    const QString name = QStringLiteral("VelmoraProbeConnection");
     CDataBaseProject::FileState state = CDataBaseProject::Usable;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
-                                 .arg(CDataBaseProject::kBusyTimeoutMs));
+        db.setConnectOptions(options);
         db.setDatabaseName(path);
         if (!db.open()) {
             if (detail)
                 *detail = db.lastError().text();
-            state = CDataBaseProject::Damaged;
+            state = openFailed;
         } else if (whole) {
             QSqlQuery query(db);
             state = quickCheck(query, detail);
@@ -524,13 +528,21 @@ CDataBaseProject::FileState checkReadOnly(const QString& path, bool whole, QStri
             if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 if (detail)
                     *detail = query.lastError().text();
-                state = stateOfError(query.lastError());
+                state = classify(query.lastError());
             }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return state;
+}
+
+CDataBaseProject::FileState checkReadOnly(const QString& path, bool whole, QString* detail)
+{
+    return readOnConnection(path, QStringLiteral("VelmoraProbeConnection"),
+                            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                .arg(CDataBaseProject::kBusyTimeoutMs),
+                            whole, CDataBaseProject::Damaged, &stateOfError, detail);
 }
 
 // A save that a crash left unfinished, rolled back by SQLite itself on the
@@ -546,29 +558,16 @@ CDataBaseProject::FileState rollBackUnfinishedSave(const QString& path, QString*
         return CDataBaseProject::Unfinished;
     }
     file.close();
-    const QString name = QStringLiteral("VelmoraRollbackConnection");
-    CDataBaseProject::FileState state = CDataBaseProject::Usable;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(CDataBaseProject::kBusyTimeoutMs));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            if (detail)
-                *detail = db.lastError().text();
-            state = CDataBaseProject::Unfinished;
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                if (detail)
-                    *detail = query.lastError().text();
-                state = isLockError(query.lastError()) ? CDataBaseProject::Held
-                    : isDamageError(query.lastError()) ? CDataBaseProject::Damaged
-                                                        : CDataBaseProject::Unfinished;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    const CDataBaseProject::FileState state = readOnConnection(
+        path, QStringLiteral("VelmoraRollbackConnection"),
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(CDataBaseProject::kBusyTimeoutMs), false,
+        CDataBaseProject::Unfinished,
+        [](const QSqlError& error) {
+            return isLockError(error)    ? CDataBaseProject::Held
+                 : isDamageError(error) ? CDataBaseProject::Damaged
+                                        : CDataBaseProject::Unfinished;
+        },
+        detail);
     if (state == CDataBaseProject::Usable)
         qWarning("Project file %s: the save a crash left unfinished was rolled back", qUtf8Printable(path));
     return state;

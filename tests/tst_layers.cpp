@@ -341,6 +341,18 @@ QStringList buildFolders(const QString& root)
 
 // "file: line" for each line of code (comments and literals left out) of the
 // files that connects by Qt's SIGNAL() or SLOT() strings.
+// A source file of one snippet in dir, for the scans' own tests; empty when
+// it cannot be written.
+QString sampleFile(const QTemporaryDir& dir, const QString& snippet)
+{
+    const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(snippet.toUtf8() + "\nint x;\n");
+    return path;
+}
+
 QStringList stringConnectsIn(const QStringList& files)
 {
     static const QRegularExpression form(QStringLiteral("\\b(SIGNAL|SLOT)\\s*\\("));
@@ -394,10 +406,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, flagged);
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("CSample.cpp")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(line.toUtf8() + "\nint x;\n");
-        file.close();
+        const QString path = sampleFile(dir, line);
+        QVERIFY(!path.isEmpty());
         const QSet<QString> views = viewHeaders(QStringLiteral(VELMORA_SOURCE_DIR));
         QVERIFY(views.contains(QStringLiteral("CScreenItem.h")));
         QCOMPARE(!viewIncludesIn(dir.path(), views).isEmpty(), flagged);
@@ -422,11 +432,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, flagged);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(line.toUtf8() + "\nint z;\n");
-        file.close();
+        const QString path = sampleFile(dir, line);
+        QVERIFY(!path.isEmpty());
         QCOMPARE(!windowIncludesIn({path}, QStringLiteral(VELMORA_SOURCE_DIR)).isEmpty(), flagged);
     }
 
@@ -472,11 +479,8 @@ private slots:
         QFETCH(QString, snippet);
         QFETCH(bool, flagged);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(snippet.toUtf8() + "\nint y;\n");
-        file.close();
+        const QString path = sampleFile(dir, snippet);
+        QVERIFY(!path.isEmpty());
         const QStringList found = sqlIn({path});
         QVERIFY2(found.isEmpty() != flagged, qPrintable(found.join(QStringLiteral("; "))));
     }
@@ -526,11 +530,8 @@ private slots:
         QFETCH(QString, snippet);
         QFETCH(bool, flagged);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("CSample.cpp"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(snippet.toUtf8() + "\nint z;\n");
-        file.close();
+        const QString path = sampleFile(dir, snippet);
+        QVERIFY(!path.isEmpty());
         const QStringList found = stringConnectsIn({path});
         QVERIFY2(found.isEmpty() != flagged, qPrintable(found.join(QStringLiteral("; "))));
     }
