@@ -124,22 +124,43 @@ void CLinkClient::dropStalled()
 {
     reportFault(CLinkEvents::StoppedReading);
     m_nMissed = qMax(m_nMissed, 1);
+    // What the transport held goes with the link; it never drained.
+    m_nBacklog = 0;
     reopen();
 }
 
 void CLinkClient::reportFault(CLinkEvents::EFault fault)
 {
-    if (m_bFaultTold)
+    bool& told = fault == CLinkEvents::StoppedReading ? m_bStallTold : m_bResourcesTold;
+    if (told)
         return;
-    m_bFaultTold = true;
+    told = true;
     CLinkEvents::instance()->announceFault(fault, deviceName());
+}
+
+void CLinkClient::noteUnsent(qint64 unsent)
+{
+    if (unsent > 0) {
+        m_nBacklog = qMax(m_nBacklog, unsent);
+        return;
+    }
+    // Only a backlog beyond what a transport takes in on its own (a
+    // pseudo-terminal goes on taking some while nobody reads) proves it.
+    if (m_nBacklog >= kTakenBacklogBytes)
+        commandsTaken();
+    m_nBacklog = 0;
+}
+
+void CLinkClient::commandsTaken()
+{
+    m_bStallTold = false;
 }
 
 void CLinkClient::heartbeatReply()
 {
     const bool back = m_nMissed > 0;
     m_nMissed = 0;
-    m_bFaultTold = false;
+    m_bResourcesTold = false;
     updateTitle(true);
     m_bReplySeen = true;
     if (s_pReplySink)
@@ -153,6 +174,7 @@ void CLinkClient::heartbeatReply()
 
 void CLinkClient::switchReport(int input, int output)
 {
+    commandsTaken();
     if (s_pReplySink)
         s_pReplySink->switchReport(input, output);
     if (m_pReplyHook)
@@ -161,6 +183,7 @@ void CLinkClient::switchReport(int input, int output)
 
 void CLinkClient::inputCardTypes(const char* types)
 {
+    commandsTaken();
     if (s_pReplySink)
         s_pReplySink->inputCardTypes(types);
     if (m_pReplyHook)
@@ -169,6 +192,7 @@ void CLinkClient::inputCardTypes(const char* types)
 
 void CLinkClient::outputCardTypes(const char* types)
 {
+    commandsTaken();
     if (s_pReplySink)
         s_pReplySink->outputCardTypes(types);
     if (m_pReplyHook)

@@ -58,9 +58,17 @@ public:
     // then drops the link and opens it anew, down until a heartbeat is
     // answered, as a silent device is.
     void dropStalled();
-    // Tells the operator of a fault of this link, once until the device
-    // answers a heartbeat again.
+    // Tells the operator of a fault of this link, once an episode: a device
+    // that stopped reading until it takes commands again (its unsent bytes
+    // drain, or it answers a command other than the heartbeat, which a
+    // device may answer without reading); no socket until a heartbeat is
+    // answered.
     void reportFault(CLinkEvents::EFault fault);
+    // What the link's transport holds unsent now, after a write or when it
+    // took some: once a backlog of at least kTakenBacklogBytes has gone, the
+    // device reads again.
+    void noteUnsent(qint64 unsent);
+    static const qint64 kTakenBacklogBytes = kWriteBufferBytes / 2;
     // The device as the operator set it up: host and port, or the port name.
     virtual QString deviceName() const = 0;
 
@@ -122,9 +130,14 @@ protected:
     void watchdogTick(int allowedMisses);
 
 private:
+    // The device took commands: a stall is told again.
+    void commandsTaken();
+
     CReplySink* m_pReplyHook = nullptr;
     QString m_strTitle;
-    bool m_bFaultTold = false;
+    bool m_bStallTold = false;
+    bool m_bResourcesTold = false;
+    qint64 m_nBacklog = 0;  // most held unsent since it last drained
     int m_nSpare = 0;
 };
 

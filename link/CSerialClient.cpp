@@ -55,8 +55,16 @@ bool CSerialClient::openPort()
 
 void CSerialClient::connectReadyRead()
 {
+    if (!g_serialPort)
+        return;
+    connect(g_serialPort, &QIODevice::readyRead, this, &CSerialClient::sl_recvMessage, Qt::UniqueConnection);
+    connect(g_serialPort, &QIODevice::bytesWritten, this, &CSerialClient::portTookBytes, Qt::UniqueConnection);
+}
+
+void CSerialClient::portTookBytes()
+{
     if (g_serialPort)
-        connect(g_serialPort, &QIODevice::readyRead, this, &CSerialClient::sl_recvMessage, Qt::UniqueConnection);
+        noteUnsent(g_serialPort->bytesToWrite());
 }
 
 void CSerialClient::reconnect()

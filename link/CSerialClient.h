@@ -34,6 +34,9 @@ public:
 protected:
     void resumeReceiving() override { sl_recvMessage(); }
 
+private:
+    void portTookBytes();
+
 signals:
     void si_sendGetConnectState();
 

@@ -11,12 +11,19 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
     createTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &CTcpClient::sl_timerOut);
     setReadBufferSize(kReadBufferBytes);
-    // A command must not wait behind Nagle's algorithm.
-    connect(this, &QAbstractSocket::connected, this,
-            [this] { setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    connect(this, &QIODevice::bytesWritten, this, [this] { noteUnsent(bytesToWrite()); });
     m_pConnectRetry = new QTimer(this);
-    m_pConnectRetry->setInterval(kConnectRetryMs);
+    m_pConnectRetry->setSingleShot(true);
     connect(m_pConnectRetry, &QTimer::timeout, this, &CTcpClient::renewConnectAttempt);
+    // Before any other slot of connected(): what was written meanwhile goes
+    // first, ahead of the heartbeat.
+    connect(this, &QAbstractSocket::connected, this, [this] {
+        // A command must not wait behind Nagle's algorithm.
+        setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_pConnectRetry->stop();
+        m_nAttempt = 0;
+        sendHeld();
+    });
 }
 
 CTcpClient::~CTcpClient()
@@ -42,8 +49,26 @@ void CTcpClient::connectSignals()
 
 void CTcpClient::reconnect()
 {
+    // An attempt still within its time is left to run: the watchdog's
+    // reconnects would cut a slow handshake short.
+    if (m_pConnectRetry->isActive()
+        && (state() == QAbstractSocket::ConnectingState || state() == QAbstractSocket::HostLookupState))
+        return;
+    m_nAttempt = 0;
     connectNow();
-    m_pConnectRetry->start();
+    startAttemptClock();
+}
+
+void CTcpClient::startAttemptClock()
+{
+    m_pConnectRetry->start(connectLifetimeMs());
+}
+
+int CTcpClient::connectLifetimeMs() const
+{
+    if (m_connectLifetimesMs.isEmpty())
+        return 10000;
+    return m_connectLifetimesMs.at(qBound(0, m_nAttempt, m_connectLifetimesMs.size() - 1));
 }
 
 void CTcpClient::connectNow()
@@ -54,12 +79,46 @@ void CTcpClient::connectNow()
 
 void CTcpClient::renewConnectAttempt()
 {
-    // Bytes written while connecting (the connection dialog's model query)
-    // would go with the old attempt: that one is left to the system.
-    if (state() == QAbstractSocket::ConnectingState && bytesToWrite() == 0)
+    if (state() == QAbstractSocket::ConnectingState) {
+        m_nAttempt = qMin(m_nAttempt + 1, qMax(0, m_connectLifetimesMs.size() - 1));
         connectNow();
-    else if (state() != QAbstractSocket::HostLookupState)
-        m_pConnectRetry->stop();
+        startAttemptClock();
+    } else if (state() == QAbstractSocket::HostLookupState) {
+        // The attempt has not begun: its time starts again.
+        startAttemptClock();
+    }
+}
+
+qint64 CTcpClient::writeData(const char* data, qint64 len)
+{
+    const SocketState now = state();
+    if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState)
+        return QTcpSocket::writeData(data, len);
+    if (!m_held.isEmpty() && m_heldSince.hasExpired(m_pTimer->interval())) {
+        qDebug() << "tcpclient: what was written while connecting waited too long and is dropped:" << deviceName();
+        m_held.clear();
+    }
+    if (!fitsUnsent(m_held.size(), len)) {
+        qDebug() << "tcpclient: still connecting, command refused:" << deviceName();
+        return -1;
+    }
+    if (m_held.isEmpty())
+        m_heldSince.start();
+    m_held.append(data, int(len));
+    return len;
+}
+
+void CTcpClient::sendHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    const QByteArray held = m_held;
+    m_held.clear();
+    if (m_heldSince.hasExpired(m_pTimer->interval())) {
+        qDebug() << "tcpclient: what was written while connecting waited too long and is dropped:" << deviceName();
+        return;
+    }
+    write(held);
 }
 
 QString CTcpClient::deviceName() const

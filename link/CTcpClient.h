@@ -3,7 +3,10 @@
 
 #include "link/CLinkClient.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QVector>
 
 // The link to one device over TCP, with its receive ring, heartbeat and
 // 10-second watchdog that reconnects a silent device.
@@ -22,23 +25,41 @@ public:
     void sendStatusQuery() override;
     QString deviceName() const override;
 
-    // A connection attempt that has had no answer this long is made anew
-    // (while nothing waits to go with it), so that a device that comes back
-    // after its packets were lost is found again within about this time,
-    // not after the system's growing waits between its own tries.
-    static const int kConnectRetryMs = 1000;
+    // How long each connection attempt is given before it is made anew:
+    // the first ones are short, so that a device that comes back after its
+    // packets were lost is found again within about a second (not after the
+    // system's growing waits between its own tries); each one after lives
+    // longer, so that a device whose handshake is slow is reached too. The
+    // last one is kept for every further attempt; back to the first once
+    // connected. Tests may shorten them.
+    QVector<int> m_connectLifetimesMs = {1000, 2000, 4000, 8000, 10000};
+    // The lifetime of the attempt being made (0 when none is).
+    int connectLifetimeMs() const;
+
+    // What was written while the link was being made waits here, not in the
+    // socket, until the connection stands: a renewed attempt does not lose
+    // it and nothing is written to a socket still connecting. It waits at
+    // most one watchdog interval (counted from its first byte) and holds at
+    // most kWriteBufferBytes; a write beyond that is refused.
+    qint64 heldBytes() const { return m_held.size(); }
 
     QString m_strHost;
     int m_nPort = 0;
 
 protected:
     void resumeReceiving() override { sl_recvMessage(); }
+    qint64 writeData(const char* data, qint64 len) override;
 
 private:
     void connectNow();
     void renewConnectAttempt();
+    void startAttemptClock();
+    void sendHeld();
 
     QTimer* m_pConnectRetry = nullptr;
+    int m_nAttempt = 0;
+    QByteArray m_held;
+    QElapsedTimer m_heldSince;
 
 signals:
     void si_sendGetConnectState();

@@ -53,9 +53,14 @@ qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
 {
     if (len <= 0)
         return 0;
-    // Nothing is queued for a link that is not up; a write to a socket
-    // still connecting would end the attempt when flushed.
-    if (client->state() != QAbstractSocket::ConnectedState) {
+    switch (client->state()) {
+    case QAbstractSocket::ConnectedState:
+        break;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        // The client holds it until the connection stands.
+        return client->write(data, len);
+    default:
         qDebug() << "tcpclient: not connected, command dropped:" << client->deviceName();
         return 0;
     }
@@ -65,5 +70,6 @@ qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
     }
     const qint64 written = client->write(data, len);
     client->flush();
+    client->noteUnsent(client->bytesToWrite());
     return written;
 }

@@ -1,6 +1,7 @@
 #include "project/CModalSeam.h"
 
 #include "viewbase/CDialogKeys.h"
+#include "project/CDescriptorReserve.h"
 #include "project/CModalAsker.h"
 
 #include <QColorDialog>
@@ -55,6 +56,8 @@ CModalSeam::Handler& CModalSeam::handler()
 
 void CModalSeam::install()
 {
+    // For the windows below when the program is at its open-file limit.
+    CDescriptorReserve::take();
     CModalAsker::setHandler(&answerModel);
 }
 
@@ -83,6 +86,7 @@ QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, cons
         return handler()(r).button;
     }
     // Built by hand so that every text shows as plain text.
+    const CDescriptorReserve::Lend lend;
     QMessageBox box(parent);
     switch (kind) {
     case Warning: box.setIcon(QMessageBox::Warning); break;
@@ -153,6 +157,7 @@ void CModalSeam::notice(Kind kind, QWidget* parent, const QString& title, const 
         handler()(r);
         return;
     }
+    const CDescriptorReserve::Lend lend;
     QMessageBox box(parent);
     switch (kind) {
     case Warning: box.setIcon(QMessageBox::Warning); break;
@@ -179,6 +184,7 @@ int CModalSeam::choice(QWidget* parent, const QString& title, const QString& inf
         r.choices = buttons;
         return handler()(r).choice;
     }
+    const CDescriptorReserve::Lend lend;
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
@@ -213,6 +219,7 @@ QString CModalSeam::getText(QWidget* parent, const QString& title, const QString
         return a.ok ? a.text : QString();
     }
     // Built by hand so that the label shows as plain text.
+    const CDescriptorReserve::Lend lend;
     QInputDialog dialog(parent);
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
@@ -237,6 +244,7 @@ QString CModalSeam::getOpenFileName(QWidget* parent, const QString& title, const
         const Answer a = handler()(r);
         return a.ok ? a.text : QString();
     }
+    const CDescriptorReserve::Lend lend;
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
 }
 
@@ -251,6 +259,7 @@ QString CModalSeam::getSaveFileName(QWidget* parent, const QString& title, const
         const Answer a = handler()(r);
         return a.ok ? a.text : QString();
     }
+    const CDescriptorReserve::Lend lend;
     return QFileDialog::getSaveFileName(parent, title, dir, filter);
 }
 
@@ -264,6 +273,7 @@ QColor CModalSeam::getColor(const QColor& initial, QWidget* parent, const QStrin
         const Answer a = handler()(r);
         return a.ok ? a.color : QColor();
     }
+    const CDescriptorReserve::Lend lend;
     return QColorDialog::getColor(initial, parent, title);
 }
 
@@ -279,5 +289,6 @@ QFont CModalSeam::getFont(bool* ok, const QFont& initial, QWidget* parent, const
             *ok = a.ok;
         return a.ok ? a.font : initial;
     }
+    const CDescriptorReserve::Lend lend;
     return QFontDialog::getFont(ok, initial, parent, title);
 }

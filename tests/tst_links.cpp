@@ -8,15 +8,25 @@
 #include "link/CReceiveRing.h"
 #include "link/CSerialPort.h"
 #include "TestSupport.h"
+#include "project/CDescriptorReserve.h"
 #include "project/globals.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <functional>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -128,6 +138,139 @@ struct NoFileDescriptors
             ::setrlimit(RLIMIT_NOFILE, &saved);
     }
 };
+
+// While it lives every descriptor number below the process's (lowered)
+// open-file limit is taken: the program is at its limit, as a program at
+// its "ulimit -n" is.
+struct AtOpenFileLimit
+{
+    rlimit saved = {};
+    QVector<int> fillers;
+    bool ok = false;
+    AtOpenFileLimit()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
+            return;
+        int highest = 0;
+        for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            highest = qMax(highest, entry.toInt());
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(highest + 16);
+        if (low.rlim_cur > saved.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &low) != 0)
+            return;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            fillers << fd;
+        ok = errno == EMFILE;
+    }
+    ~AtOpenFileLimit()
+    {
+        for (int fd : qAsConst(fillers))
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    static bool canOpen()
+    {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+};
+
+// A network namespace of the test's own whose loopback delays every packet
+// by delayMs, entered by the calling thread (its sockets live there) while
+// it lives. why says what kept it from being made.
+struct DelayedLoopback
+{
+    QString name = QStringLiteral("velmora-tst-%1").arg(QCoreApplication::applicationPid());
+    int home = -1;
+    bool made = false;
+    bool entered = false;
+    QString why;
+
+    static bool run(const QStringList& args, QString* why)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("ip"), args);
+        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *why = QStringLiteral("ip %1: %2").arg(args.join(' '), QString::fromLocal8Bit(p.readAll()).trimmed());
+            return false;
+        }
+        return true;
+    }
+    explicit DelayedLoopback(int delayMs)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("tc")).isEmpty()) {
+            why = QStringLiteral("ip or tc is not installed");
+            return;
+        }
+        if (!run({"netns", "add", name}, &why))
+            return;
+        made = true;
+        if (!run({"netns", "exec", name, "ip", "link", "set", "lo", "up"}, &why)
+            || !run({"netns", "exec", name, "tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay",
+                     QStringLiteral("%1ms").arg(delayMs)},
+                    &why))
+            return;
+        home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int ns = ::open(qPrintable(QStringLiteral("/var/run/netns/") + name), O_RDONLY | O_CLOEXEC);
+        entered = home >= 0 && ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
+        if (!entered)
+            why = QStringLiteral("cannot enter the namespace: %1").arg(qt_error_string(errno));
+        if (ns >= 0)
+            ::close(ns);
+    }
+    ~DelayedLoopback()
+    {
+        if (entered)
+            ::setns(home, CLONE_NEWNET);
+        if (home >= 0)
+            ::close(home);
+        QString ignored;
+        if (made)
+            run({"netns", "del", name}, &ignored);
+    }
+};
+
+// Records Qt's warnings that a socket was written while not connected.
+struct SocketWriteWarnings
+{
+    static inline QStringList seen;
+    static inline QtMessageHandler previous = nullptr;
+    SocketWriteWarnings()
+    {
+        seen.clear();
+        previous = qInstallMessageHandler(&SocketWriteWarnings::handle);
+    }
+    ~SocketWriteWarnings() { qInstallMessageHandler(previous); }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (text.contains(QStringLiteral("was not called in QAbstractSocket::ConnectedState")))
+            seen << text;
+        if (previous)
+            previous(type, context, text);
+    }
+};
+
+// A listed client of a device at port on loopback, its watchdog idle (ticks
+// are made by hand), not yet connecting; null when refused.
+CTcpClient* idleClientOf(quint16 port, const QVector<int>& lifetimes = {})
+{
+    linksToModels();
+    auto* client = new CTcpClient;
+    client->m_strHost = QStringLiteral("127.0.0.1");
+    client->m_nPort = port;
+    if (!lifetimes.isEmpty())
+        client->m_connectLifetimesMs = lifetimes;
+    g_tcpClientMgr->addClient(client);
+    if (!g_tcpClientMgr->m_bAddOk)
+        return nullptr;
+    client->m_pTimer->setInterval(3600 * 1000);
+    return client;
+}
 
 QString title(bool connected)
 {
@@ -692,9 +835,9 @@ private slots:
     // Routings of every output, as fast as the program makes them, to a
     // device that has stopped reading: what the link holds unsent stays
     // within its bound; the link is dropped and opened anew, again at each
-    // stall, and the operator is told once, naming the device. Once the
-    // device reads again it answers, the link is back, and the next stall
-    // is told again.
+    // stall, and the operator is told once, naming the device, also while
+    // the device answers heartbeats it never read. Once the device reads
+    // again it answers, the link is back, and the next stall is told again.
     void deviceThatStopsReading()
     {
         QFETCH(bool, serial);
@@ -750,14 +893,23 @@ private slots:
         QVERIFY2(answers.asked[0].text.contains(device), qPrintable(answers.asked[0].text));
         QVERIFY(answers.asked[0].text.contains(QStringLiteral("stopped taking commands")));
         QVERIFY(client->m_nMissed > 0);  // down until a heartbeat is answered
-        // The new link fills too and is dropped again; nothing more is said.
-        QTest::qWait(100);
-        QVERIFY(routeUntilDropped(2));
-        QVERIFY(most <= CLinkClient::kWriteBufferBytes);
+        // The device goes on answering heartbeats it never read: each new
+        // link looks back, fills too and is dropped again; nothing more is
+        // said, the device took no command meanwhile.
+        sim.setUnaskedHeartbeatMs(50);
+        for (int drop = 2; drop <= 4; ++drop) {
+            QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
+            QVERIFY(routeUntilDropped(drop));
+            QVERIFY(most <= CLinkClient::kWriteBufferBytes);
+        }
         QTest::qWait(200);
         QCOMPARE(answers.warnings(), 1);
+        sim.setUnaskedHeartbeatMs(0);
 
-        // The device reads again: it answers the heartbeat of the new link.
+        // The device reads again: it answers the heartbeat of the new link
+        // and the status query that follows it.
+        RecordingSink reports(false);
+        client->setReplyHook(&reports);
         sim.setStopReading(false);
         // On the serial line the heartbeat sent on reopening follows a
         // command cut short; the watchdog's next one is answered.
@@ -767,8 +919,10 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 10000);
         QCOMPARE(client->lastTitle(), title(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.events.isEmpty(), 10000);
+        client->setReplyHook(nullptr);
         sim.setStopReading(true);
-        QVERIFY(routeUntilDropped(3));
+        QVERIFY(routeUntilDropped(5));
         QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
         QCOMPARE(answers.warnings(), 2);
         sim.setStopReading(false);
@@ -776,29 +930,27 @@ private slots:
     }
 
     // Routings every 250 ms to a device whose handshake waits (its accept
-    // queue is full): no routing ends the connection attempt, none is kept
-    // for later, and once the device takes the connection the link is up
-    // within about a second, not at the system's next try some seconds on.
+    // queue is full): no routing ends the connection attempt, each is held
+    // and goes out, in order and before the heartbeat, once the device takes
+    // the connection; the link is then up within about a second, not at the
+    // system's next try some seconds on.
     void routingWhileConnecting()
     {
         FullBacklog backlog;
         QVERIFY(backlog.ok());
         CDeviceSimulator sim("KORVA-NEX3232");
-        linksToModels();
-        auto* client = new CTcpClient;
-        client->m_strHost = QStringLiteral("127.0.0.1");
-        client->m_nPort = backlog.port;
-        g_tcpClientMgr->addClient(client);
-        QVERIFY(g_tcpClientMgr->m_bAddOk);
-        client->m_pTimer->setInterval(3600 * 1000);  // no watchdog tick meanwhile
+        CTcpClient* client = idleClientOf(backlog.port);
+        QVERIFY(client);
         client->reconnect();
         QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
         // Past the system's own quick tries: the waits between its tries
         // grow, the next one would come seconds after the device is back.
         QElapsedTimer clock;
         clock.start();
+        int routings = 0;
         while (clock.elapsed() < 7300) {
             g_tcpClientMgr->sendSwitchVideo(5, {1, 2});
+            ++routings;
             QTest::qWait(250);
             QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
         }
@@ -808,7 +960,123 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
         qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
         QVERIFY(back.elapsed() < 3000);
-        QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
+        QCOMPARE(receivedBeforeMarker(sim), QByteArray("5V1,2.").repeated(routings) + kHeartbeat);
+    }
+
+    // A device that never takes the connection: each attempt is made anew
+    // after a longer time than the one before, up to the last (the times
+    // shortened here); the watchdog's reconnect leaves an attempt within its
+    // time alone; once a connection stood, the first short time again.
+    void connectAttemptsLiveLonger()
+    {
+        FullBacklog backlog;
+        QVERIFY(backlog.ok());
+        CDeviceSimulator sim("KORVA-NEX3232");
+        CTcpClient* client = idleClientOf(backlog.port, {100, 200, 400, 800, 1000});
+        QVERIFY(client);
+        QElapsedTimer clock;
+        QList<qint64> starts;
+        QObject watching;
+        QObject::connect(client, &QAbstractSocket::stateChanged, &watching, [&](QAbstractSocket::SocketState s) {
+            if (s == QAbstractSocket::ConnectingState)
+                starts << clock.elapsed();
+        });
+        const auto gapsAre = [&](const QList<int>& expected) {
+            QStringList gaps;
+            bool ok = starts.size() > expected.size();
+            for (int i = 0; ok && i < expected.size(); ++i) {
+                const qint64 gap = starts[i + 1] - starts[i];
+                gaps << QString::number(gap);
+                ok = gap >= expected[i] * 9 / 10 && gap < expected[i] + 250;
+            }
+            qInfo("attempts made anew after %s ms", qPrintable(gaps.join(", ")));
+            return ok;
+        };
+        clock.start();
+        client->reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 6, 5000);
+        const int made = starts.size();
+        client->reconnect();  // as the watchdog does while the link is down
+        QCOMPARE(starts.size(), made);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 8, 5000);
+        QVERIFY(gapsAre({100, 200, 400, 800, 1000, 1000, 1000}));
+
+        QVERIFY(sim.adoptListener(backlog.handOver()));
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
+        FullBacklog other;
+        QVERIFY(other.ok());
+        client->m_nPort = other.port;
+        starts.clear();
+        client->reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 5000);
+        QVERIFY(gapsAre({100, 200}));
+    }
+
+    // What is written while the link is being made, on every way a write
+    // takes, goes out once the connection stands, before the heartbeat,
+    // though the attempt it was written in was made anew meanwhile; nothing
+    // is written to the socket while it connects.
+    void writtenWhileConnecting_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("the connection dialog's model query") << 0;
+        QTest::newRow("a query through the manager") << 1;
+        QTest::newRow("the client's send slot") << 2;
+    }
+
+    void writtenWhileConnecting()
+    {
+        QFETCH(int, way);
+        FullBacklog backlog;
+        QVERIFY(backlog.ok());
+        CDeviceSimulator sim("KORVA-NEX3232");
+        SocketWriteWarnings warnings;
+        CTcpClient* client = idleClientOf(backlog.port, {100});
+        QVERIFY(client);
+        QSignalSpy attempts(client, &QAbstractSocket::stateChanged);
+        client->reconnect();
+        const QByteArray query("/*Type;");
+        if (way == 0)
+            client->write(query);
+        else if (way == 1)
+            g_tcpClientMgr->sendQueryType();
+        else
+            client->sl_sendMessage(reinterpret_cast<const unsigned char*>(query.constData()), uint(query.size()));
+        QCOMPARE(client->heldBytes(), qint64(query.size()));
+        const int before = attempts.count();
+        QTest::qWait(350);  // a few attempts made anew
+        QVERIFY(attempts.count() > before + 4);
+        QVERIFY(sim.adoptListener(backlog.handOver()));
+        QVERIFY(sim.waitForReceived(query.size() + kHeartbeat.size(), 5000));
+        QCOMPARE(sim.received(), query + kHeartbeat);
+        QCOMPARE(client->heldBytes(), qint64(0));
+        QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join('\n')));
+    }
+
+    // A device whose handshake takes longer than the first attempts' time
+    // (loopback delayed in a network namespace of the test's own) is reached
+    // again after its connection dropped.
+    void slowHandshakeAfterADrop()
+    {
+        DelayedLoopback slow(600);  // 1.2 s for the handshake
+        if (!slow.entered)
+            QSKIP(qPrintable(QStringLiteral("no delayed loopback here (%1); the attempt times are checked by "
+                                            "connectAttemptsLiveLonger").arg(slow.why)));
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(client);
+        client->m_pTimer->setInterval(3600 * 1000);  // ticks are driven by hand
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 15000));
+        sim.closeConnections();
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 5000);
+        client->sl_timerOut();  // the heartbeat cannot go
+        client->sl_timerOut();  // missed: reconnects
+        QCOMPARE(client->m_nMissed, 1);
+        QElapsedTimer back;
+        back.start();
+        QVERIFY(QTest::qWaitFor([&] { return client->m_nMissed == 0; }, 20000));
+        qInfo("the slow device was back %lld ms after the reconnect", back.elapsed());
     }
 
     // Sockets that cannot be made (no file descriptor left) are said once
@@ -859,6 +1127,52 @@ private slots:
         QCOMPARE(answers.warnings(), 2);
         QVERIFY2(answers.asked[1].text.contains(firstName) && !answers.asked[1].text.contains(secondName),
                  qPrintable(answers.asked[1].text));
+    }
+
+    // The box that says no socket can be made, shown for real with the
+    // program at its open-file limit: its window has descriptors to be made
+    // with (the window system needs one), the program goes on once it is
+    // closed, its reserve taken again, and the link is made once the limit
+    // allows.
+    void boxAtTheOpenFileLimit()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        CTcpClient* client = connectTcp(sim);
+        QVERIFY(linkUp(sim, client));
+        client->m_pTimer->setInterval(3600 * 1000);  // tries are made by hand
+        CModalSeam::setHandler(CModalSeam::Handler());  // the real boxes
+        QString shown;
+        bool couldOpen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !shown.isEmpty())
+                return;
+            shown = box->text();
+            couldOpen = AtOpenFileLimit::canOpen();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        poll.start(20);
+        client->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 0, 3000);  // its end of the link is closed too
+        {
+            AtOpenFileLimit limit;
+            QVERIFY(limit.ok);
+            QVERIFY(!AtOpenFileLimit::canOpen());
+            client->reconnect();
+            QCOMPARE(client->error(), QAbstractSocket::SocketResourceError);
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+            QVERIFY2(shown.contains(QStringLiteral("too many open files")), qPrintable(shown));
+            QVERIFY(couldOpen);
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
+            QCOMPARE(CDescriptorReserve::held(), CDescriptorReserve::kCount);
+            QVERIFY(!AtOpenFileLimit::canOpen());
+        }
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        client->m_bReplySeen = false;
+        client->reconnect();
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
     }
 
     // --- the serial link ---
@@ -990,5 +1304,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinks)
+QTEST_MAIN(TestLinks)
 #include "tst_links.moc"
