@@ -21,6 +21,9 @@ CDlgCorrespondenceTable::CDlgCorrespondenceTable(QWidget* parent)
     m_pTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTableView->setColumnWidth(0, 215);
     m_pTableView->setColumnWidth(1, 160);
+    // The output column takes the rest of the window, narrower than 160
+    // where the window is: no column is cut.
+    m_pTableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_pTableView->verticalHeader()->hide();
     m_pTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

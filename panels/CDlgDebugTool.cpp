@@ -109,6 +109,12 @@ CDlgDebugTool::CDlgDebugTool(QWidget* parent)
     clearRow->addStretch();
     m_pNotShownNote = new QLabel;
     m_pNotShownNote->setTextFormat(Qt::PlainText);
+    // The note wraps at the width the received text has: it neither widens
+    // the console nor narrows the saved commands.
+    m_pNotShownNote->setWordWrap(true);
+    QSizePolicy notePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notePolicy.setHeightForWidth(true);
+    m_pNotShownNote->setSizePolicy(notePolicy);
     m_pNotShownNote->hide();
     auto* rightBox = new QVBoxLayout;
     rightBox->addWidget(m_pNotShownNote);
@@ -345,6 +351,8 @@ void CDlgDebugTool::sl_deleteRow()
         return;
     }
     loadSavedCodes();
+    // The row that moved into the deleted one's place was not chosen.
+    m_pCodeTable->selectionModel()->clear();
 }
 
 bool CDlgDebugTool::sl_updatedata()

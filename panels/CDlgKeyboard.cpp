@@ -6,10 +6,16 @@
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +93,12 @@ int portLimit()
 {
     return qBound(0, g_nPorts, int(CDlgKeyboard::kMaxPorts));
 }
+
+// The smallest caption a key is given; below it a caption is left to clip.
+const int kMinCaptionPixels = 6;
+// The gap between rows of port keys where the rows do not fit the window.
+const int kTightRowSpacing = 2;
+
 
 } // namespace
 
@@ -195,6 +207,8 @@ void CDlgKeyboard::buildKeys()
     }
     // Return on any key of the keypad presses Enter.
     CDialogKeys::set(this, m_pEnterBtn, {});
+    if (grid)
+        fitCaptions();
 
     initTypeKeys();
     // A keypad made after a type was chosen shows that type.
@@ -210,6 +224,60 @@ void CDlgKeyboard::buildKeys()
     connect(m_pIRBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_IRBtn);
     connect(m_pIRAgainstBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_IRAgainstBtn);
     connect(m_pEnterBtn, &QAbstractButton::clicked, this, &CDlgKeyboard::sl_EnterBtn);
+}
+
+bool CDlgKeyboard::captionFits(const QPushButton* key)
+{
+    QStyleOptionButton option;
+    option.initFrom(key);
+    option.text = key->text();
+    if (key->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (key->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect room = key->style()->subElementRect(QStyle::SE_PushButtonContents, &option, key);
+    const QSize caption = key->fontMetrics().size(Qt::TextShowMnemonic, key->text());
+    return caption.width() <= room.width() && caption.height() <= room.height();
+}
+
+void CDlgKeyboard::fitCaptions()
+{
+    // The port keys share one caption size; every other key has its own.
+    QVector<QVector<QPushButton*>> groups(1);
+    for (int n = 0; n < kMaxPorts; ++n) {
+        for (QPushButton* key : {m_pInputBtn[n], m_pOutputBtn[n]})
+            if (key)
+                groups.first() << key;
+    }
+    for (QPushButton* key : {m_pSignalInBtn, m_pSelectAllBtn, m_pAVBtn, m_pRs232Btn, m_pComAgainstBtn, m_pIRBtn,
+                             m_pIRAgainstBtn, m_pEnterBtn})
+        if (key && key->parent() == this)
+            groups << QVector<QPushButton*>{key};
+    // Rows that do not fit the window stand closer before their captions
+    // shrink.
+    layout()->activate();
+    if (layout()->minimumSize().height() > height()) {
+        m_pInputLayout->setSpacing(kTightRowSpacing);
+        m_pOutputLayout->setSpacing(kTightRowSpacing);
+    }
+    const int start = QFontInfo(font()).pixelSize();
+    QVector<int> sizes(groups.size(), start);
+    // A smaller caption makes its keys ask for less room, which the layout
+    // may give back to others: lay out again after every step.
+    for (bool shrunk = true; shrunk;) {
+        shrunk = false;
+        layout()->activate();
+        for (int g = 0; g < groups.size(); ++g) {
+            const QVector<QPushButton*>& keys = groups.at(g);
+            if (sizes[g] <= kMinCaptionPixels || std::all_of(keys.begin(), keys.end(), &CDlgKeyboard::captionFits))
+                continue;
+            QFont smaller = font();
+            smaller.setPixelSize(--sizes[g]);
+            for (QPushButton* key : keys)
+                key->setFont(smaller);
+            shrunk = true;
+        }
+    }
 }
 
 void CDlgKeyboard::initState()

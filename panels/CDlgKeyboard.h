@@ -41,6 +41,10 @@ public:
     // keys enabled with the normal look.
     void showSwitchType(int switchType);
 
+    // The key's caption, in its font, fits the part of the key the style
+    // draws it in.
+    static bool captionFits(const QPushButton* key);
+
 public slots:
     void sl_OutPutSigBtn();
     void sl_AVBtn();
@@ -92,6 +96,9 @@ private:
     void setOutputLook(int output, const QPalette& look);
 
     void buildKeys();
+    // Makes every key's caption fit the key as laid out: the font of the
+    // port keys, and of each other key, shrinks until it does.
+    void fitCaptions();
     void initState();
     void initTypeKeys();
 

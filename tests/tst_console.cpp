@@ -24,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -601,6 +602,70 @@ private slots:
         QVERIFY(!dlg.m_pNotShownNote->isVisible());
     }
 
+    // The note that bytes were left out takes a line or two above the
+    // received text, in either language: the window keeps its size, and the
+    // saved commands and the command field keep theirs, note shown and
+    // after a clear.
+    void noteKeepsTheConsoleLaidOut_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "english";
+        QTest::newRow("Chinese") << "chinese";
+    }
+
+    void noteKeepsTheConsoleLaidOut()
+    {
+        QFETCH(QString, language);
+        const QString before = g_language;
+        g_language = language;
+        const auto restore = qScopeGuard([&] { g_language = before; });
+        store({{1, "1V2."}, {2, "/*Status."}});
+        CDlgDebugTool dlg;
+        // The size it opens at on a screen large enough for it.
+        dlg.resize(dlg.sizeHint());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        struct Geometry
+        {
+            QSize window;
+            QRect table;
+            QRect field;
+            bool operator==(const Geometry& o) const { return window == o.window && table == o.table && field == o.field; }
+        };
+        const auto geometry = [&] { return Geometry{dlg.size(), dlg.m_pCodeTable->geometry(), dlg.m_pCodeEdit->geometry()}; };
+        const auto describe = [](const Geometry& g) {
+            return QStringLiteral("window %1x%2, table %3 wide, field %4 wide")
+                .arg(g.window.width()).arg(g.window.height()).arg(g.table.width()).arg(g.field.width());
+        };
+        const Geometry laidOut = geometry();
+        // Both columns of the saved commands are in view.
+        QTableWidget* table = dlg.m_pCodeTable;
+        QVERIFY(table->columnViewportPosition(1) + table->columnWidth(1) <= table->viewport()->width());
+
+        // More than a frame shows, at once.
+        dlg.appendReceived(QByteArray(3 * CReceivedTextView::kFrameBytes, 'x'));
+        QTRY_VERIFY(dlg.m_pNotShownNote->isVisible());
+        QTRY_COMPARE(dlg.m_pRecvBrowser->queuedBytes(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(50);
+        QVERIFY2(geometry() == laidOut, qPrintable(describe(geometry()) + " was " + describe(laidOut)));
+        // The note is whole, within the console, above the received text.
+        QLabel* note = dlg.m_pNotShownNote;
+        const QRect noteRect(note->mapTo(&dlg, QPoint(0, 0)), note->size());
+        QVERIFY2(dlg.rect().contains(noteRect), qPrintable(QStringLiteral("note %1 wide").arg(note->width())));
+        QVERIFY(note->width() <= dlg.m_pRecvBrowser->width());
+        QVERIFY2(note->height() >= note->heightForWidth(note->width()),
+                 qPrintable(QStringLiteral("note %1 high, needs %2").arg(note->height()).arg(note->heightForWidth(note->width()))));
+        QVERIFY(note->geometry().bottom() < dlg.m_pRecvBrowser->geometry().top());
+
+        QPushButton* clear = keyOf(dlg, QStringLiteral("/clear"));
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QVERIFY(!note->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(geometry() == laidOut, qPrintable(describe(geometry())));
+    }
+
     // --- UI texts ---
 
     // Every text of the console from language.ini is a long or a rich one:
@@ -973,6 +1038,44 @@ private slots:
         QVERIFY(m_questions.isEmpty());
     }
 
+    // After a delete nothing is chosen: the row that moved into the
+    // deleted one's place is not highlighted, and the menu key then
+    // deletes nothing until the operator picks a row again.
+    void deleteLeavesNothingChosen_data()
+    {
+        QTest::addColumn<bool>("firstByKeyboard");
+        QTest::newRow("first delete by the mouse") << false;
+        QTest::newRow("first delete by the keyboard") << true;
+    }
+
+    void deleteLeavesNothingChosen()
+    {
+        QFETCH(bool, firstByKeyboard);
+        store({{1, "C"}, {2, "X"}, {3, "Y"}});
+        CDlgDebugTool dlg;
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        if (firstByKeyboard) {
+            QTest::mouseClick(dlg.m_pCodeTable->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(dlg, 1, 1));
+            QTest::keyClick(dlg.m_pCodeTable, Qt::Key_Up);
+            QVERIFY(deleteByMenu(dlg, true));
+        } else {
+            QVERIFY(deleteByMenu(dlg, false, cellCentre(dlg, 0, 1)));
+        }
+        QCOMPARE(storedRows(), (Rows{{1, "X"}, {2, "Y"}}));
+        QVERIFY(dlg.m_pCodeTable->selectionModel()->selectedIndexes().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dlg.m_pCodeTable);
+        QVERIFY(deleteByMenu(dlg, true));
+        QCOMPARE(storedRows(), (Rows{{1, "X"}, {2, "Y"}}));
+        QCOMPARE(shown(dlg), numbered({"X", "Y"}));
+        // A row picked again is chosen.
+        QTest::keyClick(dlg.m_pCodeTable, Qt::Key_Down);
+        QVERIFY(deleteByMenu(dlg, true));
+        QCOMPARE(storedRows().size(), 1);
+        QVERIFY(m_questions.isEmpty());
+    }
+
     void failedDeleteRollsBackAndIsReported()
     {
         store({{1, "a"}, {2, "b"}, {3, "c"}});
@@ -1164,6 +1267,52 @@ private slots:
             // A routing change shows in the same row at the next fill.
             g_outPutMgr->setInputOfOutput(5, 2);
             inputOf[2] = 5;
+        }
+    }
+
+    // Every column lies within the list's window on every model, in either
+    // language, and holds its texts whole: the headers and the widest rows.
+    void correspondenceColumnsFit_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"english", "chinese"})
+            for (int ports : {8, 16, 32, 72, 144, 288})
+                QTest::addRow("%d ports, %s", ports, language) << ports << QString::fromLatin1(language);
+    }
+
+    void correspondenceColumnsFit()
+    {
+        QFETCH(int, ports);
+        QFETCH(QString, language);
+        const QString before = g_language;
+        g_language = language;
+        const auto restore = qScopeGuard([&] { g_language = before; });
+        g_nPorts = ports;
+        g_outPutMgr->setInputOfOutput(ports, ports);
+        CDlgCorrespondenceTable dlg;
+        dlg.fillTable();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.size(), QSize(400, 300));
+        QTableView* view = dlg.m_pTableView;
+        QHeaderView* header = view->horizontalHeader();
+        // The header fits its sections to the view's width after a resize.
+        QTest::qWait(20);
+        const int width = view->viewport()->width();
+        const int cellMargin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < 2; ++c) {
+            const int left = header->sectionViewportPosition(c);
+            const int size = header->sectionSize(c);
+            QVERIFY2(left >= 0 && left + size <= width,
+                     qPrintable(QStringLiteral("column %1 at %2, %3 wide, in %4").arg(c).arg(left).arg(size).arg(width)));
+            const QString label = dlg.m_pModel->horizontalHeaderItem(c)->text();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(label) + headerMargin <= size, qPrintable(label));
+            for (int row : {0, ports - 1}) {
+                const QString text = dlg.m_pModel->item(row, c)->text();
+                QVERIFY2(view->fontMetrics().horizontalAdvance(text) + cellMargin <= size, qPrintable(text));
+            }
         }
     }
 };

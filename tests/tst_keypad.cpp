@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -423,6 +424,43 @@ private slots:
         }
         for (QPushButton* key : {pad->m_pAVBtn, pad->m_pEnterBtn})
             QCOMPARE(key->width(), key->maximumWidth());
+    }
+
+    // On every model, in either language, every shown key holds its caption
+    // whole: the caption in the key's font fits the part of the key the
+    // style draws it in.
+    void captionsFitTheirKeys_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"english", "chinese"})
+            for (int ports : {8, 16, 32, 72, 144, 288})
+                QTest::addRow("%d ports, %s", ports, language) << ports << QString::fromLatin1(language);
+    }
+
+    void captionsFitTheirKeys()
+    {
+        QFETCH(int, ports);
+        QFETCH(QString, language);
+        const QString before = g_language;
+        g_language = language;
+        const auto restore = qScopeGuard([&] { g_language = before; });
+        Keypad pad(ports);
+        pad->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pad.pad.get()));
+        int checked = 0;
+        for (QPushButton* key : pad->findChildren<QPushButton*>()) {
+            if (!key->isVisible())
+                continue;
+            QVERIFY2(CDlgKeyboard::captionFits(key),
+                     qPrintable(QStringLiteral("\"%1\" in %2 px on a key of %3x%4")
+                                    .arg(key->text())
+                                    .arg(QFontInfo(key->font()).pixelSize())
+                                    .arg(key->width())
+                                    .arg(key->height())));
+            ++checked;
+        }
+        QCOMPARE(checked, 2 * ports + (ports == 288 ? 4 : 8));
     }
 
     void noPortsBuildsNothing()

@@ -29,6 +29,7 @@
 #include "wall/CDlgScrToolBox.h"
 #include "wall/CDlgSetColor.h"
 #include "wall/CDlgSetText.h"
+#include "wall/CMonitorItem.h"
 #include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
@@ -325,6 +326,110 @@ private slots:
         QVERIFY(sent.isEmpty());
         QCOMPARE(record(3)->m_strName, name);
         QCOMPARE(g_outPutMgr->m_ports.size(), 16);
+    }
+
+    // Every key the wall and the strip take, locked: a key that would act
+    // (select every tile, open the menu) is refused with the locked notice
+    // and changes no selection; the others do nothing, as unlocked. Menu is
+    // the menu key, delivered as the window system does (a keyboard context
+    // menu event to the focused view).
+    void lockedKeys_data()
+    {
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QList<int>>("selected");  // tiles, or strip windows by position
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<QList<int>>("after");     // the wall's selection after the key
+        const int ctrl = Qt::ControlModifier, none = Qt::NoModifier;
+        QList<int> every;
+        for (int port = 1; port <= 16; ++port)
+            every << port;
+        QTest::newRow("wall, control A, unlocked") << false << int(Qt::Key_A) << ctrl << false << QList<int>{} << 0 << every;
+        QTest::newRow("wall, control A") << false << int(Qt::Key_A) << ctrl << true << QList<int>{} << 1 << QList<int>{};
+        QTest::newRow("wall, control A, two selected") << false << int(Qt::Key_A) << ctrl << true << QList<int>{3, 5} << 1
+                                                      << QList<int>{3, 5};
+        QTest::newRow("wall, control shift A") << false << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                               << true << QList<int>{3} << 0 << QList<int>{3};
+        QTest::newRow("wall, menu key, two selected") << false << int(Qt::Key_Menu) << none << true << QList<int>{3, 5} << 1
+                                                      << QList<int>{3, 5};
+        QTest::newRow("wall, menu key, none selected") << false << int(Qt::Key_Menu) << none << true << QList<int>{} << 0
+                                                       << QList<int>{};
+        const QList<QPair<const char*, int>> plainKeys = {
+            {"A", Qt::Key_A}, {"Down", Qt::Key_Down}, {"Delete", Qt::Key_Delete}, {"Return", Qt::Key_Return}};
+        for (const auto& k : plainKeys)
+            QTest::addRow("wall, %s", k.first) << false << k.second << none << true << QList<int>{3} << 0 << QList<int>{3};
+        QTest::newRow("strip, control A") << true << int(Qt::Key_A) << ctrl << true << QList<int>{1} << 0 << QList<int>{};
+        QTest::newRow("strip, menu key") << true << int(Qt::Key_Menu) << none << true << QList<int>{1} << 1 << QList<int>{};
+        for (const auto& k : plainKeys.mid(1))
+            QTest::addRow("strip, %s", k.first) << true << k.second << none << true << QList<int>{1} << 0 << QList<int>{};
+    }
+
+    void lockedKeys()
+    {
+        QFETCH(bool, strip);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, locked);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, notices);
+        QFETCH(QList<int>, after);
+        QGraphicsView* view = strip ? static_cast<QGraphicsView*>(g_monitorView) : g_screenView;
+        QVERIFY(view);
+        QGraphicsScene* stripScene = g_monitorView->scene();
+        stripScene->clearSelection();
+        QList<QGraphicsItem*> stripSelected;
+        if (strip) {
+            QList<QGraphicsItem*> windows;
+            for (QGraphicsItem* item : stripScene->items(Qt::AscendingOrder))
+                if (dynamic_cast<CMonitorItem*>(item))
+                    windows << item;
+            QVERIFY(windows.size() >= selected.size());
+            for (int position : selected) {
+                windows.at(position - 1)->setSelected(true);
+                stripSelected << windows.at(position - 1);
+            }
+            select({});
+        } else {
+            select(selected);
+        }
+        Answers answers;
+        m_window->m_bLocked = locked;
+        CommandRecorder sent;
+        int menus = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&menus] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ++menus;
+                popup->close();
+            }
+        });
+        closer.start(5);
+        view->setFocus(Qt::OtherFocusReason);
+        if (key == Qt::Key_Menu) {
+            const QPoint at = view->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, view->mapToGlobal(at));
+            QApplication::sendEvent(view, &event);
+        } else {
+            QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
+        QTest::qWait(20);
+        closer.stop();
+        m_window->m_bLocked = false;
+        QCOMPARE(answers.asked.size(), notices);
+        for (const CModalSeam::Request& r : qAsConst(answers.asked))
+            QCOMPARE(r.text, uiText("/screen_is_locked"));
+        QCOMPARE(menus, 0);
+        QList<int> wallSelected;
+        for (int port = 1; port <= 16; ++port)
+            if (tile(port)->isSelected())
+                wallSelected << port;
+        QCOMPARE(wallSelected, after);
+        QCOMPARE(stripScene->selectedItems().size(), stripSelected.size());
+        for (QGraphicsItem* window : qAsConst(stripSelected))
+            QVERIFY(window->isSelected());
+        QVERIFY(sent.isEmpty());
     }
 
     // One close command per selected output, the letter by the switch type,

@@ -389,6 +389,11 @@ void CScreenView::wheelEvent(QWheelEvent* event)
 void CScreenView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier) {
+        // As Select All: the selection is what the next edits act on.
+        if (CLockNotice::refuseWhenLocked(this)) {
+            event->accept();
+            return;
+        }
         if (m_pScene) {
             const QList<QGraphicsItem*> items = m_pScene->items();
             for (QGraphicsItem* item : items)
