@@ -44,6 +44,11 @@ QList<QList<int>> CMacCode::routingParts(int input, const char* kind, const QLis
     return parts;
 }
 
+bool CMacCode::isModelInput(int input)
+{
+    return input >= 0 && input <= g_nPorts;
+}
+
 QStringList CMacCode::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
                                             int switchType)
 {
@@ -54,7 +59,7 @@ QStringList CMacCode::routingResendCommands(const QMap<int, QList<int>>& outputs
         return commands;
     for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it) {
         const int input = it.key();
-        if (input < 0 || input > g_nPorts)
+        if (!isModelInput(input))
             continue;
         QSet<int> used;
         QList<int> outputs;

@@ -47,6 +47,10 @@ public:
     // than kCommandBufferSize: a long routing goes out as several full
     // commands. No outputs give no runs.
     static QList<QList<int>> routingParts(int input, const char* kind, const QList<int>& outputs);
+    // An input this model has, or 0 (none): 0 to g_nPorts. A stored input
+    // outside it (another model's routing) is kept where it is stored and
+    // sent by nothing.
+    static bool isModelInput(int input);
     // The routing texts of a whole wall with the switch type: per input (0 to
     // the port count) "<input><kind><out>,<out>,...." with its enabled,
     // distinct outputs, split by routingParts. A type without kind letters

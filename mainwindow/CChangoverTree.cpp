@@ -2,6 +2,7 @@
 #include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
+#include "link/CMacCode.h"
 #include "mainwindow/CDlgChangoverRname.h"
 #include "viewbase/CDragSources.h"
 #include "viewbase/CLockNotice.h"
@@ -322,8 +323,8 @@ void CChangoverTree::sendChangoverCase(const CChangoverCase* changeover)
     if (changeover->m_outputPorts.isEmpty())
         return;
     const int input = changeover->inputOfOutput(changeover->m_outputPorts.first());
-    if (input == 0)
-        return;
+    if (input == 0 || !CMacCode::isModelInput(input))
+        return;  // none, or another model's input: kept, not sent
     switch (changeover->m_nType) {
     case COutPutMgr::SwitchAudioVideo:
     case COutPutMgr::SwitchVideo:

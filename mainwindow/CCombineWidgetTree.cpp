@@ -1,6 +1,7 @@
 #include "mainwindow/CCombineWidgetTree.h"
 
 #include "link/CLinks.h"
+#include "link/CMacCode.h"
 #include "mainwindow/CDlgCombineRname.h"
 #include "viewbase/CDragSources.h"
 #include "viewbase/CLockNotice.h"
@@ -379,7 +380,7 @@ void CCombineWidgetTree::sendModeRouting(CCombineCase* mode)
         return;
     for (int port : qAsConst(mode->m_outputPorts)) {
         const int input = mode->inputOfOutput(port);
-        if (input != 0)
+        if (input != 0 && CMacCode::isModelInput(input))
             CLinks::sendRouting(type, input, {port});
     }
 }

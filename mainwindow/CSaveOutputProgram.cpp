@@ -2,6 +2,7 @@
 #include "mainwindow/CTreeIcons.h"
 
 #include "link/CLinks.h"
+#include "link/CMacCode.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "viewbase/CDragSources.h"
 #include "viewbase/CLockNotice.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDebug>
 #include <QGraphicsScene>
 #include <QMenu>
 #include <QMessageBox>
@@ -306,6 +308,11 @@ void CSaveOutputProgram::sendProgramChild(CSaveOutputProgramChild* child)
 {
     if (!child || child->m_outputs.isEmpty() || child->m_nInput == 0 || child->m_nType < 1 || child->m_nType > 8)
         return;
+    if (!CMacCode::isModelInput(child->m_nInput)) {
+        qDebug() << "Partition" << child->m_strName << "keeps input" << child->m_nInput
+                 << "that this model has not: nothing sent";
+        return;
+    }
     CLinks::sendRouting(child->m_nType, child->m_nInput, child->m_outputs);
 }
 

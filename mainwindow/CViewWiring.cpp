@@ -3,6 +3,7 @@
 #include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CSaveOutputProgram.h"
+#include "panels/CDlgCorrespondenceTable.h"
 #include "panels/CDlgDebugTool.h"
 #include "project/CDataBaseProject.h"
 #include "panels/CDlgCutButton.h"
@@ -23,6 +24,7 @@
 #include "project/CMonitorMgr.h"
 #include "project/CScreenState.h"
 #include "wall/CMonitorView.h"
+#include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -173,6 +175,15 @@ CViewWiring::CViewWiring()
                                       &CScreenView::showOutputCardTypes);
     s_connections << QObject::connect(g_inputMgr, &CInputMgr::inCardTypesChanged,
                                       &CInputWidgetTree::showInputCardTypes);
+    // An input's new name: the tiles, the strip's linked inputs and the
+    // routing table show it at once.
+    s_connections << QObject::connect(g_inputMgr, &CInputMgr::inputNamesChanged, [] {
+        CScreenView::showInputNames();
+        if (g_monitorMgr->m_pScene)
+            g_monitorMgr->m_pScene->update();
+        if (g_dlgCorrespondenceTable && g_dlgCorrespondenceTable->isVisible())
+            g_dlgCorrespondenceTable->fillTable();
+    });
 }
 
 CViewWiring::~CViewWiring()

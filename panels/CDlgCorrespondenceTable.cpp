@@ -1,6 +1,8 @@
 #include "panels/CDlgCorrespondenceTable.h"
 
 #include "viewbase/CDialogKeys.h"
+#include "project/CInputMgr.h"
+#include "project/CInputPort.h"
 #include "project/COutPutMgr.h"
 #include "project/globals.h"
 
@@ -43,7 +45,11 @@ void CDlgCorrespondenceTable::fillTable()
     for (int output = 1; output <= g_nPorts; ++output) {
         const int input = g_outPutMgr->inputOfOutputAudio(output);
         const QString prefix = uiText(QStringLiteral("/input_number_correspondence"));
-        m_pModel->setItem(output - 1, 0, new QStandardItem(prefix + QString::number(input)));
+        // The input's name as the input tree has it; the number where it has none.
+        const CInputPort* record = input != 0 ? g_inputMgr->inputPort(input) : nullptr;
+        const QString text = record && !record->m_strName.isEmpty() ? record->m_strName
+                                                                     : prefix + QString::number(input);
+        m_pModel->setItem(output - 1, 0, new QStandardItem(text));
         m_pModel->setItem(output - 1, 1, new QStandardItem(QString::number(output)));
     }
 }

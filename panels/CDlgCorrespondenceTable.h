@@ -7,7 +7,9 @@ class QStandardItemModel;
 class QTableView;
 
 // Read-only list of the input routed to each output, as the output model
-// records it when the list is filled.
+// records it when the list is filled: the input's name, or the prefix and its
+// number where the input model has no name for it. Filled when shown, and
+// again while shown when an input is renamed or removed.
 class CDlgCorrespondenceTable : public QDialog
 {
     Q_OBJECT

@@ -77,6 +77,7 @@ QString CInputMgr::modifyPort(QTreeWidgetItem* groupItem, QTreeWidgetItem* input
     forgetInTable(record);
     g->modifyPort(name, portNumber, inputItem);
     enterInTable(record);
+    emit inputNamesChanged();
     return name;
 }
 
@@ -88,6 +89,7 @@ void CInputMgr::removePort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputIte
         return;
     forgetInTable(record);
     g->removePort(inputItem);
+    emit inputNamesChanged();
 }
 
 void CInputMgr::removeGroup(QTreeWidgetItem* groupItem, const QList<QTreeWidgetItem*>& inputItems)
@@ -107,6 +109,7 @@ void CInputMgr::removeGroup(QTreeWidgetItem* groupItem, const QList<QTreeWidgetI
     if (m_bGroupsShared)
         RecordMap::forget(m_groups, g);
     delete g;
+    emit inputNamesChanged();
 }
 
 QString CInputMgr::renameGroup(QTreeWidgetItem* groupItem, const QString& name)

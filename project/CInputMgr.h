@@ -99,6 +99,9 @@ public:
 signals:
     // m_inCardTypes was rebuilt from a card list.
     void inCardTypesChanged();
+    // An input was renamed, renumbered or removed: what shows an input's name
+    // by its number shows it again.
+    void inputNamesChanged();
 
 private:
     // Set once setGroup has stored a group: it may then be under two items.

@@ -408,8 +408,10 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
             skip(bad, "monitor", mode, QStringLiteral("position of window %1").arg(r.port));
             continue;
         }
+        // The linked input as stored, whatever the model: the window shows
+        // only an input the input tree has.
         int linkage = 0;
-        if (readInt(q.value(9), &linkage) && linkage >= 0 && linkage <= g_nPorts)
+        if (readInt(q.value(9), &linkage))
             r.linkage = linkage;
         r.name = q.value(3).toString();
         r.color = readColor(q.value(4));

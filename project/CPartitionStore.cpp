@@ -80,10 +80,12 @@ bool CPartitionStore::checkRouting(const QString& outputsText, const QString& in
         seen.setBit(out);
         outputs.append(out);
     }
+    // The input is the routing another device may have had: the partition
+    // keeps it, and its recall sends only an input of this model.
     int input = 0;
-    if (!storedNumber(inputText, &input) || input < 0 || input > g_nPorts) {
-        *why = QStringLiteral("input \"%1\" outside 0 to %2").arg(inputText).arg(g_nPorts);
-        return false;
+    if (!storedNumber(inputText, &input)) {
+        qDebug() << "Partitions: input" << inputText << "is no number; read as none";
+        input = 0;
     }
     int type = 0;
     if (!storedNumber(typeText, &type)

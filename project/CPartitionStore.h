@@ -31,8 +31,10 @@ public:
     static bool load(QList<Row>* rows);
     // The check of a stored partition row's routing, for this table and a
     // mode's partitions alike: outputs are numbers 1 to min(g_nPorts, 999),
-    // each once; the input is empty (0) or 0 to g_nPorts; the type is empty
-    // (0), 0 or a switch type (COutPutMgr::ESwitchType). On success fills
+    // each once; the type is empty (0), 0 or a switch type
+    // (COutPutMgr::ESwitchType). The input is kept as stored, whatever the
+    // model (empty or no number reads as 0); a recall sends it only when it
+    // is one of this model's (CMacCode::isModelInput). On success fills
     // outputs, input and type; otherwise returns false with the reason.
     static bool checkRouting(const QString& outputsText, const QString& inputText, const QString& typeText,
                              Row* row, QString* why);

@@ -12,6 +12,8 @@
 #include "mainwindow/CMessageBox.h"
 #include "mainwindow/CViewWiring.h"
 #include "project/CModalSeam.h"
+#include "project/CReplyApplier.h"
+#include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
@@ -23,9 +25,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlError>
+#include <QStandardItemModel>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -743,6 +747,52 @@ private slots:
             QCOMPARE(name, QString());
             QCOMPARE(port, 0);
         }
+    }
+
+    // A renamed input shows its new name at once: on the tiles it is routed
+    // to and in the open routing table, before any report of the device.
+    void renameShowsAtOnce()
+    {
+        seed();
+        QVERIFY(load());
+        show();
+        Wall wall(8);
+        wall.view->resize(800, 400);
+        wall.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
+        CDlgCorrespondenceTable table;
+        g_dlgCorrespondenceTable = &table;
+        const auto forgetTable = qScopeGuard([] { g_dlgCorrespondenceTable = nullptr; });
+        CReplyApplier().applySwitchReport(2, 1);
+        CReplyApplier().applySwitchReport(2, 4);
+        table.fillTable();
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        for (int port : {1, 4})
+            QTRY_COMPARE(wall.tile(port)->paintedInputName(), QStringLiteral("Cam 2"));
+        QCOMPARE(table.m_pModel->item(0, 0)->text(), QStringLiteral("Cam 2"));
+        // An output with no input shows the number.
+        QCOMPARE(table.m_pModel->item(1, 0)->text(), uiText(QStringLiteral("/input_number_correspondence")) + "0");
+
+        QVERIFY(select("Cams/Cam 2"));
+        answerNaming(QStringLiteral("Rear"), QStringLiteral("2"));
+        QTimer::singleShot(0, this, [this] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menu->setActiveAction(m_tree->m_actRenameInput);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QPoint pos = centre("Cams/Cam 2");
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, m_tree->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(m_tree->viewport(), &event);
+        m_namingTimer.stop();
+        QVERIFY(m_namingSeen);
+        QCOMPARE(shape(*m_tree), QStringLiteral("Cams[Cam 1=1,Rear=2] PCs[PC=5]"));
+        QCOMPARE(table.m_pModel->item(0, 0)->text(), QStringLiteral("Rear"));
+        QCOMPARE(table.m_pModel->item(3, 0)->text(), QStringLiteral("Rear"));
+        for (int port : {1, 4})
+            QTRY_COMPARE(wall.tile(port)->paintedInputName(), QStringLiteral("Rear"));
+        QCOMPARE(wall.tile(2)->paintedInputName(), QString());
     }
 
     void ctrlASelectsAll()

@@ -638,7 +638,10 @@ private slots:
         applyMode(QStringLiteral("Z"));
         CSaveOutputProgramChild* after = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
         QVERIFY(after);
-        QVERIFY(!g_monitorMgr->m_linkage.contains(before));  // the replaced partition is forgotten
+        // The replaced partition is forgotten: only registered partitions are
+        // linked (the freed one's address may be the new one's).
+        for (const CSaveOutputProgramChild* p : g_monitorMgr->m_linkage.keys())
+            QVERIFY(g_saveOutputProgramGroup->m_children.contains(const_cast<CSaveOutputProgramChild*>(p)));
         QCOMPARE(g_monitorView->linkageOf(after), 17);
         QCOMPARE(g_monitorView->m_pScene->items().size(), 2);
         CMonitorPort* window = g_monitorMgr->portRecord(17);
@@ -692,7 +695,9 @@ private slots:
         CModeStore::setStripLinks(program);
         QVERIFY(restored);
         CMonitorPort* fresh = g_monitorMgr->portRecord(17);
-        QVERIFY(fresh && fresh != old);
+        // The old record is freed, so the new one is known by its row.
+        QVERIFY(fresh);
+        QCOMPARE(fresh->m_strName, QStringLiteral("Mon"));
         QVERIFY(!fresh->m_nLinkageFlag);
         QCOMPARE(g_monitorMgr->linkageOf(stage), 0);
         CReplyApplier().applySwitchReport(9, 2);

@@ -45,6 +45,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidgetItem>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -487,6 +488,43 @@ private slots:
         strip.view->sl_ReOutPort();
         QCOMPARE(notices, 1);
         QCOMPARE(strip.window(19)->m_nPort, 19);
+    }
+
+    // Set Port on a window named after its number names it after the new
+    // one, so the window Add Monitor Window makes next under the freed number
+    // is no twin; a name the operator gave stays.
+    void renumberedNameFollowsTheNumber_data()
+    {
+        QTest::addColumn<QString>("given");  // the name before; empty: the default
+        QTest::addColumn<QString>("after");  // the renumbered window's; empty: the default
+        QTest::newRow("default name") << QString() << QString();
+        QTest::newRow("own name") << "Stage" << "Stage";
+        QTest::newRow("another number's default") << uiText("/monitoring_video") + "21"
+                                                  << uiText("/monitoring_video") + "21";
+    }
+
+    void renumberedNameFollowsTheNumber()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, after);
+        Strip strip(16);
+        strip.view->resize(1400, 125);
+        strip.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
+        if (!given.isEmpty())
+            strip.record(18)->m_strName = given;
+        QVERIFY(renumberFromMenu(strip.view.get(), 18, QStringLiteral("30")));
+        QVERIFY(strip.record(30));
+        QCOMPARE(strip.record(30)->m_strName, after.isEmpty() ? CMonitorView::defaultName(30) : after);
+        QVERIFY(clickStripMenu(strip.view.get(), 17, "/add_video"));
+        QVERIFY(strip.record(18));
+        QCOMPARE(strip.record(18)->m_strName, CMonitorView::defaultName(18));
+        if (given.isEmpty()) {
+            QSet<QString> names;
+            for (int port : strip.row())
+                names.insert(strip.record(port)->m_strName);
+            QCOMPARE(names.size(), strip.row().size());
+        }
     }
 
     void lockGuardsTheStrip()

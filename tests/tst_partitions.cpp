@@ -6,11 +6,15 @@
 #include "project/CReplyApplier.h"
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
+#include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CDlgSavePortMessageBox.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
+#include "project/CChangoverCase.h"
+#include "project/CChangoverMgr.h"
+#include "project/CChangoverStore.h"
 #include "project/CCombineCase.h"
 #include "project/CDlgStartSet.h"
 #include "project/CInputMgr.h"
@@ -43,6 +47,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -361,11 +366,12 @@ private slots:
         QFETCH(QList<int>, added);
         for (int i = 0; i < partitions.size(); ++i)
             makePartition(QStringLiteral("P%1").arg(i), partitions[i]);
-        QList<CSaveOutputProgramChild*> made = g_saveOutputProgramGroup->m_children;
-        QList<QTreeWidgetItem*> oldItems;
-        QList<QColor> oldColors;  // merged-away partitions are freed by the merge
-        for (CSaveOutputProgramChild* p : made) {
-            oldItems << g_saveOutputProgramGroup->itemsOf(p);
+        // Merged-away partitions are freed by the merge, and a new item may
+        // take a freed one's address: they are known by name afterwards.
+        QStringList madeRows;
+        QList<QColor> oldColors;
+        for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+            madeRows << p->m_strName + QLatin1Char(':') + CStoredText::portListText(p->m_outputs);
             oldColors << p->m_color;
         }
 
@@ -377,9 +383,9 @@ private slots:
         QCOMPARE(answers.asked.first().kind, CModalSeam::Question);
 
         QStringList remaining;
-        for (int i = 0; i < made.size(); ++i)
+        for (int i = 0; i < madeRows.size(); ++i)
             if (!mergedAway.contains(i))
-                remaining << made[i]->m_strName + QLatin1Char(':') + CStoredText::portListText(made[i]->m_outputs);
+                remaining << madeRows[i];
         remaining << QStringLiteral("Merged:") + CStoredText::portListText(expected);
         expectConsistent(remaining);
         const CSaveOutputProgramChild* merged = g_saveOutputProgramGroup->childNamed(QStringLiteral("Merged"));
@@ -395,11 +401,21 @@ private slots:
                 break;
             }
         QCOMPARE(merged->m_color, source);
-        // Merged-away partitions are freed with their items: nothing keeps them.
+        // Merged-away partitions are freed with their items: every item the
+        // models keep is one the tree shows, and the merged-away names are gone.
+        QSet<QTreeWidgetItem*> shown;
+        for (int i = 0; i < g_saveOutputProgram->m_pRoot->childCount(); ++i)
+            shown.insert(g_saveOutputProgram->m_pRoot->child(i));
+        for (QTreeWidgetItem* item : g_saveOutputProgramGroup->m_childOfItem.keys())
+            QVERIFY(shown.contains(item));
+        for (QTreeWidgetItem* item : qAsConst(g_saveOutputProgramMgr->m_items))
+            QVERIFY(shown.contains(item));
+        for (QTreeWidgetItem* item : g_saveOutputProgramMgr->m_groupOfItem.keys())
+            QVERIFY(shown.contains(item));
         for (int i : mergedAway) {
-            QVERIFY(!g_saveOutputProgramGroup->m_childOfItem.contains(oldItems[i]));
-            QVERIFY(!g_saveOutputProgramMgr->m_items.contains(oldItems[i]));
-            QVERIFY(!g_saveOutputProgramMgr->m_groupOfItem.contains(oldItems[i]));
+            const QString name = madeRows[i].section(QLatin1Char(':'), 0, 0);
+            QVERIFY(!treeNames().contains(name));
+            QVERIFY(!g_saveOutputProgramGroup->childNamed(name));
         }
         QVERIFY(!g_saveOutputProgramMgr->m_items.contains(g_saveOutputProgramGroup->itemsOf(
             const_cast<CSaveOutputProgramChild*>(merged))));
@@ -742,9 +758,10 @@ private slots:
     }
 
     // Rows of the project file pass a check before the registry holds them:
-    // outputs 1 to the port count, each once, an input 0 to the port count
-    // and a known switch type; any other row is skipped, and a kept row is
-    // recalled as stored. A mode's reader keeps every row, for the registry
+    // outputs 1 to the port count, each once, and a known switch type; any
+    // other row is skipped. The input is kept as stored; a kept row is
+    // recalled as stored when its input is one of the model's, and sends
+    // nothing otherwise. A mode's reader keeps every row, for the registry
     // checks it when the partition table is loaded.
     void loadedRowsAreChecked_data()
     {
@@ -761,10 +778,11 @@ private slots:
         QTest::newRow("output past the model") << "3,17," << QVariant(12) << QVariant(2) << false;
         QTest::newRow("output 5000") << "5000," << QVariant(12) << QVariant(2) << false;
         QTest::newRow("output twice") << "3,4,3," << QVariant(12) << QVariant(2) << false;
-        QTest::newRow("input 99999") << "3,4," << QVariant(99999) << QVariant(2) << false;
-        QTest::newRow("input past the model") << "3,4," << QVariant(17) << QVariant(2) << false;
-        QTest::newRow("input negative") << "3,4," << QVariant(-1) << QVariant(2) << false;
-        QTest::newRow("input no number") << "3,4," << QVariant("x") << QVariant(2) << false;
+        // Another model's input is kept and recalled as none.
+        QTest::newRow("input 99999") << "3,4," << QVariant(99999) << QVariant(2) << true;
+        QTest::newRow("input past the model") << "3,4," << QVariant(17) << QVariant(2) << true;
+        QTest::newRow("input negative") << "3,4," << QVariant(-1) << QVariant(2) << true;
+        QTest::newRow("input no number") << "3,4," << QVariant("x") << QVariant(2) << true;
         QTest::newRow("type 9") << "3,4," << QVariant(12) << QVariant(9) << false;
         QTest::newRow("type negative") << "3,4," << QVariant(12) << QVariant(-1) << false;
         QTest::newRow("type no number") << "3,4," << QVariant(12) << QVariant("V") << false;
@@ -815,7 +833,8 @@ private slots:
         g_saveOutputProgram->m_bDragSource = true;
         dropOn(1);
         const char* kind = CMacCode::routingKind(type.toInt());
-        expectSent(input.toInt() != 0 && kind ? routingBytes(input.toInt(), stored, kind) : QByteArray());
+        const bool sendable = input.toInt() >= 1 && input.toInt() <= g_nPorts && kind;
+        expectSent(sendable ? routingBytes(input.toInt(), stored, kind) : QByteArray());
     }
 
     // The routing stored by the tree is what a later drop recalls; a drop
@@ -1088,11 +1107,15 @@ private slots:
             mode.m_strName = QStringLiteral("M");
             g_saveOutputProgram->loadMode(&mode);
             // A new partition of the same name, not linked until a mode's
-            // window links it.
-            QVERIFY(g_saveOutputProgramGroup->childNamed("Linked") != linked);
+            // window links it (checked below with every registered one).
+            QVERIFY(g_saveOutputProgramGroup->childNamed("Linked"));
         }
-        QVERIFY(!g_saveOutputProgramGroup->m_children.contains(linked));
-        QVERIFY(!g_monitorMgr->m_linkage.contains(linked));
+        // The old partition is freed, and a new one may take its address: no
+        // pointer of it is compared. Only registered partitions are linked.
+        if (how != QLatin1String("mode"))
+            QVERIFY(!g_saveOutputProgramGroup->childNamed("Linked"));
+        for (const CSaveOutputProgramChild* p : g_monitorMgr->m_linkage.keys())
+            QVERIFY(g_saveOutputProgramGroup->m_children.contains(const_cast<CSaveOutputProgramChild*>(p)));
         QVERIFY(!record->m_nLinkageFlag);
         QCOMPARE(record->m_nLinkage, 0);
         CReplyApplier().applySwitchReport(7, 1);
@@ -1278,6 +1301,151 @@ private slots:
         QCOMPARE(treeNames(), QStringList({"Left", "Right"}));
         for (int i = 0; i < colours.size(); ++i)
             QCOMPARE(g_saveOutputProgramGroup->m_children[i]->m_color, colours[i]);
+        teardownProgram(m_window);
+    }
+
+    // A 72-port device listed beside the 32-port project routes input 50.
+    // Every reader of a stored input keeps what holds it (a mode's tiles,
+    // windows and partitions when the mode is dropped on the wall, the
+    // partition table when the project opens, the changeovers when they
+    // load) and sends that input to no device: this model has no input 50.
+    void inputAboveThePortCountIsKept_data()
+    {
+        QTest::addColumn<QString>("reader");
+        for (const char* reader : {"tile", "window", "mode's partition", "partition table", "changeover"})
+            QTest::newRow(reader) << QString::fromLatin1(reader);
+    }
+
+    void inputAboveThePortCountIsKept()
+    {
+        QFETCH(QString, reader);
+        QTemporaryDir dir;
+        QVERIFY(useProgramFolder(dir));
+        const auto restoreFolder = qScopeGuard([this] {
+            teardownProgram(m_window);
+            useProgramFolder(m_dir);
+        });
+        CDeviceSimulator wide("KORVA-NEX7272");
+        QVERIFY(wide.listenTcp());
+        const auto linkWide = [&] {
+            CTcpClient* tcp = m_window->createTcpClient();
+            tcp->m_strHost = QStringLiteral("127.0.0.1");
+            tcp->m_nPort = wide.tcpPort();
+            g_tcpClientMgr->addClient(tcp);
+            tcp->reconnect();
+            QVERIFY(QTest::qWaitFor([&] { return tcp->m_bReplySeen; }, 5000));
+            tcp->m_pTimer->setInterval(3600 * 1000);
+            QVERIFY(sendMarker(wide));
+            wide.clearReceived();
+        };
+        // What reached the device since the last look names inputs 0 to 32 only.
+        const auto sentOnlyThisModel = [&](const char* what) {
+            const QByteArray sent = receivedBeforeMarker(wide);
+            wide.clearReceived();
+            for (const QString& command : QString::fromLatin1(sent).split(QLatin1Char('.'))) {
+                const int kind = command.indexOf(QRegularExpression(QStringLiteral("[A-Z~]")));
+                if (kind <= 0)
+                    continue;
+                const int input = command.left(kind).toInt();
+                QVERIFY2(input <= 32, qPrintable(QStringLiteral("%1: %2").arg(what, QString::fromLatin1(sent))));
+            }
+        };
+        const auto applyShow = [&] {
+            g_combineTree->clearSelection();
+            // Tile 3 stands on every wall here, a changeover's too.
+            dragTreeItemOntoTile(g_combineTree, g_combineTree->itemOf(QStringLiteral("Show")), 3,
+                                 &g_combineTree->m_bDragSource);
+            sentOnlyThisModel("the mode's resend");
+        };
+        const auto recallStage = [&] {
+            CSaveOutputProgramChild* stage = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+            QVERIFY(stage);
+            QList<int> outputs = stage->m_outputs;
+            std::sort(outputs.begin(), outputs.end());
+            QCOMPARE(outputs, (QList<int>{3, 4}));
+            const QStringList before = registry();
+            QCOMPARE(stage->m_nInput, 50);
+            QCOMPARE(sqlRows("SELECT csp_Item, csp_NumIn FROM CSaveProject"), QStringList{"Stage|50"});
+            dragTreeItemOntoTile(g_saveOutputProgram, g_saveOutputProgramGroup->itemsOf(stage), 1,
+                                 &g_saveOutputProgram->m_bDragSource);
+            sentOnlyThisModel("the partition's recall");
+            // The name is taken: a new partition of it is refused by the
+            // naming dialog, not by the file.
+            Answers answers;
+            select({5, 6});
+            answerNames({QStringLiteral("Stage"), QString()});
+            g_screenView->sl_NewScr();
+            QCOMPARE(registry(), before);
+            for (const CModalSeam::Request& r : answers.asked)
+                QVERIFY2(!r.text.contains(QLatin1String("UNIQUE")), qPrintable(r.text));
+        };
+        // The wall and the strip of an applied mode show the device's routing
+        // as it reports it; the mode's rows keep input 50.
+        const auto afterApply = [&] {
+            if (reader == QLatin1String("tile")) {
+                QVERIFY(g_outPutMgr->screenItem(3));
+                QCOMPARE(sqlRows("SELECT csd_nIn FROM CSceneData WHERE csd_nPort = 3"), QStringList{"50"});
+            } else if (reader == QLatin1String("window")) {
+                QVERIFY(g_monitorMgr->portRecord(33));
+                QVERIFY(g_monitorMgr->portRecord(33)->m_nLinkageFlag);
+                const CSaveOutputProgramChild* stage = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+                QVERIFY(stage);
+                QCOMPARE(g_monitorMgr->linkageOf(stage), 33);
+                QCOMPARE(sqlRows("SELECT cmd_Linkage FROM CMonitorData WHERE cmd_nPort = 33"), QStringList{"50"});
+            } else if (reader == QLatin1String("mode's partition")) {
+                recallStage();
+            }
+        };
+
+        startDefaultProject(dir, m_window);
+        linkWide();
+        g_tcpClientMgr->sendSwitchAudioVideo(50, {3, 4});
+        QTRY_COMPARE(g_outPutMgr->inputOfOutput(4), 50);
+        QCOMPARE(g_outPutMgr->inputOfOutput(3), 50);
+        QVERIFY(sendMarker(wide));
+        wide.clearReceived();
+        select({3, 4});
+        answerNames({QStringLiteral("Stage")});
+        g_screenView->sl_NewScr();
+        CSaveOutputProgramChild* stage = g_saveOutputProgramGroup->childNamed(QStringLiteral("Stage"));
+        QVERIFY(stage);
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(stage));
+        {
+            Answers yes;
+            g_saveOutputProgram->sl_SaveRelationship();
+        }
+        QCOMPARE(sqlRows("SELECT csp_NumIn FROM CSaveProject"), QStringList{"50"});
+        g_monitorView->linkPartition(stage, 33);
+        g_monitorMgr->portRecord(33)->m_nLinkageFlag = true;
+        QVERIFY(g_combineTree->addMode(QStringLiteral("Show")));
+        {
+            // A changeover stored from the same wall.
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(CChangoverStore::storeChangovers(
+                db, {{1, QStringLiteral("Swap"), QStringLiteral("1")}},
+                {{1, QStringLiteral("Swap"), 4, 8, 200, 100, 3, QStringLiteral("Out 3"), QStringLiteral("0,100,180"),
+                  0.0, 0.0, 50}}));
+        }
+        applyShow();
+        afterApply();
+
+        teardownProgram(m_window);
+        startDefaultProject(dir, m_window);
+        linkWide();
+        if (reader == QLatin1String("partition table"))
+            recallStage();
+        if (reader == QLatin1String("changeover")) {
+            QVERIFY(g_changoverTree->loadFromDb());
+            g_changoverTree->setCurrentItem(g_changoverTree->topLevelItem(1));
+            QCOMPARE(g_changoverTree->currentItem()->text(0), QStringLiteral("Swap"));
+            QCOMPARE(g_changoverMgr->caseFor(g_changoverTree->currentItem())->inputOfOutput(3), 50);
+            g_changoverTree->recallCase();
+            sentOnlyThisModel("the changeover's recall");
+            QVERIFY(g_changoverTree->saveToDb());
+            QCOMPARE(sqlRows("SELECT ccoa_Port, ccoa_In FROM CChangOverAttribute"), QStringList{"3|50"});
+        }
+        applyShow();
+        afterApply();
     }
 };
 

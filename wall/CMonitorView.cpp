@@ -107,6 +107,11 @@ CMonitorItem* CMonitorView::placeWindow(double x, double y, int port, bool atFro
     return window;
 }
 
+QString CMonitorView::defaultName(int number)
+{
+    return uiText(QStringLiteral("/monitoring_video")) + QString::number(number);
+}
+
 CMonitorItem* CMonitorView::addMonitor()
 {
     const int base = g_screenView ? g_screenView->m_nRows * g_screenView->m_nColumns : 0;
@@ -125,7 +130,7 @@ CMonitorItem* CMonitorView::addMonitor()
 
     CMonitorItem* window = placeWindow(m_dNextX, 3, number, false);
     m_dNextX += m_dWindowWidth + m_dGap;
-    const QString name = uiText(QStringLiteral("/monitoring_video")) + QString::number(number);
+    const QString name = defaultName(number);
 
     CMonitorPort* record = g_monitorMgr->addPort(window);
     record->m_nPort = number;
@@ -439,6 +444,11 @@ void CMonitorView::sl_ReOutPort()
         return;
     CMonitorItem* window = windows.first();
     CMonitorPort* record = g_monitorMgr->port(window);
+    // A name that was the old number's default follows the number, so that
+    // the next new window of the old number does not repeat it; a name the
+    // operator gave stays.
+    if (record && record->m_strName == defaultName(window->m_nPort))
+        record->m_strName = defaultName(port);
     // The window takes its partition links along; the old number keeps nothing.
     g_monitorMgr->renumberPort(window->m_nPort, port);
     window->m_nPort = port;

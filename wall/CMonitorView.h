@@ -29,6 +29,9 @@ public:
     void updateScrollRange();
     // One window at the end of the row; null when no number up to 999 is free.
     CMonitorItem* addMonitor();
+    // The name a new window of the number gets ("/monitoring_video" and the
+    // number); a window so named takes its new number's when renumbered.
+    static QString defaultName(int number);
     // Rebuilds the strip from a mode's saved windows.
     void loadMode(CCombineCase* mode);
     // The strip holds exactly these windows, shown from the first; a window

@@ -35,6 +35,8 @@ public:
     // Asks for a repaint when the routed input's name differs from the one
     // last painted (or nothing was painted yet).
     void updateRoutedInput();
+    // The routed input's name as the last paint drew it.
+    QString paintedInputName() const { return m_inputText.text; }
     // Input on an output for the current switch type.
     int routedInputByType(int port) const;
     // Side of the smallest square grid holding n tiles.

@@ -521,6 +521,16 @@ void CScreenView::repaintWall()
         g_outPutMgr->m_pScene->update();
 }
 
+void CScreenView::showInputNames()
+{
+    if (!g_outPutMgr->m_pScene)
+        return;
+    const QList<QGraphicsItem*> items = g_outPutMgr->m_pScene->items();
+    for (QGraphicsItem* item : items)
+        if (auto* tile = dynamic_cast<CScreenItem*>(item))
+            tile->updateRoutedInput();
+}
+
 // --- modes and frames ---
 
 void CScreenView::loadScene(CCombineCase* mode)

@@ -73,6 +73,9 @@ public:
     static void routeDoubleClickedInput();
     // A partition's new colour: repaints the wall.
     static void repaintWall();
+    // An input renamed or removed: every tile shows its routed input's name
+    // as the input model has it now.
+    static void showInputNames();
     // A card list: enables the tiles (with a record) of the cards present,
     // disables the others, and repaints the wall.
     static void showOutputCardTypes();
