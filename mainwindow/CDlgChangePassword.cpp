@@ -101,6 +101,8 @@ void CDlgChangePassword::refuseOldPassword()
     m_pOkButton->setEnabled(false);
     m_pNewPassword->setEnabled(false);
     m_pSurePassword->setEnabled(false);
+    // After the disabling, which passes a focused OK's focus on to Cancel.
+    CDialogKeys::retype(m_pOldPassword);
 }
 
 void CDlgChangePassword::sl_checkOldPassword()
@@ -149,8 +151,9 @@ void CDlgChangePassword::sl_saveNewPassword()
     if (ok)
         ok = CUnlockPassword::setProjectPassword(m_pSurePassword->text());
     if (!ok) {
-        CModalSeam::warning(this, QString(), CDataBaseProject::explainFailure(tr("密码修改失败")), QMessageBox::Ok,
-                            QMessageBox::Ok);
+        CModalSeam::warning(this, QString(),
+                            CDataBaseProject::explainFailure(uiText(QStringLiteral("/msg_password_not_changed"))),
+                            QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
 

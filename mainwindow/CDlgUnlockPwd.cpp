@@ -67,6 +67,7 @@ void CDlgUnlockPwd::sl_okClicked()
         return;
     case CUnlockPassword::Wrong:
         CLockNotice::showWrongPassword(this);
+        CDialogKeys::retype(m_pPassword);
         return;
     case CUnlockPassword::Right:
         break;

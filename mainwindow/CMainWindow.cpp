@@ -301,8 +301,7 @@ void CMainWindow::keepClearOfControls(QWidget* window) const
 
 void CMainWindow::sl_aboutAction()
 {
-    if (g_dlgAbout)
-        g_dlgAbout->show();
+    showToolWindow(g_dlgAbout);
 }
 
 void CMainWindow::sl_helpAction()
@@ -315,8 +314,7 @@ void CMainWindow::sl_helpAction()
 
 void CMainWindow::sl_feedBackAction()
 {
-    if (g_dlgFeedBack)
-        g_dlgFeedBack->show();
+    showToolWindow(g_dlgFeedBack);
 }
 
 QString CMainWindow::projectFileName(const QString& chosen)
@@ -559,8 +557,7 @@ void CMainWindow::sl_amendPwd()
 {
     if (CLockNotice::refuseWhenLocked(this))
         return;
-    if (g_dlgChangePassword)
-        g_dlgChangePassword->show();
+    showToolWindow(g_dlgChangePassword);
 }
 
 void CMainWindow::sl_debugTool()

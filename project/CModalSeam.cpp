@@ -3,6 +3,7 @@
 #include "viewbase/CDialogKeys.h"
 #include "project/CDescriptorReserve.h"
 #include "project/CModalAsker.h"
+#include "project/globals.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -44,6 +45,22 @@ CModalAsker::Reply answerModel(const CModalAsker::Question& q)
         break;
     }
     return reply;
+}
+
+// The standard keys speak the interface's language; where the text file
+// lacks one, Qt's own word stays.
+void nameStandardKeys(QMessageBox& box)
+{
+    const QList<QPair<QMessageBox::StandardButton, QString>> keys = {
+        {QMessageBox::Ok, uiText(QStringLiteral("/box_ok"))},
+        {QMessageBox::Yes, uiText(QStringLiteral("/box_yes"))},
+        {QMessageBox::No, uiText(QStringLiteral("/box_no"))},
+        {QMessageBox::Cancel, uiText(QStringLiteral("/box_cancel"))},
+    };
+    for (const auto& key : keys) {
+        if (QAbstractButton* button = box.button(key.first); button && !key.second.isEmpty())
+            button->setText(key.second);
+    }
 }
 
 } // namespace
@@ -99,6 +116,7 @@ QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, cons
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(buttons);
+    nameStandardKeys(box);
     box.setDefaultButton(defaultButton);
     // Where no default is named, Return presses no answer but a focused
     // No or Cancel; a box of one button keeps it as the default.
@@ -225,6 +243,10 @@ QString CModalSeam::getText(QWidget* parent, const QString& title, const QString
     dialog.setLabelText(label);
     dialog.setTextEchoMode(echo);
     dialog.setTextValue(text);
+    if (const QString ok = uiText(QStringLiteral("/box_ok")); !ok.isEmpty())
+        dialog.setOkButtonText(ok);
+    if (const QString cancel = uiText(QStringLiteral("/box_cancel")); !cancel.isEmpty())
+        dialog.setCancelButtonText(cancel);
     if (auto* shown = dialog.findChild<QLabel*>())
         shown->setTextFormat(Qt::PlainText);
     const bool accepted = dialog.exec() == QDialog::Accepted;

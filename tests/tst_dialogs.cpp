@@ -44,11 +44,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -495,16 +497,25 @@ private slots:
         QCOMPARE(dlg.m_pOldPassword->styleSheet(), QStringLiteral("background:#C00"));
     }
 
+    // The failure is told in the interface's language.
     void changeFailureIsReported_data()
     {
         QTest::addColumn<QString>("when");
-        QTest::newRow("every row refused") << QString();
-        QTest::newRow("last row refused") << QStringLiteral("WHEN OLD.cup_ID = 3");
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"english", "chinese"}) {
+            QTest::newRow(qPrintable(QStringLiteral("every row refused, %1").arg(language))) << QString() << language;
+            QTest::newRow(qPrintable(QStringLiteral("last row refused, %1").arg(language)))
+                << QStringLiteral("WHEN OLD.cup_ID = 3") << language;
+        }
     }
 
     void changeFailureIsReported()
     {
         QFETCH(QString, when);
+        QFETCH(QString, language);
+        const QString shownLanguage = g_language;
+        g_language = language;
+        const auto restore = qScopeGuard([&shownLanguage] { g_language = shownLanguage; });
         const QString st = QStringLiteral("Fd5-stored");
         const QString nw = QStringLiteral("Ne6-new");
         keepSecret({st, nw});
@@ -526,7 +537,13 @@ private slots:
         QCOMPARE(rows(), before);
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, CModalSeam::Warning);
-        QVERIFY(m_requests[0].text != QStringLiteral("密码修改成功"));
+        const QString failed = uiText(QStringLiteral("/msg_password_not_changed"));
+        QVERIFY(!failed.isEmpty());
+        QVERIFY2(m_requests[0].text.startsWith(failed), qPrintable(m_requests[0].text));
+        // Not a word of the other language.
+        const bool chinese = std::any_of(m_requests[0].text.cbegin(), m_requests[0].text.cend(),
+                                         [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+        QCOMPARE(chinese, language == QLatin1String("chinese"));
         QVERIFY(dlg.isVisible());
         QVERIFY(dlg.result() != 1);
         QCOMPARE(dlg.m_pOldPassword->text(), st);
@@ -647,6 +664,82 @@ private slots:
             dlg.hide();
         }
         QVERIFY(CPasswordBackoff::failures() == 0);
+    }
+
+    // A wrong password, typed and confirmed with the keys: the field turns
+    // red (the change dialog) or the wrong-password box is shown (the unlock
+    // dialog), and the field takes the focus back with its text selected, so
+    // the next keys replace it, Return cancels nothing, and the right
+    // password then goes through.
+    void wrongPasswordTakesTheFocus_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("change password") << true;
+        QTest::newRow("unlock") << false;
+    }
+
+    void wrongPasswordTakesTheFocus()
+    {
+        QFETCH(bool, change);
+        const QString st = QStringLiteral("Wf1-stored");
+        const QString wrong = QStringLiteral("Wf1-wrong");
+        const QString nw = QStringLiteral("Wf1-new");
+        keepSecret({st, wrong, nw});
+        QVERIFY(setRows({CUnlockPassword::hash(st)}));
+
+        std::unique_ptr<QDialog> dlg;
+        QLineEdit* field = nullptr;
+        if (change) {
+            auto* d = new CDlgChangePassword;
+            field = d->m_pOldPassword;
+            dlg.reset(d);
+        } else {
+            auto* d = new CDlgUnlockPwd;
+            field = d->m_pPassword;
+            dlg.reset(d);
+        }
+        dlg->show();
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QCOMPARE(QApplication::focusWidget(), field);
+        const auto type = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+        const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+        // The current password, then (change) the new one twice, Tab to OK, Space.
+        const auto enter = [&](const QString& password) {
+            type(password);
+            if (change) {
+                for (int i = 0; i < 2; ++i) {
+                    press(Qt::Key_Tab);
+                    type(nw);
+                }
+            }
+            press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->metaObject()->className(), "QPushButton");
+            press(Qt::Key_Space);
+        };
+
+        enter(wrong);
+        QCOMPARE(CPasswordBackoff::failures(), 1);
+        QCOMPARE(m_requests.size(), change ? 0 : 1);
+        if (change)
+            QCOMPARE(field->styleSheet(), QStringLiteral("background:#C00"));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), wrong);
+
+        press(Qt::Key_Return);
+        QVERIFY2(dlg->isVisible(), "Return closed the dialog");
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), wrong);
+
+        // Typed over the selection, the right password goes through.
+        enter(st);
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(CPasswordBackoff::failures(), 0);
+        if (change)
+            QVERIFY(CUnlockPassword::verify(nw, rows().value(0)));
     }
 
     void about_data()

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -64,6 +69,109 @@ QStringList keysCalledIn(const QString& source)
     return keys;
 }
 
+// A source file with its comments blanked out (line breaks kept) and the
+// string literals it holds, each with its line.
+struct ScannedSource
+{
+    QString code;
+    QList<QPair<int, QString>> literals;
+};
+
+ScannedSource scanSource(const QString& source)
+{
+    ScannedSource out;
+    out.code.reserve(source.size());
+    int line = 1;
+    const int n = source.size();
+    for (int i = 0; i < n;) {
+        const QChar c = source.at(i);
+        const QChar next = i + 1 < n ? source.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < n && source.at(i) != QLatin1Char('\n')) {
+                out.code += QLatin1Char(' ');
+                ++i;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = source.indexOf(QLatin1String("*/"), i + 2);
+            const int stop = end < 0 ? n : end + 2;
+            for (; i < stop; ++i) {
+                const bool br = source.at(i) == QLatin1Char('\n');
+                out.code += br ? QLatin1Char('\n') : QLatin1Char(' ');
+                line += br ? 1 : 0;
+            }
+            continue;
+        }
+        // A raw string: R"delimiter( ... )delimiter".
+        const QChar before = i > 0 ? source.at(i - 1) : QChar();
+        const bool prefix = before.isNull() || !(before.isLetterOrNumber() || before == QLatin1Char('_'))
+            || QStringLiteral("u8UL").contains(before);
+        if (c == QLatin1Char('R') && next == QLatin1Char('"') && prefix) {
+            const int open = source.indexOf(QLatin1Char('('), i + 2);
+            if (open > 0) {
+                const QString close = QLatin1Char(')') + source.mid(i + 2, open - i - 2) + QLatin1Char('"');
+                const int end = source.indexOf(close, open + 1);
+                const int stop = end < 0 ? n : end + close.size();
+                const QString body = source.mid(open + 1, (end < 0 ? n : end) - open - 1);
+                out.literals.append({line, body});
+                const QString whole = source.mid(i, stop - i);
+                out.code += whole;
+                line += whole.count(QLatin1Char('\n'));
+                i = stop;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int start = i;
+            QString body;
+            ++i;
+            while (i < n && source.at(i) != c && source.at(i) != QLatin1Char('\n')) {
+                if (source.at(i) == QLatin1Char('\\') && i + 1 < n) {
+                    body += source.mid(i, 2);
+                    i += 2;
+                    continue;
+                }
+                body += source.at(i++);
+            }
+            if (i < n && source.at(i) == c)
+                ++i;
+            if (c == QLatin1Char('"'))
+                out.literals.append({line, body});
+            out.code += source.mid(start, i - start);
+            continue;
+        }
+        if (c == QLatin1Char('\n'))
+            ++line;
+        out.code += c;
+        ++i;
+    }
+    return out;
+}
+
+// Chinese characters, CJK punctuation and full-width forms.
+bool hasChinese(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return (u >= 0x3000 && u <= 0x303f) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xff00 && u <= 0xffef);
+    });
+}
+
+// The program's own sources, as paths.
+QStringList programSources()
+{
+    QStringList paths;
+    for (const char* dir : {"link", "project", "mainwindow", "wall", "panels", "viewbase"}) {
+        QDirIterator it(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(dir),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+    }
+    paths.sort();
+    return paths;
+}
+
 // Keys that are missing or empty in one of the languages, as readable lines.
 QStringList checkKeys(LanguageFile& file, const QStringList& keys, const QString& where)
 {
@@ -98,6 +206,9 @@ private slots:
     void everyValueIsOneText();
     void keysCalledByTheCodeExist();
     void noOwnTextIsHardCoded();
+    void noChineseTextOutsideTheTextFile();
+    void boxesSpeakTheLanguage_data();
+    void boxesSpeakTheLanguage();
     void ownMessagesAreChineseInChinese();
     void listedKeysExist();
     void lockAndUnlockCaptionsDiffer_data();
@@ -107,6 +218,8 @@ private slots:
     // the scanner behind keysCalledByTheCodeExist
     void scannerFindsLiteralKeys_data();
     void scannerFindsLiteralKeys();
+    void scannerSkipsComments_data();
+    void scannerSkipsComments();
 
     // the lookup
     void defaultSectionPicksTheLanguage();
@@ -201,17 +314,12 @@ void TestLanguage::keysCalledByTheCodeExist()
     LanguageFile ini(shippedPath());
     QStringList problems;
     int calls = 0;
-    for (const char* dir : {"link", "project", "mainwindow", "wall", "panels"}) {
-        QDirIterator it(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(dir), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            const QStringList keys = keysCalledIn(QString::fromUtf8(file.readAll()));
-            calls += keys.size();
-            problems += checkKeys(ini, keys, QDir(QStringLiteral(VELMORA_SOURCE_DIR)).relativeFilePath(path));
-        }
+    for (const QString& path : programSources()) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QStringList keys = keysCalledIn(scanSource(QString::fromUtf8(file.readAll())).code);
+        calls += keys.size();
+        problems += checkKeys(ini, keys, QDir(QStringLiteral(VELMORA_SOURCE_DIR)).relativeFilePath(path));
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     if (calls == 0)
@@ -229,30 +337,134 @@ void TestLanguage::noOwnTextIsHardCoded()
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     const QStringList fixed = {"Save Program", "Set Text", "Bold", "Italic", "Underline"};
     QStringList found;
-    for (const char* dir : {"link", "project", "mainwindow", "wall", "panels"}) {
-        QDirIterator it(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(dir),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            const QString source = QString::fromUtf8(file.readAll());
-            auto calls = call.globalMatch(source);
-            while (calls.hasNext()) {
-                const QRegularExpressionMatch m = calls.next();
-                QString text;
-                auto parts = literal.globalMatch(m.captured(1));
-                while (parts.hasNext())
-                    text += parts.next().captured(1);
-                const bool english = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
-                    && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-                if (!english || fixed.contains(text) || text.startsWith(QLatin1String("The UI text file")))
-                    continue;
-                found << QDir(QStringLiteral(VELMORA_SOURCE_DIR)).relativeFilePath(path) + QStringLiteral(": ") + text;
-            }
+    for (const QString& path : programSources()) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QString source = scanSource(QString::fromUtf8(file.readAll())).code;
+        auto calls = call.globalMatch(source);
+        while (calls.hasNext()) {
+            const QRegularExpressionMatch m = calls.next();
+            QString text;
+            auto parts = literal.globalMatch(m.captured(1));
+            while (parts.hasNext())
+                text += parts.next().captured(1);
+            const bool english = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
+                && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            if (!english || fixed.contains(text) || text.startsWith(QLatin1String("The UI text file")))
+                continue;
+            found << QDir(QStringLiteral(VELMORA_SOURCE_DIR)).relativeFilePath(path) + QStringLiteral(": ") + text;
         }
     }
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// A Chinese text in the sources is one the program fixes whatever the
+// language (the card dialogs' labels, the changeover tree, a few notes);
+// every other text of our own is looked up. Comments do not count.
+void TestLanguage::noChineseTextOutsideTheTextFile()
+{
+    static const QStringList fixed = {
+        // the display-setting dialog
+        "  亮  度:", "  对比度:", "  饱和度:", "  相  位:", "  时  钟:", "水平位置:", "垂直位置:", "  音  量:",
+        "设置", "名 称:", "分 辨 率:", "端 口:", "  模  式:", "微调设置", "菜单选择", "确  认", "退  出",
+        "CV 模式", "YC 模式", "VGA模式", "PYbPr模式",
+        // the output resolution dialog
+        "端口名：", "端口号：", "分辨率：", "确定", "取消", "应用",
+        // the changeover tree and its naming dialog
+        "切换关系", "新建切换关系", "删除", "修改名字", "保存当前切换关系", "是否确认更新当前数据!", "请输入新的名字",
+        // the partition and group naming dialogs, the partition tree
+        "分区端口:", "分区名字已经存在。\\n你不能再使用这个分区名字", "分組名称:", "编辑子项!!",
+        // the wall's notes and the text dialog
+        "提示对话框", "输出端口设置不能超过十个!", "机器不支持这么多的输出端口,请重现配置输出画面", "自定义",
+        // the change-password dialog's success, the tiles' font
+        "密码修改成功", "宋体",
+    };
+    QStringList found;
+    for (const QString& path : programSources()) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const ScannedSource scanned = scanSource(QString::fromUtf8(file.readAll()));
+        for (const auto& literal : scanned.literals) {
+            if (hasChinese(literal.second) && !fixed.contains(literal.second))
+                found << QStringLiteral("%1:%2: \"%3\"")
+                             .arg(QDir(QStringLiteral(VELMORA_SOURCE_DIR)).relativeFilePath(path))
+                             .arg(literal.first)
+                             .arg(literal.second);
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// The program's message boxes and text questions, shown for real: their
+// keys carry the texts of the chosen language, never Qt's English words in
+// the Chinese interface.
+void TestLanguage::boxesSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("kind");  // CModalSeam::Kind
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QStringList>("keys");
+    for (const QString& language : kLanguages) {
+        const auto row = [&language](const char* name) {
+            return &QTest::newRow(qPrintable(language + QStringLiteral(", ") + QLatin1String(name)));
+        };
+        *row("warning, OK") << language << int(CModalSeam::Warning) << int(QMessageBox::Ok)
+                            << QStringList{"/box_ok"};
+        *row("question, Yes and No") << language << int(CModalSeam::Question) << int(QMessageBox::Yes | QMessageBox::No)
+                                     << QStringList{"/box_yes", "/box_no"};
+        *row("information, OK and Cancel") << language << int(CModalSeam::Information)
+                                           << int(QMessageBox::Ok | QMessageBox::Cancel)
+                                           << QStringList{"/box_ok", "/box_cancel"};
+        *row("plain, Yes") << language << int(CModalSeam::Plain) << int(QMessageBox::Yes) << QStringList{"/box_yes"};
+        *row("text question") << language << int(CModalSeam::Text) << 0 << QStringList{"/box_ok", "/box_cancel"};
+    }
+}
+
+void TestLanguage::boxesSpeakTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(int, kind);
+    QFETCH(int, buttons);
+    QFETCH(QStringList, keys);
+    QVERIFY(loadLanguage(shippedPath()));
+    g_language = language;
+    CModalSeam::setHandler(nullptr);
+    QStringList expected;
+    for (const QString& key : keys) {
+        expected << uiText(key);
+        QVERIFY2(!expected.last().isEmpty(), qPrintable(key));
+        if (language == QLatin1String("chinese"))
+            QVERIFY2(hasChinese(expected.last()), qPrintable(key));
+    }
+
+    QStringList shown;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        seen = true;
+        for (QPushButton* key : box->findChildren<QPushButton*>())
+            if (key->isVisibleTo(box))
+                shown << key->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+        if (box->isVisible())
+            static_cast<QDialog*>(box)->done(0);
+    });
+    if (kind == CModalSeam::Text)
+        CModalSeam::getText(nullptr, QStringLiteral("Title"), QStringLiteral("Label"));
+    else if (kind == CModalSeam::Warning)
+        CModalSeam::warning(nullptr, QString(), QStringLiteral("Text"), QMessageBox::StandardButtons(buttons));
+    else if (kind == CModalSeam::Question)
+        CModalSeam::question(nullptr, QString(), QStringLiteral("Text"), QMessageBox::StandardButtons(buttons));
+    else if (kind == CModalSeam::Plain)
+        CModalSeam::plain(nullptr, QString(), QStringLiteral("Text"), QMessageBox::StandardButtons(buttons));
+    else
+        CModalSeam::information(nullptr, QString(), QStringLiteral("Text"), QMessageBox::StandardButtons(buttons));
+    QVERIFY(seen);
+    shown.sort();
+    expected.sort();
+    QCOMPARE(shown, expected);
 }
 
 // The messages of our own read as Chinese in the Chinese section.
@@ -335,6 +547,51 @@ void TestLanguage::scannerFindsLiteralKeys()
     QFETCH(QString, source);
     QFETCH(QStringList, keys);
     QCOMPARE(keysCalledIn(source), keys);
+}
+
+// What the source scanner takes as literals, and that comments are blanked
+// out of the code (a key named in a comment is no call).
+void TestLanguage::scannerSkipsComments_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("literals");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::newRow("line comment") << "// \"中文\" uiText(\"/old\")\nf(uiText(\"/new\"));" << QStringList{"/new"}
+                                  << QStringList{"/new"} << QList<int>{2};
+    QTest::newRow("block comment over lines") << "/* uiText(\"/old\")\n \"中文\" */\ng(\"a\");" << QStringList{"a"}
+                                              << QStringList{} << QList<int>{3};
+    QTest::newRow("comment marks in a string") << "f(\"//x\", \"/*y\"); g(\"b\"); // \"c\""
+                                               << QStringList{"//x", "/*y", "b"} << QStringList{}
+                                               << QList<int>{1, 1, 1};
+    QTest::newRow("escaped quote") << "f(\"a\\\"b\"); /* \"c\" */" << QStringList{"a\\\"b"} << QStringList{}
+                                   << QList<int>{1};
+    QTest::newRow("quote as a character") << "c = '\"'; f(\"中文\");" << QStringList{"中文"} << QStringList{}
+                                          << QList<int>{1};
+    QTest::newRow("raw string") << "f(R\"(a \"b\" // c)\"); g(\"d\");" << QStringList{"a \"b\" // c", "d"}
+                                << QStringList{} << QList<int>{1, 1};
+    QTest::newRow("comment in code between calls") << "uiText(\"/a\") /* uiText(\"/b\") */ uiText(\"/c\")"
+                                                    << QStringList{"/a", "/c"} << QStringList{"/a", "/c"}
+                                                    << QList<int>{1, 1};
+}
+
+void TestLanguage::scannerSkipsComments()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, literals);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<int>, lines);
+    const ScannedSource scanned = scanSource(source);
+    QStringList texts;
+    QList<int> at;
+    for (const auto& literal : scanned.literals) {
+        at << literal.first;
+        texts << literal.second;
+    }
+    QCOMPARE(texts, literals);
+    QCOMPARE(at, lines);
+    QCOMPARE(keysCalledIn(scanned.code), keys);
+    QCOMPARE(scanned.code.count(QLatin1Char('\n')), source.count(QLatin1Char('\n')));
 }
 
 void TestLanguage::defaultSectionPicksTheLanguage()
@@ -495,5 +752,5 @@ void TestLanguage::unreadableFileIsReportedAtStart()
     }
 }
 
-QTEST_GUILESS_MAIN(TestLanguage)
+QTEST_MAIN(TestLanguage)
 #include "tst_language.moc"

@@ -1,9 +1,12 @@
 // The main window: menus, selection modes, the close question, save-as,
 // the help document, the link title, the menus refused while the screen is
-// locked and the Tools windows brought to the front.
+// locked and the menus' windows brought to the front.
 #include "project/CDataBaseProject.h"
 #include "mainwindow/CDocumentOpener.h"
+#include "mainwindow/CDlgAbout.h"
+#include "mainwindow/CDlgChangePassword.h"
 #include "mainwindow/CMainWindow.h"
+#include "panels/CDlgCorrespondenceTable.h"
 #include "project/CModalSeam.h"
 #include "project/COutPutMgr.h"
 #include "project/CPasswordBackoff.h"
@@ -38,6 +41,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -549,49 +553,69 @@ private slots:
         QFile::remove(target);
     }
 
-    // Tools, keypad brings the keypad in front wherever it was, and where it
-    // hides neither the menus nor the lock button.
-    void toolsKeypadComesForward_data()
+    // Each menu entry that opens a window brings it in front wherever it
+    // was, and where it hides neither the menus nor the lock button.
+    void menuWindowsComeForward_data()
     {
+        QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("before");
-        QTest::newRow("never shown") << "hidden";
-        QTest::newRow("behind the main window") << "behind";
-        QTest::newRow("minimised") << "minimised";
+        for (const char* window : {"keypad", "console", "routing table", "change password", "about"}) {
+            for (const char* before : {"hidden", "behind", "minimised"}) {
+                const QString name = QStringLiteral("%1, %2").arg(QLatin1String(window),
+                                                                  QLatin1String(before) == QLatin1String("behind")
+                                                                      ? QStringLiteral("behind the main window")
+                                                                      : QLatin1String(before));
+                QTest::newRow(qPrintable(name)) << window << before;
+            }
+        }
     }
 
-    void toolsKeypadComesForward()
+    void menuWindowsComeForward()
     {
+        QFETCH(QString, window);
         QFETCH(QString, before);
         showProgram();
         if (QTest::currentTestFailed())
             return;
         CMainWindow& w = *m_window;
-        CDlgKeyboard* keypad = g_dlgKeyboard;
+        g_dlgCorrespondenceTable = new CDlgCorrespondenceTable;
+        g_dlgChangePassword = new CDlgChangePassword;
+        g_dlgAbout = new CDlgAbout;
+        const QMap<QString, std::tuple<QWidget*, QMenu*, QAction*>> entries{
+            {"keypad", {g_dlgKeyboard, w.m_pToolMenu, w.m_pKeyboard}},
+            {"console", {g_dlgDebugTool, w.m_pToolMenu, w.m_pDebugTool}},
+            {"routing table", {g_dlgCorrespondenceTable, w.m_pToolMenu, w.m_pCorrespondence}},
+            {"change password", {g_dlgChangePassword, w.m_pEditMenu, w.m_pChangePassword}},
+            {"about", {g_dlgAbout, w.m_pAboutMenu, w.m_pAbout}},
+        };
+        QWidget* shown = std::get<0>(entries[window]);
+        QMenu* menu = std::get<1>(entries[window]);
+        QAction* action = std::get<2>(entries[window]);
         w.move(0, 0);
-        keypad->move(w.frameGeometry().topLeft());
+        shown->move(w.frameGeometry().topLeft());
         if (before != QLatin1String("hidden")) {
-            keypad->show();
-            QVERIFY(QTest::qWaitForWindowExposed(keypad));
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
             if (before == QLatin1String("minimised"))
-                keypad->showMinimized();
+                shown->showMinimized();
             w.activateWindow();
             QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
         }
 
-        choose(w.m_pToolMenu, w.m_pKeyboard);
-        QVERIFY(keypad->isVisible());
-        QVERIFY(!keypad->isMinimized());
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(keypad));
-        const QRect frame = keypad->frameGeometry();
-        QVERIFY2(!frame.intersects(onScreen(w.menuBar())), "the keypad hides the menus");
-        QVERIFY2(!frame.intersects(onScreen(bar()->m_pLockBtn)), "the keypad hides the lock button");
+        choose(menu, action);
+        QVERIFY(shown->isVisible());
+        QVERIFY(!shown->isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), shown);
+        const QRect frame = shown->frameGeometry();
+        QVERIFY2(!frame.intersects(onScreen(w.menuBar())), "the window hides the menus");
+        QVERIFY2(!frame.intersects(onScreen(bar()->m_pLockBtn)), "the window hides the lock button");
 
         // Once clear, it stays where it is.
         w.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w));
-        choose(w.m_pToolMenu, w.m_pKeyboard);
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(keypad));
-        QCOMPARE(keypad->frameGeometry(), frame);
+        choose(menu, action);
+        QTRY_COMPARE(QApplication::activeWindow(), shown);
+        QCOMPARE(shown->frameGeometry(), frame);
     }
 
     void projectFileName_data()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -48,6 +49,14 @@ void CDialogKeys::set(QWidget* window, QPushButton* defaultKey, std::initializer
     }
     if (watchWindow)
         window->installEventFilter(keys);
+}
+
+void CDialogKeys::retype(QLineEdit* field)
+{
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 bool CDialogKeys::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +23,9 @@ public:
     // Call once the window's keys exist: a key made later is not covered.
     // defaultKey may be null (no default key).
     static void set(QWidget* window, QPushButton* defaultKey, std::initializer_list<QPushButton*> closingKeys);
+    // A refused entry: the field takes the focus with its text selected, so
+    // the next keys replace it and Return presses nothing else.
+    static void retype(QLineEdit* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
