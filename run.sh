@@ -17,11 +17,28 @@ start_sim() {
     build/release/tools/velmora-sim --port 5000 --model "${VELMORA_SIM_MODEL:-KORVA-NEX3232}" \
         --in-cards 3612 --out-cards 4569 "$@" > >(tee -a "$sim_log") &
     sim=$!
+    sim_status=
+}
+# Whether the simulator ended; its exit status is then in sim_status.
+sim_ended() {
+    [ -n "$sim_status" ] && return 0
+    kill -0 "$sim" 2>/dev/null && return 1
+    sim_status=0
+    wait "$sim" || sim_status=$?
+    return 0
+}
+# A simulator that refused its arguments (an unknown model, exit status 2)
+# stops the run; it has said why.
+stop_when_refused() {
+    if [ "$sim_status" -eq 2 ]; then
+        echo "run.sh: the simulator refused to start (VELMORA_SIM_MODEL=${VELMORA_SIM_MODEL:-})." >&2
+        exit 2
+    fi
 }
 start_sim --pty
 for _ in $(seq 50); do
     grep -q '^pty ' "$sim_log" && break
-    kill -0 "$sim" 2>/dev/null || break
+    sim_ended && break
     sleep 0.1
 done
 pty=$(sed -n 's/^pty //p' "$sim_log")
@@ -29,9 +46,19 @@ if [ -n "$pty" ]; then
     # Test tooling: the serial dialog lists this pseudo-terminal too.
     export VELMORA_SIM_PTY=$pty
 else
+    if sim_ended; then
+        stop_when_refused
+    else
+        kill "$sim" 2>/dev/null || true
+        wait "$sim" 2>/dev/null || true
+    fi
     # No pseudo-terminal here: TCP alone.
-    kill "$sim" 2>/dev/null || true
     start_sim
     sleep 0.5
+    if sim_ended; then
+        stop_when_refused
+        echo "run.sh: the simulator did not start (exit status $sim_status)." >&2
+        exit 1
+    fi
 fi
 build/release/velmora "$@"

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -189,6 +190,8 @@ private slots:
     void ptyChunked();
     void ptySkipsANumberStillLocked();
     void recordsAllTransportsInOrder();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestSimulator::probe_data()
@@ -857,6 +860,56 @@ void TestSimulator::recordsAllTransportsInOrder()
     sim.clearReceived();
     QCOMPARE(sim.received(), QByteArray());
     QVERIFY(!sim.waitForReceived(1, 50));
+}
+
+// The executable: its help names the six models, an unknown model is
+// refused before anything listens, a known one (the largest too) listens.
+void TestSimulator::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");     // -1: still running, listening
+    QTest::addColumn<QStringList>("says");  // each in its output
+    const QStringList models = {"KORVA-NEX0808", "KORVA-NEX1616",   "KORVA-NEX3232",
+                                "KORVA-NEX7272", "KORVA-NEX144144", "KORVA-NEX288288"};
+    QTest::newRow("help") << QStringList{"--help"} << 0 << models;
+    QTest::newRow("unknown model") << QStringList{"--port", "0", "--model", "KORVA-NEX2828"} << 2
+                                   << QStringList{"unknown model KORVA-NEX2828; the models are " + models.join(", ")};
+    QTest::newRow("model in small letters") << QStringList{"--port", "0", "--model", "korva-nex3232"} << 2
+                                            << QStringList{"unknown model korva-nex3232"};
+    QTest::newRow("empty model") << QStringList{"--port", "0", "--model", ""} << 2 << QStringList{"unknown model"};
+    QTest::newRow("288 ports") << QStringList{"--port", "0", "--model", "KORVA-NEX288288"} << -1
+                               << QStringList{"velmora-sim KORVA-NEX288288 listening on 127.0.0.1:"};
+}
+
+void TestSimulator::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, says);
+    QProcess sim;
+    sim.setProgram(QStringLiteral(VELMORA_SIM_PROGRAM));
+    sim.setArguments(arguments);
+    sim.start();
+    QVERIFY(sim.waitForStarted(kTimeoutMs));
+    QString output;
+    if (exitCode < 0) {
+        QVERIFY(QTest::qWaitFor([&] {
+            output += QString::fromLocal8Bit(sim.readAllStandardOutput());
+            return output.contains(QLatin1Char('\n')) || sim.state() == QProcess::NotRunning;
+        }, 10000));
+        QCOMPARE(sim.state(), QProcess::Running);
+        sim.kill();
+        sim.waitForFinished(kTimeoutMs);
+    } else {
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sim.exitCode(), exitCode);
+        output = QString::fromLocal8Bit(sim.readAllStandardOutput() + sim.readAllStandardError());
+        if (exitCode != 0)
+            QVERIFY2(!output.contains(QLatin1String("listening")), qPrintable(output));
+    }
+    for (const QString& text : says)
+        QVERIFY2(output.contains(text), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

@@ -35,7 +35,9 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0 = any free port)."),
                                QStringLiteral("port"), QStringLiteral("5000"));
-    QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model name the device reports."),
+    const QStringList models = CDeviceSimulator::modelNames();
+    QCommandLineOption modelOpt(QStringLiteral("model"),
+                                QStringLiteral("Model the device is and reports: %1.").arg(models.join(QStringLiteral(", "))),
                                 QStringLiteral("model"), QStringLiteral("KORVA-NEX3232"));
     QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Also serve on a pseudo-terminal."));
     QCommandLineOption chunkOpt(QStringLiteral("chunk"), QStringLiteral("Write replies in pieces of N bytes."),
@@ -101,8 +103,11 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString model = parser.value(modelOpt);
-    if (CDeviceSimulator::portsOfModel(model) == 0)
-        err << "velmora-sim: unknown model " << model << ", answering its name with 0 ports" << Qt::endl;
+    if (!models.contains(model)) {
+        err << "velmora-sim: unknown model " << model << "; the models are " << models.join(QStringLiteral(", "))
+            << Qt::endl;
+        return 2;
+    }
 
     CDeviceSimulator sim(model);
     sim.setChunkSize(chunk);

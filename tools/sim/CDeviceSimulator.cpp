@@ -153,6 +153,14 @@ CDeviceSimulator::~CDeviceSimulator()
     delete m_floodClock;
 }
 
+QStringList CDeviceSimulator::modelNames()
+{
+    QStringList names;
+    for (const KnownModel& m : kModels)
+        names << QLatin1String(m.name);
+    return names;
+}
+
 int CDeviceSimulator::portsOfModel(const QString& model)
 {
     for (const KnownModel& m : kModels) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QTcpServer;
@@ -126,6 +127,8 @@ public:
     static QByteArray routingReport(const QByteArray& kind, int input, int output, bool threeDigit);
     static QByteArray offReport(int output);
     static int portsOfModel(const QString& model);
+    // The six model names, smallest first.
+    static QStringList modelNames();
 
     static const int kMaxCommand = 4096;
 
