@@ -26,6 +26,7 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
+    void sendCardQuery() override;
     QString deviceName() const override { return m_strPortName; }
 
     QString m_strBaudRate;

@@ -36,6 +36,7 @@ inline void resetLinks()
         g_serialClientMgr->eraseSerial(0);
     delete g_serialPort;
     g_serialPort = nullptr;
+    CLinkClient::setShownClient(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
