@@ -50,7 +50,7 @@ CLinkClient* CLinkClient::shownClient()
 
 bool CLinkClient::isShown() const
 {
-    return !s_pShownClient || s_pShownClient == this;
+    return !s_pShownClient || readsForClient(s_pShownClient);
 }
 
 void CLinkClient::setTitleTexts(TextLookup lookup)

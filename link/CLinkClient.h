@@ -103,6 +103,8 @@ public:
     static CLinkClient* shownClient();
     // Whether this client's reports reach the reply sink.
     bool isShown() const;
+    // Whether what this client reads comes from the other client's device.
+    virtual bool readsForClient(const CLinkClient* other) const { return other == this; }
     // The texts "connected" and "disconnected" of the link title, by key
     // ("/window_connected", "/window_disconnected"); empty without one.
     using TextLookup = QString (*)(const QString& key);

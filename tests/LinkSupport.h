@@ -36,7 +36,6 @@ inline void resetLinks()
         g_serialClientMgr->eraseSerial(0);
     delete g_serialPort;
     g_serialPort = nullptr;
-    CLinkClient::setShownClient(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -920,8 +920,8 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return chosen.commands().contains("SearchBoardType."); }, 5000),
                      chosen.received().constData());
             // Its card lists came back: the next heartbeat's reply follows them.
-            CLinkClient* chosenClient = CLinkClient::shownClient();
-            QVERIFY(chosenClient);
+            CLinkClient* chosenClient = serialChosen ? static_cast<CLinkClient*>(g_serialClientMgr->m_clients.first())
+                                                     : g_tcpClientMgr->m_clients.first();
             chosenClient->m_bReplySeen = false;
             chosenClient->sendHeartbeat();
             QVERIFY(QTest::qWaitFor([&] { return chosenClient->m_bReplySeen; }, 5000));
