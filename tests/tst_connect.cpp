@@ -572,7 +572,7 @@ private slots:
         client->m_pTimer->setInterval(300);
         sim.clearReceived();
         QVERIFY(QTest::qWaitFor([&] { return sim.received().count(heartbeat) >= 2 && client->m_bReplySeen; }, 10000));
-        QVERIFY2(!receivedBeforeMarker(sim).contains("/*Status."), sim.received().constData());
+        QVERIFY2(!receivedBeforeMarker(sim).contains("/*Status."), sim.received().replace('\0', ' ').constData());
         for (const QList<QVariant>& state : qAsConst(states))
             QVERIFY(state.at(0).toBool());
         QCOMPARE(connections.count(), 0);  // never reconnected

@@ -849,9 +849,11 @@ private slots:
         QTest::newRow("network chosen, past the serial client's first watchdog tick") << false << "watchdog";
         QTest::newRow("network chosen, after Refresh") << false << "refresh";
         QTest::newRow("network chosen, a report of the serial device") << false << "report";
+        QTest::newRow("network chosen, the serial device misses a heartbeat") << false << "missed";
         QTest::newRow("serial chosen, past the network client's watchdog tick") << true << "watchdog";
         QTest::newRow("serial chosen, after Refresh") << true << "refresh";
         QTest::newRow("serial chosen, a report of the network device") << true << "report";
+        QTest::newRow("serial chosen, the network device misses a heartbeat") << true << "missed";
     }
 
     // A 1616 on the network and an 0808 on the serial link, one of them
@@ -913,6 +915,15 @@ private slots:
             otherClient->m_pTimer->setInterval(300);
             QVERIFY(QTest::qWaitFor(
                 [&] { return other.received().count(heartbeat) >= 2 && otherClient->m_bReplySeen; }, 10000));
+        } else if (after == "missed") {
+            // The other device leaves one heartbeat unanswered; its link
+            // comes back without asking it for its status.
+            other.setSilent(true);
+            otherClient->m_pTimer->setInterval(300);
+            QVERIFY(QTest::qWaitFor([&] { return other.received().count(heartbeat) >= 1; }, 5000));
+            other.setSilent(false);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return other.received().count(heartbeat) >= 3 && otherClient->m_bReplySeen; }, 10000));
         } else if (after == "refresh") {
             auto* bar = m_window->findChild<CDlgCutButton*>();
             QVERIFY(bar);
@@ -932,7 +943,7 @@ private slots:
             other.inject(CDeviceSimulator::routingReport("  V:", 3, 1, false) + "V1.0");
             QVERIFY(QTest::qWaitFor([&] { return otherClient->m_bReplySeen; }, 5000));
         }
-        QVERIFY2(!receivedBeforeMarker(other).contains("/*Status."), other.received().constData());
+        QVERIFY2(!receivedBeforeMarker(other).contains("/*Status."), other.received().replace('\0', ' ').constData());
         QVERIFY(!other.commands().contains("SearchBoardType."));
         for (int output = 1; output <= 8; ++output)
             QCOMPARE(g_outPutMgr->inputOfOutput(output), chosen.inputOf(output));
