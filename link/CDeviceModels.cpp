@@ -142,7 +142,8 @@ QString CDeviceModels::cutModelName(const QString& name)
 }
 
 void CDeviceModels::runModelChecks(CReceiveRing& ring, const QVector<ModelCheck>& checks,
-                                   QVector<Recognition>& recognised, QStringList& refused)
+                                   QVector<Recognition>& recognised, QStringList& refused,
+                                   int* heartbeatReplies)
 {
     while (ring.m_readPos != ring.m_writePos) {
         bool matched = false;
@@ -168,6 +169,15 @@ void CDeviceModels::runModelChecks(CReceiveRing& ring, const QVector<ModelCheck>
         if (result == CodeMatched) {
             refused << unknown;
             continue;
+        }
+        if (heartbeatReplies) {
+            const ECodeReturnType reply = CReceiveRing::checkConnectStateReply(ring.m_ring, ring.m_readPos, ring.m_writePos);
+            if (reply == CodeIncomplete)
+                return;
+            if (reply == CodeMatched) {
+                ++*heartbeatReplies;
+                continue;
+            }
         }
         ring.m_readPos = (ring.m_readPos + 1) % kRingSize;
     }

@@ -57,9 +57,11 @@ public:
     };
     // Runs the checks in order over the unread bytes until the ring is empty
     // or a name is unfinished; other model names are refused, other bytes
-    // skipped one at a time.
+    // skipped one at a time. With heartbeatReplies, heartbeat replies are
+    // counted there too.
     static void runModelChecks(CReceiveRing& ring, const QVector<ModelCheck>& checks,
-                               QVector<Recognition>& recognised, QStringList& refused);
+                               QVector<Recognition>& recognised, QStringList& refused,
+                               int* heartbeatReplies = nullptr);
 };
 
 #endif

@@ -12,6 +12,7 @@ const QString CLinkClient::kTitlePrefix = QStringLiteral("VelmoraV2.6.627");
 namespace {
 
 CReplySink* s_pReplySink = nullptr;
+CLinkClient* s_pShownClient = nullptr;
 CLinkClient::TextLookup s_titleTexts = nullptr;
 
 QString titleText(const QString& key)
@@ -29,6 +30,27 @@ void CLinkClient::setReplySink(CReplySink* sink)
 CReplySink* CLinkClient::replySink()
 {
     return s_pReplySink;
+}
+
+CLinkClient::~CLinkClient()
+{
+    if (s_pShownClient == this)
+        s_pShownClient = nullptr;
+}
+
+void CLinkClient::setShownClient(CLinkClient* client)
+{
+    s_pShownClient = client;
+}
+
+CLinkClient* CLinkClient::shownClient()
+{
+    return s_pShownClient;
+}
+
+bool CLinkClient::isShown() const
+{
+    return !s_pShownClient || readsForClient(s_pShownClient);
 }
 
 void CLinkClient::setTitleTexts(TextLookup lookup)
@@ -156,27 +178,38 @@ void CLinkClient::commandsTaken()
     m_bStallTold = false;
 }
 
-void CLinkClient::heartbeatReply()
+void CLinkClient::heartbeatAnswered()
 {
-    const bool back = m_nMissed > 0;
     m_nMissed = 0;
     m_bResourcesTold = false;
     updateTitle(true);
     m_bReplySeen = true;
+}
+
+void CLinkClient::heartbeatReply()
+{
+    const bool back = m_nMissed > 0;
+    heartbeatAnswered();
     if (s_pReplySink)
         s_pReplySink->heartbeatReply();
     if (m_pReplyHook)
         m_pReplyHook->heartbeatReply();
-    // The device may have restarted or been switched meanwhile.
-    if (back)
+    // The device may have restarted or been switched meanwhile; another
+    // device's status would change nothing the wall shows.
+    if (back && isShown())
         sendStatusQuery();
+}
+
+CReplySink* CLinkClient::modelSink() const
+{
+    return isShown() ? s_pReplySink : nullptr;
 }
 
 void CLinkClient::switchReport(int input, int output)
 {
     commandsTaken();
-    if (s_pReplySink)
-        s_pReplySink->switchReport(input, output);
+    if (CReplySink* sink = modelSink())
+        sink->switchReport(input, output);
     if (m_pReplyHook)
         m_pReplyHook->switchReport(input, output);
 }
@@ -184,8 +217,8 @@ void CLinkClient::switchReport(int input, int output)
 void CLinkClient::inputCardTypes(const char* types)
 {
     commandsTaken();
-    if (s_pReplySink)
-        s_pReplySink->inputCardTypes(types);
+    if (CReplySink* sink = modelSink())
+        sink->inputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->inputCardTypes(types);
 }
@@ -193,8 +226,8 @@ void CLinkClient::inputCardTypes(const char* types)
 void CLinkClient::outputCardTypes(const char* types)
 {
     commandsTaken();
-    if (s_pReplySink)
-        s_pReplySink->outputCardTypes(types);
+    if (CReplySink* sink = modelSink())
+        sink->outputCardTypes(types);
     if (m_pReplyHook)
         m_pReplyHook->outputCardTypes(types);
 }

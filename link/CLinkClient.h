@@ -17,7 +17,7 @@ class CLinkClient : public CReplySink
 {
 public:
     CLinkClient() = default;
-    ~CLinkClient() override = default;
+    ~CLinkClient() override;
 
     // The heartbeat: "/^Version;" and one zero byte.
     static const char kHeartbeat[11];
@@ -80,6 +80,8 @@ public:
     virtual void sendHeartbeat() = 0;
     // "/*Status." to this client's device alone, through its manager.
     virtual void sendStatusQuery() = 0;
+    // "SearchBoardType." to this client's device alone, through its manager.
+    virtual void sendCardQuery() = 0;
 
     // The title the link last gave the main window.
     void updateTitle(bool connected);
@@ -93,15 +95,29 @@ public:
     // the hooks.
     static void setReplySink(CReplySink* sink);
     static CReplySink* replySink();
+    // The client of the connection chosen at start, whose device the wall
+    // shows: once one is set, only its reports reach the reply sink and only
+    // it is asked for its status when it comes back. Null (the default, and
+    // once that client is gone): every client's reports reach the sink.
+    static void setShownClient(CLinkClient* client);
+    static CLinkClient* shownClient();
+    // Whether this client's reports reach the reply sink.
+    bool isShown() const;
+    // Whether what this client reads comes from the other client's device.
+    virtual bool readsForClient(const CLinkClient* other) const { return other == this; }
     // The texts "connected" and "disconnected" of the link title, by key
     // ("/window_connected", "/window_disconnected"); empty without one.
     using TextLookup = QString (*)(const QString& key);
     static void setTitleTexts(TextLookup lookup);
 
     // A parse pass hands these on. A heartbeat answered after one went
-    // unanswered (as every reconnect follows one) asks the device for its
-    // status, so the models take the routing it has now.
+    // unanswered (as every reconnect follows one) asks the shown device for
+    // its status, so the models take the routing it has now.
     void heartbeatReply() override;
+    // A reply to this client's heartbeat read by whoever reads the link
+    // before the client is handed over (a connection dialog's probe): it
+    // counts as the client's own, so no miss is counted for it.
+    void heartbeatAnswered();
     void switchReport(int input, int output) override;
     void inputCardTypes(const char* types) override;
     void outputCardTypes(const char* types) override;
@@ -132,6 +148,8 @@ protected:
 private:
     // The device took commands: a stall is told again.
     void commandsTaken();
+    // The reply sink when this client's reports reach it, else null.
+    CReplySink* modelSink() const;
 
     CReplySink* m_pReplyHook = nullptr;
     QString m_strTitle;

@@ -5,6 +5,14 @@ bool CLinks::serialChosen()
     return g_serialPort && g_serialPort->isOpen();
 }
 
+void CLinks::sendCardQuery()
+{
+    if (CLinkClient* shown = CLinkClient::shownClient())
+        shown->sendCardQuery();
+    else
+        oneLink([](auto& mgr) { mgr.sendSearchBoardType(); });
+}
+
 void CLinks::sendSelectInput(int port)
 {
     oneLink([&](auto& mgr) { mgr.sendSetInPort(port); });

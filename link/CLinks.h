@@ -32,6 +32,11 @@ public:
         send(*g_tcpClientMgr);
     }
 
+    // "SearchBoardType." to the device the wall shows (the connection chosen
+    // at start); before one is chosen, through the link every one-link
+    // command takes.
+    static void sendCardQuery();
+
     // Card set-up, each command through one link.
     static void sendSelectInput(int port);
     static void sendSelectOutput(int port);

@@ -26,7 +26,13 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
+    void sendCardQuery() override;
     QString deviceName() const override { return m_strPortName; }
+    // The serial clients share one port, which one of them reads for all.
+    bool readsForClient(const CLinkClient* other) const override
+    {
+        return dynamic_cast<const CSerialClient*>(other) != nullptr;
+    }
 
     QString m_strBaudRate;
     QString m_strPortName;

@@ -59,6 +59,8 @@ public:
     void lockFromBar(CDlgCutButton* bar);
     void unlockFromBar(CDlgCutButton* bar);
 
+    // The connection dialogs' clients (through CLinkClientFactory, set by the
+    // wiring): a network client is the window's child.
     CTcpClient* createTcpClient();
     CSerialClient* createSerialClient();
 

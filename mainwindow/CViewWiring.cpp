@@ -16,6 +16,9 @@
 #include "mainwindow/CInputWidgetTree.h"
 #include "viewbase/CLockNotice.h"
 #include "viewbase/CViewHost.h"
+#include "link/CLinkClientFactory.h"
+#include "link/CSerialClient.h"
+#include "link/CTcpClient.h"
 #include "link/CLinkEvents.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/COutPutMgr.h"
@@ -63,6 +66,11 @@ CViewWiring::CViewWiring()
     // The bar's lock button locks and unlocks through the window; the bar
     // places its tool bar in the window.
     CViewHost::setMainWindowSource([] { return static_cast<QMainWindow*>(g_mainWindow); });
+    // The connection dialogs' clients are made by the main window while it
+    // exists.
+    CLinkClientFactory::setMakers(
+        []() -> CTcpClient* { return g_mainWindow ? g_mainWindow->createTcpClient() : new CTcpClient; },
+        []() -> CSerialClient* { return g_mainWindow ? g_mainWindow->createSerialClient() : new CSerialClient; });
     s_connections << QObject::connect(screen, &CScreenState::lockRequested, [](QObject* asker) {
         auto* bar = qobject_cast<CDlgCutButton*>(asker);
         if (g_mainWindow && bar)
@@ -195,6 +203,7 @@ CViewWiring::~CViewWiring()
     s_connections.clear();
     CModeStore::setStripLinks({});
     CViewHost::setMainWindowSource({});
+    CLinkClientFactory::setMakers({}, {});
     g_combineMgr->setCurrentItemSource({});
     CDataBaseProject::setInputTreeLoader({});
     CDataBaseProject::setPartitionTreeLoader({});

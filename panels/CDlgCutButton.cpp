@@ -261,7 +261,7 @@ void CDlgCutButton::sl_refreshCardsState()
 {
     if (refusedWhileLocked())
         return;
-    CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); });
+    CLinks::sendCardQuery();
 }
 
 void CDlgCutButton::sl_lockOrUnlockScreen()

@@ -1,7 +1,7 @@
 #include "project/CDlgNetControlSet.h"
 
 #include "link/CDeviceModels.h"
-#include "mainwindow/CMainWindow.h"
+#include "link/CLinkClientFactory.h"
 #include "project/CModalSeam.h"
 #include "project/CModelProbe.h"
 #include "link/CTcpClient.h"
@@ -9,7 +9,6 @@
 #include "project/MyIpAddrEdit.h"
 #include "project/CConnectFields.h"
 #include "project/globals.h"
-#include "mainwindow/viewglobals.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -23,12 +22,6 @@ namespace {
 
 const char kProbe[] = "/*Type;";
 const int kProbeLen = 7;
-
-CTcpClient* newProbeClient()
-{
-    // The main window owns the clients it makes; without one the client has no parent.
-    return g_mainWindow ? g_mainWindow->createTcpClient() : new CTcpClient;
-}
 
 // The address as the socket gets it: four decimal octets without leading
 // zeros; empty when the entry holds no complete address.
@@ -95,6 +88,12 @@ CDlgNetControlSet::CDlgNetControlSet(QWidget* parent) : QDialog(parent)
         [this] { return uiText(QStringLiteral("/msg_host_port")).arg(hostOf(m_strIp)).arg(m_nPort); });
     connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
             [this](const QString& name) { CConnectFields::showModel(this, name); });
+    // The probe reads the link until the client is handed over: its heartbeat's
+    // answer is the client's.
+    connect(m_pModelProbe.get(), &CModelProbe::heartbeatAnswered, this, [this] {
+        if (m_pProbeClient)
+            m_pProbeClient->heartbeatAnswered();
+    });
 
     connect(m_pTestButton, &QAbstractButton::clicked, this, &CDlgNetControlSet::sl_autoCheck);
     connect(m_pIpEdit, &MyIpAddrEdit::textchanged, this, &CDlgNetControlSet::sl_getIp);
@@ -177,7 +176,7 @@ QString CDlgNetControlSet::importedFile() const
 void CDlgNetControlSet::sl_autoCheck()
 {
     if (!m_pProbeClient) {
-        m_pProbeClient = newProbeClient();
+        m_pProbeClient = CLinkClientFactory::makeTcpClient();
         m_pProbeClient->setReadBufferSize(5000);
         connect(m_pProbeClient.data(), &QIODevice::readyRead, this, &CDlgNetControlSet::sl_recvMessage);
     }

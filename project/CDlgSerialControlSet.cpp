@@ -1,7 +1,7 @@
 #include "project/CDlgSerialControlSet.h"
 
 #include "link/CDeviceModels.h"
-#include "mainwindow/CMainWindow.h"
+#include "link/CLinkClientFactory.h"
 #include "project/CModalSeam.h"
 #include "project/CModelProbe.h"
 #include "link/CSerialClient.h"
@@ -10,7 +10,6 @@
 #include "project/CSerialPortLister.h"
 #include "project/CConnectFields.h"
 #include "project/globals.h"
-#include "mainwindow/viewglobals.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,11 +24,6 @@ namespace {
 
 const char kProbe[] = "/*Type;";
 const int kProbeLen = 7;
-
-CSerialClient* newProbeClient()
-{
-    return g_mainWindow ? g_mainWindow->createSerialClient() : new CSerialClient;
-}
 
 } // namespace
 
@@ -134,6 +128,12 @@ CDlgSerialControlSet::CDlgSerialControlSet(QWidget* parent) : QDialog(parent)
         });
     connect(m_pModelProbe.get(), &CModelProbe::modelRecognised, this,
             [this](const QString& name) { CConnectFields::showModel(this, name); });
+    // The probe reads the link until the client is handed over: its heartbeat's
+    // answer is the client's.
+    connect(m_pModelProbe.get(), &CModelProbe::heartbeatAnswered, this, [this] {
+        if (m_pProbeClient)
+            m_pProbeClient->heartbeatAnswered();
+    });
 
     connect(m_pTestButton, &QAbstractButton::clicked, this, &CDlgSerialControlSet::sl_autoCheck);
     connect(m_pOkButton, &QAbstractButton::clicked, this, &CDlgSerialControlSet::sl_sure);
@@ -219,7 +219,7 @@ QString CDlgSerialControlSet::importedFile() const
 void CDlgSerialControlSet::sl_autoCheck()
 {
     if (!m_pProbeClient)
-        m_pProbeClient = newProbeClient();
+        m_pProbeClient = CLinkClientFactory::makeSerialClient();
     m_pProbeClient->m_strPortName = sl_getHostCom();
     m_pProbeClient->m_strBaudRate = sl_getHostBaudRate();
 
@@ -243,6 +243,8 @@ void CDlgSerialControlSet::sl_autoCheck()
                 Qt::UniqueConnection);
         m_pModelProbe->started(m_nProbeTimeoutMs);
     } else {
+        // Nothing was asked: an earlier test's probe time ends here.
+        m_pModelProbe->stop();
         CModalSeam::warning(this, uiText(QStringLiteral("/serial_open_fail")),
                             uiText(QStringLiteral("/serial_open_fail_text")), QMessageBox::Ok);
     }

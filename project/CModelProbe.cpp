@@ -35,7 +35,10 @@ void CModelProbe::parse(const QVector<CDeviceModels::ModelCheck>& checks)
 {
     QVector<CDeviceModels::Recognition> recognised;
     QStringList refused;
-    CDeviceModels::runModelChecks(m_ring, checks, recognised, refused);
+    int heartbeatReplies = 0;
+    CDeviceModels::runModelChecks(m_ring, checks, recognised, refused, &heartbeatReplies);
+    if (heartbeatReplies > 0)
+        emit heartbeatAnswered();
     for (const CDeviceModels::Recognition& recognition : qAsConst(recognised))
         apply(recognition);
 

@@ -55,6 +55,9 @@ signals:
     // A model was recognised: the dialog shows the name in its model and
     // project fields, ends the test and takes the model.
     void modelRecognised(const QString& name);
+    // The device answered a heartbeat (the probe client's, whose own reading
+    // is not connected yet).
+    void heartbeatAnswered();
 
 private:
     void apply(const CDeviceModels::Recognition& recognition);

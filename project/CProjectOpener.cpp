@@ -25,16 +25,18 @@
 
 namespace {
 
-// The status and card queries to the listed client that a row stands for;
-// nothing when it is no longer listed (the row's pointer is only compared).
+// The listed client that a row stands for, the one the wall shows from now
+// on, asked for its status and cards; nothing when it is no longer listed
+// (the row's pointer is only compared).
 template <class Mgr>
 void queryClient(Mgr& mgr, const QObject* rowClient)
 {
     for (auto* client : qAsConst(mgr.m_clients)) {
         if (static_cast<const QObject*>(client) != rowClient)
             continue;
-        mgr.sendGetStatusTo(client);
-        mgr.sendSearchBoardTypeTo(client);
+        CLinkClient::setShownClient(client);
+        client->sendStatusQuery();
+        client->sendCardQuery();
         return;
     }
 }
@@ -85,6 +87,7 @@ void CProjectOpener::queryDevice(const Choice& choice)
 {
     // To the chosen connection's device, whose routing and cards the wall
     // is to show; without a row, through the link every one-link command takes.
+    CLinkClient::setShownClient(nullptr);
     if (!choice.row)
         CLinks::oneLink([](auto& mgr) {
             mgr.sendGetStatus();

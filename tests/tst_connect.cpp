@@ -4,6 +4,7 @@
 #include "CDeviceSimulator.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
+#include "link/CLinkEvents.h"
 #include "link/CLinks.h"
 #include "project/CModalSeam.h"
 #include "link/CSerialPort.h"
@@ -496,6 +497,85 @@ private slots:
         QTest::qWait(600);  // three probe times
         QVERIFY(m_modal.requests.isEmpty());
         QVERIFY(dlg->m_pTestButton->isEnabled());
+    }
+
+    // A test on a silent device, then one on a port that cannot be opened:
+    // the failure is said once, and no box about the earlier test follows.
+    void unopenablePortAfterAnUnansweredTest()
+    {
+        CDeviceSimulator sim("KORVA-NEX3232");
+        sim.setSilent(true);
+        FixedLister lister;
+        auto dlg = serialDialog(lister, {sim.openPty(), QStringLiteral("/nonexistent/ttyVelmoraTest")});
+        dlg->m_nProbeTimeoutMs = 200;
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QTest::mouseClick(dlg->m_pTestButton, Qt::LeftButton);
+        QVERIFY(sim.waitForReceived(7, 5000));
+        QVERIFY(m_modal.requests.isEmpty());
+
+        dlg->m_pPortCombo->setFocus();
+        QTest::keyClick(dlg->m_pPortCombo, Qt::Key_Down);
+        QCOMPARE(dlg->m_pPortCombo->currentIndex(), 1);
+        QTest::mouseClick(dlg->m_pTestButton, Qt::LeftButton);
+        QCOMPARE(m_modal.requests.size(), 1);
+        QCOMPARE(m_modal.requests.first().title, uiText("/serial_open_fail"));
+        QTest::qWait(600);  // three probe times
+        QCOMPARE(m_modal.requests.size(), 1);
+        QVERIFY(dlg->m_pTestButton->isEnabled());
+    }
+
+    void handoverCountsTheProbesAnswer_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("network, a heartbeat of the open dialog") << false;
+        QTest::newRow("serial, the heartbeat of the test") << true;
+    }
+
+    // The dialog reads the link until OK, the answer to the client's
+    // heartbeat too: that answer is the client's, so the client counts no
+    // miss after OK, does not reconnect and asks for no status.
+    void handoverCountsTheProbesAnswer()
+    {
+        QFETCH(bool, serial);
+        CDeviceSimulator sim("KORVA-NEX1616");
+        const QByteArray heartbeat(CLinkClient::kHeartbeat, sizeof CLinkClient::kHeartbeat);
+        CLinkClient* client = nullptr;
+        FixedLister lister;
+        std::unique_ptr<CDlgNetControlSet> net;
+        std::unique_ptr<CDlgSerialControlSet> com;
+        QSignalSpy states(CLinkEvents::instance(), &CLinkEvents::linkStateChanged);
+        if (serial) {
+            // The port's opening sends a heartbeat ahead of the probe.
+            com = serialDialog(lister, {sim.openPty()});
+            QVERIFY(probe(*com, sim.model()));
+            QVERIFY(sim.received().startsWith(heartbeat));
+            states.clear();
+            QTest::mouseClick(com->m_pOkButton, Qt::LeftButton);
+            client = com->takenClient();
+        } else {
+            QVERIFY(sim.listenTcp());
+            net = netDialog(sim.tcpPort());
+            QVERIFY(net);
+            QVERIFY(probe(*net, sim.model()));
+            // A watchdog tick while the dialog is open.
+            const unsigned int before = net->m_ring.m_writePos;
+            net->m_pProbeClient->m_pTimer->setInterval(300);
+            QVERIFY(QTest::qWaitFor([&] { return net->m_ring.m_writePos >= before + 4; }, 5000));
+            QCOMPARE(sim.received().count(heartbeat), 1);
+            states.clear();
+            QTest::mouseClick(net->m_pOkButton, Qt::LeftButton);
+            client = net->takenClient();
+        }
+        QVERIFY(client);
+        QSignalSpy connections(&sim, &CDeviceSimulator::connectionCountChanged);
+        client->m_pTimer->setInterval(300);
+        sim.clearReceived();
+        QVERIFY(QTest::qWaitFor([&] { return sim.received().count(heartbeat) >= 2 && client->m_bReplySeen; }, 10000));
+        QVERIFY2(!receivedBeforeMarker(sim).contains("/*Status."), sim.received().replace('\0', ' ').constData());
+        for (const QList<QVariant>& state : qAsConst(states))
+            QVERIFY(state.at(0).toBool());
+        QCOMPARE(connections.count(), 0);  // never reconnected
     }
 
     void duplicateAddress_data()

@@ -451,6 +451,32 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
     }
 
+    // Below the window only the start (the entry point, the start dialog
+    // and the opener) reaches the main window's header; the connection
+    // dialogs get their link clients from the factory the wiring sets.
+    void onlyTheStartIncludesTheWindowHeader()
+    {
+        const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
+        const QStringList allowed = {QStringLiteral("project/main.cpp"), QStringLiteral("project/CDlgStartSet.cpp"),
+                                     QStringLiteral("project/CProjectOpener.cpp")};
+        QStringList files;
+        for (const QString& folder : {QStringLiteral("link"), QStringLiteral("project"), QStringLiteral("viewbase"),
+                                      QStringLiteral("wall"), QStringLiteral("panels")})
+            files << sourcesIn(root.filePath(folder));
+        QVERIFY(files.contains(root.filePath(QStringLiteral("project/CDlgNetControlSet.cpp"))));
+        QStringList found;
+        for (const QString& file : qAsConst(files)) {
+            for (const QString& name : includesOf(file)) {
+                if (QDir::cleanPath(name).split(QLatin1Char('/')).last() != QLatin1String("CMainWindow.h"))
+                    continue;
+                const QString relative = root.relativeFilePath(file);
+                if (!allowed.contains(relative))
+                    found << relative;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    }
+
     // The SQL scan, on a file of one snippet.
     void scanFindsSql_data()
     {

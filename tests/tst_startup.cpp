@@ -5,6 +5,7 @@
 #include "mainwindow/CDlgAbout.h"
 #include "mainwindow/CDlgChangePassword.h"
 #include "panels/CDlgCorrespondenceTable.h"
+#include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"
 #include "mainwindow/CDlgFeedBack.h"
 #include "project/CDlgNetControlSet.h"
@@ -214,8 +215,11 @@ class TestStartup : public QObject
     std::unique_ptr<CMainWindow> m_window;
 
     // Answers the network connection dialog that the start dialog opens:
-    // the address is set to the simulator before anything connects.
-    void answerNetworkDialog(quint16 port, const QString& model, const QString& project)
+    // the address is set to the simulator before anything connects. With
+    // watchdogMs the probe client's watchdog runs at that interval, and OK
+    // waits until one of its heartbeats was answered (as when the operator
+    // takes longer than a watchdog interval).
+    void answerNetworkDialog(quint16 port, const QString& model, const QString& project, int watchdogMs = 0)
     {
         QTimer::singleShot(0, [=] {
             auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
@@ -226,6 +230,12 @@ class TestStartup : public QObject
             dlg->m_pPortEdit->setText(QString::number(port));
             dlg->sl_autoCheck();
             QVERIFY(QTest::qWaitFor([&] { return dlg->m_strProbedModel == model; }, 5000));
+            if (watchdogMs > 0) {
+                // The heartbeat's answer ("V1.0") is read by the dialog.
+                const unsigned int before = dlg->m_ring.m_writePos;
+                dlg->m_pProbeClient->m_pTimer->setInterval(watchdogMs);
+                QVERIFY(QTest::qWaitFor([&] { return dlg->m_ring.m_writePos >= before + 4; }, 5000));
+            }
             dlg->m_pProjectEdit->setText(project);
             dlg->sl_sure();
         });
@@ -830,6 +840,114 @@ private slots:
         // The serial device was asked nothing (heartbeats aside).
         QVERIFY(!com.commands().contains("/*Status."));
         QVERIFY(!com.commands().contains("SearchBoardType."));
+    }
+
+    void theWallStaysOnTheChosenDevice_data()
+    {
+        QTest::addColumn<bool>("serialChosen");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("network chosen, past the serial client's first watchdog tick") << false << "watchdog";
+        QTest::newRow("network chosen, after Refresh") << false << "refresh";
+        QTest::newRow("network chosen, a report of the serial device") << false << "report";
+        QTest::newRow("network chosen, the serial device misses a heartbeat") << false << "missed";
+        QTest::newRow("serial chosen, past the network client's watchdog tick") << true << "watchdog";
+        QTest::newRow("serial chosen, after Refresh") << true << "refresh";
+        QTest::newRow("serial chosen, a report of the network device") << true << "report";
+        QTest::newRow("serial chosen, the network device misses a heartbeat") << true << "missed";
+    }
+
+    // A 1616 on the network and an 0808 on the serial link, one of them
+    // chosen: what the program asks on its own later (a link's recovery,
+    // Refresh) goes to the chosen device, and the wall keeps showing its
+    // routing, whatever the other device reports.
+    void theWallStaysOnTheChosenDevice()
+    {
+        QFETCH(bool, serialChosen);
+        QFETCH(QString, after);
+        CDeviceSimulator net("KORVA-NEX1616");
+        CDeviceSimulator com("KORVA-NEX0808");
+        QVERIFY(net.listenTcp());
+        for (int output = 1; output <= 8; ++output) {
+            net.setRoute(output, 9 - output);
+            com.setRoute(output, output);
+        }
+        net.setCardTypes("11", "26");
+        com.setCardTypes("1", "4");
+        CDeviceSimulator& chosen = serialChosen ? com : net;
+        CDeviceSimulator& other = serialChosen ? net : com;
+
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        // The network client's watchdog ticks while its dialog is open.
+        answerNetworkDialog(net.tcpPort(), net.model(), "Net", serialChosen && after == "watchdog" ? 300 : 0);
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        clickRadio(start.m_pSerialRadio);
+        answerSerialDialog(com, "Com");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        CLinkClient* otherClient = serialChosen ? static_cast<CLinkClient*>(g_tcpClientMgr->m_clients.first())
+                                                : g_serialClientMgr->m_clients.first();
+        if (!serialChosen)
+            clickRadio(start.m_pNetworkRadio);
+        QTreeWidget* rows = serialChosen ? start.m_pComTree : start.m_pNetTree;
+        clickRow(rows, rows->topLevelItem(0));
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, chosen.model());
+        const auto wallShowsTheChosenDevice = [&] {
+            for (int output = 1; output <= 8; ++output)
+                if (g_outPutMgr->inputOfOutput(output) != chosen.inputOf(output))
+                    return false;
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(wallShowsTheChosenDevice, 5000));
+        const QList<int> cards = g_outPutMgr->m_outCardTypes;
+        QCOMPARE(cards, serialChosen ? QList<int>({4}) : QList<int>({2, 6}));
+
+        const QByteArray heartbeat(CLinkClient::kHeartbeat, sizeof CLinkClient::kHeartbeat);
+        chosen.clearReceived();
+        other.clearReceived();
+        if (after == "watchdog") {
+            // Two ticks of the other link, both answered: whatever its first
+            // tick asked has been answered before the second reply.
+            otherClient->m_pTimer->setInterval(300);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return other.received().count(heartbeat) >= 2 && otherClient->m_bReplySeen; }, 10000));
+        } else if (after == "missed") {
+            // The other device leaves one heartbeat unanswered; its link
+            // comes back without asking it for its status.
+            other.setSilent(true);
+            otherClient->m_pTimer->setInterval(300);
+            QVERIFY(QTest::qWaitFor([&] { return other.received().count(heartbeat) >= 1; }, 5000));
+            other.setSilent(false);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return other.received().count(heartbeat) >= 3 && otherClient->m_bReplySeen; }, 10000));
+        } else if (after == "refresh") {
+            auto* bar = m_window->findChild<CDlgCutButton*>();
+            QVERIFY(bar);
+            QTest::mouseClick(bar->m_pRefreshBtn, Qt::LeftButton);
+            QVERIFY2(QTest::qWaitFor([&] { return chosen.commands().contains("SearchBoardType."); }, 5000),
+                     chosen.received().constData());
+            // Its card lists came back: the next heartbeat's reply follows them.
+            CLinkClient* chosenClient = serialChosen ? static_cast<CLinkClient*>(g_serialClientMgr->m_clients.first())
+                                                     : g_tcpClientMgr->m_clients.first();
+            chosenClient->m_bReplySeen = false;
+            chosenClient->sendHeartbeat();
+            QVERIFY(QTest::qWaitFor([&] { return chosenClient->m_bReplySeen; }, 5000));
+        } else {
+            // An unasked report of the other device, then a heartbeat reply
+            // behind it on the same link.
+            otherClient->m_bReplySeen = false;
+            other.inject(CDeviceSimulator::routingReport("  V:", 3, 1, false) + "V1.0");
+            QVERIFY(QTest::qWaitFor([&] { return otherClient->m_bReplySeen; }, 5000));
+        }
+        QVERIFY2(!receivedBeforeMarker(other).contains("/*Status."), other.received().replace('\0', ' ').constData());
+        QVERIFY(!other.commands().contains("SearchBoardType."));
+        for (int output = 1; output <= 8; ++output)
+            QCOMPARE(g_outPutMgr->inputOfOutput(output), chosen.inputOf(output));
+        QCOMPARE(g_outPutMgr->m_outCardTypes, cards);
     }
 
     void unsafeProjectNameOpensNothing_data()
