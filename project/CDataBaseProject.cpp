@@ -165,6 +165,7 @@ struct LockLook
     bool plain = false;     // a plain file, as QLockFile makes
     bool readable = false;  // names a process, a program and a machine
     qint64 pid = 0;
+    QString machine;
     qint64 inode = -1;
     qint64 size = -1;
     qint64 modified = -1;
@@ -185,6 +186,7 @@ bool processAlive(qint64 pid)
 #endif
 }
 
+#ifdef Q_OS_UNIX
 // Reads the holder a lock's first lines name: process, program, machine.
 void readHolder(LockLook& look)
 {
@@ -194,13 +196,9 @@ void readHolder(LockLook& look)
     look.readable = ok && look.pid > 0;
     if (!look.readable)
         look.pid = 0;
+    look.machine = look.readable ? QString::fromUtf8(lines.at(2)) : QString();
 }
-
-QString holderMachine(const LockLook& look)
-{
-    const QList<QByteArray> lines = look.bytes.split('\n');
-    return lines.size() >= 3 ? QString::fromUtf8(lines.at(2)) : QString();
-}
+#endif
 
 // Looks at the lock path without following a link and without opening
 // anything but a plain file (a pipe would wait for a writer for ever).
@@ -253,10 +251,9 @@ LockLook lookAtLock(const QString& lockPath)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         held = errno == EWOULDBLOCK ? 1 : -1;
     ::close(fd);  // the flock taken, if any, goes with it
-    const QString machine = holderMachine(look);
     if (held == 1)
         look.kind = LockLook::Live;
-    else if (look.readable && !machine.isEmpty() && machine != QSysInfo::machineHostName())
+    else if (look.readable && !look.machine.isEmpty() && look.machine != QSysInfo::machineHostName())
         look.kind = LockLook::Live;  // another machine's copy: its hold is not seen here
     else if (held == -1 && look.readable && processAlive(look.pid))
         look.kind = LockLook::Live;
