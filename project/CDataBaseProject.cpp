@@ -926,17 +926,14 @@ void CDataBaseProject::releaseProjectFile()
     s_claim.path.clear();
 }
 
-CDataBaseProject::FileState CDataBaseProject::lockState(const QString& path, qint64* holder)
+CDataBaseProject::FileState CDataBaseProject::lockState(const QString& path)
 {
     const QString lockPath = lockFilePath(path);
     if (s_claim.lock && lockFilePath(s_claim.path) == lockPath)
         return Usable;  // this copy's own
     const LockLook look = lookAtLock(lockPath);
-    if (look.kind == LockLook::Live && look.pid != QCoreApplication::applicationPid()) {
-        if (holder)
-            *holder = look.pid;
+    if (look.kind == LockLook::Live && look.pid != QCoreApplication::applicationPid())
         return OpenElsewhere;
-    }
     return look.kind == LockLook::Stuck ? LockDamaged : Usable;
 }
 

@@ -183,9 +183,9 @@ public:
     static FileState claimProjectFile(const QString& path);
     static void releaseProjectFile();
     // The lock beside the file as it is, touching nothing: OpenElsewhere
-    // (with the holder's process id) when another live copy holds it,
-    // LockDamaged when a claim could not take it over, else Usable.
-    static FileState lockState(const QString& path, qint64* holder = nullptr);
+    // when another live copy holds it, LockDamaged when a claim could not
+    // take it over, else Usable.
+    static FileState lockState(const QString& path);
     // "<name>.lck" beside the file the path resolves to.
     static QString lockFilePath(const QString& path);
 
