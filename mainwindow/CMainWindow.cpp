@@ -1,6 +1,7 @@
 #include "mainwindow/CMainWindow.h"
 
 #include "project/CDataBaseProject.h"
+#include "project/CProjectFile.h"
 #include "project/CProjectStore.h"
 #include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CCombineWidgetTree.h"
@@ -332,8 +333,8 @@ bool CMainWindow::copyProjectFile(const QString& source, const QString& target, 
 {
     QString to = target;
     to.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo(to).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
-        return true;  // the project file itself: nothing to copy
+    if (CProjectFile::sameFile(to, source))
+        return true;  // the file itself, by whatever path: nothing to copy
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -375,17 +376,20 @@ void CMainWindow::sl_saveProject()
     if (chosen.isEmpty())
         return;
     const QString target = projectFileName(chosen);
+    // The open project's own file, by a link or another name, already holds
+    // the project: replaced, it would no longer be the file opened.
+    if (CProjectFile::sameFile(target, g_dbPath))
+        return;
     // A project another copy of the program has open is not replaced under it.
-    if (CDataBaseProject::copyHolding(target) != 0) {
+    if (CDataBaseProject::lockState(target) == CDataBaseProject::OpenElsewhere) {
         CModalSeam::warning(this, tr("Save Program"),
                             CDataBaseProject::stateText(CDataBaseProject::OpenElsewhere, target));
         return;
     }
-    // A crash's journal beside the target would be rolled back into the copy.
-    if (target != g_dbPath && QFileInfo(target + QStringLiteral("-journal")).size() > 0) {
-        CModalSeam::warning(this, tr("Save Program"),
-                            uiText(QStringLiteral("/msg_save_as_unfinished"))
-                                .arg(QDir::toNativeSeparators(target)));
+    // What another database left beside the target would be read into the copy.
+    const QString inTheWay = CProjectFile::copyTargetProblem(target);
+    if (!inTheWay.isEmpty()) {
+        CModalSeam::warning(this, tr("Save Program"), inTheWay);
         return;
     }
     // The file dialog asked only about the name as typed; an existing file of

@@ -59,7 +59,9 @@ public:
     // How a project file can be used. Unfinished: a save that never ended
     // (a crash) waits beside it and cannot be rolled back from here.
     // OpenElsewhere: another copy of the program has the project open.
-    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, OpenElsewhere };
+    // LockDamaged: its lock file is no copy's and cannot be taken over.
+    // Linked: the file has more than one name (hard links).
+    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, OpenElsewhere, LockDamaged, Linked };
     // The longest wait for a lock that another program holds on the file.
     static const int kBusyTimeoutMs = 300;
 
@@ -169,14 +171,21 @@ public:
     static FileState openedFileState(const QString& path);
 
     // One copy of the program at a time on a project: a QLockFile beside the
-    // file (lockFilePath) while this copy has it open. False when another
-    // live copy holds it; a lock left by a copy that died does not count. A
-    // folder that takes no lock file takes no save either, so nothing is
-    // guarded there. Claiming a file gives up the one claimed before.
-    static bool claimProjectFile(const QString& path);
+    // file (lockFilePath) while this copy has it open. OpenElsewhere when
+    // another live copy holds it. A lock file no live copy holds is taken
+    // over: a copy's that died or was restarted, one left empty or garbled
+    // (unchanged for a moment, as no copy leaves its own), a link, an empty
+    // folder. LockDamaged where it cannot be (a folder with something in
+    // it, a pipe, a device); Linked for a file of more than one name, which
+    // another copy could lock by its other name. A folder that takes no
+    // lock file takes no save either, so nothing is guarded there. Claiming
+    // a file gives up the one claimed before.
+    static FileState claimProjectFile(const QString& path);
     static void releaseProjectFile();
-    // The process id of another live copy that has the file open; 0 when none.
-    static qint64 copyHolding(const QString& path);
+    // The lock beside the file as it is, touching nothing: OpenElsewhere
+    // when another live copy holds it, LockDamaged when a claim could not
+    // take it over, else Usable.
+    static FileState lockState(const QString& path);
     // "<name>.lck" beside the file the path resolves to.
     static QString lockFilePath(const QString& path);
 

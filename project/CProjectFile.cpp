@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -125,6 +126,91 @@ bool CProjectFile::canCreateIn(const QString& folder)
     return probe.open();
 }
 
+QString CProjectFile::resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+    // No file yet: a link's target, or the name in its folder.
+    const QFileInfo file(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    const QString folder = file.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? file.absoluteFilePath() : QDir(folder).filePath(file.fileName());
+}
+
+bool CProjectFile::sameFile(const QString& a, const QString& b)
+{
+#ifdef Q_OS_UNIX
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#else
+    const QString real = QFileInfo(a).canonicalFilePath();
+    return !real.isEmpty() && real.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#endif
+}
+
+bool CProjectFile::hasOtherNames(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+#else
+    Q_UNUSED(path)
+    return false;
+#endif
+}
+
+namespace {
+
+// SQLite rolls a journal back only when its first byte is not zero.
+bool isHotJournal(const QString& journal)
+{
+    const QFileInfo info(journal);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    QFile file(journal);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return true;  // something stands there that cannot be read as a journal
+    char first = 0;
+    return file.read(&first, 1) == 1 && first != 0;
+}
+
+} // namespace
+
+QString CProjectFile::copyTargetProblem(const QString& target)
+{
+    const QString file = resolvedPath(target);
+    const QString shown = QDir::toNativeSeparators(target);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = file + QLatin1String(suffix);
+        const QFileInfo info(side);
+        if (info.exists() || info.isSymLink())
+            return uiText(QStringLiteral("/msg_save_as_side_file")).arg(QDir::toNativeSeparators(side), shown);
+    }
+    const QString journal = file + QStringLiteral("-journal");
+    if (isHotJournal(journal))
+        return uiText(QStringLiteral("/msg_save_as_unfinished")).arg(shown, QDir::toNativeSeparators(journal));
+    return QString();
+}
+
+QString CProjectFile::unwritablePart(const QString& path, bool orFolder)
+{
+    const QString file = QFileInfo(path).isSymLink() ? resolvedPath(path) : QFileInfo(path).absoluteFilePath();
+    const auto writable = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    };
+    if (!writable(file))
+        return file;
+    const QString journal = file + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) && !writable(journal))
+        return journal;
+    const QString folder = QFileInfo(file).absolutePath();
+    return canCreateIn(folder) && !orFolder ? QString() : folder;
+}
+
 bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QString& folder)
 {
     const QString problem = nameProblem(name, folder);
@@ -143,21 +229,32 @@ bool CProjectFile::readModel(const QString& path, QString* model, QString* probl
     QString found;
     QString why;
     QString detail;
-    // Another copy's project is not read, not even rolled back.
+    // Another copy's project is not read, not even rolled back; nor one
+    // that a claim would refuse.
     const bool isFile = QFileInfo(path).isFile();
-    const bool openElsewhere = isFile && CDataBaseProject::copyHolding(path) != 0;
-    const CDataBaseProject::FileState state =
-        isFile && !openElsewhere ? CDataBaseProject::probe(path, &detail) : CDataBaseProject::Usable;
+    const bool linked = isFile && hasOtherNames(path);
+    const CDataBaseProject::FileState lock =
+        isFile && !linked ? CDataBaseProject::lockState(path) : CDataBaseProject::Usable;
+    const CDataBaseProject::FileState state = isFile && !linked && lock == CDataBaseProject::Usable
+        ? CDataBaseProject::probe(path, &detail)
+        : CDataBaseProject::Usable;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (!isFile) {
         why = uiText(QStringLiteral("/msg_import_no_file"));
-    } else if (openElsewhere) {
+    } else if (linked) {
+        qDebug() << "import: a file of more than one name" << path;
+        why = uiText(QStringLiteral("/msg_import_linked")).arg(shown);
+    } else if (lock == CDataBaseProject::OpenElsewhere) {
         qDebug() << "import: open in another copy of the program" << path;
-        why = uiText(QStringLiteral("/msg_import_open_elsewhere"))
-                  .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        why = uiText(QStringLiteral("/msg_import_open_elsewhere")).arg(shown);
+    } else if (lock == CDataBaseProject::LockDamaged) {
+        qDebug() << "import: a lock file that cannot be taken over" << path;
+        why = uiText(QStringLiteral("/msg_import_lock_damaged"))
+                  .arg(QDir::toNativeSeparators(CDataBaseProject::lockFilePath(path)));
     } else if (state == CDataBaseProject::Unfinished) {
         qDebug() << "import: an unfinished save that cannot be rolled back" << path << detail;
         why = uiText(QStringLiteral("/msg_import_unfinished"))
-                  .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+                  .arg(QDir::toNativeSeparators(unwritablePart(path, true)));
     } else if (state == CDataBaseProject::Held) {
         qDebug() << "import: held by another program" << path << detail;
         why = uiText(QStringLiteral("/msg_import_held"));

@@ -35,6 +35,27 @@ public:
     // file and its journal there): tried with a file that is removed again.
     static bool canCreateIn(const QString& folder);
 
+    // The file SQLite opens for path: a link's target, even one that does
+    // not exist yet, in its folder as the system names it.
+    static QString resolvedPath(const QString& path);
+    // True when both paths lead to one existing file (device and inode),
+    // through links, linked folders or other names.
+    static bool sameFile(const QString& a, const QString& b);
+    // True when the file has more than one name (hard links): a lock beside
+    // one name does not guard it under another.
+    static bool hasOtherNames(const QString& path);
+    // Why a copy of the project cannot be put at target, naming the file in
+    // the way: a write-ahead log ("-wal"), its index ("-shm") or a hot
+    // journal ("-journal") of another database beside the file target
+    // leads to, which SQLite would read into the copy at its next open.
+    // Empty when there is none; a journal whose header is zeroed is finished.
+    static QString copyTargetProblem(const QString& target);
+    // What must be written to roll back a save left unfinished beside the
+    // project file and cannot be: the file, its journal or its folder;
+    // when all can, empty, or the folder with orFolder (a rollback that
+    // failed otherwise is told as the folder's).
+    static QString unwritablePart(const QString& path, bool orFolder = false);
+
     // Reads the model a project file records, opening it read-only on a
     // connection of its own (a save a crash left unfinished is rolled back
     // first, CDataBaseProject::probe). False, with the reason, when the file

@@ -120,9 +120,9 @@ CProjectOpener::Result CProjectOpener::open(const Choice& choice, const std::fun
     // One copy of the program at a time on a project; the claim lasts as
     // long as the program.
     QString detail;
-    const CDataBaseProject::FileState state = CDataBaseProject::claimProjectFile(path)
-        ? CDataBaseProject::probe(path, &detail)
-        : CDataBaseProject::OpenElsewhere;
+    const CDataBaseProject::FileState claimed = CDataBaseProject::claimProjectFile(path);
+    const CDataBaseProject::FileState state =
+        claimed == CDataBaseProject::Usable ? CDataBaseProject::probe(path, &detail) : claimed;
     if (state != CDataBaseProject::Usable) {
         CDataBaseProject::releaseProjectFile();
         qWarning("Project file %s not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));

@@ -37,6 +37,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -541,6 +542,127 @@ private slots:
         QVERIFY(drainQueued());
         if (before == QLatin1String("deleted") || after == QLatin1String("deleted"))
             QVERIFY(!QFileInfo::exists(m_path));  // not made anew by the lock or the unlock
+    }
+
+    // Save As onto the open project's own file, by whatever path leads to
+    // it, copies nothing: the file stays the one opened, and the next save
+    // of the run is stored.
+    void saveAsOntoTheOpenProjectRefused_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("through a link to the file") << "link";
+        QTest::newRow("through a link to its folder") << "folder link";
+        QTest::newRow("by a second name of the file") << "second name";
+        QTest::newRow("by its own name") << "own name";
+    }
+
+    void saveAsOntoTheOpenProjectRefused()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir scratch;
+        QString target = m_path;
+        if (way == QLatin1String("link")) {
+            target = scratch.filePath(QStringLiteral("link.db"));
+            QVERIFY(QFile::link(m_path, target));
+        } else if (way == QLatin1String("folder link")) {
+            QVERIFY(QFile::link(QFileInfo(m_path).absolutePath(), scratch.filePath(QStringLiteral("folder"))));
+            target = scratch.filePath(QStringLiteral("folder/")) + QFileInfo(m_path).fileName();
+        } else if (way == QLatin1String("second name")) {
+            target = scratch.filePath(QStringLiteral("second.db"));
+            QVERIFY(::link(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) == 0);
+        }
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(m_path).constData(), &before) == 0);
+        const QByteArray bytes = bytesOf(m_path);
+
+        Questions questions;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            questions.asked << r;
+            CModalSeam::Answer a;
+            a.ok = r.kind == CModalSeam::SaveFile;
+            a.text = a.ok ? target : QString();
+            a.button = r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+            return a;
+        });
+        m_window->m_pSaveAs->trigger();
+        QVERIFY(drainQueued());
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(m_path).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(bytesOf(m_path), bytes);
+        if (way == QLatin1String("link"))
+            QVERIFY(QFileInfo(target).isSymLink());
+
+        // The next save of the run is stored in the file opened.
+        questions.asked.clear();
+        QTreeWidgetItem* heading = g_combineTree->topLevelItem(0);
+        const QPoint at = g_combineTree->visualItemRect(heading).center();
+        QTest::mouseClick(g_combineTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        auto naming = typeIntoNextDialog(QStringLiteral("Later"));
+        QVERIFY(chooseFromContextMenu(g_combineTree->viewport(), at, uiText("/new_mode")));
+        QVERIFY(drainQueued());
+        QVERIFY2(questions.warnings() == 0, qPrintable(questions.texts().join(QLatin1String("\n---\n"))));
+        QCOMPARE(modeNames(), QStringList{"Later"});
+        QCOMPARE(sqlRows(QStringLiteral("SELECT ced_Name FROM CExerciseData")), QStringList{"Later"});
+    }
+
+    // A copy is not put beside what another database left there: SQLite
+    // would read a write-ahead log (with its index) or a hot journal into
+    // the copy at its next open. The message names that file, and nothing
+    // is saved. A journal whose header is zeroed is finished and does not
+    // block.
+    void saveAsBesideADatabasesFiles_data()
+    {
+        QTest::addColumn<QString>("side");  // beside the file the target leads to
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("through");  // the target is a link to a file elsewhere
+        QTest::addColumn<bool>("saved");
+        const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+        const QByteArray rest = QByteArray("pages of another database").repeated(40);
+        QTest::newRow("write-ahead log") << "-wal" << rest << false << false;
+        QTest::newRow("its index") << "-shm" << rest << false << false;
+        QTest::newRow("hot journal") << "-journal" << magic + rest << false << false;
+        QTest::newRow("journal with its header zeroed") << "-journal" << QByteArray(28, '\0') + rest << false << true;
+        QTest::newRow("write-ahead log beside a link's file") << "-wal" << rest << true << false;
+    }
+
+    void saveAsBesideADatabasesFiles()
+    {
+        QFETCH(QString, side);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, through);
+        QFETCH(bool, saved);
+        QTemporaryDir scratch;
+        QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("real"))));
+        const QString file = scratch.filePath(through ? QStringLiteral("real/real.db") : QStringLiteral("copy.db"));
+        const QString target = through ? scratch.filePath(QStringLiteral("copy.db")) : file;
+        if (through)
+            QVERIFY(QFile::link(file, target));
+        const QString sideFile = file + side;
+        QVERIFY(saveBytes(sideFile, bytes));
+        const QByteArray project = bytesOf(m_path);
+
+        Questions questions;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            questions.asked << r;
+            CModalSeam::Answer a;
+            a.ok = r.kind == CModalSeam::SaveFile;
+            a.text = a.ok ? target : QString();
+            return a;
+        });
+        m_window->m_pSaveAs->trigger();
+        QVERIFY(drainQueued());
+        QCOMPARE(bytesOf(sideFile), bytes);
+        if (saved) {
+            QVERIFY2(questions.warnings() == 0, qPrintable(questions.texts().join(QLatin1String("\n---\n"))));
+            QCOMPARE(bytesOf(file), project);
+            return;
+        }
+        QCOMPARE(questions.warnings(), 1);
+        const QStringList told = questions.naming(sideFile);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(QLatin1String("Nothing was saved")), qPrintable(told[0]));
+        QVERIFY(!QFileInfo::exists(file));
     }
 };
 

@@ -31,6 +31,7 @@
 #include "mainwindow/viewglobals.h"
 
 #include <QDirIterator>
+#include <QLockFile>
 #include <QMenu>
 #include <QThread>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -46,6 +48,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
@@ -141,6 +146,19 @@ bool startSecondCopy(QProcess& copy, const QString& root, const char* mode, cons
         qWarning("the second copy said %s; its errors: %s", said.constData(),
                  copy.readAllStandardError().right(2000).constData());
     return said.contains(reached);
+}
+
+// A sound project of the default model at path, as the program leaves it.
+bool saveDefaultProject(const QString& path, const QString& scratch)
+{
+    const QString made = QDir(scratch).filePath(QStringLiteral("made.db"));
+    soundProjectBytes(made);
+    {
+        CDataBaseProject db(made);
+        if (!db.recordMachineType(QStringLiteral("KORVA-NEX3232")))
+            return false;
+    }
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && saveBytes(path, bytesOf(made));
 }
 
 // kill -9, and the process reaped.
@@ -1209,22 +1227,23 @@ private slots:
     // A save killed by kill -9 leaves a hot journal beside the project. The
     // program alone opens it again, by name or by Import, with what the
     // last finished save stored; no other SQLite program touches the file
-    // first. Where the folder cannot be written the rollback cannot be done:
-    // the message says so, naming the folder, and nothing changes.
+    // first. Where the file or its folder cannot be written the rollback
+    // cannot be done: the message says so, naming what cannot be written,
+    // and nothing changes.
     void projectLeftByACrashOpens_data()
     {
         QTest::addColumn<bool>("import");
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("start dialog") << false << false;
-        QTest::newRow("import") << true << false;
-        QTest::newRow("start dialog, read-only folder") << false << true;
-        QTest::newRow("import, read-only folder") << true << true;
+        QTest::addColumn<QString>("readOnly");  // "folder", "file" or nothing
+        for (const char* readOnly : {"", "folder", "file"})
+            for (bool import : {false, true})
+                QTest::addRow("%s%s%s", import ? "import" : "start dialog", *readOnly ? ", read-only " : "", readOnly)
+                    << import << readOnly;
     }
 
     void projectLeftByACrashOpens()
     {
         QFETCH(bool, import);
-        QFETCH(bool, readOnlyFolder);
+        QFETCH(QString, readOnly);
         const QString path = defaultProjectFile(g_projectDir);
         const QString journal = path + "-journal";
         const QString folder = QFileInfo(path).absolutePath();
@@ -1256,16 +1275,20 @@ private slots:
             QVERIFY(drainQueued());
         };
 
-        if (readOnlyFolder) {
+        if (!readOnly.isEmpty()) {
+            const QString unwritable = readOnly == "folder" ? folder : path;
+            const QFile::Permissions writable = QFile::permissions(unwritable);
             const QByteArray bytes = bytesOf(path);
             const QByteArray journalBytes = bytesOf(journal);
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(unwritable, writable & ~(QFile::WriteOwner | QFile::WriteUser
+                                                                   | QFile::WriteGroup | QFile::WriteOther)));
             {
                 NoPermissionOverride asUser;
-                if (CProjectFile::canCreateIn(folder)) {
-                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                    QSKIP("this process writes into a read-only folder");
+                QFile probe(path);
+                if (CProjectFile::canCreateIn(folder) == (readOnly == "folder")
+                    || probe.open(QIODevice::ReadWrite) == (readOnly == "file")) {
+                    QFile::setPermissions(unwritable, writable);
+                    QSKIP("this process writes where it may not");
                 }
                 m_window = std::make_unique<CMainWindow>();
                 g_mainWindow = m_window.get();
@@ -1274,10 +1297,17 @@ private slots:
                 QCOMPARE(start.result(), 0);
                 QVERIFY(!m_window->isVisible());
             }
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(QFile::setPermissions(unwritable, writable));
             QCOMPARE(warnings.size(), 1);
             QVERIFY2(warnings[0].contains("unfinished save"), qPrintable(warnings[0]));
-            QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(folder)), qPrintable(warnings[0]));
+            // What cannot be written is named on its own, not only as part of another path.
+            const QString named = QDir::toNativeSeparators(unwritable);
+            QVERIFY2(warnings[0].contains(QRegularExpression(QRegularExpression::escape(named) + "(\\n|\\s|$|[;,])")),
+                     qPrintable(warnings[0]));
+            if (readOnly == "file")
+                QVERIFY2(!warnings[0].contains(QDir::toNativeSeparators(folder) + QLatin1Char('\n'))
+                             && !warnings[0].contains(QDir::toNativeSeparators(folder) + QLatin1Char(' ')),
+                         qPrintable(warnings[0]));
             QVERIFY2(!warnings[0].contains("damaged"), qPrintable(warnings[0]));
             QCOMPARE(bytesOf(path), bytes);
             QCOMPARE(bytesOf(journal), journalBytes);
@@ -1380,6 +1410,206 @@ private slots:
         QCOMPARE(QFileInfo(g_dbPath).canonicalFilePath(), QFileInfo(theirs).canonicalFilePath());
         // This copy holds the project now.
         QVERIFY(QFileInfo::exists(QFileInfo(theirs).absolutePath() + "/KORVA-NEX3232.lck"));
+    }
+
+    // A lock file that no live copy holds (empty or garbled by a power loss,
+    // a folder, a link, a copy's lock from before a restart) is taken over,
+    // by every way of opening the project, and guards it from then on: a
+    // second copy is refused. One that cannot be taken over is named, and
+    // nothing opens; it is left as it was.
+    void damagedLockFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("opens");
+        const QList<QPair<const char*, bool>> damages = {
+            {"empty", true},
+            {"garbage", true},
+            {"empty folder", true},
+            {"link to nowhere", true},
+            {"link to another file", true},
+            {"this copy's own lock from before a restart", true},
+            {"folder with a file in it", false},
+            {"pipe", false},
+        };
+        for (const char* way : {"start dialog", "import"})
+            for (const auto& damage : damages)
+                QTest::addRow("%s, %s", way, damage.first) << way << damage.first << damage.second;
+    }
+
+    void damagedLockFile()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, damage);
+        QFETCH(bool, opens);
+        QTemporaryDir scratch;
+        const QString root = g_projectDir;
+        const QString path = defaultProjectFile(root);
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(saveDefaultProject(path, scratch.path()));
+        const QString lock = folder + "/KORVA-NEX3232.lck";
+        const QString other = scratch.filePath("other.txt");
+        if (damage == "empty") {
+            QVERIFY(saveBytes(lock, QByteArray()));
+        } else if (damage == "garbage") {
+            QVERIFY(saveBytes(lock, QByteArray("\x01\x7f\xfe not a lock \n\n", 17)));
+        } else if (damage == "empty folder") {
+            QVERIFY(QDir().mkpath(lock));
+        } else if (damage == "folder with a file in it") {
+            QVERIFY(QDir().mkpath(lock));
+            QVERIFY(saveBytes(lock + "/notes.txt", "kept"));
+        } else if (damage == "link to nowhere") {
+            QVERIFY(QFile::link(scratch.filePath("gone"), lock));
+        } else if (damage == "link to another file") {
+            QVERIFY(saveBytes(other, "another file, left alone"));
+            QVERIFY(QFile::link(other, lock));
+        } else if (damage == "this copy's own lock from before a restart") {
+            // What a lock of this very process says, with nothing holding it.
+            QLockFile before(scratch.filePath("before.lck"));
+            QVERIFY(before.tryLock(0));
+            const QByteArray said = bytesOf(scratch.filePath("before.lck"));
+            before.unlock();
+            QVERIFY(said.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+            QVERIFY(saveBytes(lock, said));
+        } else if (damage == "pipe") {
+            QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+        }
+        const QByteArray bytes = bytesOf(path);
+
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            if (r.kind == CModalSeam::OpenFile) {
+                a.ok = true;
+                a.text = path;
+            }
+            return a;
+        });
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        const bool imported = way == "start dialog" || importThroughTheConnectionDialog(start);
+        if (imported) {
+            click(start.m_pOkButton);
+            QVERIFY(drainQueued());
+        }
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+
+        if (!opens) {
+            QCOMPARE(start.result(), 0);
+            QVERIFY(!m_window->isVisible());
+            QVERIFY(g_dbPath.isEmpty());
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(lock)), qPrintable(warnings[0]));
+            QVERIFY2(warnings[0].contains("lock file"), qPrintable(warnings[0]));
+            QCOMPARE(bytesOf(path), bytes);
+            const QFileInfo left(lock);
+            if (damage == "pipe")
+                QVERIFY(!left.isFile() && !left.isDir() && left.exists());
+            else
+                QCOMPARE(bytesOf(lock + "/notes.txt"), QByteArray("kept"));
+            return;
+        }
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n---\n")));
+        QCOMPARE(start.result(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(QFileInfo(g_dbPath).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        // The lock is this copy's now, a plain file; a link's target is left alone.
+        QVERIFY(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink());
+        QVERIFY(bytesOf(lock).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        if (damage == "link to another file")
+            QCOMPARE(bytesOf(other), QByteArray("another file, left alone"));
+        // A second copy is refused: the two never both store.
+        QProcess copy;
+        QVERIFY(!startSecondCopy(copy, root, "hold", "opened"));
+        QCOMPARE(copy.state(), QProcess::NotRunning);  // it ended, refused
+    }
+
+    // Two copies on a project whose lock was left empty: the first takes the
+    // lock over, the second is refused and names the file, so only one
+    // stores ("Twin" is not made twice).
+    void twoCopiesOverAnEmptyLock()
+    {
+        const QString path = defaultProjectFile(g_projectDir);
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(saveBytes(folder + "/KORVA-NEX3232.lck", QByteArray()));
+        QProcess copy;
+        QVERIFY(startSecondCopy(copy, g_projectDir, "hold", "opened"));
+        const QByteArray bytes = bytesOf(path);
+
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            return CModalSeam::Answer();
+        });
+        CDlgStartSet start;
+        click(start.m_pOkButton);
+        QVERIFY(drainQueued());
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(start.result(), 0);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("another copy of this program"), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(path)), qPrintable(warnings[0]));
+        QCOMPARE(bytesOf(path), bytes);
+        QVERIFY(killCopy(copy));
+    }
+
+    // A project file of two names (a hard link) would take two locks, one
+    // beside each name: it is refused by its name, by every way of opening
+    // it, and nothing opens or is written.
+    void projectFileOfTwoNamesOpensNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("start dialog") << "start dialog";
+        QTest::newRow("import of the second name") << "import";
+    }
+
+    void projectFileOfTwoNamesOpensNothing()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir scratch;
+        const QString path = defaultProjectFile(g_projectDir);
+        QVERIFY(saveDefaultProject(path, scratch.path()));
+        const QString second = scratch.filePath("KORVA-NEX3232.db");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        const QString named = way == "import" ? second : path;
+        const QByteArray bytes = bytesOf(path);
+
+        QStringList warnings;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::Warning)
+                warnings << r.text;
+            if (r.kind == CModalSeam::OpenFile) {
+                a.ok = true;
+                a.text = second;
+            }
+            return a;
+        });
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        if (way == "start dialog" || importThroughTheConnectionDialog(start)) {
+            click(start.m_pOkButton);
+            QVERIFY(drainQueued());
+        }
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(start.result(), 0);
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(g_dbPath.isEmpty());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(named)), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains("more than one name"), qPrintable(warnings[0]));
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"KORVA-NEX3232.db"});  // no lock, no journal
     }
 
     // The program itself, accepted without a connection: it opens the default
