@@ -131,6 +131,9 @@ bool startSecondCopy(QProcess& copy, const QString& root, const char* mode, cons
     env.insert(QString::fromLatin1(kCopyRootEnv), root);
     env.insert(QString::fromLatin1(kCopyModeEnv), QString::fromLatin1(mode));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A killed copy leaves its temporary folders: they go with this one's.
+    static QTemporaryDir copiesTemp;
+    env.insert(QStringLiteral("TMPDIR"), copiesTemp.path());
     copy.setProcessEnvironment(env);
     copy.start(QCoreApplication::applicationFilePath(), QStringList());
     if (!copy.waitForStarted(10000))
