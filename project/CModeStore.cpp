@@ -598,35 +598,12 @@ bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::Partiti
     } else if (!run(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {same})) {
         return false;
     }
-    // The rest in statements of many rows each, in order.
-    const int perStatement = 100;
-    const QString columns =
-        QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) VALUES ");
-    const QString marks = QStringLiteral("(?, ?, ?, ?, ?)");
-    int preparedFor = 0;
-    for (int first = same; first < rows.size(); first += perStatement) {
-        const int count = qMin(perStatement, int(rows.size()) - first);
-        if (count != preparedFor) {
-            QStringList values;
-            for (int i = 0; i < count; ++i)
-                values << marks;
-            if (!db.m_pQuery->prepare(columns + values.join(QLatin1Char(',')))) {
-                qWarning("Modes: the partition rows could not be prepared: %s",
-                         qUtf8Printable(db.m_pQuery->lastError().text()));
-                return false;
-            }
-            preparedFor = count;
-        }
-        for (int i = 0; i < count; ++i) {
-            const CModeStore::PartitionRow& r = rows.at(first + i);
-            const QString* texts[] = {&r.item, &r.listId, &r.color, &r.numIn, &r.type};
-            for (int c = 0; c < 5; ++c)
-                db.m_pQuery->bindValue(i * 5 + c, *texts[c]);
-        }
-        if (!db.m_pQuery->exec()) {
-            qWarning("Modes: the partition rows could not be stored: %s", qUtf8Printable(db.m_pQuery->lastError().text()));
+    Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
+                                       "csp_Type) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = same; i < rows.size(); ++i) {
+        const CModeStore::PartitionRow& r = rows.at(i);
+        if (!insert.exec({r.item, r.listId, r.color, r.numIn, r.type}))
             return false;
-        }
     }
     return true;
 }
