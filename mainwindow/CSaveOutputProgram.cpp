@@ -32,6 +32,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -115,24 +116,37 @@ void CSaveOutputProgram::loadFromDb()
         addPartitions(rows);
 }
 
-void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows)
+void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows, const QList<Kept>& kept)
 {
     // The items join the root at once: one insertion for the view, not one
     // per item.
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
-    for (const CPartitionStore::Row& row : rows) {
-        QTreeWidgetItem* item = newPartitionItem(row.name, nullptr);
+    QSet<QTreeWidgetItem*> keptItems;
+    for (int i = 0; i < rows.size(); ++i) {
+        const CPartitionStore::Row& row = rows.at(i);
+        const Kept same = i < kept.size() ? kept.at(i) : Kept();
+        QTreeWidgetItem* item = same.item;
+        CSaveOutputProgramChild* child = same.child;
+        if (item && child) {
+            keptItems.insert(item);
+            if (item->text(0) != row.name)
+                item->setText(0, row.name);
+        } else {
+            item = newPartitionItem(row.name, nullptr);
+            child = new CSaveOutputProgramChild(nullptr);
+            child->m_strName = row.name;
+            child->m_outputs = row.outputs;
+            child->m_color = row.color;
+            child->m_nInput = row.input;
+            child->m_nType = row.type;
+        }
         items.append(item);
         g_saveOutputProgramMgr->m_items.append(item);
-        auto* child = new CSaveOutputProgramChild(nullptr);
-        child->m_strName = row.name;
-        child->m_outputs = row.outputs;
-        child->m_color = row.color;
-        child->m_nInput = row.input;
-        child->m_nType = row.type;
         g_saveOutputProgramGroup->registerChild(item, child);
     }
+    // A kept item takes its row's place.
+    takeOutOfTree(keptItems);
     m_pRoot->addChildren(items);
     expandItem(m_pRoot);
 }
@@ -197,17 +211,24 @@ void CSaveOutputProgram::freePartitions(const QList<QTreeWidgetItem*>& items,
         freed.insert(child);
     }
     // No map keeps the items' addresses, so a later item may take one.
-    QList<QTreeWidgetItem*>& known = g_saveOutputProgramMgr->m_items;
-    known.erase(std::remove_if(known.begin(), known.end(), [&](QTreeWidgetItem* i) { return gone.contains(i); }),
-                known.end());
-    for (QTreeWidgetItem* item : qAsConst(gone))
-        g_saveOutputProgramMgr->m_groupOfItem.remove(item);
-    for (CCombineCase* mode : qAsConst(g_combineMgr->m_cases))
-        forgetPartitionItems(mode, gone);
-    for (CChangoverCase* changeover : qAsConst(g_changoverMgr->m_cases))
-        forgetPartitionItems(changeover, gone);
+    forgetItems(gone);
     qDeleteAll(freed);
     qDeleteAll(gone);
+}
+
+void CSaveOutputProgram::forgetItems(const QSet<QTreeWidgetItem*>& items)
+{
+    if (items.isEmpty())
+        return;
+    QList<QTreeWidgetItem*>& known = g_saveOutputProgramMgr->m_items;
+    known.erase(std::remove_if(known.begin(), known.end(), [&](QTreeWidgetItem* i) { return items.contains(i); }),
+                known.end());
+    for (QTreeWidgetItem* item : items)
+        g_saveOutputProgramMgr->m_groupOfItem.remove(item);
+    for (CCombineCase* mode : qAsConst(g_combineMgr->m_cases))
+        forgetPartitionItems(mode, items);
+    for (CChangoverCase* changeover : qAsConst(g_changoverMgr->m_cases))
+        forgetPartitionItems(changeover, items);
 }
 
 void CSaveOutputProgram::takeOutOfTree(const QSet<QTreeWidgetItem*>& items)
@@ -284,12 +305,58 @@ void CSaveOutputProgram::reloadPartitions()
     takePartitions(rows);
 }
 
+namespace {
+
+bool holdsRow(const CSaveOutputProgramChild* child, const CPartitionStore::Row& row)
+{
+    return child->m_strName == row.name && child->m_outputs == row.outputs && child->m_color == row.color
+        && child->m_nInput == row.input && child->m_nType == row.type;
+}
+
+} // namespace
+
 void CSaveOutputProgram::takePartitions(const QList<CPartitionStore::Row>& rows)
 {
     const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
     paintDefault(children, true);
-    dropPartitions(children);
-    addPartitions(rows);
+    const QList<QTreeWidgetItem*> items = g_saveOutputProgramGroup->unregisterChildren(children);
+    // A partition that a row holds as it is keeps its item; the others go.
+    QHash<QString, int> byName;
+    for (int i = 0; i < children.size(); ++i)
+        if (children.at(i) && items.at(i) && items.at(i)->parent() == m_pRoot && !byName.contains(children.at(i)->m_strName))
+            byName.insert(children.at(i)->m_strName, i);
+    QList<Kept> kept;
+    QSet<CSaveOutputProgramChild*> keptChildren;
+    QSet<QTreeWidgetItem*> keptItems;
+    for (int r = 0; r < rows.size() && !byName.isEmpty(); ++r) {
+        const int i = byName.contains(rows.at(r).name) ? byName.take(rows.at(r).name) : -1;
+        while (kept.size() < r)
+            kept.append(Kept());
+        if (i < 0 || keptChildren.contains(children.at(i)) || keptItems.contains(items.at(i))
+            || !holdsRow(children.at(i), rows.at(r)))
+            continue;
+        kept.append({items.at(i), children.at(i)});
+        keptChildren.insert(children.at(i));
+        keptItems.insert(items.at(i));
+    }
+    QList<QTreeWidgetItem*> droppedItems;
+    QList<CSaveOutputProgramChild*> droppedChildren;
+    for (int i = 0; i < children.size(); ++i) {
+        if (!keptChildren.contains(children.at(i)))
+            droppedChildren.append(children.at(i));
+        if (!keptItems.contains(items.at(i)))
+            droppedItems.append(items.at(i));
+    }
+    freePartitions(droppedItems, droppedChildren, true);
+    // A kept partition goes on as a new one would: no window linked to it,
+    // no snapshot naming its item.
+    for (CSaveOutputProgramChild* child : qAsConst(keptChildren))
+        unlinkWindow(child);
+    forgetItems(keptItems);
+    setCurrentItem(m_pRoot);
+    if (g_outPutMgr->m_pScene)
+        g_outPutMgr->m_pScene->update();
+    addPartitions(rows, kept);
 }
 
 // --- recall ---

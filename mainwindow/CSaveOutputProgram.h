@@ -107,13 +107,23 @@ private:
     QTreeWidgetItem* newPartitionItem(const QString& name, QTreeWidgetItem* parent);
     // A stored partition's item, last under the root, current and selected.
     QTreeWidgetItem* showNewPartition(const QString& name);
-    void addPartitions(const QList<CPartitionStore::Row>& rows);
+    // A partition and its item that stay for a row.
+    struct Kept
+    {
+        QTreeWidgetItem* item = nullptr;
+        CSaveOutputProgramChild* child = nullptr;
+    };
+    // An item and a registered partition per row, in order; a row with a
+    // kept pair (kept[i]) takes that pair instead of new ones.
+    void addPartitions(const QList<CPartitionStore::Row>& rows, const QList<Kept>& kept = {});
     // Takes the partitions out of the registry and the tree, and frees them.
     void dropPartitions(const QList<CSaveOutputProgramChild*>& children);
     // retire for many at once, in passes linear in their number; the windows
     // are unlinked only when unlinkWindows is set (not while the program ends).
     void freePartitions(const QList<QTreeWidgetItem*>& items, const QList<CSaveOutputProgramChild*>& children,
                         bool unlinkWindows);
+    // The manager's items and groups and the snapshots forget the items.
+    void forgetItems(const QSet<QTreeWidgetItem*>& items);
     // Takes the items out of the root's children in one pass.
     void takeOutOfTree(const QSet<QTreeWidgetItem*>& items);
     void reportStoreFailure(const QString& text);

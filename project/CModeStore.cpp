@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -30,6 +31,31 @@ bool run(CDataBaseProject& db, const QString& statement, const QVariantList& val
 {
     return db.run(statement, values);
 }
+
+// Rows read once, front to back: the query keeps no copy of the rows passed.
+class ForwardOnly
+{
+public:
+    explicit ForwardOnly(CDataBaseProject& db)
+        : m_pQuery(db.m_pQuery)
+    {
+        if (m_pQuery) {
+            m_bWas = m_pQuery->isForwardOnly();
+            m_pQuery->setForwardOnly(true);
+        }
+    }
+    ~ForwardOnly()
+    {
+        if (m_pQuery)
+            m_pQuery->setForwardOnly(m_bWas);
+    }
+    ForwardOnly(const ForwardOnly&) = delete;
+    ForwardOnly& operator=(const ForwardOnly&) = delete;
+
+private:
+    QSqlQuery* m_pQuery;
+    bool m_bWas = false;
+};
 
 // One statement of an operation, prepared once and run for each of its rows
 // with the values bound in order.
@@ -90,6 +116,14 @@ bool readReal(const QVariant& v, double* out)
 
 bool readInt(const QVariant& v, int* out)
 {
+    // A stored integer as it is, anything else by its text.
+    if (v.userType() == QMetaType::LongLong) {
+        const qlonglong n = v.toLongLong();
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return false;
+        *out = int(n);
+        return true;
+    }
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
     if (!ok)
@@ -98,13 +132,27 @@ bool readInt(const QVariant& v, int* out)
     return true;
 }
 
-QFont readFont(const QVariant& v)
+// The fonts of one read: most rows share one text.
+struct FontCache
 {
+    QString text;
     QFont font;
+    bool filled = false;
+};
+
+QFont readFont(const QVariant& v, FontCache* cache)
+{
     if (v.canConvert<QFont>() && v.userType() == QMetaType::QFont)
         return v.value<QFont>();
-    if (!font.fromString(v.toString()))
-        return QFont();
+    const QString text = v.toString();
+    if (cache->filled && cache->text == text)
+        return cache->font;
+    QFont font;
+    if (!font.fromString(text))
+        font = QFont();
+    cache->text = text;
+    cache->font = font;
+    cache->filled = true;
     return font;
 }
 
@@ -123,7 +171,10 @@ QString storedText(const QString& text)
 
 bool readFlag(const QVariant& v)
 {
-    return v.toString().trimmed() == QLatin1String("1") || v.toString().trimmed().compare("true", Qt::CaseInsensitive) == 0;
+    if (v.userType() == QMetaType::LongLong)
+        return v.toLongLong() == 1;
+    const QString text = v.toString().trimmed();
+    return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 // Positive sizes that fit an int; the wall and the strip draw nothing else.
@@ -176,6 +227,7 @@ bool CModeStore::modeNames(CDataBaseProject& db, QStringList* names)
 bool CModeStore::livePartitionRows(CDataBaseProject& db, QList<PartitionRow>* rows)
 {
     rows->clear();
+    ForwardOnly forward(db);
     if (!run(db, QStringLiteral("SELECT csp_Item,csp_NumIn,csp_ListID,csp_Color,csp_Type FROM CSaveProject")))
         return false;
     while (db.m_pQuery->next()) {
@@ -315,6 +367,8 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
     int* bad = skipped ? skipped : &dummy;
     *bad = 0;
     rows->clear();
+    ForwardOnly forward(db);
+    FontCache fonts;
     if (!run(db,
              QStringLiteral("SELECT csd_Name, csd_Row, csd_Column, csd_nPort, csd_Color, csd_Width, csd_Height, csd_Rx, "
                             "csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ?"),
@@ -354,7 +408,7 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
             r.input = -1;
         }
         r.color = readColor(q.value(4));
-        r.font = readFont(q.value(10));
+        r.font = readFont(q.value(10), &fonts);
         r.underline = readFlag(q.value(11));
         ports.insert(r.port);
         rows->append(r);
@@ -382,6 +436,8 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
     int* bad = skipped ? skipped : &dummy;
     *bad = 0;
     rows->clear();
+    ForwardOnly forward(db);
+    FontCache fonts;
     if (!run(db,
              QStringLiteral("SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, "
                             "cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData "
@@ -415,7 +471,7 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
             r.linkage = linkage;
         r.name = q.value(3).toString();
         r.color = readColor(q.value(4));
-        r.font = readFont(q.value(7));
+        r.font = readFont(q.value(7), &fonts);
         r.underline = readFlag(q.value(8));
         r.linkageFlag = readFlag(q.value(10));
         r.zoneName = q.value(11).toString();
@@ -435,6 +491,7 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
     rows->clear();
     if (checked)
         checked->clear();
+    ForwardOnly forward(db);
     if (!run(db,
              QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
                             "WHERE cpd_ModeName = ?"),
@@ -482,41 +539,72 @@ QString joinedTexts(const CModeStore::PartitionRow& r)
     return r.item + unit + r.numIn + unit + r.listId + unit + r.color + unit + r.type;
 }
 
-// Whether the partition table holds exactly the rows, in order, text for
-// text (NULL as the empty text); one text per row read.
-bool tableHolds(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows, bool* holds)
+// Whether storing the text would leave the stored value as it is: both
+// NULL, the same text, or in an integer column the integer the text is
+// written as. Anything else counts as a difference.
+bool storedAs(const QVariant& stored, const QString& text, bool integerColumn)
 {
-    if (!run(db, QStringLiteral("SELECT ifnull(csp_Item,'') || char(31) || ifnull(csp_NumIn,'') || char(31) || "
-                                "ifnull(csp_ListID,'') || char(31) || ifnull(csp_Color,'') || char(31) || "
-                                "ifnull(csp_Type,'') FROM CSaveProject")))
-        return false;
-    int i = 0;
-    *holds = true;
-    while (*holds && db.m_pQuery->next())
-        *holds = i < rows.size() && db.m_pQuery->value(0).toString() == joinedTexts(rows.at(i++));
-    *holds = *holds && i == rows.size();
-    db.m_pQuery->finish();
-    return true;
+    if (stored.isNull() || text.isNull())
+        return stored.isNull() && text.isNull();
+    if (stored.userType() == QMetaType::QString)
+        return stored.toString() == text;
+    return integerColumn && stored.userType() == QMetaType::LongLong && QString::number(stored.toLongLong()) == text;
 }
 
 // The partition table takes exactly the rows, on the caller's transaction.
+// A table that holds them already (text for text, NULL as the empty text)
+// is left alone; otherwise the leading rows that are stored as the rows
+// would be (numbered 1, 2, ... as a fresh table numbers them) stay, and
+// the table is written from the first that differs, so that it ends as a
+// fresh table holding the rows would.
 bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows)
 {
-    bool holds = false;
-    if (!tableHolds(db, rows, &holds))
-        return false;
+    int same = 0;       // leading rows stored as they would be written
+    bool prefix = true;  // no difference found yet
+    int live = 0;
+    bool holds = true;
+    {
+        ForwardOnly forward(db);
+        if (!run(db, QStringLiteral("SELECT ifnull(csp_Item,'') || char(31) || ifnull(csp_NumIn,'') || char(31) || "
+                                    "ifnull(csp_ListID,'') || char(31) || ifnull(csp_Color,'') || char(31) || "
+                                    "ifnull(csp_Type,''), rowid, csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type "
+                                    "FROM CSaveProject ORDER BY rowid")))
+            return false;
+        const QSqlQuery& q = *db.m_pQuery;
+        while (db.m_pQuery->next()) {
+            const int i = live++;
+            if (i >= rows.size()) {
+                holds = false;
+                break;
+            }
+            const CModeStore::PartitionRow& r = rows.at(i);
+            holds = holds && q.value(0).toString() == joinedTexts(r);
+            prefix = prefix && q.value(1).toLongLong() == i + 1 && storedAs(q.value(2), r.item, false)
+                     && storedAs(q.value(3), r.numIn, true) && storedAs(q.value(4), r.listId, false)
+                     && storedAs(q.value(5), r.color, false) && storedAs(q.value(6), r.type, true);
+            if (prefix)
+                same = i + 1;
+            if (!holds && !prefix)
+                break;
+        }
+        db.m_pQuery->finish();
+    }
     // A table that already holds them is left alone: no write, no sync.
-    if (holds)
+    if (holds && live == rows.size())
         return true;
-    if (!run(db, QStringLiteral("DELETE FROM CSaveProject")))
+    if (same == 0) {
+        if (!run(db, QStringLiteral("DELETE FROM CSaveProject")))
+            return false;
+    } else if (!run(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {same})) {
         return false;
-    if (rows.isEmpty())
-        return true;
+    }
     Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
                                        "csp_Type) VALUES (?, ?, ?, ?, ?)"));
-    for (const CModeStore::PartitionRow& r : rows)
+    for (int i = same; i < rows.size(); ++i) {
+        const CModeStore::PartitionRow& r = rows.at(i);
         if (!insert.exec({r.item, r.listId, r.color, r.numIn, r.type}))
             return false;
+    }
     return true;
 }
 

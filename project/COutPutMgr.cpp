@@ -3,6 +3,8 @@
 #include "project/COutPutPort.h"
 #include "project/CRecordMap.h"
 
+#include <QSet>
+
 using ModelTable::isPort;
 
 COutPutMgr::COutPutMgr(QObject* parent)
@@ -104,6 +106,28 @@ void COutPutMgr::deleteOutPortOfItem(QGraphicsItem* item)
 COutPutPort* COutPutMgr::newOutPortForItem(QGraphicsItem* item)
 {
     return RecordMap::create(m_ports, item);
+}
+
+QList<COutPutPort*> COutPutMgr::takeOutPortsOfItems(const QList<QGraphicsItem*>& items)
+{
+    QList<COutPutPort*> records;
+    records.reserve(items.size());
+    QSet<const COutPutPort*> seen;
+    for (QGraphicsItem* item : items) {
+        COutPutPort* record = m_ports.value(item, nullptr);
+        // A record shared by two items goes with the first.
+        if (record && seen.contains(record))
+            record = nullptr;
+        if (record)
+            seen.insert(record);
+        records.append(record);
+    }
+    RecordMap::takeAll(m_ports, QSet<QGraphicsItem*>(items.cbegin(), items.cend()));
+    if (!seen.isEmpty())
+        for (COutPutPort*& entry : m_outPort)
+            if (entry && seen.contains(entry))
+                entry = nullptr;
+    return records;
 }
 
 void COutPutMgr::clearOutPortMap()

@@ -88,6 +88,10 @@ public:
     // (replacing any entry without deleting it) and returns it; not entered in
     // m_outPort (the caller sets the port and calls setOutPort).
     COutPutPort* newOutPortForItem(QGraphicsItem* item);
+    // Takes the records stored under the items out of m_ports and m_outPort
+    // in one pass, without deleting them: in the items' order, null for an
+    // item without one.
+    QList<COutPutPort*> takeOutPortsOfItems(const QList<QGraphicsItem*>& items);
     // Empties m_ports without deleting records.
     void clearOutPortMap();
     // The record of the wall tile of a port; null when the port has no tile

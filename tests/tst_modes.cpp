@@ -43,6 +43,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QPushButton>
@@ -1272,6 +1273,268 @@ private slots:
         QVERIFY(g_combineTree->saveCurrentMode());
         QCOMPARE(sqlRows("SELECT csd_nPort FROM CSceneData WHERE csd_ModeName = 'order' ORDER BY rowid"),
                  (QStringList{"3", "1", "2"}));
+    }
+
+    // A recall keeps the wall's tiles and gives them the mode's outputs: the
+    // first tiles of the stacking order take the rows in order, unselected,
+    // each found where its row puts it (also beyond its old size), with the
+    // record the model and the mode keep for its port; the others go.
+    void recallKeepsTheTiles()
+    {
+        QList<QPointer<CScreenItem>> before;
+        for (QGraphicsItem* item : g_outPutMgr->m_pScene->items(Qt::AscendingOrder))
+            before << static_cast<CScreenItem*>(item);
+        QCOMPARE(before.size(), 16);
+        before.at(0)->setSelected(true);
+        before.at(1)->setSelected(true);
+        before.at(7)->setSelected(true);
+        {
+            CDataBaseProject db(g_dbPath);
+            const char* const statements[] = {
+                "INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('big', 150)",
+                "INSERT INTO CSceneData VALUES (NULL, 'big', 'n9', 1, 3, 9, 0, '#112233', 300, 150, '0', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'big', 'n2', 1, 3, 2, 0, '#445566', 300, 150, '300', '0', '', 0)",
+                "INSERT INTO CSceneData VALUES (NULL, 'big', 'n5(OFF)', 1, 3, 5, 0, '#778899', 300, 150, '600', '0', "
+                "'', 1)",
+            };
+            for (const char* statement : statements)
+                QVERIFY2(db.m_pQuery->exec(QString::fromLatin1(statement)), statement);
+        }
+        g_combineTree->loadModes();
+        applyMode(QStringLiteral("big"));
+
+        QGraphicsScene* scene = g_outPutMgr->m_pScene;
+        const QList<QGraphicsItem*> after = scene->items(Qt::AscendingOrder);
+        QCOMPARE(after.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(after.at(i), static_cast<QGraphicsItem*>(before.at(i).data()));
+        for (int i = 3; i < 16; ++i)
+            QVERIFY2(before.at(i).isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(tileSummary(), (QStringList{"9 n9 #112233 0,0 on -", "2 n2 #445566 300,0 on -",
+                                             "5 n5(OFF) #778899 600,0 off u"}));
+        QVERIFY(scene->selectedItems().isEmpty());
+        const CCombineCase* mode = g_combineMgr->caseFor(modeItem(QStringLiteral("big")));
+        QVERIFY(mode);
+        const QList<int> ports{9, 2, 5};
+        for (int i = 0; i < 3; ++i) {
+            CScreenItem* tile = before.at(i);
+            QCOMPARE(tile->m_nPort, ports.at(i));
+            QCOMPARE(g_outPutMgr->screenItem(ports.at(i)), tile);
+            QCOMPARE(g_outPutMgr->outPortOfItem(tile), g_outPutMgr->outPort(ports.at(i)));
+            QCOMPARE(mode->outPort(tile), g_outPutMgr->outPort(ports.at(i)));
+            QCOMPARE(tile->boundingRect(), QRectF(0, 0, 300, 150));
+        }
+        QCOMPARE(mode->m_outPorts.size(), 3);
+        // Where the old tiles ended and the new ones reach, and where no tile is now.
+        QCOMPARE(scene->items(QPointF(250, 125)), (QList<QGraphicsItem*>{before.at(0)}));
+        QCOMPARE(scene->items(QPointF(850, 140)), (QList<QGraphicsItem*>{before.at(2)}));
+        QVERIFY(scene->items(QPointF(100, 250)).isEmpty());
+        for (int port = 1; port <= 16; ++port)
+            QCOMPARE(g_outPutMgr->outPort(port) != nullptr, ports.contains(port));
+    }
+
+    // A partition that the mode holds as it is keeps its item and goes on
+    // as a new one would: in the mode's order, unselected, no window linked
+    // to it but those the mode links. A changed one is made anew.
+    void recallKeepsUnchangedPartitions_data()
+    {
+        QTest::addColumn<QList<QStringList>>("live");
+        QTest::addColumn<QList<QStringList>>("mode");
+        QTest::addColumn<QStringList>("kept");
+        const QStringList stage{"Stage", "4", "1,2,", "10,20,30", "1"};
+        const QStringList side{"Side", "", "7,8,9,", "1,2,3", ""};
+        const QStringList left{"Left", "", "5,", "1,2,3", ""};
+        QTest::newRow("alike") << QList<QStringList>{stage, side} << QList<QStringList>{stage, side}
+                               << QStringList{"Stage", "Side"};
+        QTest::newRow("other outputs") << QList<QStringList>{stage, side}
+                                       << QList<QStringList>{stage, {"Side", "", "7,8,", "1,2,3", ""}}
+                                       << QStringList{"Stage"};
+        QTest::newRow("other colour") << QList<QStringList>{stage, side}
+                                      << QList<QStringList>{{"Stage", "4", "1,2,", "10,20,31", "1"}, side}
+                                      << QStringList{"Side"};
+        QTest::newRow("other input and type")
+            << QList<QStringList>{stage, side} << QList<QStringList>{{"Stage", "5", "1,2,", "10,20,30", "2"}, side}
+            << QStringList{"Side"};
+        QTest::newRow("new order") << QList<QStringList>{stage, side} << QList<QStringList>{side, left, stage}
+                                   << QStringList{"Stage", "Side"};
+        QTest::newRow("none alike") << QList<QStringList>{stage} << QList<QStringList>{left} << QStringList{};
+    }
+
+    void recallKeepsUnchangedPartitions()
+    {
+        QFETCH(QList<QStringList>, live);
+        QFETCH(QList<QStringList>, mode);
+        QFETCH(QStringList, kept);
+        setWindows({{"Mon", 17, 0}});
+        setPartitionTable(mode);
+        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
+        setPartitionTable(live);
+        QMap<QString, QPointer<CSaveOutputProgramChild>> before;
+        QMap<QString, QTreeWidgetItem*> itemBefore;
+        for (CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children)) {
+            before.insert(p->m_strName, p);
+            itemBefore.insert(p->m_strName, g_saveOutputProgramGroup->itemsOf(p));
+        }
+        CSaveOutputProgramChild* first = g_saveOutputProgramGroup->m_children.first();
+        g_monitorView->linkPartition(first, 17);
+        g_monitorMgr->portRecord(17)->m_nLinkageFlag = true;
+        g_saveOutputProgram->setCurrentItem(itemBefore.first());
+        itemBefore.first()->setSelected(true);
+
+        applyMode(QStringLiteral("M"));
+        QStringList names;
+        for (const QStringList& r : mode)
+            names << r.first();
+        QCOMPARE(partitionTreeNames(), names);
+        QStringList registered;
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+            registered << p->m_strName;
+        QCOMPARE(registered, names);
+        QStringList stayed;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.value().isNull())
+                continue;
+            stayed << it.key();
+            QCOMPARE(g_saveOutputProgramGroup->itemsOf(it.value()), itemBefore.value(it.key()));
+            QCOMPARE(g_monitorMgr->linkageOf(it.value()), 0);
+            QVERIFY(!itemBefore.value(it.key())->isSelected());
+        }
+        std::sort(stayed.begin(), stayed.end());
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(stayed, kept);
+        // The manager's items are the tree's, in its order, each with the registry's group.
+        QList<QTreeWidgetItem*> shown;
+        for (int i = 0; i < g_saveOutputProgram->m_pRoot->childCount(); ++i)
+            shown << g_saveOutputProgram->m_pRoot->child(i);
+        QCOMPARE(g_saveOutputProgramMgr->m_items, shown);
+        for (QTreeWidgetItem* item : qAsConst(shown)) {
+            QCOMPARE(g_saveOutputProgramMgr->groupOf(item), g_saveOutputProgramGroup);
+            QVERIFY(g_saveOutputProgramGroup->childOfItem(item));
+            QCOMPARE(g_saveOutputProgramGroup->childOfItem(item)->m_strName, item->text(0));
+        }
+        QCOMPARE(g_saveOutputProgram->currentItem(), g_saveOutputProgram->m_pRoot);
+        QVERIFY(!g_monitorMgr->portRecord(17)->m_nLinkageFlag);
+    }
+
+    // A recall leaves the partition table as a fresh table holding the
+    // mode's rows would be (numbered from 1, every value stored as written),
+    // and writes from the first row that is not stored so; a table that
+    // holds the rows already (NULL read as the empty text) is not written.
+    void recallRewritesOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("live");
+        QTest::addColumn<int>("gap");  // rowid deleted after the live rows went in; 0: none
+        QTest::addColumn<QList<QVariantList>>("mode");
+        QTest::addColumn<QStringList>("written");
+        const QVariant null;
+        const QVariantList p{"P", "4", "1,2,", "10,20,30", "1"};
+        const QVariantList q{"Q", "", "7,8,", "1,2,3", ""};
+        const QVariantList q2{"Q", "", "7,9,", "1,2,3", ""};
+        const QVariantList x{"X", "1", "3,", "1,1,1", "1"};
+        QTest::newRow("all differ") << QList<QVariantList>{p, q} << 0 << QList<QVariantList>{x, q2}
+                                    << QStringList{"-P", "-Q", "+X", "+Q"};
+        QTest::newRow("alike") << QList<QVariantList>{p, q} << 0 << QList<QVariantList>{p, q} << QStringList{};
+        QTest::newRow("last differs") << QList<QVariantList>{p, q} << 0 << QList<QVariantList>{p, q2}
+                                      << QStringList{"-Q", "+Q"};
+        QTest::newRow("one more") << QList<QVariantList>{p} << 0 << QList<QVariantList>{p, q} << QStringList{"+Q"};
+        QTest::newRow("one fewer") << QList<QVariantList>{p, q} << 0 << QList<QVariantList>{p} << QStringList{"-Q"};
+        QTest::newRow("none") << QList<QVariantList>{p, q} << 0 << QList<QVariantList>{} << QStringList{"-P", "-Q"};
+        QTest::newRow("into an empty table") << QList<QVariantList>{} << 0 << QList<QVariantList>{p, q}
+                                             << QStringList{"+P", "+Q"};
+        QTest::newRow("alike after a gap") << QList<QVariantList>{p, x, q} << 2 << QList<QVariantList>{p, q}
+                                           << QStringList{};
+        QTest::newRow("after a gap") << QList<QVariantList>{p, x, q} << 2 << QList<QVariantList>{p, q2}
+                                     << QStringList{"-Q", "+Q"};
+        QTest::newRow("reordered") << QList<QVariantList>{p, q} << 0 << QList<QVariantList>{q, p}
+                                   << QStringList{"-P", "-Q", "+Q", "+P"};
+        QTest::newRow("NULL as empty, nothing else")
+            << QList<QVariantList>{{"P", "4", "1,2,", "10,20,30", null}} << 0
+            << QList<QVariantList>{{"P", "4", "1,2,", "10,20,30", ""}} << QStringList{};
+        QTest::newRow("NULL as empty, before a difference")
+            << QList<QVariantList>{{"P", "4", "1,2,", "10,20,30", null}, q} << 0
+            << QList<QVariantList>{{"P", "4", "1,2,", "10,20,30", ""}, q2} << QStringList{"-P", "-Q", "+P", "+Q"};
+        QTest::newRow("empty as NULL") << QList<QVariantList>{p, q} << 0
+                                       << QList<QVariantList>{p, {"Q", null, "7,8,", "1,2,3", ""}, x}
+                                       << QStringList{"-Q", "+Q", "+X"};
+        QTest::newRow("a number stored otherwise") << QList<QVariantList>{p, q} << 0
+                                                   << QList<QVariantList>{{"P", "04", "1,2,", "10,20,30", "1"}, q}
+                                                   << QStringList{"-P", "-Q", "+P", "+Q"};
+    }
+
+    void recallRewritesOnlyWhatDiffers()
+    {
+        QFETCH(QList<QVariantList>, live);
+        QFETCH(int, gap);
+        QFETCH(QList<QVariantList>, mode);
+        QFETCH(QStringList, written);
+        const QString insert = QStringLiteral(
+            "INSERT INTO CSaveProject (csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type) VALUES (?, ?, ?, ?, ?)");
+        const QString stored = QStringLiteral("SELECT rowid, quote(csp_Item), quote(csp_NumIn), quote(csp_ListID), "
+                                              "quote(csp_Color), quote(csp_Type) FROM CSaveProject ORDER BY rowid");
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.transaction());
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('M', 150)")));
+            for (const QVariantList& r : mode)
+                QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
+                                              "cpd_ListID, cpd_Color, cpd_Type) VALUES ('M', ?, ?, ?, ?, ?)"),
+                               r));
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject")));
+            for (const QVariantList& r : live)
+                QVERIFY(db.run(insert, r));
+            if (gap)
+                QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject WHERE rowid = ?"), {gap}));
+            const char* const log[] = {
+                "CREATE TABLE written (w VCHAR)",
+                "CREATE TRIGGER written_in AFTER INSERT ON CSaveProject "
+                "BEGIN INSERT INTO written VALUES ('+' || new.csp_Item); END",
+                "CREATE TRIGGER written_out AFTER DELETE ON CSaveProject "
+                "BEGIN INSERT INTO written VALUES ('-' || old.csp_Item); END",
+                "CREATE TRIGGER written_over AFTER UPDATE ON CSaveProject "
+                "BEGIN INSERT INTO written VALUES ('~' || new.csp_Item); END",
+            };
+            for (const char* statement : log)
+                QVERIFY2(db.run(QString::fromLatin1(statement)), statement);
+            QVERIFY(db.finish(true));
+        }
+        const QStringList before = sqlRows(stored);
+        // The table a fresh file would hold: the mode's rows written one by one.
+        QStringList fresh;
+        {
+            const QString schema =
+                sqlRows("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'CSaveProject'").value(0);
+            QSqlDatabase reference = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fresh"));
+            reference.setDatabaseName(QStringLiteral(":memory:"));
+            QVERIFY(reference.open());
+            {
+                QSqlQuery q(reference);
+                QVERIFY2(q.exec(schema), qPrintable(schema));
+                for (const QVariantList& r : mode) {
+                    QVERIFY(q.prepare(insert));
+                    for (const QVariant& v : r)
+                        q.addBindValue(v.isNull() ? QVariant(QString()) : v);
+                    QVERIFY(q.exec());
+                }
+                QVERIFY(q.exec(stored));
+                while (q.next()) {
+                    QStringList cols;
+                    for (int c = 0; c < 6; ++c)
+                        cols << q.value(c).toString();
+                    fresh << cols.join(QLatin1Char('|'));
+                }
+            }
+            reference.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+
+        g_combineTree->loadModes();
+        applyMode(QStringLiteral("M"));
+        QCOMPARE(sqlRows("SELECT w FROM written ORDER BY rowid"), written);
+        QCOMPARE(sqlRows(stored), written.isEmpty() ? before : fresh);
+        QStringList names;
+        for (const QVariantList& r : mode)
+            names << r.first().toString();
+        QCOMPARE(sqlRows("SELECT csp_Item FROM CSaveProject ORDER BY rowid"), names);
     }
 
     // The same mode applied again and again keeps one wall of entries, each

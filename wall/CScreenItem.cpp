@@ -46,6 +46,15 @@ void CScreenItem::init()
     setAcceptHoverEvents(true);
 }
 
+void CScreenItem::takeNewOutput()
+{
+    setSelected(false);
+    if (hasFocus())
+        clearFocus();
+    init();
+    update();
+}
+
 QRectF CScreenItem::boundingRect() const
 {
     const COutPutPort* rec = g_outPutMgr->outPort(m_nPort);

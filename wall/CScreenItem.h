@@ -26,6 +26,12 @@ public:
     ~CScreenItem() override;
 
     void init();
+    // The tile's bounds are about to change (its record's size): the scene's
+    // index is told while the old ones still hold.
+    void aboutToResize() { prepareGeometryChange(); }
+    // A tile that stays for another output starts as a new one would:
+    // unselected, without focus, with its first flags.
+    void takeNewOutput();
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

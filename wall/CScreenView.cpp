@@ -228,12 +228,16 @@ void CScreenView::sl_DelAllScr()
 {
     if (!m_pScene || m_pScene->items().isEmpty())
         return;
-    g_saveOutputProgramMgr->m_wallPorts.clear();
     const QList<QGraphicsItem*> items = m_pScene->items();
-    for (QGraphicsItem* item : items) {
-        g_outPutMgr->deleteOutPortOfItem(item);
-        delete item;
-    }
+    const QList<COutPutPort*> records = g_outPutMgr->takeOutPortsOfItems(items);
+    forgetTiles();
+    qDeleteAll(records);
+    qDeleteAll(items);
+}
+
+void CScreenView::forgetTiles()
+{
+    g_saveOutputProgramMgr->m_wallPorts.clear();
     g_outPutMgr->clearOutPortMap();
     g_outPutMgr->clearRoutingAndScreens();
     m_items.clear();
@@ -553,24 +557,63 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
         zoom = m_nZoom;
     // The card list describes the device, not the tiles.
     const QList<int> cards = g_outPutMgr->m_outCardTypes;
-    // Every tile goes, so the mode's entries of earlier tiles name nothing:
-    // they go now, before a new tile can take a freed address.
+    // The mode's entries name the tiles of the wall before: they go now.
     mode->forgetOutPorts();
-    sl_DelAllScr();
+    // The tiles stay, with their records, and take the rows in the order
+    // they joined the scene: the stacking order is the rows' order, as with
+    // new tiles. Tiles beyond the rows go; rows beyond the tiles get new ones.
+    QList<CScreenItem*> tiles;
+    QList<QGraphicsItem*> kept;
+    QList<QGraphicsItem*> gone;
+    const QList<QGraphicsItem*> present = m_pScene->items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : present) {
+        auto* tile = dynamic_cast<CScreenItem*>(item);
+        if (tile && !item->parentItem() && tiles.size() < rows.size()) {
+            // The scene's index must see the old bounds go before the record changes.
+            const CModeStore::SceneRow& r = rows.at(tiles.size());
+            if (tile->boundingRect() != QRectF(0, 0, r.width, r.height))
+                tile->aboutToResize();
+            tiles.append(tile);
+            kept.append(item);
+        } else if (!item->parentItem()) {
+            gone.append(item);
+        }
+    }
+    QList<COutPutPort*> records;
+    if (!present.isEmpty()) {
+        records = g_outPutMgr->takeOutPortsOfItems(kept);
+        const QList<COutPutPort*> goneRecords = g_outPutMgr->takeOutPortsOfItems(gone);
+        forgetTiles();
+        qDeleteAll(goneRecords);
+        qDeleteAll(gone);
+    }
     g_outPutMgr->m_outCardTypes = cards;
     m_items.clear();
     QList<int> ports;
-    for (const CModeStore::SceneRow& r : qAsConst(rows)) {
-        auto* tile = new CScreenItem;
-        tile->setPos(r.x, r.y);
-        m_pScene->addItem(tile);
+    for (int i = 0; i < rows.size(); ++i) {
+        const CModeStore::SceneRow& r = rows.at(i);
+        CScreenItem* tile = nullptr;
+        COutPutPort* rec = nullptr;
+        if (i < tiles.size()) {
+            tile = tiles.at(i);
+            rec = records.at(i);
+            tile->takeNewOutput();
+            tile->setPos(r.x, r.y);
+        } else {
+            tile = new CScreenItem;
+            tile->setPos(r.x, r.y);
+            m_pScene->addItem(tile);
+        }
         m_items.prepend(tile);
         // A switched-off output can be neither selected nor pressed.
         tile->setEnabled(!r.name.endsWith(QLatin1String("(OFF)")));
         tile->m_nPort = r.port;
         tile->m_strName = r.name;
         g_outPutMgr->setScreenItem(tile);
-        COutPutPort* rec = g_outPutMgr->newOutPortForItem(tile);
+        if (rec)
+            g_outPutMgr->replaceOutPortOfItem(tile, rec);
+        else
+            rec = g_outPutMgr->newOutPortForItem(tile);
         CModeStore::fillRecord(rec, r);
         g_outPutMgr->setOutPort(rec);
         rec->m_nGridRows = r.rows;

@@ -161,6 +161,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The wall's tables forget every tile (records, routing, ports, cards);
+    // the tiles and records themselves stay.
+    void forgetTiles();
 };
 
 #endif
