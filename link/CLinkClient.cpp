@@ -163,12 +163,15 @@ void CLinkClient::reportFault(CLinkEvents::EFault fault)
 void CLinkClient::noteUnsent(qint64 unsent)
 {
     if (unsent > 0) {
+        if (m_nBacklog < kTakenBacklogBytes && unsent >= kTakenBacklogBytes)
+            m_backlogSince.start();
         m_nBacklog = qMax(m_nBacklog, unsent);
         return;
     }
     // Only a backlog beyond what a transport takes in on its own (a
-    // pseudo-terminal goes on taking some while nobody reads) proves it.
-    if (m_nBacklog >= kTakenBacklogBytes)
+    // pseudo-terminal goes on taking some while nobody reads), held a while,
+    // proves it: a new link's transport takes a burst in late too.
+    if (m_nBacklog >= kTakenBacklogBytes && m_backlogSince.elapsed() >= kTakenBacklogMs)
         commandsTaken();
     m_nBacklog = 0;
 }

@@ -4,6 +4,7 @@
 #include "link/CLinkEvents.h"
 #include "link/CReceiveRing.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 class CMacCode;
@@ -65,10 +66,11 @@ public:
     // answered.
     void reportFault(CLinkEvents::EFault fault);
     // What the link's transport holds unsent now, after a write or when it
-    // took some: once a backlog of at least kTakenBacklogBytes has gone, the
-    // device reads again.
+    // took some: once a backlog of at least kTakenBacklogBytes, held for
+    // kTakenBacklogMs, has gone, the device reads again.
     void noteUnsent(qint64 unsent);
     static const qint64 kTakenBacklogBytes = kWriteBufferBytes / 2;
+    static const qint64 kTakenBacklogMs = 1000;
     // The device as the operator set it up: host and port, or the port name.
     virtual QString deviceName() const = 0;
 
@@ -156,6 +158,7 @@ private:
     bool m_bStallTold = false;
     bool m_bResourcesTold = false;
     qint64 m_nBacklog = 0;  // most held unsent since it last drained
+    QElapsedTimer m_backlogSince;  // since the backlog reached kTakenBacklogBytes
     int m_nSpare = 0;
 };
 
