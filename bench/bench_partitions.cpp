@@ -1,5 +1,6 @@
 // Partitions on a 288-port project in the window as the program starts it:
-// selecting every tile, making one partition of them (name dialog answered,
+// selecting every tile (until the last tile in view is painted selected),
+// making one partition of them (name dialog answered,
 // row stored; the first dialog of the run made before the timing) and
 // recalling it onto a loopback device that answers, until the device holds
 // the whole command, byte for byte, and the last tile in view is painted
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -85,44 +85,58 @@ struct Project288
 
     static void selectAll() { g_mainWindow->sl_selectAllItems(); }
 
-    // sl_NewScr with the name typed into the dialog as soon as it is up.
-    static void newPartition(const QString& name)
+    // sl_NewScr with the name typed into the dialog once it is up; false
+    // when no dialog came.
+    static bool newPartition(const QString& name)
     {
-        QTimer::singleShot(0, [name] {
-            if (auto* dialog = qobject_cast<CDlgSavePortMessageBox*>(QApplication::activeModalWidget())) {
-                dialog->m_pNameEdit->setText(name);
-                dialog->m_pOkButton->click();
-            }
-        });
-        g_screenView->sl_NewScr();
+        return answerModalWhenUp<CDlgSavePortMessageBox>([] { g_screenView->sl_NewScr(); },
+                                                         [name](CDlgSavePortMessageBox* dialog) {
+                                                             dialog->m_pNameEdit->setText(name);
+                                                             dialog->m_pOkButton->click();
+                                                         });
     }
 };
 
-Project288& project()
-{
-    static Project288* p = new Project288;  // lives to the end of the run
-    return *p;
-}
-
+// Select All until the last tile in view is painted selected.
 void BM_SelectAll288(benchmark::State& state)
 {
-    project();
+    Project288 p;
+    QList<QGraphicsItem*> tiles;
+    for (int port = 1; port <= 288; ++port)
+        tiles << g_outPutMgr->screenItem(port);
+    PaintWatch watch;
+    const int last = lastTileInView(g_screenView, tiles, &watch.rect);
+    watch.ready = [&tiles, last] { return last > 0 && tiles[last - 1]->isSelected(); };
+    g_screenView->viewport()->installEventFilter(&watch);
+    const char* failure = last == 0 ? "no tile in view" : nullptr;
     for (auto _ : state) {
+        if (failure)
+            break;
+        watch.painted = false;
         Project288::selectAll();
+        if (!watch.wait()) {
+            failure = "the last tile in view was not painted selected";
+            break;
+        }
         state.PauseTiming();
+        if (g_outPutMgr->m_pScene->selectedItems().size() != 288)
+            failure = "not every tile selected";
         g_outPutMgr->m_pScene->clearSelection();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    g_screenView->viewport()->removeEventFilter(&watch);
+    if (failure)
+        state.SkipWithError(failure);
 }
 BENCHMARK(BM_SelectAll288)->Unit(benchmark::kMicrosecond);
 
 void BM_NewPartition288(benchmark::State& state)
 {
-    project();
+    Project288 p;
     // The first name dialog of the run builds what every later one reuses.
     Project288::selectAll();
-    Project288::newPartition(QStringLiteral("Warm-up"));
-    if (g_saveOutputProgramGroup->m_children.size() != 1) {
+    if (!Project288::newPartition(QStringLiteral("Warm-up")) || g_saveOutputProgramGroup->m_children.size() != 1) {
         state.SkipWithError("no partition made");
         return;
     }
@@ -133,10 +147,14 @@ void BM_NewPartition288(benchmark::State& state)
         Project288::selectAll();
         const QString name = QStringLiteral("All %1").arg(++n);
         state.ResumeTiming();
-        Project288::newPartition(name);
+        const bool answered = Project288::newPartition(name);
         state.PauseTiming();
-        if (g_saveOutputProgramGroup->m_children.size() != 1)
-            state.SkipWithError("no partition made");
+        const CSaveOutputProgramChild* child = g_saveOutputProgramGroup->m_children.value(0);
+        if (!answered || g_saveOutputProgramGroup->m_children.size() != 1 || child->m_strName != name
+            || child->m_outputs.size() != 288) {
+            state.SkipWithError("no partition of the whole wall made under its name");
+            return;
+        }
         g_saveOutputProgram->clearAll();
         state.ResumeTiming();
     }
@@ -145,8 +163,7 @@ BENCHMARK(BM_NewPartition288)->Unit(benchmark::kMillisecond);
 
 void BM_Recall288(benchmark::State& state)
 {
-    Project288& p = project();
-    g_saveOutputProgram->clearAll();
+    Project288 p;
     Project288::selectAll();
     Project288::newPartition(QStringLiteral("Everything"));
     CSaveOutputProgramChild* child = g_saveOutputProgramGroup->m_children.value(0);
