@@ -81,13 +81,16 @@ template <typename D, typename Open, typename Answer> bool answerModalWhenUp(Ope
 }
 
 // The main of a benchmark that needs widgets: offscreen unless a platform is
-// given, the command builders registered, the layers joined as in the program.
+// given, the texts of the build folder loaded, the command builders
+// registered, the layers joined as in the program.
 #define VELMORA_WIDGET_BENCHMARK_MAIN()                                        \
     int main(int argc, char** argv)                                            \
     {                                                                          \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                    \
             qputenv("QT_QPA_PLATFORM", "offscreen");                           \
         QApplication app(argc, argv);                                          \
+        loadLanguage(QCoreApplication::applicationDirPath()                    \
+                     + QStringLiteral("/../language.ini"));                    \
         registerMacCodes();                                                    \
         CModalSeam::install();                                                 \
         CModelWiring::connectLinks();                                          \

@@ -4,9 +4,10 @@
 // thread of its own that answers every routing with its reports, and two
 // modes A and B that differ in their routing and their partitions.
 // Applying alternates between A and B (partitions restored, wall rebuilt,
-// routing resent) and stops at the paint of the last tile in view once the
-// device's 288 reports of the mode's routing came back; the device then
-// holds the whole routing; saving stores the live picture into a mode. Each case
+// routing resent) and stops once the device's 288 reports of the mode's
+// routing came back and the last tile in view was painted with its report;
+// the device then holds the whole routing. Saving stores the live picture
+// into a mode. Each case
 // runs on a project file that holds only A and B (the reference) and on one
 // that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
 // partitions per mode (and 10,000 without other modes); an apply also right
@@ -316,8 +317,8 @@ struct Program
     }
 
     // Drops the mode on the wall as the mode tree's drag does, and waits
-    // for the paint of the last tile in view after the device's reports of
-    // the whole routing came back. The received reports are cleared first.
+    // until the device's reports of the whole routing came back and the
+    // last tile in view was painted after its report. The received reports are cleared first.
     // False, with the reason, when they did not come or nothing was painted.
     bool apply(int which, int partitions, const char** why)
     {
@@ -329,7 +330,7 @@ struct Program
             *why = "no tile in view";
             return false;
         }
-        watch.ready = [this, which] { return allReported(which); };
+        watch.ready = [this, which, last] { return reported.value(last) == inputOf(which, last); };
         g_screenView->viewport()->installEventFilter(&watch);
         g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(which, partitions)));
         g_combineTree->m_bDragSource = true;
@@ -340,11 +341,11 @@ struct Program
         }
         QElapsedTimer wait;
         wait.start();
-        while (!watch.painted && wait.elapsed() < 10000)
+        while (!(watch.painted && allReported(which)) && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         g_screenView->viewport()->removeEventFilter(&watch);
-        if (!watch.painted) {
-            *why = allReported(which) ? "the last tile in view was not painted after the reports"
+        if (!(watch.painted && allReported(which))) {
+            *why = allReported(which) ? "the last tile in view was not painted after its report"
                                       : "the device's reports of the mode's routing did not come back";
             return false;
         }

@@ -74,6 +74,7 @@ std::string fullStatus(int shift)
 // lists on a few inputs, every output routed.
 struct Wall288
 {
+    QTemporaryDir dir;
     CViewWiring wiring;
     Inputs288 inputs;
     std::unique_ptr<CScreenView> view;
@@ -83,7 +84,7 @@ struct Wall288
 
     explicit Wall288(bool withKeypad = true, bool withConsole = false)
     {
-        g_nPorts = 288;
+        useBenchProject(dir, QStringLiteral("wall.db"));
         view = std::make_unique<CScreenView>();
         if (withKeypad) {
             keypad = std::make_unique<CDlgKeyboard>();
@@ -115,6 +116,7 @@ struct Wall288
         view.reset();
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
+        CModalSeam::setHandler(nullptr);
     }
 };
 
