@@ -17,6 +17,8 @@
 // same wait while it streams 1 MB/s of routing reports, each one changing
 // its output, beside a plain Qt program taking in the same stream.
 #include "BenchDevice.h"
+#include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "WidgetBenchMain.h"
 #include "BenchInputs.h"
 #include "link/CLinkEvents.h"
@@ -36,12 +38,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGraphicsRectItem>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QGraphicsView>
 #include <QPaintEvent>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -488,41 +485,15 @@ void guiUnderRoutingStream(benchmark::State& state)
     state.counters["longest_turn_ms"] = double(p.longestTurnNs) / 1e6;
 }
 
-// Its reference: a plain Qt window of the wall's size with a view of 288
-// tiles naming their inputs, the same stream from the same kind of device
-// read by a plain socket, each report's tile renamed. Time and end as above.
+// Its reference: the plain Qt program (BenchPlain.h) of the wall's size,
+// the same stream from the same kind of device read by its socket, each
+// report's tile renamed. Time and end as above.
 void guiUnderRoutingStream_PlainQt(benchmark::State& state)
 {
     BenchDevice sim(true);
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
-    QList<QGraphicsRectItem*> tiles;
-    QList<QGraphicsSimpleTextItem*> texts;
-    QStringList names;
-    QList<int> routed;
-    for (int i = 1; i <= 288; ++i)
-        names << QStringLiteral("Camera %1 hall").arg(i);
-    for (int out = 1; out <= 288; ++out) {
-        auto* tile = scene.addRect(0, 0, 200, 100, QPen(Qt::black), QBrush(QColor(0, 100, 180)));
-        tile->setPos(((out - 1) % 8) * 200.0, ((out - 1) / 8) * 100.0);
-        tiles << tile;
-        auto* text = new QGraphicsSimpleTextItem(tile);
-        text->setPos(10, 40);
-        texts << text;
-        routed << 0;
-    }
-    view.resize(1200, 800);
-    view.show();
-    QCoreApplication::processEvents();
-    int watched = 0;
+    PlainProgram plain(sim.port(), QSize(1200, 800));
     QRect watchedRect;
-    for (int out = 288; out >= 1 && !watched; --out) {
-        const QRect r = view.mapFromScene(tiles[out - 1]->sceneBoundingRect()).boundingRect() & view.viewport()->rect();
-        if (!r.isEmpty()) {
-            watched = out;
-            watchedRect = r;
-        }
-    }
+    const int watched = lastTileInView(plain.view, plain.tiles, &watchedRect);
     // The watched tile's text at each paint over it.
     struct Painted : QObject
     {
@@ -537,37 +508,12 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
     QString paintedName;
     painted.seen = [&](const QRegion& region) {
         if (watched && region.intersects(watchedRect))
-            paintedName = texts[watched - 1]->text();
+            paintedName = plain.names[watched - 1]->text();
     };
-    view.viewport()->installEventFilter(&painted);
-    QTcpSocket socket;
-    QByteArray pending;
-    qint64 received = 0;
-    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
-        const QByteArray bytes = socket.readAll();
-        received += bytes.size();
-        pending += bytes;
-        int at = 0;
-        int done = 0;
-        while ((at = pending.indexOf("->", at)) >= 0 && at + 5 <= pending.size()) {
-            int from = at;
-            while (from > 0 && pending[from - 1] >= '0' && pending[from - 1] <= '9')
-                --from;
-            const int input = pending.mid(from, at - from).toInt();
-            const int output = pending.mid(at + 2, 3).toInt();
-            if (input >= 1 && input <= 288 && output >= 1 && output <= 288) {
-                routed[output - 1] = input;
-                texts[output - 1]->setText(names[input - 1]);
-            }
-            at += 5;
-            done = at;
-        }
-        pending.remove(0, done);
-    });
-    socket.connectToHost(QStringLiteral("127.0.0.1"), sim.port());
+    plain.view->viewport()->installEventFilter(&painted);
     QElapsedTimer wait;
     wait.start();
-    while ((socket.state() != QAbstractSocket::ConnectedState || sim.connectionCount() == 0) && wait.elapsed() < 3000)
+    while (sim.connectionCount() == 0 && wait.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QElapsedTimer clock;
     clock.start();
@@ -594,22 +540,22 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
     const double seconds = double(clock.nsecsElapsed() - begin) / 1e9;
     const qint64 reports = sim.streamReports();
     const qint64 total = reports * BenchDevice::kStreamReport;
-    if (!turnUntil([&] { return received >= total; }) || received != total) {
+    if (!turnUntil([&] { return plain.receivedBytes >= total; }) || plain.receivedBytes != total) {
         state.SkipWithError("not every byte the device streamed was taken in");
         return;
     }
     for (int out = 1; out <= 288; ++out) {
-        if (routed[out - 1] != streamedInput(reports, out)) {
+        if (plain.routed.value(out) != streamedInput(reports, out)) {
             state.SkipWithError("a tile does not hold the input of its last report");
             return;
         }
     }
-    const QString lastName = names[streamedInput(reports, watched) - 1];
+    const QString lastName = QStringLiteral("IN%1").arg(streamedInput(reports, watched));
     if (!turnUntil([&] { return paintedName == lastName; })) {
         state.SkipWithError("the last tile in view was not painted with its last input");
         return;
     }
-    state.counters["taken_in_MBps"] = double(received) / seconds / 1e6;
+    state.counters["taken_in_MBps"] = double(plain.receivedBytes) / seconds / 1e6;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "BenchDevice.h"
 #include "BenchInputs.h"
 #include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "WidgetBenchMain.h"
 #include "link/CLinkEvents.h"
 #include "link/CTcpClient.h"
@@ -193,24 +194,11 @@ struct Program
             g_outPutMgr->outPort(out)->m_strName = QStringLiteral("Screen %1 hall").arg(out);
     }
 
-    // Reads "<kind>:<input>-><output>" reports out of the bytes taken in.
+    // The routing reports out of the bytes taken in.
     void takeReports(const QByteArray& chunk)
     {
         pendingReply += chunk;
-        int at = 0;
-        int done = 0;
-        while ((at = pendingReply.indexOf("->", at)) >= 0 && at + 5 <= pendingReply.size()) {
-            int from = at;
-            while (from > 0 && pendingReply[from - 1] >= '0' && pendingReply[from - 1] <= '9')
-                --from;
-            bool ok = false;
-            const int output = pendingReply.mid(at + 2, 3).toInt(&ok);
-            if (ok && from < at)
-                reported.insert(output, pendingReply.mid(from, at - from).toInt());
-            at += 5;
-            done = at;
-        }
-        pendingReply.remove(0, done);
+        takeRoutingReports(pendingReply, [this](int input, int output) { reported.insert(output, input); });
     }
 
     // Every output's report of the mode's routing came back.

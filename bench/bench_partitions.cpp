@@ -4,8 +4,10 @@
 // row stored; the first dialog of the run made before the timing) and
 // recalling it onto a loopback device that answers, until the device holds
 // the whole command, byte for byte, and the last tile in view is painted
-// with the device's report.
+// with the device's report. Select All and the recall beside the plain Qt
+// program doing the same.
 #include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "CDeviceSimulator.h"
 #include "WidgetBenchMain.h"
 #include "link/CTcpClient.h"
@@ -131,6 +133,41 @@ void BM_SelectAll288(benchmark::State& state)
 }
 BENCHMARK(BM_SelectAll288)->Unit(benchmark::kMicrosecond);
 
+// Its reference: every tile of the plain Qt program (BenchPlain.h) selected,
+// until the last tile in view is painted selected.
+void BM_SelectAll288_PlainQt(benchmark::State& state)
+{
+    CDeviceSimulator sim(QStringLiteral("KORVA-NEX288288"));
+    sim.listenTcp();
+    PlainProgram plain(sim.tcpPort());
+    PaintWatch watch;
+    const int last = lastTileInView(plain.view, plain.tiles, &watch.rect);
+    watch.ready = [&plain, last] { return last > 0 && plain.tiles[last - 1]->isSelected(); };
+    plain.view->viewport()->installEventFilter(&watch);
+    const char* failure = last == 0 ? "no tile in view" : nullptr;
+    for (auto _ : state) {
+        if (failure)
+            break;
+        watch.painted = false;
+        for (QGraphicsItem* tile : qAsConst(plain.tiles))
+            tile->setSelected(true);
+        if (!watch.wait()) {
+            failure = "the last tile in view was not painted selected";
+            break;
+        }
+        state.PauseTiming();
+        if (plain.scene.selectedItems().size() != 288)
+            failure = "not every tile selected";
+        plain.scene.clearSelection();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    plain.view->viewport()->removeEventFilter(&watch);
+    if (failure)
+        state.SkipWithError(failure);
+}
+BENCHMARK(BM_SelectAll288_PlainQt)->Unit(benchmark::kMicrosecond);
+
 void BM_NewPartition288(benchmark::State& state)
 {
     Project288 p;
@@ -223,6 +260,55 @@ void BM_Recall288(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_Recall288)->Unit(benchmark::kMillisecond);
+
+// Its reference: the recall's command for outputs 1 to 288 written by the
+// plain Qt program (BenchPlain.h) to the same kind of device, its reports
+// read and the tiles renamed, until the last tile in view is painted.
+void BM_Recall288_PlainQt(benchmark::State& state)
+{
+    CDeviceSimulator sim(QStringLiteral("KORVA-NEX288288"));
+    sim.listenTcp();
+    PlainProgram plain(sim.tcpPort());
+    QByteArray outputs;
+    for (int out = 1; out <= 288; ++out)
+        outputs += (out > 1 ? "," : "") + QByteArray::number(out);
+    PaintWatch watch;
+    int input = 17;
+    const int last = lastTileInView(plain.view, plain.tiles, &watch.rect);
+    watch.ready = [&plain, &input, last] { return plain.routed.value(last) == input; };
+    plain.view->viewport()->installEventFilter(&watch);
+    const char* failure = last == 0 ? "no tile in view" : nullptr;
+    QElapsedTimer connected;
+    connected.start();
+    while (sim.connectionCount() == 0 && connected.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (auto _ : state) {
+        if (failure)
+            break;
+        state.PauseTiming();
+        input = input == 17 ? 18 : 17;
+        const QByteArray command = QByteArray::number(input) + "B" + outputs + ".";
+        sim.clearReceived();
+        watch.painted = false;
+        state.ResumeTiming();
+        plain.socket.write(command);
+        if (!watch.wait()) {
+            failure = "the last tile in view did not show the recall";
+            break;
+        }
+        state.PauseTiming();
+        if (sim.received() != command)
+            failure = "the device got other bytes than the recall's command";
+        for (int out = 1; out <= 288 && !failure; ++out)
+            if (plain.routed.value(out) != input || sim.inputOf(out) != input)
+                failure = "an output does not show the recalled input";
+        state.ResumeTiming();
+    }
+    plain.view->viewport()->removeEventFilter(&watch);
+    if (failure)
+        state.SkipWithError(failure);
+}
+BENCHMARK(BM_Recall288_PlainQt)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

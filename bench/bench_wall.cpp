@@ -16,6 +16,7 @@
 #include "project/CSaveOutputProgramMgr.h"
 #include "BenchInputs.h"
 #include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -609,65 +610,10 @@ void BM_SelectAllDropToLastTile(benchmark::State& state)
         state.SkipWithError("the last tile did not show the drop's routing on every output");
 }
 
-// Its reference: a plain Qt window of the same size with a view of 288
-// selectable tiles naming their inputs; every tile selected, the same
-// command to the same device through a plain socket, its reports read and
-// the tiles renamed, until the last tile in view is painted.
-struct PlainProgram
-{
-    QMainWindow window;
-    QGraphicsScene scene;
-    QGraphicsView* view = nullptr;
-    QList<QGraphicsItem*> tiles;
-    QList<QGraphicsSimpleTextItem*> names;
-    QTcpSocket socket;
-    QByteArray received;
-    QMap<int, int> routed;
-
-    explicit PlainProgram(quint16 port)
-    {
-        view = new QGraphicsView(&scene);
-        window.setCentralWidget(view);
-        for (int out = 1; out <= 288; ++out) {
-            auto* tile = new QGraphicsRectItem(0, 0, 200, 100);
-            tile->setPos(((out - 1) % 8) * 200.0, ((out - 1) / 8) * 100.0);
-            tile->setBrush(QColor(0, 100, 180));
-            tile->setFlag(QGraphicsItem::ItemIsSelectable);
-            auto* name = new QGraphicsSimpleTextItem(QStringLiteral("OUT%1").arg(out), tile);
-            name->setPos(10, 10);
-            scene.addItem(tile);
-            tiles << tile;
-            names << name;
-        }
-        window.resize(1600, 1000);
-        window.show();
-        QElapsedTimer exposed;
-        exposed.start();
-        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && exposed.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            received += socket.readAll();
-            // Reports "<kind>:<input>-><output>" in a row.
-            int at = 0;
-            while ((at = received.indexOf("->", at)) >= 0 && at + 5 <= received.size()) {
-                const int output = received.mid(at + 2, 3).toInt();
-                int from = at - 1;
-                while (from > 0 && received[from - 1] >= '0' && received[from - 1] <= '9')
-                    --from;
-                const int in = received.mid(from, at - from).toInt();
-                if (output >= 1 && output <= 288) {
-                    routed.insert(output, in);
-                    names[output - 1]->setText(QStringLiteral("IN%1").arg(in));
-                }
-                at += 5;
-            }
-            received = received.mid(qMax(0, received.lastIndexOf("->") + 5));
-        });
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.waitForConnected(3000);
-    }
-};
-
+// Its reference: the plain Qt program (BenchPlain.h) of the same size;
+// every tile selected, the same command to the same device through its
+// socket, its reports read and the tiles renamed, until the last tile in
+// view is painted.
 void BM_SelectAllDropToLastTile_PlainQt(benchmark::State& state)
 {
     CDeviceSimulator sim(QStringLiteral("KORVA-NEX288288"));
