@@ -4,8 +4,10 @@
 #include "CDeviceSimulator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 // The loopback device of a benchmark, on the GUI thread as the tests run it,
 // or on a thread of its own as a real device is apart from the program: its
@@ -29,7 +31,10 @@ public:
     }
     ~BenchDevice()
     {
-        run([this] { delete m_sim; });
+        run([this] {
+            delete m_streamTimer;
+            delete m_sim;
+        });
         if (m_thread.isRunning()) {
             m_thread.quit();
             m_thread.wait();
@@ -68,6 +73,55 @@ public:
         }
         QMetaObject::invokeMethod(&m_context, [this, bytes] { m_sim->inject(bytes); }, Qt::QueuedConnection);
     }
+    QByteArray received()
+    {
+        QByteArray bytes;
+        run([&] { bytes = m_sim->received(); });
+        return bytes;
+    }
+    void clearReceived()
+    {
+        run([this] { m_sim->clearReceived(); });
+    }
+    int inputOf(int output)
+    {
+        int input = 0;
+        run([&] { input = m_sim->inputOf(output); });
+        return input;
+    }
+
+    // A stream of routing reports to every link, bytesPerSecond of them (0
+    // stops it); report k of the stream routes streamInput(k) to output
+    // k % 288 + 1, so that every report changes its output's routing.
+    static int streamOutput(qint64 k) { return int(k % 288) + 1; }
+    static int streamInput(qint64 k) { return int((k % 288 + k / 288 + 1) % 288) + 1; }
+    static const int kStreamReport = 12;  // bytes of one report
+    void streamRouting(int bytesPerSecond)
+    {
+        run([this, bytesPerSecond] {
+            if (!m_streamTimer) {
+                m_streamTimer = new QTimer;
+                m_streamTimer->setInterval(2);
+                QObject::connect(m_streamTimer, &QTimer::timeout, [this] { streamTick(); });
+            }
+            if (bytesPerSecond <= 0) {
+                m_streamTimer->stop();
+                return;
+            }
+            m_streamRate = bytesPerSecond;
+            m_streamStartReports = m_streamReports;
+            m_streamClock.start();
+            m_streamTimer->start();
+        });
+    }
+    // Reports streamed so far.
+    qint64 streamReports()
+    {
+        qint64 n = 0;
+        run([&] { n = m_streamReports; });
+        return n;
+    }
+
     // Runs f on the device's thread, the program's waiting.
     template <typename F> void run(F f)
     {
@@ -79,10 +133,28 @@ public:
     CDeviceSimulator* sim() const { return m_sim; }
 
 private:
+    void streamTick()
+    {
+        const qint64 due = m_streamStartReports + m_streamClock.nsecsElapsed() * m_streamRate / kStreamReport / 1000000000;
+        if (due <= m_streamReports)
+            return;
+        QByteArray bytes;
+        bytes.reserve(int(due - m_streamReports) * kStreamReport);
+        for (qint64 k = m_streamReports; k < due; ++k)
+            bytes += CDeviceSimulator::routingReport("B", streamInput(k), streamOutput(k), true);
+        m_streamReports = due;
+        m_sim->inject(bytes);
+    }
+
     QThread m_thread;
     QObject m_context;
     CDeviceSimulator* m_sim = nullptr;
     quint16 m_port = 0;
+    QTimer* m_streamTimer = nullptr;
+    QElapsedTimer m_streamClock;
+    qint64 m_streamRate = 0;
+    qint64 m_streamReports = 0;
+    qint64 m_streamStartReports = 0;
 };
 
 #endif

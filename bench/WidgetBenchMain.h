@@ -9,8 +9,11 @@
 #include "project/globals.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -53,14 +56,41 @@ inline void useBenchProject(const QTemporaryDir& dir, const QString& dbName)
     CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
 }
 
+// Runs open(), which shows a modal dialog of type D and returns once it is
+// closed, and calls answer() on the dialog once it is the active modal
+// widget (polled at every turn of the dialog's loop). False when no such
+// dialog was up.
+template <typename D, typename Open, typename Answer> bool answerModalWhenUp(Open open, Answer answer)
+{
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            if (!answered && dialog->isVisible()) {
+                answered = true;
+                poll.stop();
+                answer(dialog);
+            }
+        }
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return answered;
+}
+
 // The main of a benchmark that needs widgets: offscreen unless a platform is
-// given, the command builders registered, the layers joined as in the program.
+// given, the texts of the build folder loaded, the command builders
+// registered, the layers joined as in the program.
 #define VELMORA_WIDGET_BENCHMARK_MAIN()                                        \
     int main(int argc, char** argv)                                            \
     {                                                                          \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                    \
             qputenv("QT_QPA_PLATFORM", "offscreen");                           \
         QApplication app(argc, argv);                                          \
+        loadLanguage(QCoreApplication::applicationDirPath()                    \
+                     + QStringLiteral("/../language.ini"));                    \
         registerMacCodes();                                                    \
         CModalSeam::install();                                                 \
         CModelWiring::connectLinks();                                          \

@@ -1,7 +1,8 @@
 // The project database on a 288-port project: one operation that reads one
 // value, with the schema checked once per file against the schema run on
 // every operation; 1,000 changeovers read back into the tree and stored,
-// against one query per changeover and one prepare per inserted row.
+// against one query per changeover and one prepare per inserted row; the
+// read-back also beside a plain read of its rows on an open connection.
 #include "WidgetBenchMain.h"
 #include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CMainWindow.h"
@@ -21,6 +22,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#ifdef VELMORA_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -147,6 +152,47 @@ void BM_ChangoverReadBack1000_QueryPerChangover(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ChangoverReadBack1000_QueryPerChangover)->Arg(16)->Arg(288)->Unit(benchmark::kMillisecond);
+
+#ifdef VELMORA_BENCH_SQLITE
+// The floor: the same rows read through the plain SQLite library on a
+// connection opened once, one statement per table, every column as text.
+void BM_ChangoverReadBack1000_PlainSqlite(benchmark::State& state)
+{
+    Project& p = project();
+    p.storeRows(int(state.range(0)));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(g_dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        state.SkipWithError("the file was not opened");
+        return;
+    }
+    const char* statements[2] = {"SELECT cco_ID, cco_Item, cco_Type FROM CChangOver",
+                                 "SELECT ccoa_Item, ccoa_Row, ccoa_Column, ccoa_Width, ccoa_Height, ccoa_Port, "
+                                 "ccoa_Name, ccoa_Color, ccoa_Rx, ccoa_Ry, ccoa_In FROM CChangOverAttribute "
+                                 "ORDER BY ccoa_ID"};
+    long rows[2] = {0, 0};
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        for (int t = 0; t < 2; ++t) {
+            rows[t] = 0;
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, statements[t], -1, &statement, nullptr);
+            while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+                ++rows[t];
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                    bytes += sqlite3_column_bytes(statement, c);
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    if (rows[0] != kChangovers || rows[1] != p.attributes.size() || bytes == 0)
+        state.SkipWithError("rows not read");
+}
+BENCHMARK(BM_ChangoverReadBack1000_PlainSqlite)->Arg(16)->Arg(288)->Unit(benchmark::kMillisecond);
+#endif
 
 // The tree's store of 1,000 read-back changeovers.
 void BM_ChangoverStore1000(benchmark::State& state)

@@ -13,8 +13,12 @@
 // And one routing from the program to the painted tile, through a device on
 // its own thread that answers it: where the time goes, stage by stage. And
 // the GUI while that device floods the link at 1 and 10 MB/s, the console
-// shown, beside the quiet link: the longest wait of a 10 ms timer.
+// shown, beside the quiet link: the longest wait of a 10 ms timer. And the
+// same wait while it streams 1 MB/s of routing reports, each one changing
+// its output, beside a plain Qt program taking in the same stream.
 #include "BenchDevice.h"
+#include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "WidgetBenchMain.h"
 #include "BenchInputs.h"
 #include "link/CLinkEvents.h"
@@ -43,6 +47,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -331,6 +336,42 @@ void routingToPaint(benchmark::State& state)
     state.counters["output"] = p.watchedOutput;
 }
 
+// The input the stream's first n reports leave on the output; 0 when none
+// of them routed it.
+int streamedInput(qint64 n, int output)
+{
+    const qint64 first = output - 1;
+    if (n <= first)
+        return 0;
+    return BenchDevice::streamInput((n - 1 - first) / 288 * 288 + first);
+}
+
+// The longest wait between two ticks of a 10 ms timer, from start().
+struct TickGaps
+{
+    QElapsedTimer clock;
+    QTimer pulse;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    TickGaps()
+    {
+        clock.start();
+        pulse.setInterval(10);
+        QObject::connect(&pulse, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = qMax(longest, now - lastTick);
+            lastTick = now;
+        });
+    }
+    void start()
+    {
+        longest = 0;
+        lastTick = clock.nsecsElapsed();
+        pulse.start();
+    }
+    void stop() { pulse.stop(); }
+};
+
 // Arguments: flood bytes a second (0: quiet), line ends in the flood. Time:
 // the longest wait between two ticks of a 10 ms timer in one second of the
 // flood, the console shown; a routing report amid the flood reaches its
@@ -344,18 +385,10 @@ void guiUnderFlood(benchmark::State& state)
     p.console->resize(900, 500);
     p.console->show();
     QCoreApplication::processEvents();
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer pulse;
-    pulse.setInterval(10);
-    QObject::connect(&pulse, &QTimer::timeout, [&] {
-        const qint64 now = p.clock.nsecsElapsed();
-        longestGap = qMax(longestGap, now - lastTick);
-        lastTick = now;
-    });
+    TickGaps gaps;
     p.sim.flood(rate, lineEnds);
     qint64 received = 0;
-    QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &pulse,
+    QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &gaps.pulse,
                      [&](const QByteArray& chunk) { received += chunk.size(); });
     qint64 reports = 0;
     int input = 0;
@@ -367,10 +400,8 @@ void guiUnderFlood(benchmark::State& state)
             input = input % 287 + 1;
         p.watchedInput = input;
         p.paintedNs = -1;
-        longestGap = 0;
         const qint64 start = p.clock.nsecsElapsed();
-        lastTick = start;
-        pulse.start();
+        gaps.start();
         bool sent = false;
         const bool done = p.turnUntil([&] {
             const qint64 now = p.clock.nsecsElapsed();
@@ -381,12 +412,12 @@ void guiUnderFlood(benchmark::State& state)
             }
             return now - start >= 1000000000LL && p.paintedNs >= 0;
         });
-        pulse.stop();
+        gaps.stop();
         if (!done) {
             state.SkipWithError("the report amid the flood did not reach its tile");
             return;
         }
-        state.SetIterationTime(double(longestGap) / 1e9);
+        state.SetIterationTime(double(gaps.longest) / 1e9);
     }
     const double seconds = double(p.clock.nsecsElapsed() - begin) / 1e9;
     p.sim.flood(0, lineEnds);
@@ -401,7 +432,136 @@ void guiUnderFlood(benchmark::State& state)
     state.counters["not_shown_MB"] = double(p.console->m_pRecvBrowser->notShownBytes()) / 1e6;
 }
 
+constexpr int kStreamRate = 1000000;
+
+// The changing routing: a device on a thread of its own streams 1 MB/s of
+// routing reports, each one giving its output a new input, into the wall
+// with the keypad and the shown console. Time: the longest wait between two
+// ticks of a 10 ms timer in one second of the stream. At the end every byte
+// was taken in, every output holds the input its last report gave it, and
+// the last tile in view was painted with that input's name.
+void guiUnderRoutingStream(benchmark::State& state)
+{
+    Program288 p(OneWrite, true);
+    p.console->resize(900, 500);
+    p.console->show();
+    QCoreApplication::processEvents();
+    TickGaps gaps;
+    const qint64 receivedBefore = p.receivedBytes;
+    const qint64 reportsBefore = p.sim.streamReports();
+    const qint64 begin = p.clock.nsecsElapsed();
+    p.sim.streamRouting(kStreamRate);
+    p.longestTurnNs = 0;
+    for (auto _ : state) {
+        const qint64 start = p.clock.nsecsElapsed();
+        gaps.start();
+        p.turnUntil([&] { return p.clock.nsecsElapsed() - start >= 1000000000LL; });
+        gaps.stop();
+        state.SetIterationTime(double(gaps.longest) / 1e9);
+    }
+    p.sim.streamRouting(0);
+    const double seconds = double(p.clock.nsecsElapsed() - begin) / 1e9;
+    const qint64 reports = p.sim.streamReports();
+    const qint64 total = (reports - reportsBefore) * BenchDevice::kStreamReport;
+    // The stream's tail taken in, then the watched tile's paint of it.
+    if (!p.turnUntil([&] { return p.receivedBytes - receivedBefore >= total; })
+        || p.receivedBytes - receivedBefore != total) {
+        state.SkipWithError("not every byte the device streamed was taken in");
+        return;
+    }
+    for (int out = 1; out <= 288; ++out) {
+        if (g_outPutMgr->inputOfOutput(out) != streamedInput(reports, out)) {
+            state.SkipWithError("an output does not hold the input of its last report");
+            return;
+        }
+    }
+    const QString lastName = QStringLiteral("Camera %1 hall").arg(streamedInput(reports, p.watchedOutput));
+    CScreenItem* watched = g_outPutMgr->screenItem(p.watchedOutput);
+    if (!p.turnUntil([&] { return watched->paintedInputName() == lastName; })) {
+        state.SkipWithError("the last tile in view was not painted with its last input");
+        return;
+    }
+    state.counters["taken_in_MBps"] = double(p.receivedBytes - receivedBefore) / seconds / 1e6;
+    state.counters["longest_turn_ms"] = double(p.longestTurnNs) / 1e6;
+}
+
+// Its reference: the plain Qt program (BenchPlain.h) of the wall's size,
+// the same stream from the same kind of device read by its socket, each
+// report's tile renamed. Time and end as above.
+void guiUnderRoutingStream_PlainQt(benchmark::State& state)
+{
+    BenchDevice sim(true);
+    PlainProgram plain(sim.port(), QSize(1200, 800));
+    QRect watchedRect;
+    const int watched = lastTileInView(plain.view, plain.tiles, &watchedRect);
+    // The watched tile's text at each paint over it.
+    struct Painted : QObject
+    {
+        std::function<void(const QRegion&)> seen;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                seen(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    } painted;
+    QString paintedName;
+    painted.seen = [&](const QRegion& region) {
+        if (watched && region.intersects(watchedRect))
+            paintedName = plain.names[watched - 1]->text();
+    };
+    plain.view->viewport()->installEventFilter(&painted);
+    QElapsedTimer wait;
+    wait.start();
+    while (sim.connectionCount() == 0 && wait.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    const auto turnUntil = [&](const std::function<bool()>& done) {
+        const qint64 start = clock.elapsed();
+        while (!done()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (clock.elapsed() - start > 5000)
+                return false;
+        }
+        return true;
+    };
+    TickGaps gaps;
+    const qint64 begin = clock.nsecsElapsed();
+    sim.streamRouting(kStreamRate);
+    for (auto _ : state) {
+        const qint64 start = clock.nsecsElapsed();
+        gaps.start();
+        turnUntil([&] { return clock.nsecsElapsed() - start >= 1000000000LL; });
+        gaps.stop();
+        state.SetIterationTime(double(gaps.longest) / 1e9);
+    }
+    sim.streamRouting(0);
+    const double seconds = double(clock.nsecsElapsed() - begin) / 1e9;
+    const qint64 reports = sim.streamReports();
+    const qint64 total = reports * BenchDevice::kStreamReport;
+    if (!turnUntil([&] { return plain.receivedBytes >= total; }) || plain.receivedBytes != total) {
+        state.SkipWithError("not every byte the device streamed was taken in");
+        return;
+    }
+    for (int out = 1; out <= 288; ++out) {
+        if (plain.routed.value(out) != streamedInput(reports, out)) {
+            state.SkipWithError("a tile does not hold the input of its last report");
+            return;
+        }
+    }
+    const QString lastName = QStringLiteral("IN%1").arg(streamedInput(reports, watched));
+    if (!turnUntil([&] { return paintedName == lastName; })) {
+        state.SkipWithError("the last tile in view was not painted with its last input");
+        return;
+    }
+    state.counters["taken_in_MBps"] = double(plain.receivedBytes) / seconds / 1e6;
+}
+
 } // namespace
+
+BENCHMARK(guiUnderRoutingStream)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(guiUnderRoutingStream_PlainQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(guiUnderFlood)
     ->ArgNames({"rate", "lines"})

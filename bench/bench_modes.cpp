@@ -1,10 +1,13 @@
 // Modes on a 288-port project as the operator has them: the window with its
 // style sheet, the wall shown with every tile naming its routed input, the
-// monitor strip, a loopback device,
-// and two modes A and B that differ in their routing and their partitions.
+// monitor strip, the keypad and the shown console, a loopback device on a
+// thread of its own that answers every routing with its reports, and two
+// modes A and B that differ in their routing and their partitions.
 // Applying alternates between A and B (partitions restored, wall rebuilt,
-// routing resent) and stops once the device holds the whole routing and the
-// window has painted; saving stores the live picture into a mode. Each case
+// routing resent) and stops once the device's 288 reports of the mode's
+// routing came back and the last tile in view was painted with its report;
+// the device then holds the whole routing. Saving stores the live picture
+// into a mode. Each case
 // runs on a project file that holds only A and B (the reference) and on one
 // that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
 // partitions per mode (and 10,000 without other modes); an apply also right
@@ -12,15 +15,20 @@
 // the mode and paints a bare scene of the same tiles; Update Mode's writes
 // the same rows plainly. A last pair saves after 0, 100 and 1,000 applies of
 // the session: the cost of a save must not grow with the session.
+#include "BenchDevice.h"
 #include "BenchInputs.h"
-#include "CDeviceSimulator.h"
+#include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "WidgetBenchMain.h"
+#include "link/CLinkEvents.h"
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "mainwindow/CCombineWidgetTree.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CSaveOutputProgram.h"
 #include "mainwindow/viewglobals.h"
+#include "panels/CDlgDebugTool.h"
+#include "panels/CDlgKeyboard.h"
 #include "project/CCombineCase.h"
 #include "project/CCombineMgr.h"
 #include "project/CDataBaseProject.h"
@@ -29,6 +37,7 @@
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "project/globals.h"
+#include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 
@@ -129,12 +138,14 @@ struct Program
     QTemporaryDir dir;
     std::unique_ptr<CMainWindow> window;
     std::unique_ptr<Inputs288> inputs;
-    std::unique_ptr<CDeviceSimulator> sim;
+    std::unique_ptr<BenchDevice> sim;
     PaintCounter wallPaints;
+    // The routing reports taken in since the last clear, output to input.
+    QMap<int, int> reported;
+    QByteArray pendingReply;
     QMap<QString, QString> files;  // "<others> <partitions>" to its project file
     int applies = 0;               // of the whole session
     long rssAtStart = 0;           // once the project files were made
-    int nextWhich = 0;
 
     Program()
     {
@@ -147,16 +158,26 @@ struct Program
         window = std::make_unique<CMainWindow>();
         g_mainWindow = window.get();
         window->applyWindowLook();  // as the program starts it
+        // The keypad and the console as the program makes them; the console
+        // shown over the input tree.
+        g_dlgKeyboard = new CDlgKeyboard;
+        g_dlgDebugTool = new CDlgDebugTool;
         window->showMainWindow();
         window->resize(1400, 900);
+        g_dlgDebugTool->setGeometry(0, 0, 300, 300);
+        g_dlgDebugTool->show();
+        QElapsedTimer exposed;
+        exposed.start();
+        while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposed.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         inputs = std::make_unique<Inputs288>();
         g_screenView->viewport()->installEventFilter(&wallPaints);
-        sim = std::make_unique<CDeviceSimulator>(QStringLiteral("KORVA-NEX288288"));
-        sim->listenTcp();
-        sim->setSilent(true);
+        sim = std::make_unique<BenchDevice>(true, false);
+        QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, window.get(),
+                         [this](const QByteArray& chunk) { takeReports(chunk); });
         CTcpClient* tcp = window->createTcpClient();
         tcp->m_strHost = QStringLiteral("127.0.0.1");
-        tcp->m_nPort = sim->tcpPort();
+        tcp->m_nPort = sim->port();
         g_tcpClientMgr->addClient(tcp);
         tcp->m_pTimer->stop();
         tcp->reconnect();
@@ -164,11 +185,31 @@ struct Program
         QElapsedTimer t;
         t.start();
         // The client's probe at connecting is no part of any apply.
-        while ((sim->connectionCount() == 0 || !sim->received().contains("/^Version;")) && t.elapsed() < 3000)
+        while ((sim->connectionCount() == 0 || !sim->received().contains("/^Version;") || !tcp->m_bReplySeen)
+               && t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
         sim->clearReceived();
         for (int out = 1; out <= kPorts; ++out)
             g_outPutMgr->outPort(out)->m_strName = QStringLiteral("Screen %1 hall").arg(out);
+    }
+
+    // The routing reports out of the bytes taken in.
+    void takeReports(const QByteArray& chunk)
+    {
+        pendingReply += chunk;
+        takeRoutingReports(pendingReply, [this](int input, int output) { reported.insert(output, input); });
+    }
+
+    // Every output's report of the mode's routing came back.
+    bool allReported(int which) const
+    {
+        if (reported.size() < kPorts)
+            return false;
+        for (int out = 1; out <= kPorts; ++out)
+            if (reported.value(out) != inputOf(which, out))
+                return false;
+        return true;
     }
 
     // The partition table holds the mode's partitions and the tree shows them.
@@ -254,52 +295,88 @@ struct Program
         return large;
     }
 
+    // The last tile in view and the viewport's part of it; 0 when none.
+    static int lastTile(QRect* rect)
+    {
+        QList<QGraphicsItem*> tiles;
+        for (int port = 1; port <= kPorts; ++port)
+            tiles << g_outPutMgr->screenItem(port);
+        return lastTileInView(g_screenView, tiles, rect);
+    }
+
     // Drops the mode on the wall as the mode tree's drag does, and waits
-    // until the device holds the mode's whole routing and the window has
-    // painted. False, with the reason, when the device got nothing whole.
+    // until the device's reports of the whole routing came back and the
+    // last tile in view was painted after its report. The received reports are cleared first.
+    // False, with the reason, when they did not come or nothing was painted.
     bool apply(int which, int partitions, const char** why)
     {
+        reported.clear();
+        pendingReply.clear();
+        PaintWatch watch;
+        const int last = lastTile(&watch.rect);
+        if (last == 0) {
+            *why = "no tile in view";
+            return false;
+        }
+        watch.ready = [this, which, last] { return reported.value(last) == inputOf(which, last); };
+        g_screenView->viewport()->installEventFilter(&watch);
         g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(which, partitions)));
         g_combineTree->m_bDragSource = true;
         if (!CScreenView::dropMode()) {
+            g_screenView->viewport()->removeEventFilter(&watch);
             *why = "the mode was not applied";
             return false;
         }
         QElapsedTimer wait;
         wait.start();
-        while (routedByBytes(sim->received()).size() < kPorts) {
-            if (wait.elapsed() > 5000) {
-                *why = "the device did not get the whole routing";
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (!(watch.painted && allReported(which)) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        g_screenView->viewport()->removeEventFilter(&watch);
+        if (!(watch.painted && allReported(which))) {
+            *why = allReported(which) ? "the last tile in view was not painted after its report"
+                                      : "the device's reports of the mode's routing did not come back";
+            return false;
         }
-        window->repaint();
         ++applies;
         return true;
     }
 
-    // The routing the device would now report becomes the wall's, as its
-    // reports would make it (the device here stays silent), so that a save
-    // stores the mode as applied.
+    // The routing of a mode made the wall's, before the mode is stored.
     static void adoptRouting(int which)
     {
         for (int out = 1; out <= kPorts; ++out)
             g_outPutMgr->setInputOfOutput(inputOf(which, out), out);
     }
 
-    // The mode applied and its routing adopted, outside any timing.
+    // The mode whose routing the wall holds: 0 (A), 1 (B) or -1 (neither).
+    static int liveRouting()
+    {
+        for (int which = 0; which < 2; ++which) {
+            int out = 1;
+            while (out <= kPorts && g_outPutMgr->inputOfOutput(out) == inputOf(which, out))
+                ++out;
+            if (out > kPorts)
+                return which;
+        }
+        return -1;
+    }
+    // The mode to apply next: one whose routing changes every tile's text.
+    static int nextMode() { return liveRouting() == 0 ? 1 : 0; }
+
+    // The mode applied (after the other one when its routing is live, so
+    // that the tiles change), outside any timing.
     bool applyUntimed(int which, int partitions, const char** why)
     {
         sim->clearReceived();
-        const bool ok = apply(which, partitions, why);
+        bool ok = liveRouting() != which || apply(1 - which, partitions, why);
+        ok = ok && apply(which, partitions, why);
         sim->clearReceived();
-        adoptRouting(which);
         return ok;
     }
 
-    // What the last apply of the mode left: the wall painted, the device's
-    // routing, the partitions and the tiles.
+    // What the last apply of the mode left: the wall painted, the whole
+    // routing sent, the device's and the wall's routing, the last tile's
+    // text, the partitions and the tiles.
     bool verify(int which, int partitions, int paintsBefore, const char** why)
     {
         if (wallPaints.paints == paintsBefore) {
@@ -308,10 +385,18 @@ struct Program
         }
         const QMap<int, int> routed = routedByBytes(sim->received());
         for (int out = 1; out <= kPorts; ++out) {
-            if (routed.value(out) != inputOf(which, out) || sim->inputOf(out) != inputOf(which, out)) {
-                *why = "the device holds another routing than the mode's";
+            if (routed.value(out) != inputOf(which, out) || sim->inputOf(out) != inputOf(which, out)
+                || g_outPutMgr->inputOfOutput(out) != inputOf(which, out)) {
+                *why = "the device or the wall holds another routing than the mode's";
                 return false;
             }
+        }
+        QRect rect;
+        const int last = lastTile(&rect);
+        if (g_outPutMgr->screenItem(last)->paintedInputName()
+            != QStringLiteral("Camera %1 hall").arg(inputOf(which, last))) {
+            *why = "the last tile in view was not painted with its input";
+            return false;
         }
         if (g_saveOutputProgramGroup->m_children.size() != partitions
             || g_saveOutputProgram->m_pRoot->childCount() != partitions
@@ -351,8 +436,7 @@ void BM_ApplyMode288(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         p.sim->clearReceived();
-        const int which = p.nextWhich;
-        p.nextWhich = 1 - which;
+        const int which = Program::nextMode();
         const int paints = p.wallPaints.paints;
         state.ResumeTiming();
         const bool ok = p.apply(which, partitions, &why);
@@ -361,7 +445,6 @@ void BM_ApplyMode288(benchmark::State& state)
             skip(state, why);
             return;
         }
-        Program::adoptRouting(which);
         state.ResumeTiming();
     }
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
@@ -376,22 +459,24 @@ void BM_ApplyModeAfterUpdate288(benchmark::State& state)
     const int partitions = int(state.range(1));
     g_dbPath = p.file(int(state.range(0)), partitions);
     const char* why = "";
-    if (!p.applyUntimed(p.nextWhich, partitions, &why)) {
+    if (!p.applyUntimed(Program::nextMode(), partitions, &why)) {
         skip(state, why);
         return;
     }
-    p.nextWhich = 1 - p.nextWhich;
     for (auto _ : state) {
         state.PauseTiming();
-        const int last = 1 - p.nextWhich;
+        const int last = Program::liveRouting();
+        if (last < 0) {
+            skip(state, "the wall holds neither mode's routing");
+            return;
+        }
         g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(last, partitions)));
         if (!g_combineTree->saveCurrentMode()) {
             skip(state, "the mode was not saved");
             return;
         }
         p.sim->clearReceived();
-        const int which = p.nextWhich;
-        p.nextWhich = 1 - which;
+        const int which = 1 - last;
         const int paints = p.wallPaints.paints;
         state.ResumeTiming();
         const bool ok = p.apply(which, partitions, &why);
@@ -400,7 +485,6 @@ void BM_ApplyModeAfterUpdate288(benchmark::State& state)
             skip(state, why);
             return;
         }
-        Program::adoptRouting(which);
         state.ResumeTiming();
     }
 }
@@ -643,8 +727,10 @@ void BM_NewMode288(benchmark::State& state)
     }
 }
 
-// Update Mode after that many applies of the session (24 partitions, no
-// other modes): flat when the session keeps only live partitions.
+// Update Mode after at least that many applies of the session (24
+// partitions, no other modes; other cases add theirs when interleaved, and
+// the counter session_applies says how many): flat when the session keeps
+// only live partitions.
 void BM_UpdateModeAfterApplies288(benchmark::State& state)
 {
     Program& p = program();
@@ -653,14 +739,13 @@ void BM_UpdateModeAfterApplies288(benchmark::State& state)
         p.rssAtStart = residentKiB();
     const char* why = "";
     while (p.applies < state.range(0) - 1) {
-        if (!p.applyUntimed(p.nextWhich, 24, &why)) {
+        if (!p.applyUntimed(Program::nextMode(), 24, &why)) {
             skip(state, why);
             return;
         }
-        p.nextWhich = 1 - p.nextWhich;
     }
     // The last apply of the session is A's, which the save then stores.
-    if (state.range(0) > 0 && p.applies < state.range(0) && !p.applyUntimed(0, 24, &why)) {
+    if (!p.applyUntimed(0, 24, &why)) {
         skip(state, why);
         return;
     }
@@ -675,6 +760,7 @@ void BM_UpdateModeAfterApplies288(benchmark::State& state)
     if (countRows(QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ?"), a) != 24)
         skip(state, "the mode's rows are not the live picture");
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
+    state.counters["session_applies"] = p.applies;
     state.counters["rss_growth_KiB"] = double(residentKiB() - p.rssAtStart);
 }
 
@@ -689,7 +775,8 @@ void goalAndReference(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-// The session benchmark first: its count of applies starts at 0.
+// The session benchmark first: without interleaving its count of applies
+// starts at 1.
 BENCHMARK(BM_UpdateModeAfterApplies288)
     ->ArgName("applies")
     ->Arg(0)

@@ -1,6 +1,7 @@
 // A full status of a 288-port device applied (models, tiles, keypad) after a
 // long session; the paint of the whole 288-tile wall offscreen with every
-// tile showing its routed input's name, unchanged and after a selection or
+// tile showing its routed input's name (beside its own older form without
+// the keypad and a plain scene's texts set from the same reports), unchanged and after a selection or
 // colour change; the grid rebuilt (Edit, rows and columns); and a drop of an
 // input on a tile until the tile shows the device's report. Each goal is
 // measured beside its reference in the same run.
@@ -15,6 +16,7 @@
 #include "project/CSaveOutputProgramMgr.h"
 #include "BenchInputs.h"
 #include "BenchPaint.h"
+#include "BenchPlain.h"
 #include "panels/CDlgKeyboard.h"
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
@@ -50,6 +52,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +75,7 @@ std::string fullStatus(int shift)
 // lists on a few inputs, every output routed.
 struct Wall288
 {
+    QTemporaryDir dir;
     CViewWiring wiring;
     Inputs288 inputs;
     std::unique_ptr<CScreenView> view;
@@ -81,7 +85,7 @@ struct Wall288
 
     explicit Wall288(bool withKeypad = true, bool withConsole = false)
     {
-        g_nPorts = 288;
+        useBenchProject(dir, QStringLiteral("wall.db"));
         view = std::make_unique<CScreenView>();
         if (withKeypad) {
             keypad = std::make_unique<CDlgKeyboard>();
@@ -113,18 +117,36 @@ struct Wall288
         view.reset();
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
+        CModalSeam::setHandler(nullptr);
     }
 };
 
+// The input a status of that shift routes to the output.
+int inputOfStatus(int shift, int output)
+{
+    return (output + shift) % 288 + 1;
+}
+
+const int kStatusShifts[2] = {0, 7};
+
+// Applies the two statuses in turn; then every output and its tile hold the
+// status applied last.
 void applyStatuses(benchmark::State& state, Wall288& wall)
 {
-    const std::string a = fullStatus(0);
-    const std::string b = fullStatus(7);
-    bool flip = false;
+    const std::string bytes[2] = {fullStatus(kStatusShifts[0]), fullStatus(kStatusShifts[1])};
+    int which = 0;
     for (auto _ : state) {
-        const std::string& bytes = flip ? a : b;
-        flip = !flip;
-        wall.client.receiveChunk(bytes.data(), unsigned(bytes.size()));
+        which = 1 - which;
+        wall.client.receiveChunk(bytes[which].data(), unsigned(bytes[which].size()));
+    }
+    const int shift = kStatusShifts[which];
+    for (int out = 1; out <= 288; ++out) {
+        const int input = inputOfStatus(shift, out);
+        if (g_outPutMgr->inputOfOutput(out) != input
+            || g_outPutMgr->screenItem(out)->routedInputName() != QStringLiteral("Camera %1 hall").arg(input)) {
+            state.SkipWithError("an output or its tile does not hold the status applied last");
+            return;
+        }
     }
     state.counters["reports"] = 288;
 }
@@ -148,6 +170,43 @@ void BM_ApplyFullStatus288_Console(benchmark::State& state)
 {
     Wall288 wall(true, true);
     applyStatuses(state, wall);
+}
+
+// The floor: the same statuses read plainly (each report's input and
+// output) into a plain scene of 288 tiles, each text set to its input's name.
+void BM_ApplyFullStatus288_PlainSceneTexts(benchmark::State& state)
+{
+    QGraphicsScene scene;
+    QList<QGraphicsSimpleTextItem*> texts;
+    QStringList names;
+    for (int i = 1; i <= 288; ++i)
+        names << QStringLiteral("Camera %1 hall").arg(i);
+    for (int out = 1; out <= 288; ++out) {
+        auto* tile = scene.addRect(0, 0, 200, 100, QPen(Qt::black), QBrush(QColor(0, 100, 180)));
+        tile->setPos(((out - 1) % 8) * 200.0, ((out - 1) / 8) * 100.0);
+        texts << new QGraphicsSimpleTextItem(tile);
+    }
+    const std::string bytes[2] = {fullStatus(kStatusShifts[0]), fullStatus(kStatusShifts[1])};
+    int which = 0;
+    for (auto _ : state) {
+        which = 1 - which;
+        const std::string& b = bytes[which];
+        for (size_t at = b.find("->"); at != std::string::npos; at = b.find("->", at + 2)) {
+            size_t from = at;
+            while (from > 0 && b[from - 1] >= '0' && b[from - 1] <= '9')
+                --from;
+            const int input = std::atoi(b.c_str() + from);
+            const int output = std::atoi(b.c_str() + at + 2);
+            if (input >= 1 && input <= 288 && output >= 1 && output <= 288)
+                texts[output - 1]->setText(names[input - 1]);
+        }
+    }
+    for (int out = 1; out <= 288; ++out) {
+        if (texts[out - 1]->text() != names[inputOfStatus(kStatusShifts[which], out) - 1]) {
+            state.SkipWithError("a text does not name the input of the status applied last");
+            return;
+        }
+    }
 }
 
 void paintWall(benchmark::State& state, QGraphicsScene* scene)
@@ -411,10 +470,10 @@ struct DropProgram
     }
 };
 
-DropProgram& dropProgram()
+// An input other than the one routed to the output now.
+int otherInput(int routed)
 {
-    static DropProgram* program = new DropProgram;  // lives to the end of the run
-    return *program;
+    return routed == 5 ? 6 : 5;
 }
 
 // Times of one drop, from the drop event's arrival.
@@ -439,7 +498,8 @@ struct DropTimes : QObject
 // report back, the table, the paint.
 void BM_DropToTilePaint(benchmark::State& state)
 {
-    DropProgram* program = &dropProgram();
+    DropProgram owned;
+    DropProgram* program = &owned;
     DropTimes t;
     g_screenView->viewport()->installEventFilter(&t);
     QObject context;
@@ -456,10 +516,9 @@ void BM_DropToTilePaint(benchmark::State& state)
             t.route = t.clock.nsecsElapsed();
     });
     double handled = 0, device = 0, reply = 0, route = 0, paint = 0;
-    static int input = 5;  // the next drop always changes the tile
     bool failed = false;
     for (auto _ : state) {
-        input = input == 5 ? 6 : 5;
+        const int input = otherInput(g_outPutMgr->inputOfOutput(1));  // each drop changes the tile
         t.handled = t.device = t.reply = t.route = t.paint = -1;
         t.clock.start();
         program->drop(input);
@@ -493,14 +552,13 @@ void BM_DropToTilePaint(benchmark::State& state)
 // table holds the device's report (the device and loopback alone).
 void BM_DropToTilePaint_DeviceRoundTrip(benchmark::State& state)
 {
-    DropProgram* program = &dropProgram();
-    static int input = 5;
+    DropProgram program;
     bool failed = false;
     for (auto _ : state) {
-        input = input == 5 ? 6 : 5;
+        const int input = otherInput(g_outPutMgr->inputOfOutput(2));
         const QByteArray command = QByteArray::number(input) + "V2.";
-        program->client->write(command);
-        program->client->flush();
+        program.client->write(command);
+        program.client->flush();
         QElapsedTimer clock;
         clock.start();
         while (g_outPutMgr->inputOfOutput(2) != input && clock.elapsed() < 3000)
@@ -518,20 +576,21 @@ void BM_DropToTilePaint_DeviceRoundTrip(benchmark::State& state)
 // last tile in view is painted with the device's report (all 288 routed).
 void BM_SelectAllDropToLastTile(benchmark::State& state)
 {
-    DropProgram* program = &dropProgram();
+    DropProgram owned;
+    DropProgram* program = &owned;
     QList<QGraphicsItem*> tiles;
     for (int port = 1; port <= 288; ++port)
         tiles << g_outPutMgr->screenItem(port);
     PaintWatch watch;
-    static int input = 5;
+    int input = 5;
     const int last = lastTileInView(g_screenView, tiles, &watch.rect);
-    watch.ready = [last] { return g_outPutMgr->inputOfOutput(last) == input; };
+    watch.ready = [&input, last] { return g_outPutMgr->inputOfOutput(last) == input; };
     g_screenView->viewport()->installEventFilter(&watch);
     bool failed = last == 0;
     for (auto _ : state) {
         if (failed)
             break;
-        input = input == 5 ? 6 : 5;
+        input = otherInput(g_outPutMgr->inputOfOutput(last));
         watch.painted = false;
         program->window->m_pSelectAll->trigger();
         program->drop(input);
@@ -551,74 +610,19 @@ void BM_SelectAllDropToLastTile(benchmark::State& state)
         state.SkipWithError("the last tile did not show the drop's routing on every output");
 }
 
-// Its reference: a plain Qt window of the same size with a view of 288
-// selectable tiles naming their inputs; every tile selected, the same
-// command to the same device through a plain socket, its reports read and
-// the tiles renamed, until the last tile in view is painted.
-struct PlainProgram
-{
-    QMainWindow window;
-    QGraphicsScene scene;
-    QGraphicsView* view = nullptr;
-    QList<QGraphicsItem*> tiles;
-    QList<QGraphicsSimpleTextItem*> names;
-    QTcpSocket socket;
-    QByteArray received;
-    QMap<int, int> routed;
-
-    explicit PlainProgram(quint16 port)
-    {
-        view = new QGraphicsView(&scene);
-        window.setCentralWidget(view);
-        for (int out = 1; out <= 288; ++out) {
-            auto* tile = new QGraphicsRectItem(0, 0, 200, 100);
-            tile->setPos(((out - 1) % 8) * 200.0, ((out - 1) / 8) * 100.0);
-            tile->setBrush(QColor(0, 100, 180));
-            tile->setFlag(QGraphicsItem::ItemIsSelectable);
-            auto* name = new QGraphicsSimpleTextItem(QStringLiteral("OUT%1").arg(out), tile);
-            name->setPos(10, 10);
-            scene.addItem(tile);
-            tiles << tile;
-            names << name;
-        }
-        window.resize(1600, 1000);
-        window.show();
-        QElapsedTimer exposed;
-        exposed.start();
-        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && exposed.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            received += socket.readAll();
-            // Reports "<kind>:<input>-><output>" in a row.
-            int at = 0;
-            while ((at = received.indexOf("->", at)) >= 0 && at + 5 <= received.size()) {
-                const int output = received.mid(at + 2, 3).toInt();
-                int from = at - 1;
-                while (from > 0 && received[from - 1] >= '0' && received[from - 1] <= '9')
-                    --from;
-                const int in = received.mid(from, at - from).toInt();
-                if (output >= 1 && output <= 288) {
-                    routed.insert(output, in);
-                    names[output - 1]->setText(QStringLiteral("IN%1").arg(in));
-                }
-                at += 5;
-            }
-            received = received.mid(qMax(0, received.lastIndexOf("->") + 5));
-        });
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        socket.waitForConnected(3000);
-    }
-};
-
+// Its reference: the plain Qt program (BenchPlain.h) of the same size;
+// every tile selected, the same command to the same device through its
+// socket, its reports read and the tiles renamed, until the last tile in
+// view is painted.
 void BM_SelectAllDropToLastTile_PlainQt(benchmark::State& state)
 {
-    DropProgram* program = &dropProgram();
-    program->window->hide();
-    PlainProgram plain(program->sim.tcpPort());
+    CDeviceSimulator sim(QStringLiteral("KORVA-NEX288288"));
+    sim.listenTcp();
+    PlainProgram plain(sim.tcpPort());
     PaintWatch watch;
-    static int input = 5;
+    int input = 5;
     const int last = lastTileInView(plain.view, plain.tiles, &watch.rect);
-    watch.ready = [&plain, last] { return plain.routed.value(last) == input; };
+    watch.ready = [&plain, &input, last] { return plain.routed.value(last) == input; };
     plain.view->viewport()->installEventFilter(&watch);
     QByteArray all;
     for (int out = 1; out <= 288; ++out)
@@ -627,7 +631,7 @@ void BM_SelectAllDropToLastTile_PlainQt(benchmark::State& state)
     for (auto _ : state) {
         if (failed)
             break;
-        input = input == 5 ? 6 : 5;
+        input = otherInput(sim.inputOf(last));
         watch.painted = false;
         for (QGraphicsItem* tile : qAsConst(plain.tiles))
             tile->setSelected(true);
@@ -638,14 +642,12 @@ void BM_SelectAllDropToLastTile_PlainQt(benchmark::State& state)
         }
         state.PauseTiming();
         for (int out = 1; out <= 288 && !failed; ++out)
-            failed = plain.routed.value(out) != input || program->sim.inputOf(out) != input;
+            failed = plain.routed.value(out) != input || sim.inputOf(out) != input;
         plain.scene.clearSelection();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     plain.view->viewport()->removeEventFilter(&watch);
-    plain.window.hide();
-    program->window->show();
     if (failed)
         state.SkipWithError("the last tile did not show the routing on every output");
 }
@@ -655,6 +657,7 @@ void BM_SelectAllDropToLastTile_PlainQt(benchmark::State& state)
 BENCHMARK(BM_ApplyFullStatus288)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullStatus288_NoKeypad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFullStatus288_Console)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyFullStatus288_PlainSceneTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintWall288)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_AfterStatus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWall288_NoNames)->Unit(benchmark::kMillisecond);

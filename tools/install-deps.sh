@@ -3,7 +3,7 @@
 set -euo pipefail
 # fonts-wqy-microhei: the Chinese texts of the interface and of the button images.
 pkgs=(build-essential cmake pkg-config qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev
-      libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei fontconfig)
+      libbenchmark-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei fontconfig)
 if [ "${VELMORA_FUZZ:-0}" = 1 ]; then pkgs+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
