@@ -216,6 +216,30 @@ void click(QPushButton* key)
     QTest::mouseClick(key, Qt::LeftButton);
 }
 
+// OK in the start dialog, after an import of picked through the connection
+// dialog unless way is "start dialog"; the warnings shown are collected.
+// False when what OK set going did not end.
+bool openThrough(const QString& way, const QString& picked, CDlgStartSet& start, QStringList& warnings)
+{
+    CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+        CModalSeam::Answer a;
+        if (r.kind == CModalSeam::Warning)
+            warnings << r.text;
+        if (r.kind == CModalSeam::OpenFile) {
+            a.ok = true;
+            a.text = picked;
+        }
+        return a;
+    });
+    bool ended = true;
+    if (way == "start dialog" || importThroughTheConnectionDialog(start)) {
+        click(start.m_pOkButton);
+        ended = drainQueued();
+    }
+    CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+    return ended;
+}
+
 // Types over a field's text as the operator does; an address entry moves
 // the focus on from octet to octet.
 void typeInto(QLineEdit* field, const QString& text)
@@ -1479,26 +1503,11 @@ private slots:
         }
         const QByteArray bytes = bytesOf(path);
 
-        QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            CModalSeam::Answer a;
-            if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
-            if (r.kind == CModalSeam::OpenFile) {
-                a.ok = true;
-                a.text = path;
-            }
-            return a;
-        });
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
         CDlgStartSet start;
-        const bool imported = way == "start dialog" || importThroughTheConnectionDialog(start);
-        if (imported) {
-            click(start.m_pOkButton);
-            QVERIFY(drainQueued());
-        }
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QStringList warnings;
+        QVERIFY(openThrough(way, path, start, warnings));
 
         if (!opens) {
             QCOMPARE(start.result(), 0);
@@ -1585,25 +1594,11 @@ private slots:
         const QString named = way == "import" ? second : path;
         const QByteArray bytes = bytesOf(path);
 
-        QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            CModalSeam::Answer a;
-            if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
-            if (r.kind == CModalSeam::OpenFile) {
-                a.ok = true;
-                a.text = second;
-            }
-            return a;
-        });
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
         CDlgStartSet start;
-        if (way == "start dialog" || importThroughTheConnectionDialog(start)) {
-            click(start.m_pOkButton);
-            QVERIFY(drainQueued());
-        }
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QStringList warnings;
+        QVERIFY(openThrough(way, second, start, warnings));
         QCOMPARE(start.result(), 0);
         QVERIFY(!m_window->isVisible());
         QVERIFY(g_dbPath.isEmpty());
