@@ -1282,25 +1282,10 @@ private slots:
         QVERIFY2(QFileInfo(journal).size() > 0, "no hot journal was left");
         QVERIFY(QFileInfo::exists(folder + "/KORVA-NEX3232.lck"));  // the dead copy's lock
 
-        QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            CModalSeam::Answer a;
-            if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
-            if (r.kind == CModalSeam::OpenFile) {
-                a.ok = true;
-                a.text = path;
-            }
-            return a;
-        });
         // Add, Import and OK in the connection dialog, as the operator does;
         // Cancel when the import was refused.
-        const auto openThroughTheStartDialog = [&](CDlgStartSet& start) {
-            if (import && !importThroughTheConnectionDialog(start))
-                return;  // refused: OK would open the model's default project
-            click(start.m_pOkButton);
-            QVERIFY(drainQueued());
-        };
+        QStringList warnings;
+        const QString way = import ? "import" : "start dialog";
 
         if (!readOnly.isEmpty()) {
             const QString unwritable = readOnly == "folder" ? folder : path;
@@ -1320,7 +1305,7 @@ private slots:
                 m_window = std::make_unique<CMainWindow>();
                 g_mainWindow = m_window.get();
                 CDlgStartSet start;
-                openThroughTheStartDialog(start);
+                QVERIFY(openThrough(way, path, start, warnings));
                 QCOMPARE(start.result(), 0);
                 QVERIFY(!m_window->isVisible());
             }
@@ -1346,8 +1331,7 @@ private slots:
         m_window = std::make_unique<CMainWindow>();
         g_mainWindow = m_window.get();
         CDlgStartSet start;
-        openThroughTheStartDialog(start);
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QVERIFY(openThrough(way, path, start, warnings));
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n---\n")));
         QCOMPARE(start.result(), 1);
         QVERIFY(m_window->isVisible());
