@@ -44,6 +44,29 @@ inline void loadShippedLanguage()
     loadLanguage(copy);
 }
 
+// The interface speaks language until the end of the scope.
+class InLanguage
+{
+public:
+    explicit InLanguage(const QString& language) : m_before(g_language) { g_language = language; }
+    ~InLanguage() { g_language = m_before; }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+
+private:
+    QString m_before;
+};
+
+// A row for every model in either language: columns "ports" and "language".
+inline void addEveryModelInEitherLanguage()
+{
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<QString>("language");
+    for (const char* language : {"english", "chinese"})
+        for (int ports : {8, 16, 32, 72, 144, 288})
+            QTest::addRow("%d ports, %s", ports, language) << ports << QString::fromLatin1(language);
+}
+
 // Makes dir the application folder, with the settings file beside it (the
 // default unlock password of a new project comes from there).
 inline bool useAppFolder(const QString& dir)

@@ -40,7 +40,6 @@
 #include <QTextLayout>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -616,9 +615,7 @@ private slots:
     void noteKeepsTheConsoleLaidOut()
     {
         QFETCH(QString, language);
-        const QString before = g_language;
-        g_language = language;
-        const auto restore = qScopeGuard([&] { g_language = before; });
+        const InLanguage speaking(language);
         store({{1, "1V2."}, {2, "/*Status."}});
         CDlgDebugTool dlg;
         // The size it opens at on a screen large enough for it.
@@ -773,9 +770,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, named);
         QFETCH(QString, language);
-        const QString before = g_language;
-        g_language = language;
-        const auto restore = qScopeGuard([&] { g_language = before; });
+        const InLanguage speaking(language);
         CDeviceSimulator sim("KORVA-NEX3232");
         QVERIFY(recordOnALink(sim));
         CDlgDebugTool dlg;
@@ -1274,20 +1269,14 @@ private slots:
     // language, and holds its texts whole: the headers and the widest rows.
     void correspondenceColumnsFit_data()
     {
-        QTest::addColumn<int>("ports");
-        QTest::addColumn<QString>("language");
-        for (const char* language : {"english", "chinese"})
-            for (int ports : {8, 16, 32, 72, 144, 288})
-                QTest::addRow("%d ports, %s", ports, language) << ports << QString::fromLatin1(language);
+        addEveryModelInEitherLanguage();
     }
 
     void correspondenceColumnsFit()
     {
         QFETCH(int, ports);
         QFETCH(QString, language);
-        const QString before = g_language;
-        g_language = language;
-        const auto restore = qScopeGuard([&] { g_language = before; });
+        const InLanguage speaking(language);
         g_nPorts = ports;
         g_outPutMgr->setInputOfOutput(ports, ports);
         CDlgCorrespondenceTable dlg;

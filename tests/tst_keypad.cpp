@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -431,20 +430,14 @@ private slots:
     // style draws it in.
     void captionsFitTheirKeys_data()
     {
-        QTest::addColumn<int>("ports");
-        QTest::addColumn<QString>("language");
-        for (const char* language : {"english", "chinese"})
-            for (int ports : {8, 16, 32, 72, 144, 288})
-                QTest::addRow("%d ports, %s", ports, language) << ports << QString::fromLatin1(language);
+        addEveryModelInEitherLanguage();
     }
 
     void captionsFitTheirKeys()
     {
         QFETCH(int, ports);
         QFETCH(QString, language);
-        const QString before = g_language;
-        g_language = language;
-        const auto restore = qScopeGuard([&] { g_language = before; });
+        const InLanguage speaking(language);
         Keypad pad(ports);
         pad->show();
         QVERIFY(QTest::qWaitForWindowExposed(pad.pad.get()));

@@ -303,6 +303,22 @@ class TestStartup : public QObject
         });
     }
 
+    // Adds the network device, then the serial one, in the start dialog, as
+    // the operator does; the serial radio stays chosen.
+    void addNetworkAndSerial(CDlgStartSet& start, CDeviceSimulator& net, CDeviceSimulator& com,
+                             int netWatchdogMs = 0)
+    {
+        answerNetworkDialog(net.tcpPort(), net.model(), "Net", netWatchdogMs);
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+        clickRadio(start.m_pSerialRadio);
+        QVERIFY(start.m_pComTree->isVisible());
+        answerSerialDialog(com, "Com");
+        click(start.m_pAddButton);
+        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
+        QVERIFY(g_serialPort && g_serialPort->isOpen());
+    }
+
     // The main window the start dialog opens the project in, and the start
     // dialog shown as the entry point shows it.
     bool showStart(CDlgStartSet& start)
@@ -807,16 +823,9 @@ private slots:
         QVERIFY(net.listenTcp());
         CDlgStartSet start;
         QVERIFY(showStart(start));
-        answerNetworkDialog(net.tcpPort(), net.model(), "Net");
-        click(start.m_pAddButton);
-        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
-
-        clickRadio(start.m_pSerialRadio);
-        QVERIFY(start.m_pComTree->isVisible());
-        answerSerialDialog(com, "Com");
-        click(start.m_pAddButton);
-        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
-        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        addNetworkAndSerial(start, net, com);
+        if (QTest::currentTestFailed())
+            return;
         clickRow(start.m_pComTree, start.m_pComTree->topLevelItem(0));
         QVERIFY(start.m_pDeleteButton->isEnabled());
         click(start.m_pDeleteButton);
@@ -856,14 +865,9 @@ private slots:
         com.setCardTypes("1", "4");  // one VGA card
         CDlgStartSet start;
         QVERIFY(showStart(start));
-        answerNetworkDialog(net.tcpPort(), net.model(), "Net");
-        click(start.m_pAddButton);
-        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
-        clickRadio(start.m_pSerialRadio);
-        answerSerialDialog(com, "Com");
-        click(start.m_pAddButton);
-        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
-        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        addNetworkAndSerial(start, net, com);
+        if (QTest::currentTestFailed())
+            return;
 
         clickRadio(start.m_pNetworkRadio);
         clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
@@ -924,14 +928,9 @@ private slots:
         CDlgStartSet start;
         QVERIFY(showStart(start));
         // The network client's watchdog ticks while its dialog is open.
-        answerNetworkDialog(net.tcpPort(), net.model(), "Net", serialChosen && after == "watchdog" ? 300 : 0);
-        click(start.m_pAddButton);
-        QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
-        clickRadio(start.m_pSerialRadio);
-        answerSerialDialog(com, "Com");
-        click(start.m_pAddButton);
-        QCOMPARE(start.m_pComTree->topLevelItemCount(), 1);
-        QVERIFY(g_serialPort && g_serialPort->isOpen());
+        addNetworkAndSerial(start, net, com, serialChosen && after == "watchdog" ? 300 : 0);
+        if (QTest::currentTestFailed())
+            return;
         CLinkClient* otherClient = serialChosen ? static_cast<CLinkClient*>(g_tcpClientMgr->m_clients.first())
                                                 : g_serialClientMgr->m_clients.first();
         if (!serialChosen)
