@@ -51,12 +51,18 @@ struct Questions
 {
     QList<CModalSeam::Request> asked;
     QStringList passwords;
+    QString saveAs;  // the file the save-file dialog picks, none when empty
 
     Questions()
     {
         CModalSeam::setHandler([this](const CModalSeam::Request& r) {
             asked << r;
             CModalSeam::Answer a;
+            if (r.kind == CModalSeam::SaveFile) {
+                a.ok = !saveAs.isEmpty();
+                a.text = saveAs;
+                return a;
+            }
             if (r.kind == CModalSeam::Text) {
                 a.ok = !passwords.isEmpty();
                 a.text = a.ok ? passwords.takeFirst() : QString();
@@ -576,14 +582,7 @@ private slots:
         const QByteArray bytes = bytesOf(m_path);
 
         Questions questions;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            questions.asked << r;
-            CModalSeam::Answer a;
-            a.ok = r.kind == CModalSeam::SaveFile;
-            a.text = a.ok ? target : QString();
-            a.button = r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
-            return a;
-        });
+        questions.saveAs = target;
         m_window->m_pSaveAs->trigger();
         QVERIFY(drainQueued());
         struct stat after {};
@@ -643,13 +642,7 @@ private slots:
         const QByteArray project = bytesOf(m_path);
 
         Questions questions;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            questions.asked << r;
-            CModalSeam::Answer a;
-            a.ok = r.kind == CModalSeam::SaveFile;
-            a.text = a.ok ? target : QString();
-            return a;
-        });
+        questions.saveAs = target;
         m_window->m_pSaveAs->trigger();
         QVERIFY(drainQueued());
         QCOMPARE(bytesOf(sideFile), bytes);
