@@ -54,6 +54,9 @@ void CTcpClient::reconnect()
     if (m_pConnectRetry->isActive()
         && (state() == QAbstractSocket::ConnectingState || state() == QAbstractSocket::HostLookupState))
         return;
+    // What the given-up link held goes with it, as a command written while
+    // not connected does.
+    m_held.clear();
     m_nAttempt = 0;
     connectNow();
     startAttemptClock();
@@ -80,7 +83,7 @@ void CTcpClient::connectNow()
 void CTcpClient::renewConnectAttempt()
 {
     if (state() == QAbstractSocket::ConnectingState) {
-        m_nAttempt = qMin(m_nAttempt + 1, qMax(0, m_connectLifetimesMs.size() - 1));
+        ++m_nAttempt;
         connectNow();
         startAttemptClock();
     } else if (state() == QAbstractSocket::HostLookupState) {
@@ -94,10 +97,7 @@ qint64 CTcpClient::writeData(const char* data, qint64 len)
     const SocketState now = state();
     if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState)
         return QTcpSocket::writeData(data, len);
-    if (!m_held.isEmpty() && m_heldSince.hasExpired(m_pTimer->interval())) {
-        qDebug() << "tcpclient: what was written while connecting waited too long and is dropped:" << deviceName();
-        m_held.clear();
-    }
+    dropStaleHeld();
     if (!fitsUnsent(m_held.size(), len)) {
         qDebug() << "tcpclient: still connecting, command refused:" << deviceName();
         return -1;
@@ -108,16 +108,21 @@ qint64 CTcpClient::writeData(const char* data, qint64 len)
     return len;
 }
 
+void CTcpClient::dropStaleHeld()
+{
+    if (m_held.isEmpty() || !m_heldSince.hasExpired(m_pTimer->interval()))
+        return;
+    qDebug() << "tcpclient: what was written while connecting waited too long and is dropped:" << deviceName();
+    m_held.clear();
+}
+
 void CTcpClient::sendHeld()
 {
+    dropStaleHeld();
     if (m_held.isEmpty())
         return;
     const QByteArray held = m_held;
     m_held.clear();
-    if (m_heldSince.hasExpired(m_pTimer->interval())) {
-        qDebug() << "tcpclient: what was written while connecting waited too long and is dropped:" << deviceName();
-        return;
-    }
     write(held);
 }
 

@@ -34,7 +34,7 @@ public:
     // last one is kept for every further attempt; back to the first once
     // connected. Tests may shorten them.
     QVector<int> m_connectLifetimesMs = {1000, 2000, 4000, 8000, 10000};
-    // The lifetime of the attempt being made (0 when none is).
+    // The lifetime of the attempt being made, or of the next one.
     int connectLifetimeMs() const;
 
     // What was written while the link was being made waits here, not in the
@@ -56,6 +56,8 @@ private:
     void renewConnectAttempt();
     void startAttemptClock();
     void sendHeld();
+    // What was held longer than a watchdog interval is dropped.
+    void dropStaleHeld();
 
     QTimer* m_pConnectRetry = nullptr;
     int m_nAttempt = 0;

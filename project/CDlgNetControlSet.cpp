@@ -194,7 +194,7 @@ void CDlgNetControlSet::sl_autoCheck()
     m_pProbeClient->m_strHost = host;
     m_pProbeClient->m_nPort = m_nPort;
     m_pProbeClient->reconnect();
-    // The socket keeps the probe until the connection stands.
+    // The client holds the probe until the connection stands.
     m_pProbeClient->write(kProbe, kProbeLen);
     m_pModelProbe->started(m_nProbeTimeoutMs);
 }

@@ -1015,13 +1015,16 @@ private slots:
     // What is written while the link is being made, on every way a write
     // takes, goes out once the connection stands, before the heartbeat,
     // though the attempt it was written in was made anew meanwhile; nothing
-    // is written to the socket while it connects.
+    // is written to the socket while it connects; a link given up takes
+    // what it held with it.
     void writtenWhileConnecting_data()
     {
         QTest::addColumn<int>("way");
         QTest::newRow("the connection dialog's model query") << 0;
         QTest::newRow("a query through the manager") << 1;
         QTest::newRow("the client's send slot") << 2;
+        // The dialog's Test again: the link given up, made anew, asked anew.
+        QTest::newRow("the model query of a second Test") << 3;
     }
 
     void writtenWhileConnecting()
@@ -1040,7 +1043,12 @@ private slots:
             client->write(query);
         else if (way == 1)
             g_tcpClientMgr->sendQueryType();
-        else
+        else if (way == 3) {
+            client->write(query);
+            client->abort();
+            client->reconnect();
+            client->write(query);
+        } else
             client->sl_sendMessage(reinterpret_cast<const unsigned char*>(query.constData()), uint(query.size()));
         QCOMPARE(client->heldBytes(), qint64(query.size()));
         const int before = attempts.count();
