@@ -380,27 +380,34 @@ void CMainWindow::sl_saveProject()
     // the project: replaced, it would no longer be the file opened.
     if (CProjectFile::sameFile(target, g_dbPath))
         return;
-    // A project another copy of the program has open is not replaced under it.
-    if (CDataBaseProject::lockState(target) == CDataBaseProject::OpenElsewhere) {
-        CModalSeam::warning(this, tr("Save Program"),
-                            CDataBaseProject::stateText(CDataBaseProject::OpenElsewhere, target));
+    // A project another copy of the program has open is not replaced under
+    // it; what another database left beside the target would be read into
+    // the copy. Looked at again after a question, which may wait long.
+    const auto refused = [this, &target] {
+        if (CDataBaseProject::lockState(target) == CDataBaseProject::OpenElsewhere) {
+            CModalSeam::warning(this, tr("Save Program"),
+                                CDataBaseProject::stateText(CDataBaseProject::OpenElsewhere, target));
+            return true;
+        }
+        const QString inTheWay = CProjectFile::copyTargetProblem(target);
+        if (!inTheWay.isEmpty()) {
+            CModalSeam::warning(this, tr("Save Program"), inTheWay);
+            return true;
+        }
+        return false;
+    };
+    if (refused())
         return;
-    }
-    // What another database left beside the target would be read into the copy.
-    const QString inTheWay = CProjectFile::copyTargetProblem(target);
-    if (!inTheWay.isEmpty()) {
-        CModalSeam::warning(this, tr("Save Program"), inTheWay);
-        return;
-    }
     // The file dialog asked only about the name as typed; an existing file of
     // another name is replaced only when the operator says so here.
-    if (target != chosen && QFileInfo::exists(target)
-        && CModalSeam::question(this, tr("Save Program"),
-                                uiText(QStringLiteral("/msg_replace_file"))
-                                    .arg(QDir::toNativeSeparators(target)),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
-        return;
+    if (target != chosen && QFileInfo::exists(target)) {
+        if (CModalSeam::question(this, tr("Save Program"),
+                                 uiText(QStringLiteral("/msg_replace_file")).arg(QDir::toNativeSeparators(target)),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes
+            || refused())
+            return;
+    }
     if (!copyProjectFile(g_dbPath, target, true))
         CModalSeam::warning(this, tr("Save Program"),
                             uiText(QStringLiteral("/msg_save_as_failed")).arg(QDir::toNativeSeparators(target)));

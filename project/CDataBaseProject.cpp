@@ -295,7 +295,8 @@ bool removeLeftLock(const QString& lockPath, const LockLook& look)
     const LockLook now = lookAtLock(lockPath);
     if (now.kind == LockLook::None)
         return true;  // gone meanwhile
-    if (now.kind != LockLook::Left || now.inode != look.inode)
+    // A lock made anew meanwhile may take the same inode: all of it is compared.
+    if (now.kind != LockLook::Left || !now.sameAs(look))
         return false;
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(lockPath);

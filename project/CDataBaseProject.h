@@ -176,13 +176,13 @@ public:
     // over: a copy's that died or was restarted, one left empty or garbled
     // (unchanged for a moment, as no copy leaves its own), a link, an empty
     // folder. LockDamaged where it cannot be (a folder with something in
-    // it, a pipe, a device); Linked for a file of more than one name, which
+    // it, a pipe, a device, a file this copy may not read or remove); Linked for a file of more than one name, which
     // another copy could lock by its other name. A folder that takes no
     // lock file takes no save either, so nothing is guarded there. Claiming
     // a file gives up the one claimed before.
     static FileState claimProjectFile(const QString& path);
     static void releaseProjectFile();
-    // The lock beside the file as it is, touching nothing: OpenElsewhere
+    // The lock beside the file as it is, changing nothing: OpenElsewhere
     // when another live copy holds it, LockDamaged when a claim could not
     // take it over, else Usable.
     static FileState lockState(const QString& path);

@@ -5,6 +5,7 @@
 
 namespace {
 
+static_assert(CDescriptorReserve::kCount == 4, "every slot starts empty");
 int s_fds[CDescriptorReserve::kCount] = {-1, -1, -1, -1};
 bool s_wanted = false;
 

@@ -208,7 +208,7 @@ QString CProjectFile::unwritablePart(const QString& path, bool orFolder)
     if (QFileInfo::exists(journal) && !writable(journal))
         return journal;
     const QString folder = QFileInfo(file).absolutePath();
-    return canCreateIn(folder) && !orFolder ? QString() : folder;
+    return !orFolder && canCreateIn(folder) ? QString() : folder;
 }
 
 bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QString& folder)

@@ -569,10 +569,9 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
     for (QGraphicsItem* item : present) {
         auto* tile = dynamic_cast<CScreenItem*>(item);
         if (tile && !item->parentItem() && tiles.size() < rows.size()) {
-            // The scene's index must see the old bounds go before the record changes.
-            const CModeStore::SceneRow& r = rows.at(tiles.size());
-            if (tile->boundingRect() != QRectF(0, 0, r.width, r.height))
-                tile->aboutToResize();
+            // The bounds come from the record, which is taken just below: the
+            // scene's index sees the old bounds go first, whatever the new size.
+            tile->aboutToResize();
             tiles.append(tile);
             kept.append(item);
         } else if (!item->parentItem()) {
