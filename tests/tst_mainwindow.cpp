@@ -763,6 +763,38 @@ private slots:
         QFile::remove(old);
     }
 
+    // What appears beside the target while the replace question waits
+    // (another program opened a database there meanwhile) keeps the target:
+    // it is looked at again after the answer.
+    void saveAsLooksAgainAfterTheQuestion()
+    {
+        QVERIFY(saveBytes(g_dbPath, "project bytes"));
+        const QString old = m_dir.filePath("old.db");
+        QVERIFY(saveBytes(old, "older contents"));
+        QList<CModalSeam::Request> asked;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            asked << r;
+            CModalSeam::Answer a;
+            if (r.kind == CModalSeam::SaveFile) {
+                a.ok = true;
+                a.text = m_dir.filePath("old");
+            } else if (r.kind == CModalSeam::Question) {
+                saveBytes(old + "-wal", "another program's log");
+                a.button = QMessageBox::Yes;
+            }
+            return a;
+        });
+        m_window->m_pSaveAs->trigger();
+        CModalSeam::setHandler(nullptr);
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[1].kind, CModalSeam::Question);
+        QCOMPARE(asked[2].kind, CModalSeam::Warning);
+        QVERIFY2(asked[2].text.contains(QDir::toNativeSeparators(old + "-wal")), qPrintable(asked[2].text));
+        QCOMPARE(bytesOf(old), QByteArray("older contents"));
+        QFile::remove(old);
+        QFile::remove(old + "-wal");
+    }
+
     void copyWithoutOverwriteKeepsTheTarget()
     {
         QVERIFY(saveBytes(g_dbPath, "new"));
