@@ -79,6 +79,10 @@ void CLinkClient::createTimer(QObject* owner)
     m_pResume->setSingleShot(true);
     m_pResume->setInterval(0);
     QObject::connect(m_pResume, &QTimer::timeout, owner, [this] { resumeReceiving(); });
+    m_pTurnEnd = new QTimer(owner);
+    m_pTurnEnd->setSingleShot(true);
+    m_pTurnEnd->setInterval(0);
+    QObject::connect(m_pTurnEnd, &QTimer::timeout, owner, [this] { m_bRefusing = false; });
 }
 
 void CLinkClient::restartTimer()
@@ -144,11 +148,24 @@ void CLinkClient::reopen()
 
 void CLinkClient::dropStalled()
 {
-    reportFault(CLinkEvents::StoppedReading);
-    m_nMissed = qMax(m_nMissed, 1);
+    dropUnsent();
     // What the transport held goes with the link; it never drained.
     m_nBacklog = 0;
     reopen();
+}
+
+void CLinkClient::dropUnsent()
+{
+    discardUnsent();
+    // The rest of the sequence being written goes with what went before it.
+    m_bRefusing = true;
+    if (m_pTurnEnd)
+        m_pTurnEnd->start();
+    // What the device has is no longer what was sent: down until it answers,
+    // then asked.
+    m_nMissed = qMax(m_nMissed, 1);
+    if (isListed())
+        reportFault(CLinkEvents::StoppedReading);
 }
 
 void CLinkClient::reportFault(CLinkEvents::EFault fault)

@@ -55,10 +55,22 @@ public:
     static const qint64 kWriteBufferBytes = 256 * 1024;
     // Whether len more bytes fit beside the unsent ones.
     static bool fitsUnsent(qint64 unsent, qint64 len) { return unsent + len <= kWriteBufferBytes; }
-    // The device took no more commands: tells the operator (reportFault),
-    // then drops the link and opens it anew, down until a heartbeat is
-    // answered, as a silent device is.
+    // The device took no more commands: lets go of what the link holds
+    // unsent (dropUnsent), then drops the link and opens it anew.
     void dropStalled();
+    // What the link holds unsent goes together, on every way a link lets
+    // bytes go unsent (held too long while connecting, a link given up, the
+    // unsent bound): all of it is let go (discardUnsent), the commands that
+    // follow in this turn of the event loop are refused with it, so that no
+    // later part of a sequence goes out without the parts before it, and
+    // the operator is told once an episode (StoppedReading). The device is
+    // then down until a heartbeat is answered, and is asked for its status
+    // when it is back. A client not yet handed to its manager (a connection
+    // dialog's probe) tells nothing: its dialog says what became of its test.
+    void dropUnsent();
+    // Whether commands are refused now: something was dropped unsent in
+    // this turn of the event loop.
+    bool refusesCommands() const { return m_bRefusing; }
     // Tells the operator of a fault of this link, once an episode: a device
     // that stopped reading until it takes commands again (its unsent bytes
     // drain, or it answers a command other than the heartbeat, which a
@@ -128,6 +140,8 @@ public:
     QTimer* m_pTimer = nullptr;
     // Zero-interval, single shot: goes on reading after a full turn.
     QTimer* m_pResume = nullptr;
+    // Zero-interval, single shot: the turn of a drop has ended.
+    QTimer* m_pTurnEnd = nullptr;
     CReceiveRing m_ring;
     int m_nMachineType = 1;
     bool m_bProbeSent = false;
@@ -140,6 +154,11 @@ protected:
     void createTimer(QObject* owner);
     // Reads on from the client's link (its receive slot).
     virtual void resumeReceiving() = 0;
+    // Lets go of what the link holds unsent: its own held bytes and the
+    // transport's.
+    virtual void discardUnsent() = 0;
+    // Whether the client's manager lists it.
+    virtual bool isListed() const = 0;
     void restartTimer();
     // Closes the link and opens it again; the heartbeat goes out once it stands.
     void reopen();
@@ -157,6 +176,7 @@ private:
     QString m_strTitle;
     bool m_bStallTold = false;
     bool m_bResourcesTold = false;
+    bool m_bRefusing = false;
     qint64 m_nBacklog = 0;  // most held unsent since it last drained
     QElapsedTimer m_backlogSince;  // since the backlog reached kTakenBacklogBytes
     int m_nSpare = 0;

@@ -67,9 +67,23 @@ void CSerialClient::portTookBytes()
         noteUnsent(g_serialPort->bytesToWrite());
 }
 
+void CSerialClient::discardUnsent()
+{
+    if (g_serialPort && g_serialPort->isOpen())
+        g_serialPort->clear(QSerialPort::Output);
+}
+
+bool CSerialClient::isListed() const
+{
+    return g_serialClientMgr && g_serialClientMgr->m_clients.contains(const_cast<CSerialClient*>(this));
+}
+
 void CSerialClient::reconnect()
 {
     if (g_serialPort) {
+        // What the closed port held goes with it, and is told.
+        if (g_serialPort->isOpen() && g_serialPort->bytesToWrite() > 0)
+            dropUnsent();
         if (g_serialPort->isOpen())
             g_serialPort->close();
         g_serialPort->open(QIODevice::ReadWrite);

@@ -39,6 +39,9 @@ public:
 
 protected:
     void resumeReceiving() override { sl_recvMessage(); }
+    // What the port's queue and the line's hold.
+    void discardUnsent() override;
+    bool isListed() const override;
 
 private:
     void portTookBytes();

@@ -51,9 +51,13 @@ qint64 CSerialClientMgr::writeTo(CSerialClient* client, const char* data, int le
 {
     if (!g_serialPort || len <= 0)
         return 0;
+    // The clients share one port: a drop by any of them holds for all.
+    for (CSerialClient* listed : qAsConst(m_clients))
+        if (listed->refusesCommands()) {
+            qDebug() << "serial: what went before was dropped unsent, command dropped too:" << client->deviceName();
+            return 0;
+        }
     if (!CLinkClient::fitsUnsent(g_serialPort->bytesToWrite(), len)) {
-        // Drops what the device did not take: the port's queue and the line's.
-        g_serialPort->clear(QSerialPort::Output);
         client->dropStalled();
         return 0;
     }

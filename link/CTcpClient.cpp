@@ -15,6 +15,15 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
     m_pConnectRetry = new QTimer(this);
     m_pConnectRetry->setSingleShot(true);
     connect(m_pConnectRetry, &QTimer::timeout, this, &CTcpClient::renewConnectAttempt);
+    m_pHeldDeadline = new QTimer(this);
+    m_pHeldDeadline->setSingleShot(true);
+    connect(m_pHeldDeadline, &QTimer::timeout, this, &CTcpClient::heldTooLong);
+    // An attempt that ends without a connection (refused, no socket made) is
+    // lost: its clock makes it anew.
+    connect(this, &QAbstractSocket::errorOccurred, this, [this] {
+        if (state() == QAbstractSocket::UnconnectedState && m_pConnectRetry->isActive())
+            m_bAttemptLost = true;
+    });
     // Before any other slot of connected(): what was written meanwhile goes
     // first, ahead of the heartbeat.
     connect(this, &QAbstractSocket::connected, this, [this] {
@@ -22,6 +31,7 @@ CTcpClient::CTcpClient(QObject* parent) : QTcpSocket(parent)
         setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_pConnectRetry->stop();
         m_nAttempt = 0;
+        m_bAttemptLost = false;
         sendHeld();
     });
 }
@@ -49,17 +59,34 @@ void CTcpClient::connectSignals()
 
 void CTcpClient::reconnect()
 {
-    // An attempt still within its time is left to run: the watchdog's
-    // reconnects would cut a slow handshake short.
-    if (m_pConnectRetry->isActive()
-        && (state() == QAbstractSocket::ConnectingState || state() == QAbstractSocket::HostLookupState))
+    // An attempt still within its time, or lost and due to be made anew, is
+    // left to run: the watchdog's reconnects would cut a slow handshake short.
+    if (attemptLive())
         return;
-    // What the given-up link held goes with it, as a command written while
-    // not connected does.
-    m_held.clear();
+    // What the given-up link held goes with it, and is told.
+    if (!m_held.isEmpty() || (state() == QAbstractSocket::ConnectedState && bytesToWrite() > 0))
+        dropUnsent();
     m_nAttempt = 0;
     connectNow();
     startAttemptClock();
+}
+
+bool CTcpClient::attemptLive() const
+{
+    if (!m_pConnectRetry->isActive())
+        return false;
+    const SocketState now = state();
+    return now == QAbstractSocket::ConnectingState || now == QAbstractSocket::HostLookupState
+        || (now == QAbstractSocket::UnconnectedState && m_bAttemptLost);
+}
+
+void CTcpClient::stopConnecting()
+{
+    m_pConnectRetry->stop();
+    m_bAttemptLost = false;
+    m_held.clear();
+    m_pHeldDeadline->stop();
+    abort();
 }
 
 void CTcpClient::startAttemptClock()
@@ -76,18 +103,23 @@ int CTcpClient::connectLifetimeMs() const
 
 void CTcpClient::connectNow()
 {
+    m_bAttemptLost = false;
     abort();
     connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
 void CTcpClient::renewConnectAttempt()
 {
-    if (state() == QAbstractSocket::ConnectingState) {
+    const SocketState now = state();
+    // Not begun yet, or holding what a slow device may be about to take:
+    // its time starts again.
+    if (now == QAbstractSocket::HostLookupState || (now == QAbstractSocket::ConnectingState && !m_held.isEmpty())) {
+        startAttemptClock();
+        return;
+    }
+    if (now == QAbstractSocket::ConnectingState || (now == QAbstractSocket::UnconnectedState && m_bAttemptLost)) {
         ++m_nAttempt;
         connectNow();
-        startAttemptClock();
-    } else if (state() == QAbstractSocket::HostLookupState) {
-        // The attempt has not begun: its time starts again.
         startAttemptClock();
     }
 }
@@ -95,32 +127,59 @@ void CTcpClient::renewConnectAttempt()
 qint64 CTcpClient::writeData(const char* data, qint64 len)
 {
     const SocketState now = state();
-    if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState)
+    if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState
+        && !(now == QAbstractSocket::UnconnectedState && m_bAttemptLost))
         return QTcpSocket::writeData(data, len);
-    dropStaleHeld();
     if (!fitsUnsent(m_held.size(), len)) {
-        qDebug() << "tcpclient: still connecting, command refused:" << deviceName();
+        qDebug() << "tcpclient: still connecting, more held than a link holds:" << deviceName();
+        dropUnsent();
         return -1;
     }
-    if (m_held.isEmpty())
+    if (m_held.isEmpty()) {
         m_heldSince.start();
+        m_pHeldDeadline->start(m_pTimer->interval());
+    }
     m_held.append(data, int(len));
     return len;
 }
 
-void CTcpClient::dropStaleHeld()
+void CTcpClient::heldTooLong()
 {
-    if (m_held.isEmpty() || !m_heldSince.hasExpired(m_pTimer->interval()))
+    if (m_held.isEmpty())
         return;
     qDebug() << "tcpclient: what was written while connecting waited too long and is dropped:" << deviceName();
+    dropUnsent();
+    if (state() == QAbstractSocket::ConnectingState) {
+        ++m_nAttempt;
+        connectNow();
+        startAttemptClock();
+    }
+}
+
+void CTcpClient::discardUnsent()
+{
+    m_pHeldDeadline->stop();
+    if (m_held.isEmpty())
+        return;
     m_held.clear();
+    emit si_unsentDropped();
+}
+
+bool CTcpClient::isListed() const
+{
+    return g_tcpClientMgr && g_tcpClientMgr->m_clients.contains(const_cast<CTcpClient*>(this));
 }
 
 void CTcpClient::sendHeld()
 {
-    dropStaleHeld();
     if (m_held.isEmpty())
         return;
+    // A deadline already passed (its timer not yet run): all of it goes.
+    if (m_heldSince.hasExpired(m_pTimer->interval())) {
+        heldTooLong();
+        return;
+    }
+    m_pHeldDeadline->stop();
     const QByteArray held = m_held;
     m_held.clear();
     write(held);

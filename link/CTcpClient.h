@@ -32,16 +32,26 @@ public:
     // system's growing waits between its own tries); each one after lives
     // longer, so that a device whose handshake is slow is reached too. The
     // last one is kept for every further attempt; back to the first once
-    // connected. Tests may shorten them.
+    // connected. An attempt that holds a write is not made anew: it runs
+    // until what it holds has waited as long as it may, since a slow
+    // device's answer to it may be on its way. An attempt that was lost (the
+    // connection refused, no socket made) is made anew when its time is up,
+    // whatever it holds. Tests may shorten them.
     QVector<int> m_connectLifetimesMs = {1000, 2000, 4000, 8000, 10000};
     // The lifetime of the attempt being made, or of the next one.
     int connectLifetimeMs() const;
+    // An attempt is being made, or was lost and is due to be made anew.
+    bool attemptLive() const;
+    // Ends the attempts and lets go of what waits for them, without a word:
+    // a connection dialog's Test, which asks anew.
+    void stopConnecting();
 
     // What was written while the link was being made waits here, not in the
     // socket, until the connection stands: a renewed attempt does not lose
     // it and nothing is written to a socket still connecting. It waits at
     // most one watchdog interval (counted from its first byte) and holds at
-    // most kWriteBufferBytes; a write beyond that is refused.
+    // most kWriteBufferBytes; then all of it goes unsent together
+    // (dropUnsent), and so does what a link given up by reconnect() held.
     qint64 heldBytes() const { return m_held.size(); }
 
     QString m_strHost;
@@ -49,6 +59,8 @@ public:
 
 protected:
     void resumeReceiving() override { sl_recvMessage(); }
+    void discardUnsent() override;
+    bool isListed() const override;
     qint64 writeData(const char* data, qint64 len) override;
 
 private:
@@ -56,16 +68,21 @@ private:
     void renewConnectAttempt();
     void startAttemptClock();
     void sendHeld();
-    // What was held longer than a watchdog interval is dropped.
-    void dropStaleHeld();
+    // What was held has waited as long as it may: it goes, and the attempt
+    // that held it is made anew.
+    void heldTooLong();
 
     QTimer* m_pConnectRetry = nullptr;
+    QTimer* m_pHeldDeadline = nullptr;
     int m_nAttempt = 0;
+    bool m_bAttemptLost = false;
     QByteArray m_held;
     QElapsedTimer m_heldSince;
 
 signals:
     void si_sendGetConnectState();
+    // What was held for the connection went unsent (dropUnsent).
+    void si_unsentDropped();
 
 public slots:
     void sl_recvMessage();

@@ -53,14 +53,14 @@ qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
 {
     if (len <= 0)
         return 0;
-    switch (client->state()) {
-    case QAbstractSocket::ConnectedState:
-        break;
-    case QAbstractSocket::HostLookupState:
-    case QAbstractSocket::ConnectingState:
+    if (client->refusesCommands()) {
+        qDebug() << "tcpclient: what went before was dropped unsent, command dropped too:" << client->deviceName();
+        return 0;
+    }
+    if (client->state() != QAbstractSocket::ConnectedState) {
         // The client holds it until the connection stands.
-        return client->write(data, len);
-    default:
+        if (client->attemptLive())
+            return client->write(data, len);
         qDebug() << "tcpclient: not connected, command dropped:" << client->deviceName();
         return 0;
     }

@@ -179,11 +179,16 @@ void CDlgNetControlSet::sl_autoCheck()
         m_pProbeClient = CLinkClientFactory::makeTcpClient();
         m_pProbeClient->setReadBufferSize(5000);
         connect(m_pProbeClient.data(), &QIODevice::readyRead, this, &CDlgNetControlSet::sl_recvMessage);
+        // The probe time runs once the probe has gone out; a link that lets
+        // it go unsent ends the test.
+        connect(m_pProbeClient.data(), &QAbstractSocket::connected, m_pModelProbe.get(), &CModelProbe::linkStands);
+        connect(m_pProbeClient.data(), &CTcpClient::si_unsentDropped, m_pModelProbe.get(), &CModelProbe::linkGaveUp);
     }
     m_nPort = sl_getPort();
     m_strIp = m_pIpEdit->text();
 
-    m_pProbeClient->abort();
+    // An earlier test's attempts and probe end here: this one asks anew.
+    m_pProbeClient->stopConnecting();
     const QString host = hostOf(m_strIp);
     // An incomplete address or port 0 connects nowhere (and looks nothing
     // up); an earlier test's probe time ends with its connection.
@@ -196,7 +201,7 @@ void CDlgNetControlSet::sl_autoCheck()
     m_pProbeClient->reconnect();
     // The client holds the probe until the connection stands.
     m_pProbeClient->write(kProbe, kProbeLen);
-    m_pModelProbe->started(m_nProbeTimeoutMs);
+    m_pModelProbe->started(m_nProbeTimeoutMs, m_pProbeClient->state() == QAbstractSocket::ConnectedState);
 }
 
 void CDlgNetControlSet::sl_recvMessage()
@@ -261,6 +266,7 @@ void CDlgNetControlSet::sl_sure()
     m_pProbeClient = nullptr;
     if (client) {
         disconnect(client, &QIODevice::readyRead, this, &CDlgNetControlSet::sl_recvMessage);
+        disconnect(client, nullptr, m_pModelProbe.get(), nullptr);
         // A refused client is deleted by the manager: it is not touched again.
         const QString host = client->m_strHost;
         const int port = client->m_nPort;

@@ -19,15 +19,39 @@ CModelProbe::CModelProbe(QWidget* dialog, CReceiveRing& ring, QString& probedMod
     QObject::connect(&m_timer, &QTimer::timeout, [this] { timedOut(); });
 }
 
-void CModelProbe::started(int timeoutMs)
+void CModelProbe::started(int timeoutMs, bool linkStands)
 {
     m_bRefusedThisProbe = false;
+    m_bGaveUp = false;
     m_nTimeoutMs = timeoutMs;
-    m_timer.start(timeoutMs);
+    m_since.start();
+    m_timer.stop();
+    m_bWaitingForLink = !linkStands;
+    if (linkStands)
+        m_timer.start(timeoutMs);
+}
+
+void CModelProbe::linkStands()
+{
+    if (!m_bWaitingForLink)
+        return;
+    m_bWaitingForLink = false;
+    m_timer.start(m_nTimeoutMs);
+}
+
+void CModelProbe::linkGaveUp()
+{
+    if (!m_bWaitingForLink && !m_timer.isActive())
+        return;
+    m_bWaitingForLink = false;
+    m_bGaveUp = true;
+    // Said once the link has finished what it was doing.
+    m_timer.start(0);
 }
 
 void CModelProbe::stop()
 {
+    m_bWaitingForLink = false;
     m_timer.stop();
 }
 
@@ -82,9 +106,10 @@ void CModelProbe::timedOut()
     const QString where = m_where();
     if (where.isEmpty())
         return;
+    // The probe time, or all the test waited when its link never stood.
+    const double seconds = (m_bGaveUp ? m_since.elapsed() : m_nTimeoutMs) / 1000.0;
     CModalAsker::warning(m_pDialog, uiText(QStringLiteral("/connect_test")),
-                        uiText(QStringLiteral("/msg_no_model_reply"))
-                            .arg(where, QString::number(m_nTimeoutMs / 1000.0, 'g', 3)));
+                        uiText(QStringLiteral("/msg_no_model_reply")).arg(where, QString::number(seconds, 'g', 3)));
 }
 
 bool CModelProbe::acceptAtOk(const QString& modelText, const QString& projectName)

@@ -3,6 +3,7 @@
 
 #include "link/CDeviceModels.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,13 @@ public:
     CModelProbe(QWidget* dialog, CReceiveRing& ring, QString& probedModel, EDeviceType& deviceType,
                 std::function<QString()> where);
 
-    // A test wrote the probe: refusals count anew and the probe time runs.
-    void started(int timeoutMs);
+    // A test wrote the probe: refusals count anew and the probe time runs,
+    // from now, or, on a link that does not stand yet, from linkStands().
+    void started(int timeoutMs, bool linkStands = true);
+    // The test's link stands: the probe, held until now, has gone out.
+    void linkStands();
+    // The test's link let go of the probe unsent: nothing can answer it.
+    void linkGaveUp();
     // No more waiting for a model.
     void stop();
     // One parse pass with the dialog's six checks.
@@ -71,6 +77,11 @@ private:
     std::function<QString()> m_where;
     QTimer m_timer;
     int m_nTimeoutMs = 0;
+    // The probe waits for its link to stand.
+    bool m_bWaitingForLink = false;
+    // Since the test: what the operator waited when the link gave up.
+    QElapsedTimer m_since;
+    bool m_bGaveUp = false;
     // One refusal per test, however often the device repeats the name.
     bool m_bRefusedThisProbe = false;
 };

@@ -14,7 +14,24 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/pkt_sched.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "CDeviceSimulator.h"
 #include "CoreSupport.h"
@@ -106,6 +123,162 @@ inline QByteArray receivedBeforeMarker(CDeviceSimulator& sim)
 {
     return sendMarker(sim) ? sim.received() : QByteArrayLiteral("<the marker did not arrive>");
 }
+
+// A network namespace of the test's own whose loopback is slow, entered by
+// the calling thread (the sockets it makes live there) while it lives: the
+// loopback passes 1000 bytes a second (a token bucket), and a thread keeps
+// about queuedBytes of datagrams queued before every packet, so each packet
+// waits about queuedBytes / 1000 s and a handshake twice that. The
+// namespace's MTU is an Ethernet one, so that no packet is larger than the
+// bucket. made says whether the namespace could be made and entered, why
+// what kept it.
+struct DelayedLoopback
+{
+    QString name = QStringLiteral("velmora-tst-%1").arg(QCoreApplication::applicationPid());
+    int home = -1;
+    int ns = -1;
+    bool made = false;
+    bool entered = false;
+    bool slowed = false;
+    QString why;
+    std::atomic<bool> stopping{false};
+    std::thread filler;
+
+    static bool run(const QStringList& args, QString* why)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("ip"), args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *why = QStringLiteral("ip %1: %2").arg(args.join(' '), QString::fromLocal8Bit(p.readAll()).trimmed());
+            return false;
+        }
+        return true;
+    }
+    explicit DelayedLoopback(int queuedBytes)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()) {
+            why = QStringLiteral("ip is not installed");
+            return;
+        }
+        if (!run({"netns", "add", name}, &why))
+            return;
+        made = true;
+        home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        ns = ::open(qPrintable(QStringLiteral("/var/run/netns/") + name), O_RDONLY | O_CLOEXEC);
+        entered = home >= 0 && ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
+        if (!entered) {
+            why = QStringLiteral("cannot enter the namespace: %1").arg(qt_error_string(errno));
+            return;
+        }
+        slowed = run({"netns", "exec", name, "ip", "link", "set", "lo", "mtu", "1500", "up"}, &why)
+            && run({"netns", "exec", name, "tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "1000bps",
+                    "burst", "1600", "latency", "30s"},
+                   &why);
+        if (!slowed)
+            return;
+        filler = std::thread([this, queuedBytes] { keepQueued(queuedBytes); });
+        // The queue stands before anything else is sent.
+        for (int i = 0; i < 200 && backlogNow() < queuedBytes / 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~DelayedLoopback()
+    {
+        stopping = true;
+        if (filler.joinable())
+            filler.join();
+        if (entered)
+            ::setns(home, CLONE_NEWNET);
+        if (home >= 0)
+            ::close(home);
+        if (ns >= 0)
+            ::close(ns);
+        QString ignored;
+        if (made)
+            run({"netns", "del", name}, &ignored);
+    }
+    DelayedLoopback(const DelayedLoopback&) = delete;
+    DelayedLoopback& operator=(const DelayedLoopback&) = delete;
+
+    // The bytes queued on the namespace's loopback now (-1 when they cannot
+    // be read), from the root queue's statistics; called in the namespace.
+    static long backlogNow()
+    {
+        const int nl = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (nl < 0)
+            return -1;
+        struct
+        {
+            nlmsghdr header;
+            tcmsg message;
+        } request = {};
+        request.header.nlmsg_len = sizeof request;
+        request.header.nlmsg_type = RTM_GETQDISC;
+        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.message.tcm_family = AF_UNSPEC;
+        long backlog = -1;
+        if (::send(nl, &request, sizeof request, 0) == ssize_t(sizeof request)) {
+            alignas(nlmsghdr) char buffer[16384];
+            bool done = false;
+            while (!done) {
+                int len = int(::recv(nl, buffer, sizeof buffer, 0));
+                if (len <= 0)
+                    break;
+                for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
+                    if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                        done = true;
+                        break;
+                    }
+                    auto* message = static_cast<tcmsg*>(NLMSG_DATA(h));
+                    if (h->nlmsg_type != RTM_NEWQDISC || message->tcm_parent != TC_H_ROOT)
+                        continue;
+                    int left = int(h->nlmsg_len - NLMSG_LENGTH(sizeof *message));
+                    for (auto* a = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(message) + NLMSG_ALIGN(sizeof *message));
+                         RTA_OK(a, left); a = RTA_NEXT(a, left))
+                        if (a->rta_type == TCA_STATS && RTA_PAYLOAD(a) >= sizeof(tc_stats)) {
+                            tc_stats stats;  // not aligned for itself in the message
+                            std::memcpy(&stats, RTA_DATA(a), sizeof stats);
+                            backlog = long(stats.backlog);
+                        }
+                }
+            }
+        }
+        ::close(nl);
+        return backlog;
+    }
+
+    // Tops the queue up to queuedBytes with small datagrams to a socket of
+    // its own, until the namespace goes.
+    void keepQueued(int queuedBytes)
+    {
+        ::setns(ns, CLONE_NEWNET);
+        const int sink = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int source = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t addrLen = sizeof addr;
+        if (sink >= 0 && source >= 0 && ::bind(sink, reinterpret_cast<sockaddr*>(&addr), addrLen) == 0
+            && ::getsockname(sink, reinterpret_cast<sockaddr*>(&addr), &addrLen) == 0) {
+            // 60 bytes, 102 with their headers on the loopback.
+            const char datagram[60] = {};
+            const long wire = 102;
+            while (!stopping) {
+                long queued = backlogNow();
+                if (queued < 0)
+                    break;
+                for (; queued < queuedBytes; queued += wire)
+                    ::sendto(source, datagram, sizeof datagram, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr),
+                             addrLen);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (sink >= 0)
+            ::close(sink);
+        if (source >= 0)
+            ::close(source);
+    }
+};
 
 // One command as a link manager handed it to a client.
 struct SentCommand

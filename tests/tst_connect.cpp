@@ -4,6 +4,7 @@
 #include "CDeviceSimulator.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
+#include "link/CLinkClientFactory.h"
 #include "link/CLinkEvents.h"
 #include "link/CLinks.h"
 #include "project/CModalSeam.h"
@@ -15,6 +16,7 @@
 #include "project/globals.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -209,6 +212,7 @@ private slots:
 
     void cleanup()
     {
+        CLinkClientFactory::setMakers(nullptr, nullptr);
         resetLinks();
         CModalSeam::setHandler(nullptr);
         CSerialPortLister::setCurrent(nullptr);
@@ -343,8 +347,10 @@ private slots:
         QTest::newRow("serial, model recognised") << "answering" << true;
     }
 
-    // Nothing known arrives within the probe time: the dialog says so, once,
-    // naming where it asked.
+    // Nothing known arrives within the probe time (counted from the link
+    // standing), or the link lets the probe go unsent (nobody listening: as
+    // long as a write may wait, one watchdog interval, shortened here): the
+    // dialog says so, once, naming where it asked.
     void noKnownModelInTheProbeTime()
     {
         QFETCH(QString, device);
@@ -364,8 +370,16 @@ private slots:
         } else {
             QVERIFY(sim.listenTcp());
             const quint16 port = sim.tcpPort();
-            if (device == "refusing")
+            if (device == "refusing") {
                 sim.stopListening();
+                CLinkClientFactory::setMakers(
+                    [] {
+                        auto* client = new CTcpClient;
+                        client->m_pTimer->setInterval(300);
+                        return client;
+                    },
+                    nullptr);
+            }
             net = netDialog(port);
             QVERIFY(net);
             net->m_nProbeTimeoutMs = 200;
@@ -421,6 +435,64 @@ private slots:
         QVERIFY(!client);
         QVERIFY(!g_tcpClientMgr->m_bAddOk);
         QVERIFY(g_tcpClientMgr->m_clients.isEmpty());
+    }
+
+    void slowDeviceAtTest_data()
+    {
+        QTest::addColumn<bool>("slowLoopback");
+        QTest::newRow("a handshake of about 1.5 s") << true;
+        QTest::newRow("a device that listens 1.3 s late") << false;
+    }
+
+    // One Test against a device that is slow to take the connection: the
+    // attempt that holds the model query is not cut short, one that was
+    // refused is made anew, and the probe time runs from the connection
+    // standing: the model is recognised and no box comes.
+    void slowDeviceAtTest()
+    {
+        QFETCH(bool, slowLoopback);
+        std::unique_ptr<DelayedLoopback> slow;
+        if (slowLoopback) {
+            slow = std::make_unique<DelayedLoopback>(700);
+            if (!slow->entered)
+                QSKIP(qPrintable(QStringLiteral("no network namespace here: %1").arg(slow->why)));
+            QVERIFY2(slow->slowed, qPrintable(slow->why));
+        }
+        CDeviceSimulator sim("KORVA-NEX3232");
+        QVERIFY(sim.listenTcp());
+        const quint16 port = sim.tcpPort();
+        if (!slowLoopback) {
+            sim.stopListening();
+            QTimer::singleShot(1300, &sim, [&sim, port] { sim.listenTcp(port); });
+        }
+        auto dlg = netDialog(port);
+        QVERIFY(dlg);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(dlg->m_pTestButton, Qt::LeftButton);
+        QVERIFY(dlg->m_pProbeClient);
+        qint64 stood = -1;
+        int attempts = 0;
+        QObject watching;
+        QObject::connect(dlg->m_pProbeClient.data(), &QAbstractSocket::stateChanged, &watching,
+                         [&](QAbstractSocket::SocketState s) {
+                             attempts += s == QAbstractSocket::ConnectingState;
+                             if (s == QAbstractSocket::ConnectedState)
+                                 stood = clock.elapsed();
+                         });
+        QVERIFY(QTest::qWaitFor([&] { return !dlg->m_strProbedModel.isEmpty() || !m_modal.requests.isEmpty(); },
+                                30000));
+        qInfo("connected after %lld ms (%d attempts made anew), model after %lld ms", stood, attempts,
+              clock.elapsed());
+        QVERIFY2(m_modal.requests.isEmpty(), qPrintable(m_modal.requests.value(0).text));
+        QCOMPARE(dlg->m_strProbedModel, sim.model());
+        QVERIFY(dlg->m_pOkButton->isEnabled());
+        // The held query went with the one attempt that stood.
+        if (slowLoopback)
+            QCOMPARE(attempts, 0);
+        QCOMPARE(sim.received().count("/*Type;"), 1);
     }
 
     void refusedConnection()

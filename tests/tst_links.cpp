@@ -16,9 +16,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <functional>
@@ -26,7 +24,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -175,63 +172,6 @@ struct AtOpenFileLimit
             return false;
         ::close(fd);
         return true;
-    }
-};
-
-// A network namespace of the test's own whose loopback delays every packet
-// by delayMs, entered by the calling thread (its sockets live there) while
-// it lives. why says what kept it from being made.
-struct DelayedLoopback
-{
-    QString name = QStringLiteral("velmora-tst-%1").arg(QCoreApplication::applicationPid());
-    int home = -1;
-    bool made = false;
-    bool entered = false;
-    QString why;
-
-    static bool run(const QStringList& args, QString* why)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("ip"), args);
-        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            *why = QStringLiteral("ip %1: %2").arg(args.join(' '), QString::fromLocal8Bit(p.readAll()).trimmed());
-            return false;
-        }
-        return true;
-    }
-    explicit DelayedLoopback(int delayMs)
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("tc")).isEmpty()) {
-            why = QStringLiteral("ip or tc is not installed");
-            return;
-        }
-        if (!run({"netns", "add", name}, &why))
-            return;
-        made = true;
-        if (!run({"netns", "exec", name, "ip", "link", "set", "lo", "up"}, &why)
-            || !run({"netns", "exec", name, "tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay",
-                     QStringLiteral("%1ms").arg(delayMs)},
-                    &why))
-            return;
-        home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int ns = ::open(qPrintable(QStringLiteral("/var/run/netns/") + name), O_RDONLY | O_CLOEXEC);
-        entered = home >= 0 && ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
-        if (!entered)
-            why = QStringLiteral("cannot enter the namespace: %1").arg(qt_error_string(errno));
-        if (ns >= 0)
-            ::close(ns);
-    }
-    ~DelayedLoopback()
-    {
-        if (entered)
-            ::setns(home, CLONE_NEWNET);
-        if (home >= 0)
-            ::close(home);
-        QString ignored;
-        if (made)
-            run({"netns", "del", name}, &ignored);
     }
 };
 
@@ -930,36 +870,34 @@ private slots:
     }
 
     // Routings every 250 ms to a device whose handshake waits (its accept
-    // queue is full): no routing ends the connection attempt, each is held
-    // and goes out, in order and before the heartbeat, once the device takes
-    // the connection; the link is then up within about a second, not at the
-    // system's next try some seconds on.
+    // queue is full): no routing ends the connection attempt, and the
+    // attempt that holds them is not made anew (its answer may be on its
+    // way); each is held and goes out, in order and before the heartbeat,
+    // once the device takes the connection.
     void routingWhileConnecting()
     {
         FullBacklog backlog;
         QVERIFY(backlog.ok());
         CDeviceSimulator sim("KORVA-NEX3232");
-        CTcpClient* client = idleClientOf(backlog.port);
+        CTcpClient* client = idleClientOf(backlog.port, {100});
         QVERIFY(client);
+        int attempts = 0;
+        QObject watching;
+        QObject::connect(client, &QAbstractSocket::stateChanged, &watching,
+                         [&](QAbstractSocket::SocketState s) { attempts += s == QAbstractSocket::ConnectingState; });
         client->reconnect();
         QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
-        // Past the system's own quick tries: the waits between its tries
-        // grow, the next one would come seconds after the device is back.
-        QElapsedTimer clock;
-        clock.start();
-        int routings = 0;
-        while (clock.elapsed() < 7300) {
+        const int routings = 8;
+        for (int i = 0; i < routings; ++i) {
             g_tcpClientMgr->sendSwitchVideo(5, {1, 2});
-            ++routings;
-            QTest::qWait(250);
+            QTest::qWait(250);  // many of the attempt's times
             QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
         }
+        QCOMPARE(attempts, 1);
         QVERIFY(sim.adoptListener(backlog.handOver()));
-        QElapsedTimer back;
-        back.start();
-        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
-        qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
-        QVERIFY(back.elapsed() < 3000);
+        // The system's next try of the same attempt gets through.
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 20000));
+        QCOMPARE(attempts, 1);
         QCOMPARE(receivedBeforeMarker(sim), QByteArray("5V1,2.").repeated(routings) + kHeartbeat);
     }
 
@@ -1013,10 +951,10 @@ private slots:
     }
 
     // What is written while the link is being made, on every way a write
-    // takes, goes out once the connection stands, before the heartbeat,
-    // though the attempt it was written in was made anew meanwhile; nothing
-    // is written to the socket while it connects; a link given up takes
-    // what it held with it.
+    // takes, goes out once the connection stands, before the heartbeat; the
+    // attempt that holds it is not made anew however short its time; nothing
+    // is written to the socket while it connects; a second Test lets go of
+    // what the first held and asks once.
     void writtenWhileConnecting_data()
     {
         QTest::addColumn<int>("way");
@@ -1045,17 +983,17 @@ private slots:
             g_tcpClientMgr->sendQueryType();
         else if (way == 3) {
             client->write(query);
-            client->abort();
+            client->stopConnecting();
             client->reconnect();
             client->write(query);
         } else
             client->sl_sendMessage(reinterpret_cast<const unsigned char*>(query.constData()), uint(query.size()));
         QCOMPARE(client->heldBytes(), qint64(query.size()));
         const int before = attempts.count();
-        QTest::qWait(350);  // a few attempts made anew
-        QVERIFY(attempts.count() > before + 4);
+        QTest::qWait(350);  // a few of the attempt's times
+        QCOMPARE(attempts.count(), before);
         QVERIFY(sim.adoptListener(backlog.handOver()));
-        QVERIFY(sim.waitForReceived(query.size() + kHeartbeat.size(), 5000));
+        QVERIFY(sim.waitForReceived(query.size() + kHeartbeat.size(), 20000));
         QCOMPARE(sim.received(), query + kHeartbeat);
         QCOMPARE(client->heldBytes(), qint64(0));
         QVERIFY2(warnings.seen.isEmpty(), qPrintable(warnings.seen.join('\n')));
@@ -1066,10 +1004,11 @@ private slots:
     // again after its connection dropped.
     void slowHandshakeAfterADrop()
     {
-        DelayedLoopback slow(600);  // 1.2 s for the handshake
+        DelayedLoopback slow(700);  // about 1.5 s for the handshake
         if (!slow.entered)
-            QSKIP(qPrintable(QStringLiteral("no delayed loopback here (%1); the attempt times are checked by "
+            QSKIP(qPrintable(QStringLiteral("no network namespace here (%1); the attempt times are checked by "
                                             "connectAttemptsLiveLonger").arg(slow.why)));
+        QVERIFY2(slow.slowed, qPrintable(slow.why));
         CDeviceSimulator sim("KORVA-NEX3232");
         QVERIFY(sim.listenTcp());
         CTcpClient* client = connectTcp(sim);
@@ -1104,6 +1043,10 @@ private slots:
         const QString secondName = QStringLiteral("127.0.0.1:%1").arg(second.tcpPort());
         for (CTcpClient* client : clients)
             client->m_pTimer->setInterval(3600 * 1000);  // tries are made by hand
+        // The second device goes away: its lost attempts are made anew, and
+        // none is answered.
+        second.stopListening();
+        QTRY_COMPARE_WITH_TIMEOUT(clients[1]->state(), QAbstractSocket::UnconnectedState, 5000);
         Answers answers;
         const auto tryWithoutDescriptors = [&](const QList<CTcpClient*>& which) {
             NoFileDescriptors none;
@@ -1125,7 +1068,7 @@ private slots:
         const QString text = answers.asked[0].text;
         QVERIFY2(text.contains(firstName) && text.contains(secondName), qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("too many open files")), 2);
-        // The first device answers again; the second is still failing.
+        // The first device answers again; the second has not since.
         clients[0]->m_bReplySeen = false;
         clients[0]->reconnect();
         QVERIFY(QTest::qWaitFor([&] { return clients[0]->m_bReplySeen; }, 5000));
