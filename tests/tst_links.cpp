@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -336,6 +337,9 @@ const QList<SendCase>& sendCases()
     };
     return cases;
 }
+
+// The ways a link lets commands go unsent.
+enum EDropWay { HeldTooLong, GivenUp, HeldBound, SocketBound, SerialBound, SerialGivenUp };
 
 } // namespace
 
@@ -899,6 +903,158 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 20000));
         QCOMPARE(attempts, 1);
         QCOMPARE(receivedBeforeMarker(sim), QByteArray("5V1,2.").repeated(routings) + kHeartbeat);
+    }
+
+    void unsentGoesTogether_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("tcp, held too long while connecting") << int(HeldTooLong);
+        QTest::newRow("tcp, a link given up by reconnect()") << int(GivenUp);
+        QTest::newRow("tcp, the unsent bound while connecting") << int(HeldBound);
+        QTest::newRow("tcp, the unsent bound of the socket") << int(SocketBound);
+        QTest::newRow("serial, the unsent bound of the port") << int(SerialBound);
+        QTest::newRow("serial, a port given up by reconnect()") << int(SerialGivenUp);
+    }
+
+    // Every way a link lets commands go unsent: what it holds goes
+    // together, with the rest of the sequence being written (routings of
+    // video, in one turn or in several), so no part of it goes out after a
+    // part that did not: the device gets none of what the link held, only
+    // what its transport had taken before it stopped reading. The operator
+    // is told once, naming the device. The next sequence (routings of
+    // audio) goes out whole once the link is back.
+    void unsentGoesTogether()
+    {
+        QFETCH(int, way);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        const bool serial = way == SerialBound || way == SerialGivenUp;
+        const bool connecting = way == HeldTooLong || way == GivenUp || way == HeldBound;
+        const QList<int> outputs = range(1, 288);
+        // Each routing names all outputs: about 1 KB, told apart by its letter.
+        const auto video = [&](int count) {
+            for (int i = 1; i <= count; ++i)
+                serial ? g_serialClientMgr->sendSwitchVideo(i % 288 + 1, outputs)
+                       : g_tcpClientMgr->sendSwitchVideo(i % 288 + 1, outputs);
+        };
+        const auto audio = [&](int count) {
+            for (int i = 1; i <= count; ++i)
+                serial ? g_serialClientMgr->sendSwitchAudio(i % 288 + 1, outputs)
+                       : g_tcpClientMgr->sendSwitchAudio(i % 288 + 1, outputs);
+        };
+        // Enough for the unsent bound whatever the transport takes itself.
+        const int beyondTheBound = way == SocketBound ? 8000 : 2 * int(CLinkClient::kWriteBufferBytes / 1000);
+
+        Answers answers;
+        std::unique_ptr<FullBacklog> backlog;
+        CLinkClient* client = nullptr;
+        CTcpClient* tcp = nullptr;
+        QString device;
+        int sent = 0;
+        if (connecting) {
+            backlog = std::make_unique<FullBacklog>();
+            QVERIFY(backlog->ok());
+            tcp = idleClientOf(backlog->port, {100});
+            QVERIFY(tcp);
+            client = tcp;
+            device = QStringLiteral("127.0.0.1:%1").arg(backlog->port);
+            tcp->reconnect();
+            QCOMPARE(tcp->state(), QAbstractSocket::ConnectingState);
+        } else if (serial) {
+            client = openSerial(sim);
+            QVERIFY(linkUp(sim, client));
+            device = sim.ptyPath();
+        } else {
+            QVERIFY(sim.listenTcp());
+            client = tcp = connectTcp(sim);
+            QVERIFY(linkUp(sim, client));
+            device = QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort());
+        }
+        client->m_pTimer->setInterval(3600 * 1000);  // no watchdog tick meanwhile
+
+        switch (way) {
+        case HeldTooLong:
+            // Written in two turns; the first waits as long as it may, and
+            // the younger one goes with it.
+            client->m_pTimer->setInterval(300);
+            client->m_pTimer->stop();
+            video(3);
+            QTest::qWait(100);
+            video(3);
+            sent = 6;
+            QTRY_COMPARE_WITH_TIMEOUT(tcp->heldBytes(), qint64(0), 5000);
+            client->m_pTimer->setInterval(3600 * 1000);  // what follows may wait
+            break;
+        case GivenUp:
+            video(5);
+            sent = 5;
+            tcp->abort();  // the link is ended, as a caller may
+            tcp->reconnect();
+            break;
+        case HeldBound:
+        case SocketBound:
+        case SerialBound:
+            if (!connecting)
+                sim.setStopReading(true);
+            video(beyondTheBound);
+            sent = beyondTheBound;
+            break;
+        case SerialGivenUp:
+            sim.setStopReading(true);
+            // More than the line takes: the port holds the rest.
+            video(200);
+            sent = 200;
+            QVERIFY(g_serialPort->bytesToWrite() > 0);
+            client->reconnect();  // as the watchdog does at its sixth missed tick
+            break;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 5000);
+        QVERIFY2(answers.asked[0].text.contains(device), qPrintable(answers.asked[0].text));
+        QVERIFY(answers.asked[0].text.contains(QStringLiteral("stopped taking commands")));
+        if (tcp)
+            QCOMPARE(tcp->heldBytes(), qint64(0));
+
+        // The device takes the link again; the next sequence goes out whole.
+        if (connecting)
+            QVERIFY(sim.adoptListener(backlog->handOver()));
+        sim.setStopReading(false);
+        audio(3);
+        RecordingSink reports(false);
+        client->setReplyHook(&reports);
+        if (serial) {
+            QVERIFY(sendMarker(sim));
+            static_cast<CSerialClient*>(client)->sl_timerOut();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 20000);
+        // Asked for its status: the wall learns what the device kept.
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.events.isEmpty(), 10000);
+        client->setReplyHook(nullptr);
+        QVERIFY(sendMarker(sim));
+        // The inputs of the routings of video the device got, in order: no
+        // more than what its transport had taken before it stopped (nothing
+        // where the link held all of it), and nothing after a gap. Each
+        // link's commands are whole, whatever came on another link meanwhile.
+        QList<int> inputs;
+        int audios = 0;
+        for (const QByteArray& command : sim.commands()) {
+            const int at = command.indexOf("V1,2,3,");
+            int from = at;
+            while (from > 0 && command.at(from - 1) >= '0' && command.at(from - 1) <= '9')
+                --from;
+            if (at >= 0)
+                inputs << command.mid(from, at - from).toInt();
+            audios += command.contains("A1,2,3,");
+        }
+        QList<int> prefix;
+        for (int i = 1; i <= inputs.size(); ++i)
+            prefix << i % 288 + 1;
+        QCOMPARE(inputs, prefix);
+        QVERIFY2(inputs.size() < sent, qPrintable(QStringLiteral("%1 of %2").arg(inputs.size()).arg(sent)));
+        if (connecting)
+            QCOMPARE(inputs.size(), 0);
+        QCOMPARE(audios, 3);
+        QCOMPARE(answers.warnings(), 1);
+        g_nPorts = 32;
     }
 
     // A device that never takes the connection: each attempt is made anew
