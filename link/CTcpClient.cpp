@@ -63,8 +63,10 @@ void CTcpClient::reconnect()
     // left to run: the watchdog's reconnects would cut a slow handshake short.
     if (attemptLive())
         return;
-    // What the given-up link held goes with it, and is told.
-    if (!m_held.isEmpty() || (state() == QAbstractSocket::ConnectedState && bytesToWrite() > 0))
+    // What the given-up link held goes with it, and is told (once, when a
+    // drop of this turn gives it up).
+    if (!refusesCommands()
+        && (!m_held.isEmpty() || (state() == QAbstractSocket::ConnectedState && bytesToWrite() > 0)))
         dropUnsent();
     m_nAttempt = 0;
     connectNow();
