@@ -370,6 +370,7 @@ private slots:
     {
         resetLinks();
         g_outPutMgr->m_nSwitchType = 1;
+        g_nPorts = 32;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -932,25 +933,25 @@ private slots:
         const bool connecting = way == HeldTooLong || way == GivenUp || way == HeldBound;
         const QList<int> outputs = range(1, 288);
         // Each routing names all outputs: about 1 KB, told apart by its letter.
+        int videos = 0;  // the inputs follow one another through the sequence
         const auto video = [&](int count) {
-            for (int i = 1; i <= count; ++i)
-                serial ? g_serialClientMgr->sendSwitchVideo(i % 288 + 1, outputs)
-                       : g_tcpClientMgr->sendSwitchVideo(i % 288 + 1, outputs);
+            for (int i = 1; i <= count; ++i) {
+                const int input = ++videos % 288 + 1;
+                serial ? g_serialClientMgr->sendSwitchVideo(input, outputs)
+                       : g_tcpClientMgr->sendSwitchVideo(input, outputs);
+            }
         };
         const auto audio = [&](int count) {
             for (int i = 1; i <= count; ++i)
                 serial ? g_serialClientMgr->sendSwitchAudio(i % 288 + 1, outputs)
                        : g_tcpClientMgr->sendSwitchAudio(i % 288 + 1, outputs);
         };
-        // Enough for the unsent bound whatever the transport takes itself.
-        const int beyondTheBound = way == SocketBound ? 8000 : 2 * int(CLinkClient::kWriteBufferBytes / 1000);
 
         Answers answers;
         std::unique_ptr<FullBacklog> backlog;
         CLinkClient* client = nullptr;
         CTcpClient* tcp = nullptr;
         QString device;
-        int sent = 0;
         if (connecting) {
             backlog = std::make_unique<FullBacklog>();
             QVERIFY(backlog->ok());
@@ -981,13 +982,11 @@ private slots:
             video(3);
             QTest::qWait(100);
             video(3);
-            sent = 6;
             QTRY_COMPARE_WITH_TIMEOUT(tcp->heldBytes(), qint64(0), 5000);
             client->m_pTimer->setInterval(3600 * 1000);  // what follows may wait
             break;
         case GivenUp:
             video(5);
-            sent = 5;
             tcp->abort();  // the link is ended, as a caller may
             tcp->reconnect();
             break;
@@ -996,14 +995,16 @@ private slots:
         case SerialBound:
             if (!connecting)
                 sim.setStopReading(true);
-            video(beyondTheBound);
-            sent = beyondTheBound;
+            // In one turn, past the bound whatever the transport takes
+            // itself, and some more after it.
+            while (!client->refusesCommands() && videos < 100000)
+                video(1);
+            video(10);
             break;
         case SerialGivenUp:
             sim.setStopReading(true);
             // More than the line takes: the port holds the rest.
             video(200);
-            sent = 200;
             QVERIFY(g_serialPort->bytesToWrite() > 0);
             client->reconnect();  // as the watchdog does at its sixth missed tick
             break;
@@ -1049,7 +1050,7 @@ private slots:
         for (int i = 1; i <= inputs.size(); ++i)
             prefix << i % 288 + 1;
         QCOMPARE(inputs, prefix);
-        QVERIFY2(inputs.size() < sent, qPrintable(QStringLiteral("%1 of %2").arg(inputs.size()).arg(sent)));
+        QVERIFY2(inputs.size() < videos, qPrintable(QStringLiteral("%1 of %2").arg(inputs.size()).arg(videos)));
         if (connecting)
             QCOMPARE(inputs.size(), 0);
         QCOMPARE(audios, 3);
