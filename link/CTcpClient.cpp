@@ -1,5 +1,6 @@
 #include "link/CTcpClient.h"
 
+#include "link/CDescriptorHeadroom.h"
 #include "link/CTcpClientMgr.h"
 #include "link/linkglobals.h"
 
@@ -77,6 +78,13 @@ int CTcpClient::connectLifetimeMs() const
 void CTcpClient::connectNow()
 {
     abort();
+    // The last descriptors are the windows': no socket without headroom,
+    // refused as the system would refuse it.
+    if (!CDescriptorHeadroom::allowsLink()) {
+        setSocketError(QAbstractSocket::SocketResourceError);
+        reportFault(CLinkEvents::OutOfResources);
+        return;
+    }
     connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 

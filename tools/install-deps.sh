@@ -2,8 +2,9 @@
 # Installs the Debian 12 packages the build needs, when they are missing.
 set -euo pipefail
 # fonts-wqy-microhei: the Chinese texts of the interface and of the button images.
+# xvfb: the tests whose windows need a real window system (tst_links).
 pkgs=(build-essential cmake pkg-config qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev
-      libbenchmark-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei fontconfig)
+      libbenchmark-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei fontconfig xvfb)
 if [ "${VELMORA_FUZZ:-0}" = 1 ]; then pkgs+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
