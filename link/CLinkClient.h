@@ -74,8 +74,8 @@ public:
     // Tells the operator of a fault of this link, once an episode: a device
     // that stopped reading until it takes commands again (its unsent bytes
     // drain, or it answers a command other than the heartbeat, which a
-    // device may answer without reading); no socket until a heartbeat is
-    // answered.
+    // device may answer without reading); no socket or port made (too few
+    // descriptors free) until a heartbeat is answered.
     void reportFault(CLinkEvents::EFault fault);
     // What the link's transport holds unsent now, after a write or when it
     // took some: once a backlog of at least kTakenBacklogBytes, held for

@@ -20,7 +20,7 @@ public:
     // What went wrong with a link, for the operator.
     enum EFault {
         StoppedReading = 1,  // the device took no more commands; the link was dropped
-        OutOfResources = 2,  // no socket could be made (too few file descriptors)
+        OutOfResources = 2,  // no socket or port was made (too few file descriptors free)
     };
 
     void announceChunk(const char* data, unsigned int len) { emit chunkReceived(QByteArray(data, int(len))); }

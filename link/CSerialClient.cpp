@@ -45,7 +45,7 @@ bool CSerialClient::openPort()
     } else
         g_serialPort->setPortName(m_strPortName);
     g_serialPort->setBaudRateValue(settings.baudRate);
-    g_serialPort->open(QIODevice::ReadWrite);
+    openSharedPort();
     if (g_serialPort->isOpen())
         sl_sendGetConnectState();
     else
@@ -86,9 +86,15 @@ void CSerialClient::reconnect()
             dropUnsent();
         if (g_serialPort->isOpen())
             g_serialPort->close();
-        g_serialPort->open(QIODevice::ReadWrite);
+        openSharedPort();
     }
     sl_sendGetConnectState();
+}
+
+void CSerialClient::openSharedPort()
+{
+    if (!g_serialPort->open(QIODevice::ReadWrite) && g_serialPort->lackedHeadroom())
+        reportFault(CLinkEvents::OutOfResources);
 }
 
 void CSerialClient::sl_sendGetConnectState()

@@ -45,6 +45,8 @@ protected:
 
 private:
     void portTookBytes();
+    // Opens g_serialPort; a refusal for want of descriptors is told.
+    void openSharedPort();
 
 signals:
     void si_sendGetConnectState();

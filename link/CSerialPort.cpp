@@ -1,5 +1,6 @@
 #include "link/CSerialPort.h"
 
+#include "link/CDescriptorHeadroom.h"
 #include "link/CLinkClient.h"
 
 #include <QDebug>
@@ -33,6 +34,11 @@ bool CSerialPort::open(OpenMode mode)
 {
     if (isOpen())
         return true;
+    m_bLackedHeadroom = !CDescriptorHeadroom::allowsLink();
+    if (m_bLackedHeadroom) {
+        qDebug() << "serial port" << portName() << "not opened: the last descriptors are the windows'";
+        return false;
+    }
     if (!QSerialPort::open(mode))
         return false;
     applySettings();

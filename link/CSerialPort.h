@@ -18,7 +18,8 @@ struct SerialPortSettings
 // The program's serial port: event driven, read and written on the GUI thread.
 // Line settings that a device refuses (a pseudo-terminal has no baud rate or
 // modem lines) do not keep the port from opening. Its read buffer holds
-// CLinkClient::kReadBufferBytes at most.
+// CLinkClient::kReadBufferBytes at most. It opens only while the windows
+// keep their descriptors (CDescriptorHeadroom).
 class CSerialPort : public QSerialPort
 {
     Q_OBJECT
@@ -37,11 +38,16 @@ public:
     // while the port has no reader (or its reader is gone) becomes it.
     bool isReader(QObject* client);
 
+    // Whether the last open was refused for want of descriptors
+    // (CDescriptorHeadroom): the port was not tried.
+    bool lackedHeadroom() const { return m_bLackedHeadroom; }
+
 private:
     void applySettings();
 
     SerialPortSettings m_settings;
     QPointer<QObject> m_pReader;
+    bool m_bLackedHeadroom = false;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "link/CTcpClient.h"
 
+#include "link/CDescriptorHeadroom.h"
 #include "link/CTcpClientMgr.h"
 #include "link/linkglobals.h"
 
@@ -107,6 +108,13 @@ void CTcpClient::connectNow()
 {
     m_bAttemptLost = false;
     abort();
+    // The last descriptors are the windows': no socket without headroom,
+    // refused as the system would refuse it.
+    if (!CDescriptorHeadroom::allowsLink()) {
+        setSocketError(QAbstractSocket::SocketResourceError);
+        reportFault(CLinkEvents::OutOfResources);
+        return;
+    }
     connectToHost(m_strHost, quint16(m_nPort), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 

@@ -1,7 +1,6 @@
 #include "project/CModalSeam.h"
 
 #include "viewbase/CDialogKeys.h"
-#include "project/CDescriptorReserve.h"
 #include "project/CModalAsker.h"
 #include "project/globals.h"
 
@@ -73,8 +72,6 @@ CModalSeam::Handler& CModalSeam::handler()
 
 void CModalSeam::install()
 {
-    // For the windows below when the program is at its open-file limit.
-    CDescriptorReserve::take();
     CModalAsker::setHandler(&answerModel);
 }
 
@@ -103,7 +100,6 @@ QMessageBox::StandardButton CModalSeam::message(Kind kind, QWidget* parent, cons
         return handler()(r).button;
     }
     // Built by hand so that every text shows as plain text.
-    const CDescriptorReserve::Lend lend;
     QMessageBox box(parent);
     switch (kind) {
     case Warning: box.setIcon(QMessageBox::Warning); break;
@@ -175,7 +171,6 @@ void CModalSeam::notice(Kind kind, QWidget* parent, const QString& title, const 
         handler()(r);
         return;
     }
-    const CDescriptorReserve::Lend lend;
     QMessageBox box(parent);
     switch (kind) {
     case Warning: box.setIcon(QMessageBox::Warning); break;
@@ -202,7 +197,6 @@ int CModalSeam::choice(QWidget* parent, const QString& title, const QString& inf
         r.choices = buttons;
         return handler()(r).choice;
     }
-    const CDescriptorReserve::Lend lend;
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
@@ -237,7 +231,6 @@ QString CModalSeam::getText(QWidget* parent, const QString& title, const QString
         return a.ok ? a.text : QString();
     }
     // Built by hand so that the label shows as plain text.
-    const CDescriptorReserve::Lend lend;
     QInputDialog dialog(parent);
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
@@ -266,7 +259,6 @@ QString CModalSeam::getOpenFileName(QWidget* parent, const QString& title, const
         const Answer a = handler()(r);
         return a.ok ? a.text : QString();
     }
-    const CDescriptorReserve::Lend lend;
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
 }
 
@@ -281,7 +273,6 @@ QString CModalSeam::getSaveFileName(QWidget* parent, const QString& title, const
         const Answer a = handler()(r);
         return a.ok ? a.text : QString();
     }
-    const CDescriptorReserve::Lend lend;
     return QFileDialog::getSaveFileName(parent, title, dir, filter);
 }
 
@@ -295,7 +286,6 @@ QColor CModalSeam::getColor(const QColor& initial, QWidget* parent, const QStrin
         const Answer a = handler()(r);
         return a.ok ? a.color : QColor();
     }
-    const CDescriptorReserve::Lend lend;
     return QColorDialog::getColor(initial, parent, title);
 }
 
@@ -311,6 +301,5 @@ QFont CModalSeam::getFont(bool* ok, const QFont& initial, QWidget* parent, const
             *ok = a.ok;
         return a.ok ? a.font : initial;
     }
-    const CDescriptorReserve::Lend lend;
     return QFontDialog::getFont(ok, initial, parent, title);
 }

@@ -1,5 +1,6 @@
 #include "project/CDlgStartSet.h"
 #include "project/CLogRules.h"
+#include "link/CDescriptorHeadroom.h"
 #include "link/CMacCode.h"
 #include "mainwindow/CMainWindow.h"
 #include "mainwindow/CScreenFit.h"
@@ -14,6 +15,9 @@
 
 int main(int argc, char* argv[])
 {
+    // As servers do: the limit a desktop session starts programs with is
+    // far below what the system allows them.
+    CDescriptorHeadroom::raiseSoftLimit();
     QApplication app(argc, argv);
 #ifdef NDEBUG
     // The debug lines are for developers: a release program shows them only

@@ -7,13 +7,15 @@
 #include "project/COutPutMgr.h"
 #include "link/CReceiveRing.h"
 #include "link/CSerialPort.h"
-#include "TestSupport.h"
-#include "project/CDescriptorReserve.h"
+#include "ProgramSupport.h"
+#include "link/CDescriptorHeadroom.h"
+#include "panels/CTimerRun.h"
 #include "project/globals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -137,44 +140,311 @@ struct NoFileDescriptors
     }
 };
 
-// While it lives every descriptor number below the process's (lowered)
-// open-file limit is taken: the program is at its limit, as a program at
-// its "ulimit -n" is.
-struct AtOpenFileLimit
+// While it lives the process's soft open-file limit leaves exactly `free`
+// descriptors to be opened (ok once that was checked by opening them), as
+// on a program whose limit was lowered while it runs.
+struct LowOpenFileLimit
 {
     rlimit saved = {};
-    QVector<int> fillers;
     bool ok = false;
-    AtOpenFileLimit()
+    bool lowered = false;
+    explicit LowOpenFileLimit(int free)
     {
         if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
             return;
-        int highest = 0;
+        // The listing counts its own descriptor: the limit is set, the
+        // descriptors are opened and counted, and the limit mended.
+        QVector<int> open;
         for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
-            highest = qMax(highest, entry.toInt());
-        rlimit low = saved;
-        low.rlim_cur = rlim_t(highest + 16);
-        if (low.rlim_cur > saved.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &low) != 0)
-            return;
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            fillers << fd;
-        ok = errno == EMFILE;
+            open << entry.toInt();
+        rlim_t limit = 0;
+        for (int freeBelow = 0; freeBelow < free; ++limit)
+            freeBelow += !open.contains(int(limit));
+        for (int round = 0; round < 8 && limit <= saved.rlim_cur; ++round) {
+            rlimit low = saved;
+            low.rlim_cur = limit;
+            if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
+                return;
+            lowered = true;
+            const int now = freeNow();
+            if (now == free) {
+                ok = true;
+                return;
+            }
+            limit = rlim_t(qint64(limit) + free - now);
+        }
     }
-    ~AtOpenFileLimit()
+    ~LowOpenFileLimit() { restore(); }
+    void restore()
     {
-        for (int fd : qAsConst(fillers))
+        if (lowered)
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        lowered = false;
+    }
+    // The descriptors that can be opened now, found by opening them.
+    static int freeNow()
+    {
+        QVector<int> taken;
+        for (int fd; taken.size() < 4096 && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken << fd;
+        for (int fd : qAsConst(taken))
             ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &saved);
+        return taken.size();
     }
-    static bool canOpen()
+    // The descriptors open now, by number.
+    static QStringList openNow()
     {
-        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        return true;
+        QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+        open.sort();
+        return open;
     }
 };
+
+// An X server of the test's own (Xvfb) on a display it finds free, taking
+// local connections only.
+struct XServer
+{
+    QProcess process;
+    QString display;
+    QString why;
+    bool start()
+    {
+        process.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        if (!process.waitForStarted(10000)) {
+            why = QStringLiteral("Xvfb did not start: ") + process.errorString();
+            return false;
+        }
+        // It writes the display's number once it takes connections.
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(60000))
+            out += process.readAllStandardOutput();
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok) {
+            why = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(process.readAllStandardError());
+            return false;
+        }
+        display = QStringLiteral(":%1").arg(number);
+        return true;
+    }
+    ~XServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished();
+    }
+};
+
+// The program under X of windowsAtTheOpenFileLimit: the ports of its
+// devices, comma separated.
+const char kUnderXEnv[] = "VELMORA_LINKS_UNDER_X";
+const int kDevicesUnderX = 4;
+// How long the program under X may stay silent before it counts as stopped.
+const int kSilenceMs = 120000;
+
+QStringList stepsUnderX()
+{
+    return {"window shown", "links up", "limit lowered", "every link told", "context menu painted",
+            "File menu painted", "Tools menu painted", "About painted", "clock ran on", "limit raised",
+            "links back"};
+}
+
+// A step of the program under X, for the test that started it.
+void say(const char* step)
+{
+    std::fputs(step, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Counts the paints a widget gets.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs open (which may return only once the window is closed) and closes
+// the window that find gives once it has painted on the screen: its
+// backing store was made. False when no such window painted.
+bool paintsWhenOpened(const std::function<void()>& open, const std::function<QWidget*()>& find)
+{
+    bool painted = false;
+    PaintCount count;
+    QPointer<QWidget> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = find();
+        if (!w || !w->isVisible())
+            return;
+        if (seen != w) {
+            seen = w;
+            w->installEventFilter(&count);
+            w->update();
+            return;
+        }
+        if (count.paints > 0 && w->windowHandle() && w->windowHandle()->isExposed()) {
+            painted = true;
+            poll.stop();
+            w->close();
+        }
+    });
+    poll.start(20);
+    open();
+    (void)QTest::qWaitFor([&] { return painted; }, kSilenceMs);
+    if (seen)
+        seen->removeEventFilter(&count);
+    return painted;
+}
+
+// The program under X (see windowsAtTheOpenFileLimit); says each step it
+// got through, and "failed: ..." where one went wrong.
+int programUnderX(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    useFastPasswordHashes();
+    QTemporaryDir dir;
+    if (!dir.isValid() || !useProgramFolder(dir))
+        return say("failed: no program folder"), 2;
+    std::unique_ptr<CMainWindow> window = std::make_unique<CMainWindow>();
+    g_mainWindow = window.get();
+    {
+        CDlgStartSet start;
+        start.m_pOkButton->click();
+        if (start.result() != 1)
+            return say("failed: the start dialog did not open the project"), 2;
+    }
+    if (!QTest::qWaitForWindowExposed(window.get(), kSilenceMs))
+        return say("failed: the window was not shown"), 2;
+    say("window shown");
+    CModalSeam::setHandler(CModalSeam::Handler());  // the real boxes
+
+    QList<CTcpClient*> clients;
+    for (const QString& port : qEnvironmentVariable(kUnderXEnv).split(QLatin1Char(','))) {
+        auto* client = new CTcpClient;
+        client->m_strHost = QStringLiteral("127.0.0.1");
+        client->m_nPort = port.toInt();
+        g_tcpClientMgr->addClient(client);
+        client->m_pTimer->setInterval(3600 * 1000);
+        client->reconnect();
+        clients << client;
+    }
+    const auto answered = [&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](CTcpClient* c) { return c->m_bReplySeen && c->m_nMissed == 0; });
+    };
+    if (!QTest::qWaitFor(answered, kSilenceMs))
+        return say("failed: the links did not come up"), 2;
+    say("links up");
+
+    auto* clock = window->findChild<CTimerRun*>();
+    if (!clock)
+        return say("failed: no clock"), 2;
+    int ticks = 0;
+    QObject::connect(clock->m_pTimer, &QTimer::timeout, [&ticks] { ++ticks; });
+    clock->m_pTimer->setInterval(100);
+
+    // The boxes are answered as the operator does, once they painted.
+    QStringList told;
+    PaintCount boxPaints;
+    QPointer<QMessageBox> watched;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (watched != box) {
+            watched = box;
+            boxPaints.paints = 0;
+            box->installEventFilter(&boxPaints);
+            box->update();
+            return;
+        }
+        if (boxPaints.paints == 0 || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        box->removeEventFilter(&boxPaints);
+        told << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    boxes.start(20);
+
+    // The links drop: their last heartbeat counts as unanswered.
+    for (CTcpClient* client : qAsConst(clients)) {
+        client->abort();
+        client->m_bReplySeen = false;
+    }
+    LowOpenFileLimit limit(clients.size());
+    if (!limit.ok)
+        return say("failed: the limit was not lowered"), 2;
+    say("limit lowered");
+    for (CTcpClient* client : qAsConst(clients))
+        client->m_pTimer->setInterval(500);  // the watchdog makes the links anew
+    const auto everyLinkTold = [&] {
+        const QString text = told.join(QLatin1Char('\n'));
+        return std::all_of(clients.begin(), clients.end(),
+                           [&](CTcpClient* c) { return text.contains(c->deviceName()); });
+    };
+    if (!QTest::qWaitFor([&] { return everyLinkTold() || answered(); }, kSilenceMs))
+        return say("failed: the links were neither told nor back"), 2;
+    say(everyLinkTold() ? "every link told" : "links made again at the limit");
+
+    QWidget* viewport = g_screenView->viewport();
+    g_screenView->centerOn(tile(1));
+    const QPoint at = g_screenView->mapFromScene(tile(1)->sceneBoundingRect().center());
+    const auto popup = [] { return static_cast<QWidget*>(qobject_cast<QMenu*>(QApplication::activePopupWidget())); };
+    if (!paintsWhenOpened(
+            [&] {
+                QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, at);
+                QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, at);
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+                QApplication::sendEvent(viewport, &event);
+            },
+            popup))
+        return say("failed: no context menu"), 2;
+    say("context menu painted");
+    QMenuBar* bar = window->menuBar();
+    const auto openFromBar = [&](QMenu* menu) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    };
+    if (!paintsWhenOpened([&] { openFromBar(window->m_pFileMenu); }, popup))
+        return say("failed: no File menu"), 2;
+    say("File menu painted");
+    if (!paintsWhenOpened([&] { openFromBar(window->m_pToolMenu); }, popup))
+        return say("failed: no Tools menu"), 2;
+    say("Tools menu painted");
+    QMenu* help = window->m_pAboutMenu;
+    if (!paintsWhenOpened(
+            [&] {
+                openFromBar(help);
+                if (QTest::qWaitFor([&] { return help->isVisible(); }, kSilenceMs))
+                    QTest::mouseClick(help, Qt::LeftButton, Qt::NoModifier,
+                                      help->actionGeometry(window->m_pAbout).center());
+            },
+            [] { return static_cast<QWidget*>(g_dlgAbout); }))
+        return say("failed: no About"), 2;
+    say("About painted");
+    const int ticksNow = ticks;
+    if (!QTest::qWaitFor([&] { return ticks >= ticksNow + 5; }, kSilenceMs))
+        return say("failed: the clock stood still"), 2;
+    say("clock ran on");
+
+    limit.restore();
+    say("limit raised");
+    if (!QTest::qWaitFor(answered, kSilenceMs))
+        return say("failed: the links did not come back"), 2;
+    say("links back");
+    boxes.stop();
+    teardownProgram(window);
+    return 0;
+}
 
 // Records Qt's warnings that a socket was written while not connected.
 struct SocketWriteWarnings
@@ -1237,11 +1507,11 @@ private slots:
                  qPrintable(answers.asked[1].text));
     }
 
-    // The box that says no socket can be made, shown for real with the
-    // program at its open-file limit: its window has descriptors to be made
-    // with (the window system needs one), the program goes on once it is
-    // closed, its reserve taken again, and the link is made once the limit
-    // allows.
+    // The box that says no socket is made, shown for real with the program
+    // near its open-file limit (fewer free than the links leave to the
+    // windows): the link makes no socket, the box's window is made from what
+    // it left, the program goes on once it is closed with as many free as
+    // before, and the link is made once the limit allows.
     void boxAtTheOpenFileLimit()
     {
         CDeviceSimulator sim("KORVA-NEX3232");
@@ -1258,29 +1528,168 @@ private slots:
             if (!box || !shown.isEmpty())
                 return;
             shown = box->text();
-            couldOpen = AtOpenFileLimit::canOpen();
+            couldOpen = LowOpenFileLimit::freeNow() > 0;
             QTest::keyClick(box, Qt::Key_Return);
         });
         poll.start(20);
         client->abort();
         QTRY_COMPARE_WITH_TIMEOUT(sim.connectionCount(), 0, 3000);  // its end of the link is closed too
         {
-            AtOpenFileLimit limit;
+            LowOpenFileLimit limit(4);
             QVERIFY(limit.ok);
-            QVERIFY(!AtOpenFileLimit::canOpen());
             client->reconnect();
+            QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
             QCOMPARE(client->error(), QAbstractSocket::SocketResourceError);
             QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
             QVERIFY2(shown.contains(QStringLiteral("too many open files")), qPrintable(shown));
             QVERIFY(couldOpen);
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 3000);
-            QCOMPARE(CDescriptorReserve::held(), CDescriptorReserve::kCount);
-            QVERIFY(!AtOpenFileLimit::canOpen());
+            client->reconnect();
+            QCOMPARE(LowOpenFileLimit::freeNow(), 4);
         }
         CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
         client->m_bReplySeen = false;
         client->reconnect();
         QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
+    }
+
+    // Every way a link makes a descriptor (a socket, the serial port) leaves
+    // CDescriptorHeadroom::kHeadroom of them to the windows: one short of it
+    // the link makes none, stays down and is told once however often it
+    // tries; with the headroom free it is made. Each row's limit is set with
+    // the link holding what its path gives back first.
+    void linkLeavesTheWindowsDescriptors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("headroomFree");
+        for (const char* path : {"tcp reconnect", "tcp renewed attempt", "serial open", "serial reopen"}) {
+            QTest::addRow("%s, one short of the headroom", path) << QString::fromLatin1(path) << false;
+            QTest::addRow("%s, the headroom free", path) << QString::fromLatin1(path) << true;
+        }
+    }
+
+    void linkLeavesTheWindowsDescriptors()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, headroomFree);
+        CDeviceSimulator sim("KORVA-NEX3232");
+        FullBacklog backlog;
+        const bool serial = path.startsWith(QLatin1String("serial"));
+        const bool renewed = path == QLatin1String("tcp renewed attempt");
+        QVERIFY(serial ? !sim.openPty().isEmpty() : renewed ? backlog.ok() : sim.listenTcp());
+        Answers answers;
+        QString device;
+        std::function<void()> tryLink;  // the path of the row
+        std::function<void()> tryAgain;  // the watchdog's
+        std::function<bool()> made;
+        const QStringList before = LowOpenFileLimit::openNow();
+        if (!serial) {
+            CTcpClient* client = idleClientOf(renewed ? backlog.port : sim.tcpPort(),
+                                              renewed ? QVector<int>{50} : QVector<int>{});
+            QVERIFY(client);
+            device = client->deviceName();
+            tryLink = tryAgain = [client] { client->reconnect(); };
+            if (renewed) {
+                // The attempt stays unanswered and is made anew every 50 ms.
+                client->reconnect();
+                QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
+                tryLink = [client] {
+                    QSignalSpy states(client, &QAbstractSocket::stateChanged);
+                    const QVariantList given = {QVariant::fromValue(QAbstractSocket::UnconnectedState)};
+                    QVERIFY(QTest::qWaitFor([&] { return states.contains(given); }, 5000));
+                };
+            }
+            made = [client] { return client->state() != QAbstractSocket::UnconnectedState; };
+        } else {
+            linksToModels();
+            auto* client = new CSerialClient;
+            client->m_strPortName = sim.ptyPath();
+            client->m_strBaudRate = QStringLiteral("9600");
+            client->m_pTimer->setInterval(3600 * 1000);
+            device = client->m_strPortName;
+            if (path == QLatin1String("serial reopen")) {
+                QVERIFY(client->openPort());
+                tryLink = tryAgain = [client] { client->reconnect(); };
+            } else {
+                tryLink = tryAgain = [client] { client->openPort(); };
+            }
+            g_serialClientMgr->addSerial(client);
+            made = [] { return g_serialPort && g_serialPort->isOpen(); };
+        }
+        // What the link holds now it gives back before it makes anew.
+        const int held = LowOpenFileLimit::openNow().size() - before.size();
+        {
+            LowOpenFileLimit limit(CDescriptorHeadroom::kHeadroom - !headroomFree - held);
+            QVERIFY(limit.ok);
+            tryLink();
+            QCOMPARE(made(), headroomFree);
+            if (headroomFree) {
+                QVERIFY(drainQueued());
+                QCOMPARE(answers.warnings(), 0);
+                return;
+            }
+            tryAgain();
+            QVERIFY(!made());
+            QCOMPARE(LowOpenFileLimit::freeNow(), CDescriptorHeadroom::kHeadroom - 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 3000);
+        QVERIFY2(answers.asked[0].text.contains(device) && answers.asked[0].text.contains("too many open files"),
+                 qPrintable(answers.asked[0].text));
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
+    }
+
+    // The program near its open-file limit under a real window system, where
+    // every new window takes a descriptor for its backing store: with the
+    // limit lowered while it runs and its links dropped, the links make
+    // nothing and say so, a context menu, two menus of the bar and a dialog
+    // each open and paint, the clock runs on, and the links come back once
+    // the limit is raised. The program is a child (this test with kUnderXEnv)
+    // on an X server of the test's own; its devices are here. A program that
+    // waits for the window system says nothing more: its steps are compared
+    // once it ends or stays silent.
+    void windowsAtTheOpenFileLimit()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed (tools/install-deps.sh installs it): only a real window system "
+                  "takes descriptors for its windows");
+        XServer x;
+        QVERIFY2(x.start(), qPrintable(x.why));
+        std::vector<std::unique_ptr<CDeviceSimulator>> devices;
+        QStringList ports;
+        for (int i = 0; i < kDevicesUnderX; ++i) {
+            devices.push_back(std::make_unique<CDeviceSimulator>(QStringLiteral("KORVA-NEX3232")));
+            QVERIFY(devices.back()->listenTcp());
+            ports << QString::number(devices.back()->tcpPort());
+        }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QString::fromLatin1(kUnderXEnv), ports.join(QLatin1Char(',')));
+        // The window system's libraries are not this test's: what they keep,
+        // and their keymap's reading of a string to its end (strndup).
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
+                                                       + QStringLiteral(":detect_leaks=0:strict_string_checks=0"));
+        program.setProcessEnvironment(env);
+        QStringList said;
+        QObject::connect(&program, &QProcess::readyReadStandardOutput, [&] {
+            while (program.canReadLine())
+                said << QString::fromUtf8(program.readLine()).trimmed();
+        });
+        program.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        for (int heard = -1; heard != said.size() && program.state() != QProcess::NotRunning;) {
+            heard = said.size();
+            (void)QTest::qWaitFor([&] { return said.size() > heard || program.state() == QProcess::NotRunning; },
+                                  kSilenceMs);
+        }
+        const QByteArray err = program.readAllStandardError().right(3000);
+        QVERIFY2(said == stepsUnderX(), qPrintable(QStringLiteral("the program said:\n%1\nits last output:\n%2")
+                                                       .arg(said.join(QLatin1Char('\n')), QString::fromLocal8Bit(err))));
+        QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 
     // --- the serial link ---
@@ -1412,5 +1821,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLinks)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kUnderXEnv))
+        return programUnderX(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestLinks test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_links.moc"

@@ -54,6 +54,7 @@
 
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -248,6 +249,21 @@ void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     for (QChar c : text)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// Sets the program up to start headless under the start shim, in a
+// working folder: with mode "accept" it presses OK in the start dialog,
+// else it leaves the dialog.
+void underTheStartShim(QProcess& program, const QString& workDir, const QByteArray& mode = QByteArray())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LD_PRELOAD", QStringLiteral(VELMORA_STARTSHIM));
+    if (!mode.isEmpty())
+        env.insert("VELMORA_SHIM_MODE", QString::fromLatin1(mode));
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workDir);
 }
 
 } // namespace
@@ -1599,13 +1615,7 @@ private slots:
     {
         QTemporaryDir work;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LD_PRELOAD", QStringLiteral(VELMORA_STARTSHIM));
-        env.insert("VELMORA_SHIM_MODE", "accept");
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(work.path());
+        underTheStartShim(program, work.path(), "accept");
         program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(program.waitForFinished(120000), "the program did not end");
@@ -1668,12 +1678,7 @@ private slots:
         };
         const QMap<QString, QDateTime> before = projectFiles();
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LD_PRELOAD", QStringLiteral(VELMORA_STARTSHIM));
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(work.path());
+        underTheStartShim(program, work.path());
         program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
         QVERIFY(program.waitForStarted(10000));
         QVERIFY2(program.waitForFinished(60000), "the program did not end");
@@ -1681,6 +1686,40 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
         QCOMPARE(projectFiles(), before);  // no project file made or touched
+    }
+
+    // The program itself raises its soft open-file limit to the hard one at
+    // start (to the system's ceiling where the hard one is above it):
+    // started with a low limit, it runs with the high one.
+    void openFileLimitRaisedAtStart()
+    {
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        rlim_t ceiling = 0;
+        QFile nrOpen(QStringLiteral("/proc/sys/fs/nr_open"));
+        if (nrOpen.open(QIODevice::ReadOnly))
+            ceiling = nrOpen.readAll().trimmed().toULongLong();
+        const rlim_t raised = ceiling > 0 && (saved.rlim_max == RLIM_INFINITY || saved.rlim_max > ceiling)
+                                  ? ceiling : saved.rlim_max;
+        const rlim_t low = 256;
+        if (raised <= low)
+            QSKIP("the hard open-file limit leaves nothing to raise");
+        QTemporaryDir work;
+        QProcess program;
+        underTheStartShim(program, work.path());
+        rlimit lowered = saved;
+        lowered.rlim_cur = low;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());  // inherits the low limit
+        const bool started = program.waitForStarted(10000);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        QVERIFY(started);
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        const QByteArray err = program.readAllStandardError();
+        const QByteArray runsWith = "velmora-shim: open files " + QByteArray::number(qulonglong(raised)) + ' '
+                                    + QByteArray::number(qulonglong(saved.rlim_max));
+        QVERIFY2(err.contains(runsWith + '\n'), err.left(2000).constData());
+        QCOMPARE(program.exitCode(), 1);  // the start dialog was left
     }
 };
 

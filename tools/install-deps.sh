@@ -3,8 +3,9 @@
 set -euo pipefail
 # fonts-wqy-microhei: the Chinese texts of the interface and of the button images.
 # iproute2: the network namespace with a slowed loopback of the link tests.
+# xvfb: the tests whose windows need a real window system (tst_links).
 pkgs=(build-essential cmake pkg-config qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev
-      libbenchmark-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei fontconfig iproute2)
+      libbenchmark-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei fontconfig iproute2 xvfb)
 if [ "${VELMORA_FUZZ:-0}" = 1 ]; then pkgs+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do

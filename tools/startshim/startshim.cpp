@@ -4,7 +4,9 @@
 // "velmora-shim: start dialog shown" and then rejected, as the operator's exit
 // button would. With VELMORA_SHIM_MODE=accept its default button (OK) is
 // pressed instead; once the main window shows, "velmora-shim: main window
-// shown" is reported and the application quits.
+// shown" is reported and the application quits. The open-file limit the
+// program runs with is reported first: "velmora-shim: open files <soft>
+// <hard>".
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,6 +63,12 @@ private:
 
 void watchForTheStartDialog()
 {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        std::fprintf(stderr, "velmora-shim: open files %llu %llu\n", (unsigned long long)limit.rlim_cur,
+                     (unsigned long long)limit.rlim_max);
+        std::fflush(stderr);
+    }
     qApp->installEventFilter(new ShowWatcher(qApp));
 }
 
