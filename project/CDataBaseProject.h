@@ -27,6 +27,8 @@
 // the one opened, every instance on it refuses its statements and opens
 // nothing, so SQLite makes no new file in its place.
 //
+// The project's lock against a second copy of the program is CProjectLock's.
+//
 // Instances nest on the one connection: an inner instance re-opens it and
 // closes it at its end, which ends every statement of the outer instance. So
 // an operation runs all its own statements before it calls anything that
@@ -56,12 +58,10 @@ public:
         CDataBaseProject* m_owner;
     };
 
-    // How a project file can be used. Unfinished: a save that never ended
-    // (a crash) waits beside it and cannot be rolled back from here.
-    // OpenElsewhere: another copy of the program has the project open.
-    // LockDamaged: its lock file is no copy's and cannot be taken over.
-    // Linked: the file has more than one name (hard links).
-    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, OpenElsewhere, LockDamaged, Linked };
+    // How a project file can be used. Held: another program holds the
+    // database locked. Unfinished: a save that never ended (a crash) waits
+    // beside it and cannot be rolled back from here.
+    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished };
     // The longest wait for a lock that another program holds on the file.
     static const int kBusyTimeoutMs = 300;
 
@@ -164,30 +164,11 @@ public:
     // device and inode) is the project from now on. Nothing is kept when
     // there is no file at the path.
     static void keepOpenedFile(const QString& path);
-    // Forgets the opened file and gives up its claim (releaseProjectFile).
+    // Forgets the opened file and gives up its claim (CProjectLock::release).
     static void forgetOpenedFile();
     // Missing, Emptied or Replaced when path is the opened project's and the
     // file there is no longer the one opened; Usable otherwise.
     static FileState openedFileState(const QString& path);
-
-    // One copy of the program at a time on a project: a QLockFile beside the
-    // file (lockFilePath) while this copy has it open. OpenElsewhere when
-    // another live copy holds it. A lock file no live copy holds is taken
-    // over: a copy's that died or was restarted, one left empty or garbled
-    // (unchanged for a moment, as no copy leaves its own), a link, an empty
-    // folder. LockDamaged where it cannot be (a folder with something in
-    // it, a pipe, a device, a file this copy may not read or remove); Linked for a file of more than one name, which
-    // another copy could lock by its other name. A folder that takes no
-    // lock file takes no save either, so nothing is guarded there. Claiming
-    // a file gives up the one claimed before.
-    static FileState claimProjectFile(const QString& path);
-    static void releaseProjectFile();
-    // The lock beside the file as it is, changing nothing: OpenElsewhere
-    // when another live copy holds it, LockDamaged when a claim could not
-    // take it over, else Usable.
-    static FileState lockState(const QString& path);
-    // "<name>.lck" beside the file the path resolves to.
-    static QString lockFilePath(const QString& path);
 
 private:
     void open(const QString& path);

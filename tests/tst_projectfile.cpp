@@ -17,6 +17,7 @@
 #include "project/COutPutMgr.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenView.h"
 #include "ProgramSupport.h"
@@ -528,7 +529,7 @@ private slots:
         bool found = false;
         const QString shipped = CUnlockPassword::defaultPassword(&found);
         QVERIFY(found);
-        QVERIFY(CUnlockPassword::setProjectPassword(kMine));
+        QVERIFY(CUnlockPasswordStore::setProjectPassword(kMine));
 
         change(before);
         Questions questions;

@@ -17,6 +17,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
+#include "project/CProjectLock.h"
 #include "project/CProjectOpener.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -216,21 +217,28 @@ void click(QPushButton* key)
     QTest::mouseClick(key, Qt::LeftButton);
 }
 
-// OK in the start dialog, after an import of picked through the connection
-// dialog unless way is "start dialog"; the warnings shown are collected.
-// False when what OK set going did not end.
-bool openThrough(const QString& way, const QString& picked, CDlgStartSet& start, QStringList& warnings)
+// Every file picker picks picked, every other question gets no answer; the
+// warnings shown are collected.
+void pickWith(const QString& picked, QStringList& warnings)
 {
-    CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+    CModalSeam::setHandler([&warnings, picked](const CModalSeam::Request& r) {
         CModalSeam::Answer a;
         if (r.kind == CModalSeam::Warning)
             warnings << r.text;
-        if (r.kind == CModalSeam::OpenFile) {
+        if (r.kind == CModalSeam::OpenFile || r.kind == CModalSeam::SaveFile) {
             a.ok = true;
             a.text = picked;
         }
         return a;
     });
+}
+
+// OK in the start dialog, after an import of picked through the connection
+// dialog unless way is "start dialog"; the warnings shown are collected.
+// False when what OK set going did not end.
+bool openThrough(const QString& way, const QString& picked, CDlgStartSet& start, QStringList& warnings)
+{
+    pickWith(picked, warnings);
     bool ended = true;
     if (way == "start dialog" || importThroughTheConnectionDialog(start)) {
         click(start.m_pOkButton);
@@ -1239,8 +1247,8 @@ private slots:
             // whether or not that file existed when it was claimed.
             const QString lock = QFileInfo(real).absoluteDir().filePath(QFileInfo(real).completeBaseName() + ".lck");
             QVERIFY2(QFileInfo::exists(lock), qPrintable(lock));
-            QCOMPARE(CDataBaseProject::lockFilePath(link), lock);
-            QCOMPARE(CDataBaseProject::lockFilePath(real), lock);
+            QCOMPARE(CProjectLock::lockPath(link), lock);
+            QCOMPARE(CProjectLock::lockPath(real), lock);
             return;
         }
         QVERIFY(g_dbPath.isEmpty());
@@ -1367,16 +1375,7 @@ private slots:
         QVERIFY(!bytes.isEmpty());
 
         QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            CModalSeam::Answer a;
-            if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
-            if (r.kind == CModalSeam::OpenFile || r.kind == CModalSeam::SaveFile) {
-                a.ok = true;
-                a.text = theirs;
-            }
-            return a;
-        });
+        pickWith(theirs, warnings);
         std::unique_ptr<CDlgStartSet> start;
         const auto attempt = [&] {
             warnings.clear();
@@ -1554,6 +1553,82 @@ private slots:
         QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(path)), qPrintable(warnings[0]));
         QCOMPARE(bytesOf(path), bytes);
         QVERIFY(killCopy(copy));
+    }
+
+    // A lock of another machine (a project folder copied from another
+    // computer while the project was open there) is never taken over, by
+    // any way of opening or saving over the project, even where its process
+    // id is this copy's own. The box names the lock file and its holder and
+    // says how to release it; the lock is left as it was. Once removed, the
+    // project opens.
+    void lockOfAnotherMachine_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("ourPid");
+        for (const char* way : {"start dialog", "import", "save as"})
+            for (bool ourPid : {false, true})
+                QTest::addRow("%s, %s", way, ourPid ? "this copy's pid" : "pid 1") << way << ourPid;
+    }
+
+    void lockOfAnotherMachine()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, ourPid);
+        QTemporaryDir scratch;
+        QTemporaryDir otherRoot;
+        // Save As needs a project of this copy's own: the copied one lies elsewhere.
+        const QString path = defaultProjectFile(way == "save as" ? otherRoot.path() + "/" : g_projectDir);
+        QVERIFY(saveDefaultProject(path, scratch.path()));
+        const QByteArray bytes = bytesOf(path);
+        const QString lock = QFileInfo(path).absolutePath() + "/KORVA-NEX3232.lck";
+        const QByteArray pid = ourPid ? QByteArray::number(QCoreApplication::applicationPid()) : QByteArray("1");
+        const QByteArray theirs = pid + "\nvelmora\notherhost\n";
+        QVERIFY(saveBytes(lock, theirs));
+
+        QStringList warnings;
+        std::unique_ptr<CDlgStartSet> start;
+        const auto attempt = [&] {
+            warnings.clear();
+            if (way == "save as") {
+                pickWith(path, warnings);
+                m_window->m_pSaveAs->trigger();
+                QVERIFY(drainQueued());
+                CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+                return;
+            }
+            teardownProgram(m_window);
+            m_window = std::make_unique<CMainWindow>();
+            g_mainWindow = m_window.get();
+            start = std::make_unique<CDlgStartSet>();
+            QVERIFY(openThrough(way, path, *start, warnings));
+        };
+        if (way == "save as")
+            startDefaultProject(m_dir, m_window);
+        attempt();
+        if (way != "save as") {
+            QCOMPARE(start->result(), 0);
+            QVERIFY(!m_window->isVisible());
+            QVERIFY(g_dbPath.isEmpty());
+        }
+        QCOMPARE(warnings.size(), 1);
+        for (const QString& named : {QDir::toNativeSeparators(path), QDir::toNativeSeparators(lock),
+                                     QStringLiteral("otherhost"), QString::fromLatin1(pid)})
+            QVERIFY2(warnings[0].contains(named), qPrintable(named + " not in: " + warnings[0]));
+        QVERIFY2(warnings[0].contains("delete the lock file"), qPrintable(warnings[0]));
+        QVERIFY2(!warnings[0].contains("another copy of this program."), qPrintable(warnings[0]));
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(bytesOf(lock), theirs);
+
+        // As the box says: the lock deleted, the same step goes through.
+        QVERIFY(QFile::remove(lock));
+        attempt();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n---\n")));
+        if (way == "save as") {
+            QCOMPARE(bytesOf(path), bytesOf(g_dbPath));
+            return;
+        }
+        QCOMPARE(start->result(), 1);
+        QCOMPARE(QFileInfo(g_dbPath).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
     }
 
     // A project file of two names (a hard link) would take two locks, one
