@@ -303,15 +303,20 @@ void CDataBaseProject::open(const QString& path)
     m_strPath = path;
     // Opening a missing or empty file would make a new project in its place.
     const FileState lost = openedFileState(path);
-    if (lost != Usable) {
-        qWarning("Project database %s is no longer the project file that was opened (%s): nothing is read or "
-                 "written",
-                 qUtf8Printable(path),
-                 lost == Missing ? "missing" : lost == Emptied ? "emptied" : "another file");
+    // Nor is anything opened beside a side file that is no plain file.
+    const QString side = lost == Usable ? CProjectFile::sideFileNotPlain(path) : QString();
+    if (lost != Usable || !side.isEmpty()) {
+        if (lost != Usable)
+            qWarning("Project database %s is no longer the project file that was opened (%s): nothing is read or "
+                     "written",
+                     qUtf8Printable(path), lost == Missing ? "missing" : lost == Emptied ? "emptied" : "another file");
+        else
+            qWarning("Project database %s: %s beside it is no plain file: nothing is read or written",
+                     qUtf8Printable(path), qUtf8Printable(side));
         ++s_nLive;
         m_bOwnsCount = true;
         m_pQuery = new Query(this, m_db);
-        refuse(lost);
+        refuse(lost != Usable ? lost : SideFileNotPlain);
         return;
     }
     const QString name = QString::fromLatin1(kConnectionName);
@@ -541,6 +546,14 @@ CDataBaseProject::FileState rollBackUnfinishedSave(const QString& path, QString*
 
 CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString* detail)
 {
+    // Before SQLite opens anything, also for a file not made yet: SQLite
+    // would wait on a pipe there for ever.
+    const QString side = CProjectFile::sideFileNotPlain(path);
+    if (!side.isEmpty()) {
+        if (detail)
+            *detail = QStringLiteral("%1 is no plain file").arg(side);
+        return SideFileNotPlain;
+    }
     const QFileInfo info(path);
     if (!info.exists() || (info.isFile() && info.size() == 0))
         return Usable;
@@ -597,6 +610,13 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
     case Unfinished:
         return uiText(QStringLiteral("/msg_file_unfinished"))
             .arg(file, QDir::toNativeSeparators(CProjectFile::unwritablePart(path, true)));
+    case SideFileNotPlain: {
+        // Named as it is now; where it went meanwhile, by the journal's name.
+        QString side = CProjectFile::sideFileNotPlain(path);
+        if (side.isEmpty())
+            side = CProjectFile::resolvedPath(path) + QStringLiteral("-journal");
+        return uiText(QStringLiteral("/msg_file_side_file_not_plain")).arg(file, QDir::toNativeSeparators(side));
+    }
     case Usable: break;
     }
     return QString();

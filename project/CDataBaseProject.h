@@ -25,7 +25,8 @@
 // Once the start dialog has opened the project (keepOpenedFile), its file is
 // never made or filled anew: while it is missing, empty or another file than
 // the one opened, every instance on it refuses its statements and opens
-// nothing, so SQLite makes no new file in its place.
+// nothing, so SQLite makes no new file in its place. Nor does an instance
+// open a file beside which a "-journal", "-wal" or "-shm" is no plain file.
 //
 // The project's lock against a second copy of the program is CProjectLock's.
 //
@@ -60,8 +61,10 @@ public:
 
     // How a project file can be used. Held: another program holds the
     // database locked. Unfinished: a save that never ended (a crash) waits
-    // beside it and cannot be rolled back from here.
-    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished };
+    // beside it and cannot be rolled back from here. SideFileNotPlain: its
+    // "-journal", "-wal" or "-shm" is no plain file
+    // (CProjectFile::sideFileNotPlain), so SQLite is not let near it.
+    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, SideFileNotPlain };
     // The longest wait for a lock that another program holds on the file.
     static const int kBusyTimeoutMs = 300;
 
@@ -139,8 +142,10 @@ public:
 
     // Why this instance refuses its statements: Usable when it does not.
     FileState refusal() const { return m_eRefusal; }
-    // The file as a project, checked on a read-only connection of its own.
-    // A missing or empty file is Usable (a new project). Nothing is written,
+    // The file as a project, checked on a read-only connection of its own,
+    // once no side file of it is in the way (SideFileNotPlain, before SQLite
+    // opens anything). A missing or empty file is then Usable (a new
+    // project). Nothing is written,
     // except that a save left unfinished by a crash (a hot journal) is
     // rolled back, as SQLite does on any writable open; where the file or
     // its folder cannot be written that is impossible, and the file is

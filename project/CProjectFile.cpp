@@ -189,6 +189,24 @@ QString CProjectFile::copyTargetProblem(const QString& target)
     return QString();
 }
 
+QString CProjectFile::sideFileNotPlain(const QString& path)
+{
+    const QString file = resolvedPath(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = file + QLatin1String(suffix);
+#ifdef Q_OS_UNIX
+        struct stat st;
+        if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return side;
+#else
+        const QFileInfo info(side);
+        if ((info.exists() || info.isSymLink()) && (!info.isFile() || info.isSymLink()))
+            return side;
+#endif
+    }
+    return QString();
+}
+
 QString CProjectFile::unwritablePart(const QString& path, bool orFolder)
 {
     const QString file = QFileInfo(path).isSymLink() ? resolvedPath(path) : QFileInfo(path).absoluteFilePath();

@@ -7,8 +7,8 @@
 class QWidget;
 
 // Project names and project files: a name is one file-name component of a
-// "<name>.db" file that stays inside its model's folder; what stands beside
-// a Save As target, and what must be writable to roll a save back.
+// "<name>.db" file that stays inside its model's folder; the files SQLite
+// keeps beside a project, and what must be writable to roll one back.
 class CProjectFile
 {
     Q_DECLARE_TR_FUNCTIONS(CProjectFile)
@@ -50,6 +50,11 @@ public:
     // leads to, which SQLite would read into the copy at its next open.
     // Empty when there is none; a journal whose header is zeroed is finished.
     static QString copyTargetProblem(const QString& target);
+    // The first of the files SQLite keeps beside the file path leads to
+    // ("-journal", "-wal", "-shm") that exists and is no plain file (a
+    // folder, a pipe, a device, a link): SQLite would wait on it, fail on it
+    // or write through it. Empty when there is none.
+    static QString sideFileNotPlain(const QString& path);
     // What must be written to roll back a save left unfinished beside the
     // project file and cannot be: the file, its journal or its folder;
     // when all can, empty, or the folder with orFolder (a rollback that

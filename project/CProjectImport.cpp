@@ -39,6 +39,10 @@ bool CProjectImport::readModel(const QString& path, QString* model, QString* pro
     } else if (lock != CProjectLock::Free) {
         qDebug() << "import: refused by its lock" << path << int(lock);
         why = CProjectLock::importRefusal(lock, path);
+    } else if (state == CDataBaseProject::SideFileNotPlain) {
+        const QString side = CProjectFile::sideFileNotPlain(path);
+        qDebug() << "import: beside a file that is no plain file" << side;
+        why = uiText(QStringLiteral("/msg_import_side_file_not_plain")).arg(QDir::toNativeSeparators(side));
     } else if (state == CDataBaseProject::Unfinished) {
         qDebug() << "import: an unfinished save that cannot be rolled back" << path << detail;
         why = uiText(QStringLiteral("/msg_import_unfinished"))

@@ -6,7 +6,8 @@
 class QWidget;
 
 // A project file picked for import: checked as an opener checks it (its
-// lock, its soundness) and read read-only, for its model alone.
+// lock, the files beside it, its soundness) and read read-only, for its
+// model alone.
 class CProjectImport
 {
 public:
@@ -14,7 +15,8 @@ public:
     // connection of its own (a save a crash left unfinished is rolled back
     // first, CDataBaseProject::probe). False, with the reason, when the file
     // is no readable project file (also when damaged, held by another
-    // program, or open in another copy of this one).
+    // program, open in another copy of this one, or beside a file SQLite
+    // keeps that is no plain file).
     // A file without a model row gives an empty model;
     // one whose model table cannot be read gives *recorded false.
     static bool readModel(const QString& path, QString* model, QString* problem, bool* recorded = nullptr);

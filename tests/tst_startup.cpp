@@ -51,6 +51,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #ifdef Q_OS_LINUX
@@ -175,15 +176,25 @@ bool killCopy(QProcess& copy)
 // Add in the start dialog, then Import in the connection dialog (the file
 // picker answered by the test) and OK, or Cancel when the import was
 // refused; true when the start dialog took the imported file.
+// The connection dialog is the network one, or the serial one while the
+// serial radio is checked.
 bool importThroughTheConnectionDialog(CDlgStartSet& start)
 {
     QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        QTest::mouseClick(dlg->m_pImportButton, Qt::LeftButton);
-        QTest::mouseClick(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton, Qt::LeftButton);
-        if (dlg->isVisible())
-            dlg->reject();
+        const auto import = [](auto* dlg) {
+            QTest::mouseClick(dlg->m_pImportButton, Qt::LeftButton);
+            QTest::mouseClick(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton,
+                              Qt::LeftButton);
+            if (dlg->isVisible())
+                dlg->reject();
+        };
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* net = qobject_cast<CDlgNetControlSet*>(modal))
+            import(net);
+        else if (auto* serial = qobject_cast<CDlgSerialControlSet*>(modal))
+            import(serial);
+        else
+            QFAIL("no connection dialog is shown");
     });
     QTest::mouseClick(start.m_pAddButton, Qt::LeftButton);
     return !start.m_strImportedFile.isEmpty();
@@ -1553,6 +1564,91 @@ private slots:
         QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(path)), qPrintable(warnings[0]));
         QCOMPARE(bytesOf(path), bytes);
         QVERIFY(killCopy(copy));
+    }
+
+    // SQLite keeps "-journal", "-wal" and "-shm" beside a project; one that
+    // is no plain file would stop it for ever (a pipe) or have it write
+    // through it. Every way of opening a project refuses it before SQLite
+    // opens anything, naming it, and leaves it and the project as they were.
+    void sideFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("suffix");
+        const QList<QPair<const char*, const char*>> kinds = {
+            {"pipe", "-journal"}, {"folder", "-wal"}, {"device", "-shm"}, {"link to a pipe", "-journal"}};
+        for (const char* way : {"default project", "a listed device's row", "import, network dialog",
+                                "import, serial dialog"})
+            for (const auto& kind : kinds)
+                QTest::addRow("%s, %s as %s", way, kind.first, kind.second) << way << kind.first << kind.second;
+    }
+
+    void sideFileThatIsNoFile()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, kind);
+        QFETCH(QString, suffix);
+        QTemporaryDir scratch;
+        CDeviceSimulator sim("KORVA-NEX0808");
+        const bool row = way == "a listed device's row";
+        const QString path = row ? g_projectDir + "KORVA-NEX0808/Hall.db" : defaultProjectFile(g_projectDir);
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(saveBytes(path, soundProjectBytes(scratch.filePath("sound.db"))));
+        const QByteArray bytes = bytesOf(path);
+        const QString side = path + suffix;
+        const QByteArray sideName = QFile::encodeName(side);
+        if (kind == "pipe") {
+            QVERIFY(::mkfifo(sideName.constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(side));
+        } else if (kind == "device") {
+            if (::mknod(sideName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("no device node can be made here");
+        } else {
+            QVERIFY(::mkfifo(QFile::encodeName(scratch.filePath("pipe")).constData(), 0600) == 0);
+            QVERIFY(QFile::link(scratch.filePath("pipe"), side));
+        }
+        const auto sideNow = [&] {
+            struct stat st;
+            return ::lstat(sideName.constData(), &st) == 0 ? QString::number(st.st_mode) + ":" + QString::number(st.st_ino)
+                                                          : QString();
+        };
+        const QString sideBefore = sideNow();
+        const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        QStringList warnings;
+        if (row) {
+            QVERIFY(sim.listenTcp());
+            QVERIFY(showStart(start));
+            answerNetworkDialog(sim.tcpPort(), sim.model(), "Hall");
+            click(start.m_pAddButton);
+            QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+            clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
+            QVERIFY(openThrough("start dialog", path, start, warnings));
+        } else if (way == "import, serial dialog") {
+            m_lister.ports = QStringList{sim.openPty()};
+            CSerialPortLister::setCurrent(&m_lister);
+            QVERIFY(showStart(start));
+            clickRadio(start.m_pSerialRadio);
+            QVERIFY(openThrough("import", path, start, warnings));
+        } else {
+            QVERIFY(openThrough(way == "default project" ? "start dialog" : "import", path, start, warnings));
+        }
+
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(side)), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains("no plain file"), qPrintable(warnings[0]));
+        QCOMPARE(start.result(), 0);
+        QVERIFY(start.m_strImportedFile.isEmpty());
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(g_dbPath.isEmpty());
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(sideNow(), sideBefore);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), filesBefore);
     }
 
     // A lock of another machine (a project folder copied from another
