@@ -405,6 +405,7 @@ Step acquire(const QString& path, bool guard)
 
 #else
 
+// Elsewhere QLockFile alone holds the lock; nothing is taken over.
 struct Claim
 {
     QString projectPath;
