@@ -5,7 +5,7 @@
 #include "project/CDataBaseProject.h"
 #include "project/CModalSeam.h"
 #include "project/CPasswordBackoff.h"
-#include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "project/globals.h"
 
 #include <QHBoxLayout>
@@ -110,7 +110,7 @@ void CDlgChangePassword::sl_checkOldPassword()
     m_pOldPassword->setStyleSheet(QString());
     // Only an empty field looks at the database (no hash): without a
     // password there is no current one to give.
-    const bool open = !m_pOldPassword->text().isEmpty() || !CUnlockPassword::isProjectPasswordSet();
+    const bool open = !m_pOldPassword->text().isEmpty() || !CUnlockPasswordStore::isProjectPasswordSet();
     m_pNewPassword->setEnabled(open);
     m_pSurePassword->setEnabled(open);
     const QString typed = m_pNewPassword->text();
@@ -135,21 +135,21 @@ void CDlgChangePassword::sl_saveNewPassword()
         return;
 
     QString stored;
-    bool ok = CUnlockPassword::readProjectPassword(&stored);
+    bool ok = CUnlockPasswordStore::readProjectPassword(&stored);
     if (ok && !stored.isEmpty()) {
-        switch (CUnlockPassword::attempt(m_pOldPassword->text())) {
-        case CUnlockPassword::Waiting:
+        switch (CUnlockPasswordStore::attempt(m_pOldPassword->text())) {
+        case CUnlockPasswordStore::Waiting:
             CPasswordBackoff::showWaitNote(this);
             return;
-        case CUnlockPassword::Wrong:
+        case CUnlockPasswordStore::Wrong:
             refuseOldPassword();
             return;
-        case CUnlockPassword::Right:
+        case CUnlockPasswordStore::Right:
             break;
         }
     }
     if (ok)
-        ok = CUnlockPassword::setProjectPassword(m_pSurePassword->text());
+        ok = CUnlockPasswordStore::setProjectPassword(m_pSurePassword->text());
     if (!ok) {
         CModalSeam::warning(this, QString(),
                             CDataBaseProject::explainFailure(uiText(QStringLiteral("/msg_password_not_changed"))),

@@ -5,7 +5,7 @@
 #include "viewbase/CLockNotice.h"
 #include "mainwindow/CMainWindow.h"
 #include "project/CPasswordBackoff.h"
-#include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
@@ -61,15 +61,15 @@ void CDlgUnlockPwd::sl_okClicked()
     if (typed.isEmpty())
         return;
 
-    switch (CUnlockPassword::attempt(typed, g_mainWindow ? g_mainWindow->lockedWith() : QString())) {
-    case CUnlockPassword::Waiting:
+    switch (CUnlockPasswordStore::attempt(typed, g_mainWindow ? g_mainWindow->lockedWith() : QString())) {
+    case CUnlockPasswordStore::Waiting:
         CPasswordBackoff::showWaitNote(this);
         return;
-    case CUnlockPassword::Wrong:
+    case CUnlockPasswordStore::Wrong:
         CLockNotice::showWrongPassword(this);
         CDialogKeys::retype(m_pPassword);
         return;
-    case CUnlockPassword::Right:
+    case CUnlockPasswordStore::Right:
         break;
     }
     if (g_mainWindow)

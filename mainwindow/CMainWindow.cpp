@@ -2,6 +2,7 @@
 
 #include "project/CDataBaseProject.h"
 #include "project/CProjectFile.h"
+#include "project/CProjectLock.h"
 #include "project/CProjectStore.h"
 #include "mainwindow/CChangoverTree.h"
 #include "mainwindow/CCombineWidgetTree.h"
@@ -34,6 +35,7 @@
 #include "link/CSerialClient.h"
 #include "link/CTcpClient.h"
 #include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 
@@ -384,9 +386,9 @@ void CMainWindow::sl_saveProject()
     // it; what another database left beside the target would be read into
     // the copy. Looked at again after a question, which may wait long.
     const auto refused = [this, &target] {
-        if (CDataBaseProject::lockState(target) == CDataBaseProject::OpenElsewhere) {
-            CModalSeam::warning(this, tr("Save Program"),
-                                CDataBaseProject::stateText(CDataBaseProject::OpenElsewhere, target));
+        const CProjectLock::State lock = CProjectLock::look(target);
+        if (lock == CProjectLock::Held || lock == CProjectLock::OtherMachine) {
+            CModalSeam::warning(this, tr("Save Program"), CProjectLock::refusal(lock, target));
             return true;
         }
         const QString inTheWay = CProjectFile::copyTargetProblem(target);
@@ -421,7 +423,7 @@ void CMainWindow::sl_exit()
 bool CMainWindow::ensureUnlockPassword(QWidget* parent)
 {
     QString stored;
-    const bool readable = CUnlockPassword::lockingPassword(&stored);
+    const bool readable = CUnlockPasswordStore::lockingPassword(&stored);
     if (readable && CUnlockPassword::isVerifiable(stored))
         return true;
     const QString title = uiText("/lock_note");
@@ -456,7 +458,7 @@ bool CMainWindow::ensureUnlockPassword(QWidget* parent)
         CModalSeam::warning(parent, title, uiText(QStringLiteral("/msg_passwords_differ")));
         return false;
     }
-    if (!CUnlockPassword::setProjectPassword(chosen)) {
+    if (!CUnlockPasswordStore::setProjectPassword(chosen)) {
         CModalSeam::warning(parent, title,
                             CDataBaseProject::explainFailure(
                                 uiText(QStringLiteral("/msg_password_not_stored"))));
@@ -469,7 +471,7 @@ void CMainWindow::lockAndCloseDialogs()
 {
     // Kept for the unlock: while locked only this opens the screen, whatever
     // becomes of the file's row or the file.
-    if (!CUnlockPassword::lockingPassword(&m_strLockedWith))
+    if (!CUnlockPasswordStore::lockingPassword(&m_strLockedWith))
         m_strLockedWith.clear();
     m_bLocked = true;
     const QList<QWidget*> open = {g_dlgKeyboard, g_dlgDebugTool, g_dlgChangePassword};
@@ -498,13 +500,13 @@ CMainWindow::UnlockAnswer CMainWindow::askUnlockPassword(QWidget* parent)
                                                 QLineEdit::Password, QString(), &ok);
     if (!ok)
         return UnlockCancelled;
-    switch (CUnlockPassword::attempt(entered, g_mainWindow ? g_mainWindow->lockedWith() : QString())) {
-    case CUnlockPassword::Right:
+    switch (CUnlockPasswordStore::attempt(entered, g_mainWindow ? g_mainWindow->lockedWith() : QString())) {
+    case CUnlockPasswordStore::Right:
         return UnlockRight;
-    case CUnlockPassword::Waiting:  // another dialog failed while the question was open
+    case CUnlockPasswordStore::Waiting:  // another dialog failed while the question was open
         CPasswordBackoff::showWaitNote(parent);
         return UnlockWaiting;
-    case CUnlockPassword::Wrong:
+    case CUnlockPasswordStore::Wrong:
         break;
     }
     return UnlockWrong;

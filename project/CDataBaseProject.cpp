@@ -2,6 +2,7 @@
 
 #include "project/CModalAsker.h"
 #include "project/CProjectFile.h"
+#include "project/CProjectLock.h"
 #include "project/CUnlockPassword.h"
 #include "project/globals.h"
 
@@ -9,23 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
-#include <memory>
-
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 const char* const CDataBaseProject::kConnectionName = "PjrDBConnection";
@@ -148,176 +139,6 @@ CDataBaseProject::FileState stateOfError(const QSqlError& error)
 // The database's own text of the latest failure of this turn.
 QString s_cause;
 bool s_bCausePosted = false;
-
-// How long a lock file that names no holder must stay as it is before it
-// counts as left behind: a copy writes its lock right after making it.
-const int kLockSettleMs = 50;
-// A remover's guard older than this was left by a remover that died.
-const int kRemoverStaleMs = 2000;
-
-// What stands at a lock path. Live: a copy holds it (or one on another
-// machine named in it, whose hold cannot be seen from here). Left: no
-// copy holds it, and a claim may remove it. Stuck: it cannot be taken over.
-struct LockLook
-{
-    enum Kind { None, Live, Left, Stuck };
-    Kind kind = None;
-    bool plain = false;     // a plain file, as QLockFile makes
-    bool readable = false;  // names a process, a program and a machine
-    qint64 pid = 0;
-    QString machine;
-    qint64 inode = -1;
-    qint64 size = -1;
-    qint64 modified = -1;
-    QByteArray bytes;
-    bool sameAs(const LockLook& o) const
-    {
-        return kind == o.kind && inode == o.inode && size == o.size && modified == o.modified && bytes == o.bytes;
-    }
-};
-
-bool processAlive(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-#else
-    Q_UNUSED(pid)
-    return true;
-#endif
-}
-
-#ifdef Q_OS_UNIX
-// Reads the holder a lock's first lines name: process, program, machine.
-void readHolder(LockLook& look)
-{
-    const QList<QByteArray> lines = look.bytes.split('\n');
-    bool ok = false;
-    look.pid = lines.size() >= 3 ? lines.at(0).toLongLong(&ok) : 0;
-    look.readable = ok && look.pid > 0;
-    if (!look.readable)
-        look.pid = 0;
-    look.machine = look.readable ? QString::fromUtf8(lines.at(2)) : QString();
-}
-#endif
-
-// Looks at the lock path without following a link and without opening
-// anything but a plain file (a pipe would wait for a writer for ever).
-// A live copy's QLockFile holds flock on its lock file for as long as it
-// runs, which tells a live holder from a process id reused after a restart.
-LockLook lookAtLock(const QString& lockPath)
-{
-    LockLook look;
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(lockPath);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0) {
-        look.kind = errno == ENOENT ? LockLook::None : LockLook::Stuck;
-        return look;
-    }
-    look.inode = qint64(st.st_ino);
-    look.size = qint64(st.st_size);
-    look.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (S_ISLNK(st.st_mode)) {
-        look.kind = LockLook::Left;  // QLockFile makes plain files only
-        return look;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        const bool empty = QDir(lockPath).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        look.kind = empty ? LockLook::Left : LockLook::Stuck;
-        return look;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        look.kind = LockLook::Stuck;
-        return look;
-    }
-    look.plain = true;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat opened;
-    if (fd < 0) {
-        // Gone in between; else unreadable, so no copy's.
-        look.kind = errno == ENOENT ? LockLook::None : LockLook::Stuck;
-        return look;
-    }
-    if (::fstat(fd, &opened) != 0 || qint64(opened.st_ino) != look.inode) {
-        ::close(fd);
-        look.kind = LockLook::None;  // replaced in between: looked at again
-        return look;
-    }
-    char buffer[512];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    look.bytes = n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
-    readHolder(look);
-    int held = 0;  // 1: a live copy holds it; -1: the file system cannot tell
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        held = errno == EWOULDBLOCK ? 1 : -1;
-    ::close(fd);  // the flock taken, if any, goes with it
-    if (held == 1)
-        look.kind = LockLook::Live;
-    else if (look.readable && !look.machine.isEmpty() && look.machine != QSysInfo::machineHostName())
-        look.kind = LockLook::Live;  // another machine's copy: its hold is not seen here
-    else if (held == -1 && look.readable && processAlive(look.pid))
-        look.kind = LockLook::Live;
-    else
-        look.kind = LockLook::Left;
-#else
-    const QFileInfo info(lockPath);
-    if (!info.exists() && !info.isSymLink())
-        return look;
-    if (info.isDir()) {
-        look.kind = QDir(lockPath).isEmpty() ? LockLook::Left : LockLook::Stuck;
-        return look;
-    }
-    look.plain = info.isFile() && !info.isSymLink();
-    QLockFile lock(lockPath);
-    QString host;
-    QString app;
-    look.readable = lock.getLockInfo(&look.pid, &host, &app) && look.pid > 0;
-    look.size = info.size();
-    look.modified = info.lastModified().toMSecsSinceEpoch();
-    look.kind = look.readable && (host != QSysInfo::machineHostName() || processAlive(look.pid)) ? LockLook::Live
-                                                                                                : LockLook::Left;
-#endif
-    return look;
-}
-
-// Removes a lock no copy holds, if it is still the one looked at. One
-// remover at a time, with the guard QLockFile itself uses.
-bool removeLeftLock(const QString& lockPath, const LockLook& look)
-{
-    const QString guardPath = lockPath + QStringLiteral(".rmlock");
-    const LockLook guardLook = lookAtLock(guardPath);
-    if (guardLook.kind != LockLook::None && !guardLook.plain)
-        return false;
-    QLockFile guard(guardPath);
-    guard.setStaleLockTime(kRemoverStaleMs);
-    if (!guard.tryLock(kLockSettleMs))
-        return false;
-    const LockLook now = lookAtLock(lockPath);
-    if (now.kind == LockLook::None)
-        return true;  // gone meanwhile
-    // A lock made anew meanwhile may take the same inode: all of it is compared.
-    if (now.kind != LockLook::Left || !now.sameAs(look))
-        return false;
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(lockPath);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(st.st_mode))
-        return ::rmdir(name.constData()) == 0;
-    return ::unlink(name.constData()) == 0;
-#else
-    return QFileInfo(lockPath).isDir() ? QDir().rmdir(lockPath) : QFile::remove(lockPath);
-#endif
-}
-
-// The claim of this copy on its project file.
-struct Claim
-{
-    QString path;
-    std::unique_ptr<QLockFile> lock;
-};
-Claim s_claim;
 
 void showNote()
 {
@@ -482,15 +303,20 @@ void CDataBaseProject::open(const QString& path)
     m_strPath = path;
     // Opening a missing or empty file would make a new project in its place.
     const FileState lost = openedFileState(path);
-    if (lost != Usable) {
-        qWarning("Project database %s is no longer the project file that was opened (%s): nothing is read or "
-                 "written",
-                 qUtf8Printable(path),
-                 lost == Missing ? "missing" : lost == Emptied ? "emptied" : "another file");
+    // Nor is anything opened beside a side file that is no plain file.
+    const QString side = lost == Usable ? CProjectFile::sideFileNotPlain(path) : QString();
+    if (lost != Usable || !side.isEmpty()) {
+        if (lost != Usable)
+            qWarning("Project database %s is no longer the project file that was opened (%s): nothing is read or "
+                     "written",
+                     qUtf8Printable(path), lost == Missing ? "missing" : lost == Emptied ? "emptied" : "another file");
+        else
+            qWarning("Project database %s: %s beside it is no plain file: nothing is read or written",
+                     qUtf8Printable(path), qUtf8Printable(side));
         ++s_nLive;
         m_bOwnsCount = true;
         m_pQuery = new Query(this, m_db);
-        refuse(lost);
+        refuse(lost != Usable ? lost : SideFileNotPlain);
         return;
     }
     const QString name = QString::fromLatin1(kConnectionName);
@@ -720,6 +546,14 @@ CDataBaseProject::FileState rollBackUnfinishedSave(const QString& path, QString*
 
 CDataBaseProject::FileState CDataBaseProject::probe(const QString& path, QString* detail)
 {
+    // Before SQLite opens anything, also for a file not made yet: SQLite
+    // would wait on a pipe there for ever.
+    const QString side = CProjectFile::sideFileNotPlain(path);
+    if (!side.isEmpty()) {
+        if (detail)
+            *detail = QStringLiteral("%1 is no plain file").arg(side);
+        return SideFileNotPlain;
+    }
     const QFileInfo info(path);
     if (!info.exists() || (info.isFile() && info.size() == 0))
         return Usable;
@@ -776,15 +610,13 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
     case Unfinished:
         return uiText(QStringLiteral("/msg_file_unfinished"))
             .arg(file, QDir::toNativeSeparators(CProjectFile::unwritablePart(path, true)));
-    case OpenElsewhere:
-        return uiText(QStringLiteral("/msg_file_open_elsewhere"))
-            .arg(file);
-    case LockDamaged:
-        return uiText(QStringLiteral("/msg_file_lock_damaged"))
-            .arg(QDir::toNativeSeparators(lockFilePath(path)), file);
-    case Linked:
-        return uiText(QStringLiteral("/msg_file_linked"))
-            .arg(file);
+    case SideFileNotPlain: {
+        // Named as it is now; where it went meanwhile, by the journal's name.
+        QString side = CProjectFile::sideFileNotPlain(path);
+        if (side.isEmpty())
+            side = CProjectFile::resolvedPath(path) + QStringLiteral("-journal");
+        return uiText(QStringLiteral("/msg_file_side_file_not_plain")).arg(file, QDir::toNativeSeparators(side));
+    }
     case Usable: break;
     }
     return QString();
@@ -846,96 +678,7 @@ void CDataBaseProject::keepOpenedFile(const QString& path)
 void CDataBaseProject::forgetOpenedFile()
 {
     s_opened = OpenedFile();
-    releaseProjectFile();
-}
-
-QString CDataBaseProject::lockFilePath(const QString& path)
-{
-    // Named after the file SQLite opens, so that every path to one project
-    // takes one lock.
-    const QFileInfo file(CProjectFile::resolvedPath(path));
-    QString name = file.fileName();
-    if (name.endsWith(QLatin1String(".db")))
-        name.chop(3);
-    // ".lck" and the ".rmlock" QLockFile puts beside a stale lock are no
-    // longer than the "-journal" a project name leaves room for.
-    return QDir(file.absolutePath()).filePath(name + QStringLiteral(".lck"));
-}
-
-CDataBaseProject::FileState CDataBaseProject::claimProjectFile(const QString& path)
-{
-    releaseProjectFile();
-    if (CProjectFile::hasOtherNames(path)) {
-        qWarning("Project file %s has more than one name: it is not opened", qUtf8Printable(path));
-        return Linked;
-    }
-    const QString lockPath = lockFilePath(path);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        LockLook look = lookAtLock(lockPath);
-        if (look.kind == LockLook::None || look.plain) {
-            auto lock = std::make_unique<QLockFile>(lockPath);
-            // Stale only when no copy holds it, however old.
-            lock->setStaleLockTime(0);
-            if (lock->tryLock(0)) {
-                s_claim.path = path;
-                s_claim.lock = std::move(lock);
-                return Usable;
-            }
-            if (lock->error() != QLockFile::LockFailedError) {
-                qWarning("Project file %s: no lock file can be made beside it (%d); nothing can be stored there either",
-                         qUtf8Printable(path), int(lock->error()));
-                return Usable;
-            }
-            look = lookAtLock(lockPath);
-        }
-        if (look.kind == LockLook::None)
-            continue;  // removed meanwhile
-        if (look.kind == LockLook::Live) {
-            qWarning("Project file %s is open in another copy of the program (process %lld)", qUtf8Printable(path),
-                     look.pid);
-            return OpenElsewhere;
-        }
-        if (look.kind == LockLook::Stuck) {
-            qWarning("Project file %s: its lock file %s cannot be taken over", qUtf8Printable(path),
-                     qUtf8Printable(lockPath));
-            return LockDamaged;
-        }
-        if (look.plain && !look.readable) {
-            // A copy writes its lock right after making it.
-            QThread::msleep(kLockSettleMs);
-            if (!lookAtLock(lockPath).sameAs(look))
-                continue;
-        }
-        if (!removeLeftLock(lockPath, look)) {
-            if (CProjectFile::canCreateIn(QFileInfo(lockPath).absolutePath()))
-                continue;
-            qWarning("Project file %s: its lock file %s, which no copy of the program holds, cannot be removed from "
-                     "a folder that takes no file; nothing can be stored there either",
-                     qUtf8Printable(path), qUtf8Printable(lockPath));
-            return Usable;
-        }
-        qWarning("Project file %s: the lock file %s, which no copy of the program holds, is taken over",
-                 qUtf8Printable(path), qUtf8Printable(lockPath));
-    }
-    qWarning("Project file %s: its lock file %s could not be taken over", qUtf8Printable(path), qUtf8Printable(lockPath));
-    return LockDamaged;
-}
-
-void CDataBaseProject::releaseProjectFile()
-{
-    s_claim.lock.reset();  // unlocks and removes the lock file
-    s_claim.path.clear();
-}
-
-CDataBaseProject::FileState CDataBaseProject::lockState(const QString& path)
-{
-    const QString lockPath = lockFilePath(path);
-    if (s_claim.lock && lockFilePath(s_claim.path) == lockPath)
-        return Usable;  // this copy's own
-    const LockLook look = lookAtLock(lockPath);
-    if (look.kind == LockLook::Live && look.pid != QCoreApplication::applicationPid())
-        return OpenElsewhere;
-    return look.kind == LockLook::Stuck ? LockDamaged : Usable;
+    CProjectLock::release();
 }
 
 CDataBaseProject::FileState CDataBaseProject::openedFileState(const QString& path)

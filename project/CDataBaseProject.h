@@ -25,7 +25,10 @@
 // Once the start dialog has opened the project (keepOpenedFile), its file is
 // never made or filled anew: while it is missing, empty or another file than
 // the one opened, every instance on it refuses its statements and opens
-// nothing, so SQLite makes no new file in its place.
+// nothing, so SQLite makes no new file in its place. Nor does an instance
+// open a file beside which a "-journal", "-wal" or "-shm" is no plain file.
+//
+// The project's lock against a second copy of the program is CProjectLock's.
 //
 // Instances nest on the one connection: an inner instance re-opens it and
 // closes it at its end, which ends every statement of the outer instance. So
@@ -56,12 +59,12 @@ public:
         CDataBaseProject* m_owner;
     };
 
-    // How a project file can be used. Unfinished: a save that never ended
-    // (a crash) waits beside it and cannot be rolled back from here.
-    // OpenElsewhere: another copy of the program has the project open.
-    // LockDamaged: its lock file is no copy's and cannot be taken over.
-    // Linked: the file has more than one name (hard links).
-    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, OpenElsewhere, LockDamaged, Linked };
+    // How a project file can be used. Held: another program holds the
+    // database locked. Unfinished: a save that never ended (a crash) waits
+    // beside it and cannot be rolled back from here. SideFileNotPlain: its
+    // "-journal", "-wal" or "-shm" is no plain file
+    // (CProjectFile::sideFileNotPlain), so SQLite is not let near it.
+    enum FileState { Usable, Held, Damaged, Missing, Emptied, Replaced, Unfinished, SideFileNotPlain };
     // The longest wait for a lock that another program holds on the file.
     static const int kBusyTimeoutMs = 300;
 
@@ -139,8 +142,10 @@ public:
 
     // Why this instance refuses its statements: Usable when it does not.
     FileState refusal() const { return m_eRefusal; }
-    // The file as a project, checked on a read-only connection of its own.
-    // A missing or empty file is Usable (a new project). Nothing is written,
+    // The file as a project, checked on a read-only connection of its own,
+    // once no side file of it is in the way (SideFileNotPlain, before SQLite
+    // opens anything). A missing or empty file is then Usable (a new
+    // project). Nothing is written,
     // except that a save left unfinished by a crash (a hot journal) is
     // rolled back, as SQLite does on any writable open; where the file or
     // its folder cannot be written that is impossible, and the file is
@@ -164,30 +169,11 @@ public:
     // device and inode) is the project from now on. Nothing is kept when
     // there is no file at the path.
     static void keepOpenedFile(const QString& path);
-    // Forgets the opened file and gives up its claim (releaseProjectFile).
+    // Forgets the opened file and gives up its claim (CProjectLock::release).
     static void forgetOpenedFile();
     // Missing, Emptied or Replaced when path is the opened project's and the
     // file there is no longer the one opened; Usable otherwise.
     static FileState openedFileState(const QString& path);
-
-    // One copy of the program at a time on a project: a QLockFile beside the
-    // file (lockFilePath) while this copy has it open. OpenElsewhere when
-    // another live copy holds it. A lock file no live copy holds is taken
-    // over: a copy's that died or was restarted, one left empty or garbled
-    // (unchanged for a moment, as no copy leaves its own), a link, an empty
-    // folder. LockDamaged where it cannot be (a folder with something in
-    // it, a pipe, a device, a file this copy may not read or remove); Linked for a file of more than one name, which
-    // another copy could lock by its other name. A folder that takes no
-    // lock file takes no save either, so nothing is guarded there. Claiming
-    // a file gives up the one claimed before.
-    static FileState claimProjectFile(const QString& path);
-    static void releaseProjectFile();
-    // The lock beside the file as it is, changing nothing: OpenElsewhere
-    // when another live copy holds it, LockDamaged when a claim could not
-    // take it over, else Usable.
-    static FileState lockState(const QString& path);
-    // "<name>.lck" beside the file the path resolves to.
-    static QString lockFilePath(const QString& path);
 
 private:
     void open(const QString& path);

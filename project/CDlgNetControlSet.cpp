@@ -216,7 +216,7 @@ void CDlgNetControlSet::sl_recvMessage()
 
 void CDlgNetControlSet::sl_selectDBFile()
 {
-    if (!CProjectFile::pick(this, m_pModelEdit->text(), &m_import))
+    if (!CProjectImport::pick(this, m_pModelEdit->text(), &m_import))
         return;
     m_pProjectEdit->setText(m_import.baseName);
     if (m_import.recorded)

@@ -1,7 +1,7 @@
 #ifndef CDLGNETCONTROLSET_H
 #define CDLGNETCONTROLSET_H
 
-#include "project/CProjectFile.h"
+#include "project/CProjectImport.h"
 #include "link/CReceiveRing.h"
 
 #include <QDialog>
@@ -105,7 +105,7 @@ protected:
 
 private:
     QPointer<CTcpClient> m_pTakenClient;
-    CProjectFile::Imported m_import;
+    CProjectImport::Imported m_import;
     std::unique_ptr<CModelProbe> m_pModelProbe;
 };
 

@@ -261,7 +261,7 @@ void CDlgSerialControlSet::sl_recvMessage()
 
 void CDlgSerialControlSet::sl_selectDBFile()
 {
-    if (!CProjectFile::pick(this, m_pModelEdit->text(), &m_import))
+    if (!CProjectImport::pick(this, m_pModelEdit->text(), &m_import))
         return;
     m_pProjectEdit->setText(m_import.baseName);
     if (m_import.recorded)

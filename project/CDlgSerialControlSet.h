@@ -1,7 +1,7 @@
 #ifndef CDLGSERIALCONTROLSET_H
 #define CDLGSERIALCONTROLSET_H
 
-#include "project/CProjectFile.h"
+#include "project/CProjectImport.h"
 #include "link/CReceiveRing.h"
 
 #include <QDialog>
@@ -118,7 +118,7 @@ private:
     static void reconnectListedClients();
 
     QPointer<CSerialClient> m_pTakenClient;
-    CProjectFile::Imported m_import;
+    CProjectImport::Imported m_import;
     std::unique_ptr<CModelProbe> m_pModelProbe;
     // A test pointed the listed clients' port at the chosen name.
     bool m_bPortLent = false;

@@ -1,18 +1,13 @@
 #include "project/CProjectFile.h"
 
 #include "link/CDeviceModels.h"
-#include "project/CDataBaseProject.h"
 #include "project/CModalAsker.h"
 #include "project/globals.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QTemporaryFile>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -21,7 +16,6 @@
 
 namespace {
 
-const char kImportConnection[] = "VelmoraImportConnection";
 const char kLongestFileSuffix[] = ".db-journal";
 
 } // namespace
@@ -195,6 +189,24 @@ QString CProjectFile::copyTargetProblem(const QString& target)
     return QString();
 }
 
+QString CProjectFile::sideFileNotPlain(const QString& path)
+{
+    const QString file = resolvedPath(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = file + QLatin1String(suffix);
+#ifdef Q_OS_UNIX
+        struct stat st;
+        if (::lstat(QFile::encodeName(side).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return side;
+#else
+        const QFileInfo info(side);
+        if ((info.exists() || info.isSymLink()) && (!info.isFile() || info.isSymLink()))
+            return side;
+#endif
+    }
+    return QString();
+}
+
 QString CProjectFile::unwritablePart(const QString& path, bool orFolder)
 {
     const QString file = QFileInfo(path).isSymLink() ? resolvedPath(path) : QFileInfo(path).absoluteFilePath();
@@ -220,131 +232,4 @@ bool CProjectFile::confirmName(QWidget* parent, const QString& name, const QStri
                         uiText(QStringLiteral("/msg_project_name_retry"))
                             .arg(problem));
     return false;
-}
-
-bool CProjectFile::readModel(const QString& path, QString* model, QString* problem, bool* recorded)
-{
-    bool ok = false;
-    bool readable = true;
-    QString found;
-    QString why;
-    QString detail;
-    // Another copy's project is not read, not even rolled back; nor one
-    // that a claim would refuse.
-    const bool isFile = QFileInfo(path).isFile();
-    const bool linked = isFile && hasOtherNames(path);
-    const CDataBaseProject::FileState lock =
-        isFile && !linked ? CDataBaseProject::lockState(path) : CDataBaseProject::Usable;
-    const CDataBaseProject::FileState state = isFile && !linked && lock == CDataBaseProject::Usable
-        ? CDataBaseProject::probe(path, &detail)
-        : CDataBaseProject::Usable;
-    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (!isFile) {
-        why = uiText(QStringLiteral("/msg_import_no_file"));
-    } else if (linked) {
-        qDebug() << "import: a file of more than one name" << path;
-        why = uiText(QStringLiteral("/msg_import_linked")).arg(shown);
-    } else if (lock == CDataBaseProject::OpenElsewhere) {
-        qDebug() << "import: open in another copy of the program" << path;
-        why = uiText(QStringLiteral("/msg_import_open_elsewhere")).arg(shown);
-    } else if (lock == CDataBaseProject::LockDamaged) {
-        qDebug() << "import: a lock file that cannot be taken over" << path;
-        why = uiText(QStringLiteral("/msg_import_lock_damaged"))
-                  .arg(QDir::toNativeSeparators(CDataBaseProject::lockFilePath(path)));
-    } else if (state == CDataBaseProject::Unfinished) {
-        qDebug() << "import: an unfinished save that cannot be rolled back" << path << detail;
-        why = uiText(QStringLiteral("/msg_import_unfinished"))
-                  .arg(QDir::toNativeSeparators(unwritablePart(path, true)));
-    } else if (state == CDataBaseProject::Held) {
-        qDebug() << "import: held by another program" << path << detail;
-        why = uiText(QStringLiteral("/msg_import_held"));
-    } else if (state == CDataBaseProject::Damaged) {
-        qDebug() << "import: not a readable project file" << path << detail;
-        why = uiText(QStringLiteral("/msg_import_damaged"));
-    } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kImportConnection));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            qDebug() << "import: cannot open" << path << db.lastError().text();
-            why = uiText(QStringLiteral("/msg_import_cannot_open"));
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                qDebug() << "import: not a database" << path << query.lastError().text();
-                why = uiText(QStringLiteral("/msg_import_cannot_read"));
-            } else if (!query.exec(QStringLiteral("SELECT cmt_MachineType FROM CMachineType"))) {
-                // No model table: the model stays as the dialog had it.
-                qDebug() << "import: no model table in" << path << query.lastError().text();
-                readable = false;
-                ok = true;
-            } else {
-                while (query.next())
-                    found = query.value(0).toString();
-                if (!found.isEmpty() && !CDeviceModels::isKnown(found))
-                    why = uiText(QStringLiteral("/msg_import_model_unsupported")).arg(CDeviceModels::quoted(found));
-                else
-                    ok = true;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QLatin1String(kImportConnection));
-    if (model)
-        *model = ok ? found : QString();
-    if (problem)
-        *problem = why;
-    if (recorded)
-        *recorded = ok && readable;
-    return ok;
-}
-
-QString CProjectFile::importFolder(const QString& model)
-{
-    const QString folder = modelFolder(model);
-    return QDir(folder).exists() ? folder : g_projectDir;
-}
-
-bool CProjectFile::pick(QWidget* parent, const QString& shownModel, Imported* project)
-{
-    const QString path = CModalAsker::getOpenFileName(parent, uiText(QStringLiteral("/open_database")),
-                                                     importFolder(shownModel),
-                                                     uiText(QStringLiteral("/database_file")) + QStringLiteral("(*.db)"));
-    if (path.isEmpty())
-        return false;
-
-    const QFileInfo info(path);
-    const QString baseName = info.completeBaseName();
-    const QString badName = nameProblem(baseName);
-    if (!badName.isEmpty()) {
-        CModalAsker::warning(parent, uiText(QStringLiteral("/msg_import_project")),
-                            uiText(QStringLiteral("/msg_import_name_unusable"))
-                                .arg(badName));
-        return false;
-    }
-
-    QString model;
-    QString problem;
-    bool recorded = true;
-    if (!readModel(path, &model, &problem, &recorded)) {
-        CModalAsker::warning(parent, uiText(QStringLiteral("/msg_import_project")),
-                            uiText(QStringLiteral("/msg_import_refused")).arg(problem));
-        return false;
-    }
-
-    if (project) {
-        project->path = info.absoluteFilePath();
-        project->folder = info.absolutePath() + QLatin1Char('/');
-        project->baseName = baseName;
-        project->model = model;
-        project->recorded = recorded;
-    }
-    return true;
-}
-
-QString CProjectFile::Imported::fileWhileNamed(const QString& projectName) const
-{
-    if (baseName.isEmpty() || projectName != baseName)
-        return QString();
-    return path;
 }

@@ -7,8 +7,8 @@
 class QWidget;
 
 // Project names and project files: a name is one file-name component of a
-// "<name>.db" file that stays inside its model's folder; a file picked for
-// import is read read-only, for its model alone.
+// "<name>.db" file that stays inside its model's folder; the files SQLite
+// keeps beside a project, and what must be writable to roll one back.
 class CProjectFile
 {
     Q_DECLARE_TR_FUNCTIONS(CProjectFile)
@@ -50,38 +50,16 @@ public:
     // leads to, which SQLite would read into the copy at its next open.
     // Empty when there is none; a journal whose header is zeroed is finished.
     static QString copyTargetProblem(const QString& target);
+    // The first of the files SQLite keeps beside the file path leads to
+    // ("-journal", "-wal", "-shm") that exists and is no plain file (a
+    // folder, a pipe, a device, a link): SQLite would wait on it, fail on it
+    // or write through it. Empty when there is none.
+    static QString sideFileNotPlain(const QString& path);
     // What must be written to roll back a save left unfinished beside the
     // project file and cannot be: the file, its journal or its folder;
     // when all can, empty, or the folder with orFolder (a rollback that
     // failed otherwise is told as the folder's).
     static QString unwritablePart(const QString& path, bool orFolder = false);
-
-    // Reads the model a project file records, opening it read-only on a
-    // connection of its own (a save a crash left unfinished is rolled back
-    // first, CDataBaseProject::probe). False, with the reason, when the file
-    // is no readable project file (also when damaged, held by another
-    // program, or open in another copy of this one).
-    // A file without a model row gives an empty model;
-    // one whose model table cannot be read gives *recorded false.
-    static bool readModel(const QString& path, QString* model, QString* problem, bool* recorded = nullptr);
-
-    struct Imported
-    {
-        QString path;      // the picked file
-        QString folder;    // its folder with "/" at the end
-        QString baseName;  // the project name
-        QString model;     // one of the six, or empty when the file records none
-        bool recorded = true;  // false: the file has no readable model table
-
-        // The file, while the project field still names it; else empty.
-        QString fileWhileNamed(const QString& projectName) const;
-    };
-    // Where the file dialog of an import starts: the model's folder, or the
-    // project root for no model or a folder not made yet.
-    static QString importFolder(const QString& model);
-    // Asks for a project file, starting in importFolder(shownModel), and checks
-    // it; false when cancelled or refused (the operator has been told why).
-    static bool pick(QWidget* parent, const QString& shownModel, Imported* project);
 };
 
 #endif

@@ -13,8 +13,9 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
+#include "project/CProjectLock.h"
 #include "link/CLinks.h"
-#include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "link/CSerialClientMgr.h"
 #include "link/CTcpClientMgr.h"
 #include "project/globals.h"
@@ -120,15 +121,16 @@ CProjectOpener::Result CProjectOpener::open(const Choice& choice, const std::fun
     // One copy of the program at a time on a project; the claim lasts as
     // long as the program.
     QString detail;
-    const CDataBaseProject::FileState claimed = CDataBaseProject::claimProjectFile(path);
+    const CProjectLock::State claimed = CProjectLock::claim(path);
     const CDataBaseProject::FileState state =
-        claimed == CDataBaseProject::Usable ? CDataBaseProject::probe(path, &detail) : claimed;
-    if (state != CDataBaseProject::Usable) {
-        CDataBaseProject::releaseProjectFile();
+        claimed == CProjectLock::Free ? CDataBaseProject::probe(path, &detail) : CDataBaseProject::Usable;
+    if (claimed != CProjectLock::Free || state != CDataBaseProject::Usable) {
+        CProjectLock::release();
         qWarning("Project file %s not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));
         g_dbPath.clear();
-        result.refusal = CDataBaseProject::stateText(state, path) + QLatin1Char('\n')
-            + uiText(QStringLiteral("/msg_no_project_opened"));
+        result.refusal = (claimed != CProjectLock::Free ? CProjectLock::refusal(claimed, path)
+                                                        : CDataBaseProject::stateText(state, path))
+            + QLatin1Char('\n') + uiText(QStringLiteral("/msg_no_project_opened"));
         return result;
     }
 
@@ -168,7 +170,7 @@ CProjectOpener::Result CProjectOpener::open(const Choice& choice, const std::fun
     db.loadPartitionTreeFromDb();
     // The unlock password as opened, for a lock after the file is gone.
     QString password;
-    CUnlockPassword::readProjectPassword(&password);
+    CUnlockPasswordStore::readProjectPassword(&password);
 
     // The application-wide dialogs, which read the model and port count.
     g_dlgAbout = new CDlgAbout;

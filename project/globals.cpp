@@ -100,9 +100,10 @@ QString uiText(const QString& key)
     if (!g_settings)
         return QString();
     QString text = g_settings->value(g_language + key).toString();
-    if (text.size() > kMaxUiTextLength) {
+    const int bound = key.startsWith(QLatin1String("/msg_")) ? kMaxUiMessageLength : kMaxUiTextLength;
+    if (text.size() > bound) {
         // Cut on a whole character.
-        int length = kMaxUiTextLength;
+        int length = bound;
         if (text.at(length - 1).isHighSurrogate())
             --length;
         text.truncate(length);

@@ -41,8 +41,11 @@ extern QString g_language;
 extern QSettings* g_settings;
 
 // language.ini is data from outside: a text longer than a caption could need
-// is cut there, and a longer language name is not taken.
+// is cut there, and a longer language name is not taken. A message (a key
+// under "msg_") has a bound of its own, which every message of ours stays
+// within, so that each is shown whole.
 const int kMaxUiTextLength = 300;
+const int kMaxUiMessageLength = 2000;
 const int kMaxLanguageNameLength = 64;
 
 // Opens "language.ini" beside the program and picks the language section
@@ -58,7 +61,8 @@ bool loadLanguage(const QString& iniPath);
 // Sets the application folder and makes the "Project" folder in it.
 void initProjectDir();
 // The UI text of a key such as "/wintitle_exit"; empty when the key is missing,
-// at most kMaxUiTextLength characters. Shown as plain text only.
+// at most kMaxUiTextLength characters (kMaxUiMessageLength for "/msg_...").
+// Shown as plain text only.
 QString uiText(const QString& key);
 // The application folder with native separators and a trailing separator.
 QString appFolder();

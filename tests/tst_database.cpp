@@ -5,6 +5,7 @@
 #include "panels/CDlgDebugTool.h"
 #include "project/CModalSeam.h"
 #include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "TestSupport.h"
 #include "project/globals.h"
 
@@ -314,7 +315,7 @@ private slots:
         auto timeOfCheck = [] {
             QElapsedTimer timer;
             timer.start();
-            CUnlockPassword::checkProjectPassword(QStringLiteral("Cr4-entry"));
+            CUnlockPasswordStore::checkProjectPassword(QStringLiteral("Cr4-entry"));
             return timer.nsecsElapsed();
         };
         store(stored);
@@ -421,9 +422,9 @@ private slots:
             if (!row.isEmpty())
                 QVERIFY(db.m_pQuery->exec(row));
         }
-        QVERIFY(!CUnlockPassword::isProjectPasswordSet());
-        QVERIFY(!CUnlockPassword::checkProjectPassword(QString()));
-        QVERIFY(!CUnlockPassword::checkProjectPassword(QStringLiteral("x")));
+        QVERIFY(!CUnlockPasswordStore::isProjectPasswordSet());
+        QVERIFY(!CUnlockPasswordStore::checkProjectPassword(QString()));
+        QVERIFY(!CUnlockPasswordStore::checkProjectPassword(QStringLiteral("x")));
         QVERIFY(!CUnlockPassword::verify(QString(), QString()));
         QVERIFY(!CUnlockPassword::verify(QString(), CUnlockPassword::hash(QString())));
         // Nothing was written either.
@@ -431,11 +432,11 @@ private slots:
                  QStringList{row.isEmpty() ? "0" : "1"});
 
         // An empty password cannot be set; a real one is stored as row 1.
-        QVERIFY(!CUnlockPassword::setProjectPassword(QString()));
-        QVERIFY(CUnlockPassword::setProjectPassword(QStringLiteral("Np1-first")));
-        QVERIFY(CUnlockPassword::isProjectPasswordSet());
+        QVERIFY(!CUnlockPasswordStore::setProjectPassword(QString()));
+        QVERIFY(CUnlockPasswordStore::setProjectPassword(QStringLiteral("Np1-first")));
+        QVERIFY(CUnlockPasswordStore::isProjectPasswordSet());
         QCOMPARE(sqlRows(QStringLiteral("SELECT cup_ID FROM CUnlockPassword")), QStringList{"1"});
-        QVERIFY(CUnlockPassword::checkProjectPassword(QStringLiteral("Np1-first")));
+        QVERIFY(CUnlockPasswordStore::checkProjectPassword(QStringLiteral("Np1-first")));
     }
 
     // --- the class's own queries ---

@@ -210,6 +210,7 @@ private slots:
     void boxesSpeakTheLanguage_data();
     void boxesSpeakTheLanguage();
     void ownMessagesAreChineseInChinese();
+    void ownMessagesAreShownWhole();
     void listedKeysExist();
     void lockAndUnlockCaptionsDiffer_data();
     void lockAndUnlockCaptionsDiffer();
@@ -483,6 +484,29 @@ void TestLanguage::ownMessagesAreChineseInChinese()
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char('\n'))));
 }
 
+// Every message of our own reaches its box whole in both languages: the
+// bound on texts read from the file leaves each as the file holds it.
+void TestLanguage::ownMessagesAreShownWhole()
+{
+    LanguageFile ini(shippedPath());
+    QVERIFY(loadLanguage(shippedPath()));
+    const QString before = g_language;
+    QStringList cut;
+    int messages = 0;
+    for (const QString& language : kLanguages) {
+        g_language = language;
+        for (const QString& key : ini.keysOf(language).filter(QRegularExpression(QStringLiteral("^msg_")))) {
+            ++messages;
+            const QString whole = ini.value(language, QLatin1Char('/') + key).toString();
+            if (uiText(QLatin1Char('/') + key) != whole)
+                cut << QStringLiteral("%1/%2 (%3 characters)").arg(language, key).arg(whole.size());
+        }
+    }
+    g_language = before;
+    QVERIFY(messages > 160);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
 void TestLanguage::listedKeysExist()
 {
     QFile list(dataPath("ui_keys.txt"));
@@ -678,23 +702,32 @@ void TestLanguage::noSettingsGivesEmptyText()
 void TestLanguage::longTextsAreBounded_data()
 {
     QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("usedLanguage");
     QTest::addColumn<QString>("shown");
     const QByteArray longText(64 * 1024, 'x');
-    QTest::newRow("64 KB text") << QByteArray("english") << longText << "english"
+    const QByteArray caption("wintitle_exit");
+    const QByteArray message("msg_file_held");
+    QTest::newRow("64 KB text") << QByteArray("english") << caption << longText << "english"
                                 << QString(kMaxUiTextLength, QLatin1Char('x'));
-    QTest::newRow("text at the bound") << QByteArray("english") << longText.left(kMaxUiTextLength) << "english"
-                                       << QString(kMaxUiTextLength, QLatin1Char('x'));
-    QTest::newRow("5 MB language name") << QByteArray(5 * 1024 * 1024, 'e') << QByteArray("Exit") << "chinese"
-                                        << QString::fromUtf8(u8"退出");
-    QTest::newRow("name at the bound") << QByteArray(kMaxLanguageNameLength, 'e') << QByteArray("Exit")
+    QTest::newRow("text at the bound") << QByteArray("english") << caption << longText.left(kMaxUiTextLength)
+                                       << "english" << QString(kMaxUiTextLength, QLatin1Char('x'));
+    QTest::newRow("64 KB message") << QByteArray("english") << message << longText << "english"
+                                   << QString(kMaxUiMessageLength, QLatin1Char('x'));
+    QTest::newRow("message longer than a caption") << QByteArray("english") << message
+                                                   << longText.left(kMaxUiTextLength + 1) << "english"
+                                                   << QString(kMaxUiTextLength + 1, QLatin1Char('x'));
+    QTest::newRow("5 MB language name") << QByteArray(5 * 1024 * 1024, 'e') << caption << QByteArray("Exit")
+                                        << "chinese" << QString::fromUtf8(u8"退出");
+    QTest::newRow("name at the bound") << QByteArray(kMaxLanguageNameLength, 'e') << caption << QByteArray("Exit")
                                        << QString(kMaxLanguageNameLength, QLatin1Char('e')) << "Exit";
 }
 
 void TestLanguage::longTextsAreBounded()
 {
     QFETCH(QByteArray, language);
+    QFETCH(QByteArray, key);
     QFETCH(QByteArray, text);
     QFETCH(QString, usedLanguage);
     QFETCH(QString, shown);
@@ -704,14 +737,14 @@ void TestLanguage::longTextsAreBounded()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     // GB2312 for the chinese text, as the shipped file.
-    file.write("[default]\nlanguage=" + language + "\n\n[" + language + "]\nwintitle_exit=" + text
-               + "\n\n[chinese]\nwintitle_exit=\xCD\xCB\xB3\xF6\n");
+    file.write("[default]\nlanguage=" + language + "\n\n[" + language + "]\n" + key + "=" + text
+               + "\n\n[chinese]\n" + key + "=\xCD\xCB\xB3\xF6\n");
     file.close();
     if (usedLanguage != QString::fromLatin1(language))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names a language of")));
     QVERIFY(loadLanguage(path));
     QCOMPARE(g_language, usedLanguage);
-    QCOMPARE(uiText(QStringLiteral("/wintitle_exit")), shown);
+    QCOMPARE(uiText(QLatin1Char('/') + QString::fromLatin1(key)), shown);
 }
 
 void TestLanguage::unreadableFileIsReportedAtStart_data()

@@ -699,6 +699,29 @@ private slots:
         QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(QStringLiteral("; "))));
     }
 
+    // The project file's classes stand in no circle of includes: the lock
+    // and the file checks below the connection, the stores and the import
+    // above it.
+    void projectFileClassesStandInNoCircle()
+    {
+        const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
+        QStringList files;
+        for (const QString& file : sourcesIn(root.filePath(QStringLiteral("project"))))
+            files << root.relativeFilePath(file);
+        const QStringList classes = {"project/CDataBaseProject", "project/CProjectFile", "project/CProjectLock",
+                                     "project/CProjectImport", "project/CUnlockPassword",
+                                     "project/CUnlockPasswordStore"};
+        QStringList found;
+        for (const QStringList& circle : includeCircles(root.path(), files)) {
+            for (const QString& unit : circle) {
+                if (classes.contains(unit))
+                    found << circle.join(QLatin1Char(' '));
+            }
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    }
+
     // Each file of the core includes only the core's own headers, Qt Core's
     // and the standard library's.
     void coreIncludesOnlyCoreAndQtCore()

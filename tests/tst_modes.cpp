@@ -26,7 +26,7 @@
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/CPartitionStore.h"
-#include "project/CProjectFile.h"
+#include "project/CProjectImport.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
@@ -1729,7 +1729,7 @@ private slots:
         // Read for an import, and opened read-only by the program: untouched.
         QString model;
         QString problem;
-        QVERIFY(CProjectFile::readModel(elsewhere, &model, &problem));
+        QVERIFY(CProjectImport::readModel(elsewhere, &model, &problem));
         QCOMPARE(model, QStringLiteral("KORVA-NEX1616"));
         QSqlDatabase shared = QSqlDatabase::database(QString::fromLatin1(CDataBaseProject::kConnectionName), false);
         shared.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

@@ -17,6 +17,7 @@
 #include "project/COutPutMgr.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CUnlockPassword.h"
+#include "project/CUnlockPasswordStore.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenView.h"
 #include "ProgramSupport.h"
@@ -352,6 +353,44 @@ private slots:
         QCOMPARE(partitionNames(), QStringList{"Front"});
     }
 
+    // A "-journal" or "-wal" beside the open project that became something
+    // else than a plain file (a pipe would stop the program for ever):
+    // a save writes nothing and says so once, naming it; the tree keeps
+    // what it showed.
+    void saveBesideASideFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("pipe");  // else a folder
+        QTest::newRow("pipe as its journal") << "-journal" << true;
+        QTest::newRow("folder as its write-ahead log") << "-wal" << false;
+    }
+
+    void saveBesideASideFileThatIsNoFile()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, pipe);
+        const QString side = m_path + suffix;
+        if (pipe)
+            QVERIFY(::mkfifo(QFile::encodeName(side).constData(), 0600) == 0);
+        else
+            QVERIFY(QDir().mkpath(side));
+        const QByteArray bytes = bytesOf(m_path);
+        const QStringList modesBefore = modeNames();
+
+        Questions questions;
+        auto naming = typeIntoNextDialog(QStringLiteral("Second"));
+        QVERIFY(chooseOnItem(g_combineTree, g_combineTree->topLevelItem(0), uiText("/new_mode")));
+        QVERIFY(drainQueued());
+
+        QCOMPARE(bytesOf(m_path), bytes);
+        const QStringList told = questions.naming(side);
+        QVERIFY2(questions.warnings() == 1 && told.size() == 1, qPrintable(questions.texts().join("\n---\n")));
+        QVERIFY2(told[0].contains(QLatin1String("no plain file")), qPrintable(told[0]));
+        QCOMPARE(modeNames(), modesBefore);
+        QCOMPARE(QFileInfo(side).isDir(), !pipe);
+        QVERIFY(QFileInfo(side).exists());
+    }
+
     // A save that fails tells why: the database's own error text is in the
     // message, whether a statement was refused or the file could not even
     // be opened (no file descriptor left, as with many devices and a low
@@ -528,7 +567,7 @@ private slots:
         bool found = false;
         const QString shipped = CUnlockPassword::defaultPassword(&found);
         QVERIFY(found);
-        QVERIFY(CUnlockPassword::setProjectPassword(kMine));
+        QVERIFY(CUnlockPasswordStore::setProjectPassword(kMine));
 
         change(before);
         Questions questions;

@@ -17,6 +17,7 @@
 #include "mainwindow/CMainWindow.h"
 #include "project/CModalSeam.h"
 #include "project/CProjectFile.h"
+#include "project/CProjectLock.h"
 #include "project/CProjectOpener.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -50,6 +51,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #ifdef Q_OS_LINUX
@@ -175,15 +177,25 @@ bool killCopy(QProcess& copy)
 // Add in the start dialog, then Import in the connection dialog (the file
 // picker answered by the test) and OK, or Cancel when the import was
 // refused; true when the start dialog took the imported file.
+// The connection dialog is the network one, or the serial one while the
+// serial radio is checked.
 bool importThroughTheConnectionDialog(CDlgStartSet& start)
 {
     QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<CDlgNetControlSet*>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        QTest::mouseClick(dlg->m_pImportButton, Qt::LeftButton);
-        QTest::mouseClick(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton, Qt::LeftButton);
-        if (dlg->isVisible())
-            dlg->reject();
+        const auto import = [](auto* dlg) {
+            QTest::mouseClick(dlg->m_pImportButton, Qt::LeftButton);
+            QTest::mouseClick(dlg->importedFile().isEmpty() ? dlg->m_pCancelButton : dlg->m_pOkButton,
+                              Qt::LeftButton);
+            if (dlg->isVisible())
+                dlg->reject();
+        };
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* net = qobject_cast<CDlgNetControlSet*>(modal))
+            import(net);
+        else if (auto* serial = qobject_cast<CDlgSerialControlSet*>(modal))
+            import(serial);
+        else
+            QFAIL("no connection dialog is shown");
     });
     QTest::mouseClick(start.m_pAddButton, Qt::LeftButton);
     return !start.m_strImportedFile.isEmpty();
@@ -217,21 +229,28 @@ void click(QPushButton* key)
     QTest::mouseClick(key, Qt::LeftButton);
 }
 
-// OK in the start dialog, after an import of picked through the connection
-// dialog unless way is "start dialog"; the warnings shown are collected.
-// False when what OK set going did not end.
-bool openThrough(const QString& way, const QString& picked, CDlgStartSet& start, QStringList& warnings)
+// Every file picker picks picked, every other question gets no answer; the
+// warnings shown are collected.
+void pickWith(const QString& picked, QStringList& warnings)
 {
-    CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+    CModalSeam::setHandler([&warnings, picked](const CModalSeam::Request& r) {
         CModalSeam::Answer a;
         if (r.kind == CModalSeam::Warning)
             warnings << r.text;
-        if (r.kind == CModalSeam::OpenFile) {
+        if (r.kind == CModalSeam::OpenFile || r.kind == CModalSeam::SaveFile) {
             a.ok = true;
             a.text = picked;
         }
         return a;
     });
+}
+
+// OK in the start dialog, after an import of picked through the connection
+// dialog unless way is "start dialog"; the warnings shown are collected.
+// False when what OK set going did not end.
+bool openThrough(const QString& way, const QString& picked, CDlgStartSet& start, QStringList& warnings)
+{
+    pickWith(picked, warnings);
     bool ended = true;
     if (way == "start dialog" || importThroughTheConnectionDialog(start)) {
         click(start.m_pOkButton);
@@ -1255,8 +1274,8 @@ private slots:
             // whether or not that file existed when it was claimed.
             const QString lock = QFileInfo(real).absoluteDir().filePath(QFileInfo(real).completeBaseName() + ".lck");
             QVERIFY2(QFileInfo::exists(lock), qPrintable(lock));
-            QCOMPARE(CDataBaseProject::lockFilePath(link), lock);
-            QCOMPARE(CDataBaseProject::lockFilePath(real), lock);
+            QCOMPARE(CProjectLock::lockPath(link), lock);
+            QCOMPARE(CProjectLock::lockPath(real), lock);
             return;
         }
         QVERIFY(g_dbPath.isEmpty());
@@ -1383,16 +1402,7 @@ private slots:
         QVERIFY(!bytes.isEmpty());
 
         QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            CModalSeam::Answer a;
-            if (r.kind == CModalSeam::Warning)
-                warnings << r.text;
-            if (r.kind == CModalSeam::OpenFile || r.kind == CModalSeam::SaveFile) {
-                a.ok = true;
-                a.text = theirs;
-            }
-            return a;
-        });
+        pickWith(theirs, warnings);
         std::unique_ptr<CDlgStartSet> start;
         const auto attempt = [&] {
             warnings.clear();
@@ -1570,6 +1580,167 @@ private slots:
         QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(path)), qPrintable(warnings[0]));
         QCOMPARE(bytesOf(path), bytes);
         QVERIFY(killCopy(copy));
+    }
+
+    // SQLite keeps "-journal", "-wal" and "-shm" beside a project; one that
+    // is no plain file would stop it for ever (a pipe) or have it write
+    // through it. Every way of opening a project refuses it before SQLite
+    // opens anything, naming it, and leaves it and the project as they were.
+    void sideFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("suffix");
+        const QList<QPair<const char*, const char*>> kinds = {
+            {"pipe", "-journal"}, {"folder", "-wal"}, {"device", "-shm"}, {"link to a pipe", "-journal"}};
+        for (const char* way : {"default project", "a listed device's row", "import, network dialog",
+                                "import, serial dialog"})
+            for (const auto& kind : kinds)
+                QTest::addRow("%s, %s as %s", way, kind.first, kind.second) << way << kind.first << kind.second;
+    }
+
+    void sideFileThatIsNoFile()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, kind);
+        QFETCH(QString, suffix);
+        QTemporaryDir scratch;
+        CDeviceSimulator sim("KORVA-NEX0808");
+        const bool row = way == "a listed device's row";
+        const QString path = row ? g_projectDir + "KORVA-NEX0808/Hall.db" : defaultProjectFile(g_projectDir);
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(saveBytes(path, soundProjectBytes(scratch.filePath("sound.db"))));
+        const QByteArray bytes = bytesOf(path);
+        const QString side = path + suffix;
+        const QByteArray sideName = QFile::encodeName(side);
+        if (kind == "pipe") {
+            QVERIFY(::mkfifo(sideName.constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(side));
+        } else if (kind == "device") {
+            if (::mknod(sideName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("no device node can be made here");
+        } else {
+            QVERIFY(::mkfifo(QFile::encodeName(scratch.filePath("pipe")).constData(), 0600) == 0);
+            QVERIFY(QFile::link(scratch.filePath("pipe"), side));
+        }
+        const auto sideNow = [&] {
+            struct stat st;
+            return ::lstat(sideName.constData(), &st) == 0 ? QString::number(st.st_mode) + ":" + QString::number(st.st_ino)
+                                                          : QString();
+        };
+        const QString sideBefore = sideNow();
+        const QStringList filesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CDlgStartSet start;
+        QStringList warnings;
+        if (row) {
+            QVERIFY(sim.listenTcp());
+            QVERIFY(showStart(start));
+            answerNetworkDialog(sim.tcpPort(), sim.model(), "Hall");
+            click(start.m_pAddButton);
+            QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
+            clickRow(start.m_pNetTree, start.m_pNetTree->topLevelItem(0));
+            QVERIFY(openThrough("start dialog", path, start, warnings));
+        } else if (way == "import, serial dialog") {
+            m_lister.ports = QStringList{sim.openPty()};
+            CSerialPortLister::setCurrent(&m_lister);
+            QVERIFY(showStart(start));
+            clickRadio(start.m_pSerialRadio);
+            QVERIFY(openThrough("import", path, start, warnings));
+        } else {
+            QVERIFY(openThrough(way == "default project" ? "start dialog" : "import", path, start, warnings));
+        }
+
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains(QDir::toNativeSeparators(side)), qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains("no plain file"), qPrintable(warnings[0]));
+        QCOMPARE(start.result(), 0);
+        QVERIFY(start.m_strImportedFile.isEmpty());
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(g_dbPath.isEmpty());
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(sideNow(), sideBefore);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), filesBefore);
+    }
+
+    // A lock of another machine (a project folder copied from another
+    // computer while the project was open there) is never taken over, by
+    // any way of opening or saving over the project, even where its process
+    // id is this copy's own. The box names the lock file and its holder and
+    // says how to release it; the lock is left as it was. Once removed, the
+    // project opens.
+    void lockOfAnotherMachine_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("ourPid");
+        for (const char* way : {"start dialog", "import", "save as"})
+            for (bool ourPid : {false, true})
+                QTest::addRow("%s, %s", way, ourPid ? "this copy's pid" : "pid 1") << way << ourPid;
+    }
+
+    void lockOfAnotherMachine()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, ourPid);
+        QTemporaryDir scratch;
+        QTemporaryDir otherRoot;
+        // Save As needs a project of this copy's own: the copied one lies elsewhere.
+        const QString path = defaultProjectFile(way == "save as" ? otherRoot.path() + "/" : g_projectDir);
+        QVERIFY(saveDefaultProject(path, scratch.path()));
+        const QByteArray bytes = bytesOf(path);
+        const QString lock = QFileInfo(path).absolutePath() + "/KORVA-NEX3232.lck";
+        const QByteArray pid = ourPid ? QByteArray::number(QCoreApplication::applicationPid()) : QByteArray("1");
+        const QByteArray theirs = pid + "\nvelmora\notherhost\n";
+        QVERIFY(saveBytes(lock, theirs));
+
+        QStringList warnings;
+        std::unique_ptr<CDlgStartSet> start;
+        const auto attempt = [&] {
+            warnings.clear();
+            if (way == "save as") {
+                pickWith(path, warnings);
+                m_window->m_pSaveAs->trigger();
+                QVERIFY(drainQueued());
+                CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+                return;
+            }
+            teardownProgram(m_window);
+            m_window = std::make_unique<CMainWindow>();
+            g_mainWindow = m_window.get();
+            start = std::make_unique<CDlgStartSet>();
+            QVERIFY(openThrough(way, path, *start, warnings));
+        };
+        if (way == "save as")
+            startDefaultProject(m_dir, m_window);
+        attempt();
+        if (way != "save as") {
+            QCOMPARE(start->result(), 0);
+            QVERIFY(!m_window->isVisible());
+            QVERIFY(g_dbPath.isEmpty());
+        }
+        QCOMPARE(warnings.size(), 1);
+        for (const QString& named : {QDir::toNativeSeparators(path), QDir::toNativeSeparators(lock),
+                                     QStringLiteral("otherhost"), QString::fromLatin1(pid)})
+            QVERIFY2(warnings[0].contains(named), qPrintable(named + " not in: " + warnings[0]));
+        QVERIFY2(warnings[0].contains("delete the lock file"), qPrintable(warnings[0]));
+        QVERIFY2(!warnings[0].contains("another copy of this program."), qPrintable(warnings[0]));
+        QCOMPARE(bytesOf(path), bytes);
+        QCOMPARE(bytesOf(lock), theirs);
+
+        // As the box says: the lock deleted, the same step goes through.
+        QVERIFY(QFile::remove(lock));
+        attempt();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n---\n")));
+        if (way == "save as") {
+            QCOMPARE(bytesOf(path), bytesOf(g_dbPath));
+            return;
+        }
+        QCOMPARE(start->result(), 1);
+        QCOMPARE(QFileInfo(g_dbPath).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
     }
 
     // A project file of two names (a hard link) would take two locks, one
