@@ -69,13 +69,14 @@ inline void teardownProgram(std::unique_ptr<CMainWindow>& window)
         for (QGraphicsItem* item : items)
             g_outPutMgr->deleteOutPortOfItem(item);
         g_outPutMgr->clearOutPortMap();
-        g_outPutMgr->clearRoutingAndScreens();
+        g_outPutMgr->clearScreens();
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
     }
     while (!g_tcpClientMgr->m_clients.isEmpty())
         g_tcpClientMgr->eraseClient(0);
     g_outPutMgr->m_outCardTypes.clear();
+    RoutingFixture::clear();
     g_tcpClientMgr->m_bAddOk = false;
     g_machineType.clear();
     g_nPorts = 0;
@@ -123,7 +124,8 @@ inline void select(const QList<int>& ports)
 }
 
 // A wall for a port count, listening to the models; the scene goes with it
-// (the view leaves it alone), and the output cards and switch type are reset.
+// (the view leaves it alone), and the output cards, the routing and the
+// switch type are reset.
 // devicePorts, when given, is g_nPorts once the tiles stand (a wall smaller
 // than the device).
 struct Wall
@@ -146,6 +148,7 @@ struct Wall
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
         g_outPutMgr->m_outCardTypes.clear();
+        RoutingFixture::clear();
         g_outPutMgr->m_nSwitchType = 1;
     }
     Wall(const Wall&) = delete;
@@ -333,6 +336,8 @@ struct Strip
         g_outPutMgr->m_pScene = nullptr;
         g_monitorMgr->m_linkage.clear();
         g_monitorMgr->clearTables();
+        g_outPutMgr->m_outCardTypes.clear();
+        RoutingFixture::clear();
     }
 
     CMonitorItem* window(int port) const { return g_monitorMgr->portItem(port); }
