@@ -34,6 +34,7 @@
 #include "project/CDataBaseProject.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/CReplyApplier.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "project/globals.h"
@@ -248,7 +249,7 @@ struct Program
             g_dbPath = small;
             for (int which = 0; which < 2; ++which) {
                 for (int out = 1; out <= kPorts; ++out)
-                    g_outPutMgr->setInputOfOutput(inputOf(which, out), out);
+                    CReplyApplier().applySwitchReport(inputOf(which, out), out);
                 livePartitions(which, partitions);
                 g_combineTree->addMode(modeName(which, partitions));
             }
@@ -345,7 +346,7 @@ struct Program
     static void adoptRouting(int which)
     {
         for (int out = 1; out <= kPorts; ++out)
-            g_outPutMgr->setInputOfOutput(inputOf(which, out), out);
+            CReplyApplier().applySwitchReport(inputOf(which, out), out);
     }
 
     // The mode whose routing the wall holds: 0 (A), 1 (B) or -1 (neither).

@@ -14,6 +14,7 @@
 #include "project/CCombineMgr.h"
 #include "project/CDataBaseProject.h"
 #include "project/COutPutMgr.h"
+#include "project/CReplyApplier.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "wall/CScreenScene.h"
 #include "project/globals.h"
@@ -190,10 +191,13 @@ void endProgram(std::unique_ptr<CMainWindow>& window)
         for (QGraphicsItem* item : scene->items())
             g_outPutMgr->deleteOutPortOfItem(item);
         g_outPutMgr->clearOutPortMap();
-        g_outPutMgr->clearRoutingAndScreens();
+        g_outPutMgr->clearScreens();
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
     }
+    // A fresh start has had no report yet: every output off.
+    for (int out = 1; out <= 288; ++out)
+        CReplyApplier().applySwitchReport(0, out);
     CDataBaseProject::forgetOpenedFile();
 }
 

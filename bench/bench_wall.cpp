@@ -21,6 +21,7 @@
 #include "project/CInputMgr.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/CReplyApplier.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -254,7 +255,7 @@ void BM_PaintWall288_NoNames(benchmark::State& state)
 {
     Wall288 wall(false);
     for (int out = 1; out <= 288; ++out)
-        g_outPutMgr->clearInputOfOutput(out);
+        CReplyApplier().applySwitchReport(0, out);
     paintWall(state, wall.view->m_pScene);
 }
 
@@ -370,7 +371,7 @@ void BM_GridRebuild288_Reference(benchmark::State& state)
             delete item;
         }
         g_outPutMgr->clearOutPortMap();
-        g_outPutMgr->clearRoutingAndScreens();
+        g_outPutMgr->clearScreens();
         for (int port = 1; port <= 288; ++port) {
             auto* tile = new CScreenItem;
             tile->setPos(((port - 1) % 8) * 200.0, ((port - 1) / 8) * 100.0);

@@ -29,17 +29,10 @@ COutPutPort* COutPutMgr::outPort(int port) const
     return isPort(port) ? m_outPort[port] : nullptr;
 }
 
-void COutPutMgr::clearRoutingAndScreens()
+void COutPutMgr::clearScreens()
 {
-    m_inputOfOutput.fill(0);
     m_screenItem.fill(nullptr);
     m_screenGraphicsItem.fill(nullptr);
-}
-
-void COutPutMgr::clearInputOfOutput(int output)
-{
-    if (isPort(output))
-        m_inputOfOutput[output] = 0;
 }
 
 void COutPutMgr::setSwitchType(int type)

@@ -19,6 +19,10 @@ class QGraphicsItem;
 // tile, the routing table, the wall tile of each output port, the output card
 // types and the switch type of the next routing command. Reads and writes no
 // database and talks to no device. Never deleted in the program.
+//
+// The routing table is the device's word: only the device's reports write it
+// (CReplyApplier), so no recall, layout, drop, lost link or silent device
+// changes what a tile shows or what a mode stores.
 class COutPutMgr : public QObject
 {
     Q_OBJECT
@@ -47,10 +51,8 @@ public:
     // The record of a port 1 to 999; null for any other port.
     COutPutPort* outPort(int port) const;
 
-    // All routing entries to 0 and all tile entries to null; m_outPort unchanged.
-    void clearRoutingAndScreens();
-    // Routing entry of an output 1 to 999 = 0; other values: nothing.
-    void clearInputOfOutput(int output);
+    // All tile entries to null; the routing table and m_outPort unchanged.
+    void clearScreens();
 
     // m_screenItem at the tile's m_nPort = the tile, when the tile is not null
     // and its port is 1 to 999; else nothing. The port is read where the
@@ -67,14 +69,12 @@ public:
     // The tile of a port 1 to 999; null otherwise.
     CScreenItem* screenItem(int port) const;
 
-    // Routing entry of the output = the input, when the input is 0 to 999 and
-    // the output 1 to 999 (input 0 switches the output off); else nothing.
-    void setInputOfOutput(int input, int output);
     // Routing entry of an output 1 to 999; 0 for any other value.
     int inputOfOutput(int output) const;
-    // Exactly setInputOfOutput / inputOfOutput (the same table).
-    void setInputOfOutputAudio(int input, int output);
+    // Exactly inputOfOutput (the same table).
     int inputOfOutputAudio(int output) const;
+    // The whole routing table, by output port (entry 0 unused).
+    const std::array<int, ModelTable::kPortTableSize>& routingTable() const { return m_inputOfOutput; }
 
     // The record stored under the tile's graphics item; null when none.
     COutPutPort* outPortOfItem(QGraphicsItem* item) const;
@@ -114,7 +114,6 @@ public:
 
     // By port number 1 to 999; entry 0 always empty.
     std::array<COutPutPort*, ModelTable::kPortTableSize> m_outPort {};
-    std::array<int, ModelTable::kPortTableSize> m_inputOfOutput {};
     std::array<CScreenItem*, ModelTable::kPortTableSize> m_screenItem {};
     // The same tiles as graphics items, set and cleared with m_screenItem.
     std::array<QGraphicsItem*, ModelTable::kPortTableSize> m_screenGraphicsItem {};
@@ -133,6 +132,20 @@ signals:
     void outCardTypesChanged();
     // m_nSwitchType now holds another type.
     void switchTypeChanged(int type);
+
+private:
+    // The writers of the routing table: the device's reports, and the tests'
+    // stand-in for a device.
+    friend class CReplyApplier;
+    friend struct RoutingFixture;
+
+    // Routing entry of the output = the input, when the input is 0 to 999 and
+    // the output 1 to 999 (input 0: the output is off); else nothing.
+    void setInputOfOutput(int input, int output);
+    // Exactly setInputOfOutput (the same table).
+    void setInputOfOutputAudio(int input, int output);
+
+    std::array<int, ModelTable::kPortTableSize> m_inputOfOutput {};
 };
 
 #endif

@@ -17,23 +17,32 @@ namespace {
 
 struct OutputCard
 {
+    char type;
     const char* label;
     int code;
 };
 
+// The device's character for each kind of output card; any other is no card.
+const OutputCard kOutputCards[] = {
+    {'1', "HDMI", 1}, {'2', "DVI", 2}, {'4', "VGA", 4},  {'5', "DVI85", 5},
+    {'6', "SDI", 6},  {'7', "SF", 7},  {'8', "CAT5", 8}, {'9', "PJ", 9},
+};
+const OutputCard kNoOutputCard = {'0', "OFF", 0};
+
 OutputCard outputCardOf(char c)
 {
-    switch (c) {
-    case '1': return {"HDMI", 1};
-    case '2': return {"DVI", 2};
-    case '4': return {"VGA", 4};
-    case '5': return {"DVI85", 5};
-    case '6': return {"SDI", 6};
-    case '7': return {"SF", 7};
-    case '8': return {"CAT5", 8};
-    case '9': return {"PJ", 9};
-    default: return {"OFF", 0};
-    }
+    for (const OutputCard& card : kOutputCards)
+        if (card.type == c)
+            return card;
+    return kNoOutputCard;
+}
+
+OutputCard outputCardOfCode(int code)
+{
+    for (const OutputCard& card : kOutputCards)
+        if (card.code == code)
+            return card;
+    return kNoOutputCard;
 }
 
 // Input card codes; any other character is no card (0).
@@ -97,8 +106,16 @@ void CReplyApplier::applyOutputCardTypes(const char* types)
     if (!types)
         return;
     const int cards = CMacCodeKorvaNex::cardCount();
-    for (int k = 0; k < cards; ++k) {
-        const OutputCard card = outputCardOf(types[k]);
+    for (int k = 0; k < cards; ++k)
+        g_outPutMgr->m_outCardTypes.append(outputCardOf(types[k]).code);
+    labelOutputCards();
+}
+
+void CReplyApplier::labelOutputCards()
+{
+    const QList<int> codes = g_outPutMgr->m_outCardTypes;
+    for (int k = 0; k < codes.size(); ++k) {
+        const OutputCard card = outputCardOfCode(codes.at(k));
         const QString label = QString::fromLatin1(card.label);
         for (int i = 0; i < 8; ++i) {
             // Each output's tile is found by its port, whatever order the
@@ -110,7 +127,6 @@ void CReplyApplier::applyOutputCardTypes(const char* types)
             rec->m_strName = CMacCodeKorvaNex::cardTypeLabelParts(rec->m_strName, label).join(QString());
             rec->m_color = colorOfPresent(8 * k + i + 1, card.code != 0, wasOff, rec->m_color);
         }
-        g_outPutMgr->m_outCardTypes.append(card.code);
     }
     // The wall enables the tiles of the cards present and repaints.
     g_outPutMgr->announceOutCardTypesChanged();

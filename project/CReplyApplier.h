@@ -18,6 +18,10 @@ public:
     // (CMacCodeKorvaNex::cardCount()), the first for ports 1 to 8.
     void applyOutputCardTypes(const char* types);
     void applyInputCardTypes(const char* types);
+    // The output card list the device last reported, on the tiles the wall
+    // has now: each output's name takes its card's suffix, an absent card's
+    // outputs turn grey; announced as a new list.
+    static void labelOutputCards();
 
     void heartbeatReply() override {}
     void switchReport(int input, int output) override { applySwitchReport(input, output); }

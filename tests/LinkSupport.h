@@ -9,7 +9,10 @@
 #include "link/CTcpClient.h"
 #include "link/CTcpClientMgr.h"
 #include "link/linkglobals.h"
+#include "project/CModelTable.h"
 #include "project/CModelWiring.h"
+#include "project/COutPutMgr.h"
+#include "project/globals.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -43,6 +46,25 @@ inline void linksToModels()
 {
     CModelWiring::connectLinks();
 }
+
+// A test's stand-in for a device report: the routing table as if the device
+// had reported it, nothing announced. The program's own code has no such
+// writer; only the reports change the table (CReplyApplier).
+struct RoutingFixture
+{
+    // Entry of the output, bounded as the table's setter bounds it.
+    static void route(int input, int output, COutPutMgr* mgr = g_outPutMgr) { mgr->setInputOfOutput(input, output); }
+    static void routeAudio(int input, int output, COutPutMgr* mgr = g_outPutMgr)
+    {
+        mgr->setInputOfOutputAudio(input, output);
+    }
+    // Every output shows nothing, as before the first report.
+    static void clear(COutPutMgr* mgr = g_outPutMgr)
+    {
+        for (int output = 1; output < ModelTable::kPortTableSize; ++output)
+            mgr->setInputOfOutput(0, output);
+    }
+};
 
 // Erases every link client and the shared serial port, as between tests.
 inline void resetLinks()

@@ -69,13 +69,14 @@ inline void teardownProgram(std::unique_ptr<CMainWindow>& window)
         for (QGraphicsItem* item : items)
             g_outPutMgr->deleteOutPortOfItem(item);
         g_outPutMgr->clearOutPortMap();
-        g_outPutMgr->clearRoutingAndScreens();
+        g_outPutMgr->clearScreens();
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
     }
     while (!g_tcpClientMgr->m_clients.isEmpty())
         g_tcpClientMgr->eraseClient(0);
     g_outPutMgr->m_outCardTypes.clear();
+    RoutingFixture::clear();
     g_tcpClientMgr->m_bAddOk = false;
     g_machineType.clear();
     g_nPorts = 0;
@@ -123,7 +124,8 @@ inline void select(const QList<int>& ports)
 }
 
 // A wall for a port count, listening to the models; the scene goes with it
-// (the view leaves it alone), and the output cards and switch type are reset.
+// (the view leaves it alone), and the output cards, the routing and the
+// switch type are reset.
 // devicePorts, when given, is g_nPorts once the tiles stand (a wall smaller
 // than the device).
 struct Wall
@@ -146,6 +148,7 @@ struct Wall
         delete scene;
         g_outPutMgr->m_pScene = nullptr;
         g_outPutMgr->m_outCardTypes.clear();
+        RoutingFixture::clear();
         g_outPutMgr->m_nSwitchType = 1;
     }
     Wall(const Wall&) = delete;
@@ -153,17 +156,14 @@ struct Wall
     CScreenItem* tile(int port) const { return g_outPutMgr->screenItem(port); }
 };
 
-// Presses the item in the tree, moves the mouse a little with the button
-// held (the tree marks itself the drag's source), delivers the drag to the
-// wall's viewport over the tile, then lets the button go in the tree. With
-// the tree's drag-source flag given, checks that the nudge set it and the
-// drop cleared it.
-inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int port,
-                                 const bool* dragSource = nullptr)
+// Presses the item in the tree and moves the mouse a little with the button
+// held: the tree marks itself the source of the drag. *mime gets what the
+// drag carries. With the tree's drag-source flag given, checks that the
+// nudge set it.
+inline void beginTreeDrag(QTreeWidget* tree, QTreeWidgetItem* item, std::unique_ptr<QMimeData>* mime,
+                          const bool* dragSource = nullptr)
 {
     QVERIFY(tree && item);
-    CScreenItem* tile = g_outPutMgr->screenItem(port);
-    QVERIFY(tile);
     tree->scrollToItem(item);
     QWidget* source = tree->viewport();
     const QPoint inTree = tree->visualItemRect(item).center();
@@ -173,8 +173,31 @@ inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int p
     QApplication::sendEvent(source, &nudge);
     if (dragSource)
         QVERIFY(*dragSource);
-    std::unique_ptr<QMimeData> mime(tree->model()->mimeData(tree->selectionModel()->selectedIndexes()));
-    QVERIFY(mime);
+    mime->reset(tree->model()->mimeData(tree->selectionModel()->selectedIndexes()));
+    QVERIFY(*mime);
+}
+
+// Lets the button go in the tree where beginTreeDrag nudged it.
+inline void endTreeDrag(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    const QPoint inTree = tree->visualItemRect(item).center();
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
+}
+
+// Presses the item in the tree, moves the mouse a little with the button
+// held (the tree marks itself the drag's source), delivers the drag to the
+// wall's viewport over the tile, then lets the button go in the tree. With
+// the tree's drag-source flag given, checks that the nudge set it and the
+// drop cleared it.
+inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int port,
+                                 const bool* dragSource = nullptr)
+{
+    CScreenItem* tile = g_outPutMgr->screenItem(port);
+    QVERIFY(tile);
+    std::unique_ptr<QMimeData> mime;
+    beginTreeDrag(tree, item, &mime, dragSource);
+    if (QTest::currentTestFailed())
+        return;
 
     QWidget* wall = g_screenView->viewport();
     g_screenView->ensureVisible(tile, 0, 0);
@@ -188,7 +211,7 @@ inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int p
     QApplication::sendEvent(wall, &drop);
     if (dragSource)
         QVERIFY(!*dragSource);  // the drop used it
-    QTest::mouseRelease(source, Qt::LeftButton, Qt::NoModifier, inTree + QPoint(1, 0));
+    endTreeDrag(tree, item);
 }
 
 // A simulated device on each link, as the routing tests use them: one on a
@@ -333,6 +356,8 @@ struct Strip
         g_outPutMgr->m_pScene = nullptr;
         g_monitorMgr->m_linkage.clear();
         g_monitorMgr->clearTables();
+        g_outPutMgr->m_outCardTypes.clear();
+        RoutingFixture::clear();
     }
 
     CMonitorItem* window(int port) const { return g_monitorMgr->portItem(port); }
@@ -413,6 +438,44 @@ inline bool clickStripMenu(CMonitorView* view, int port, const char* key,
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
     QApplication::sendEvent(vp, &event);
     return picked;
+}
+
+// Types the text into the next modal dialog's focused field, then Return,
+// while the returned watch lives.
+inline std::unique_ptr<WhenShown<QDialog>> typeIntoNextDialog(const QString& text)
+{
+    auto typing = std::make_unique<WhenShown<QDialog>>(activeModal, [text](QDialog* dialog) {
+        if (QTest::qWaitForWindowActive(dialog)) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    typing->start();
+    return typing;
+}
+
+// The entry of that text chosen with the mouse in the context menu that a
+// context-menu event at the point of the viewport opens.
+inline bool chooseFromContextMenu(QWidget* viewport, const QPoint& at, const QString& entry)
+{
+    bool chosen = false;
+    WhenShown<QMenu> menu(activePopup, [&](QMenu* m) {
+        for (QAction* action : m->actions()) {
+            if (action->text() == entry && action->isEnabled()) {
+                chosen = true;
+                QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, m->actionGeometry(action).center());
+                return;
+            }
+        }
+        m->close();
+    });
+    menu.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
+    return chosen;
 }
 
 #endif

@@ -109,10 +109,12 @@ class TestChangeover : public QObject
         return item;
     }
 
-    // A wall of three tiles (ports 3, 2, 1 topmost first) with known records.
+    // A wall of three tiles (ports 3, 2, 1 topmost first) with known records,
+    // nothing routed.
     void smallWall()
     {
         g_screenView->sl_DelAllScr();
+        RoutingFixture::clear();
         g_screenView->fillGrid(1, 3);
         for (int port = 1; port <= 3; ++port) {
             COutPutPort* rec = g_outPutMgr->outPortOfTile(port);
@@ -491,7 +493,7 @@ private slots:
         QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
         tree()->setCurrentItem(a);
         g_outPutMgr->m_nSwitchType = type;
-        g_outPutMgr->setInputOfOutput(7, 2);
+        RoutingFixture::route(7, 2);
         tree()->sl_curUpdate();
 
         CChangoverCase* c = g_changoverMgr->caseFor(a);
@@ -518,12 +520,12 @@ private slots:
     {
         QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
         tree()->setCurrentItem(a);
-        g_outPutMgr->setInputOfOutput(5, 3);
+        RoutingFixture::route(5, 3);
         tree()->sl_curUpdate();
         CChangoverCase* c = g_changoverMgr->caseFor(a);
         QPointer<COutPutPort> old = c->outPort(g_outPutMgr->screenItem(3));
         QVERIFY(old);
-        g_outPutMgr->setInputOfOutput(0, 3);
+        RoutingFixture::route(0, 3);
         tree()->sl_curUpdate();
         QVERIFY(old.isNull());
         QVERIFY(c->outPort(g_outPutMgr->screenItem(3)));
@@ -614,8 +616,8 @@ private slots:
         addChangover(QStringLiteral("B"));
         tree()->setCurrentItem(a);
         g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchVideo;
-        g_outPutMgr->setInputOfOutput(2, 3);
-        g_outPutMgr->setInputOfOutput(6, 1);
+        RoutingFixture::route(2, 3);
+        RoutingFixture::route(6, 1);
         tree()->sl_curUpdate();
         g_outPutMgr->m_nSwitchType = COutPutMgr::SwitchAudio;  // B: no case content, type 0
 
@@ -689,7 +691,7 @@ private slots:
         QVERIFY(m_programScreens && m_programMonitors);
         QTreeWidgetItem* a = addChangover(QStringLiteral("A"));
         tree()->setCurrentItem(a);
-        g_outPutMgr->setInputOfOutput(4, 3);
+        RoutingFixture::route(4, 3);
         tree()->sl_curUpdate();
         CChangoverCase* c = g_changoverMgr->caseFor(a);
         CChangoverTree::captureMonitors(c);

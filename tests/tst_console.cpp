@@ -227,7 +227,7 @@ private slots:
         resetLinks();
         g_dlgDebugTool = nullptr;
         for (int o = 1; o <= 288; ++o)
-            g_outPutMgr->setInputOfOutput(0, o);
+            RoutingFixture::route(0, o);
         g_nPorts = 0;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(CDataBaseProject::liveCount(), 0);
@@ -1242,7 +1242,7 @@ private slots:
         g_nPorts = ports;
         QMap<int, int> inputOf;
         for (const auto& r : routes) {
-            g_outPutMgr->setInputOfOutput(r.second, r.first);
+            RoutingFixture::route(r.second, r.first);
             inputOf[r.first] = r.second;
         }
         CDlgCorrespondenceTable dlg;
@@ -1260,7 +1260,7 @@ private slots:
                 QCOMPARE(dlg.m_pModel->item(o - 1, 1)->text(), QString::number(o));
             }
             // A routing change shows in the same row at the next fill.
-            g_outPutMgr->setInputOfOutput(5, 2);
+            RoutingFixture::route(5, 2);
             inputOf[2] = 5;
         }
     }
@@ -1278,7 +1278,7 @@ private slots:
         QFETCH(QString, language);
         const InLanguage speaking(language);
         g_nPorts = ports;
-        g_outPutMgr->setInputOfOutput(ports, ports);
+        RoutingFixture::route(ports, ports);
         CDlgCorrespondenceTable dlg;
         dlg.fillTable();
         dlg.show();

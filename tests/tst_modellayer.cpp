@@ -68,7 +68,7 @@ private slots:
         resetLinks();
         CModalAsker::setHandler({});
         for (int output = 1; output <= 16; ++output) {
-            g_outPutMgr->setInputOfOutput(0, output);
+            RoutingFixture::route(0, output);
             g_monitorMgr->setInputOfOutput(0, output);
         }
         g_inputMgr->m_inCardTypes.clear();

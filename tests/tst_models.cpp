@@ -28,6 +28,8 @@
 #include "project/CSaveOutputProgramMgr.h"
 #include "project/globals.h"
 
+#include "LinkSupport.h"
+
 namespace {
 
 // A record-map family of an owner class: get, set, delete (optional) and new.
@@ -165,7 +167,7 @@ private slots:
     void outPutMgrRouting();
     void outPutMgrRecordMap();
     void outPutMgrDeleteClearsTables();
-    void outPutMgrClearRoutingAndScreens();
+    void outPutMgrClearScreens();
     void outPutMgrClearOutPortMap();
 
     // Monitor model.
@@ -340,7 +342,7 @@ void TstModels::outPutMgrBounds()
     COutPutPort rec;
     rec.m_nPort = n;
     COutPutMgr mgr;
-    mgr.setInputOfOutput(3, 12);
+    RoutingFixture::route(3, 12, &mgr);
 
     // m_outPort: setOutPort takes the index from the record.
     auto outPorts = mgr.m_outPort;
@@ -351,29 +353,29 @@ void TstModels::outPutMgrBounds()
     QCOMPARE(mgr.outPort(n), isPort ? &rec : nullptr);
 
     // m_inputOfOutput as the output index (both routing setters).
-    auto routing = mgr.m_inputOfOutput;
-    mgr.setInputOfOutput(5, n);
+    auto routing = mgr.routingTable();
+    RoutingFixture::route(5, n, &mgr);
     if (isPort)
         routing[size_t(n)] = 5;
-    QVERIFY(mgr.m_inputOfOutput == routing);
+    QVERIFY(mgr.routingTable() == routing);
     QCOMPARE(mgr.inputOfOutput(n), isPort ? 5 : 0);
     QCOMPARE(mgr.inputOfOutputAudio(n), isPort ? 5 : 0);
-    mgr.setInputOfOutputAudio(6, n);
+    RoutingFixture::routeAudio(6, n, &mgr);
     if (isPort)
         routing[size_t(n)] = 6;
-    QVERIFY(mgr.m_inputOfOutput == routing);
+    QVERIFY(mgr.routingTable() == routing);
     QCOMPARE(mgr.inputOfOutput(n), isPort ? 6 : 0);
-    mgr.clearInputOfOutput(n);
+    RoutingFixture::route(0, n, &mgr);
     if (isPort)
         routing[size_t(n)] = 0;
-    QVERIFY(mgr.m_inputOfOutput == routing);
+    QVERIFY(mgr.routingTable() == routing);
     QCOMPARE(mgr.inputOfOutput(n), 0);
 
     // m_inputOfOutput as the routed input: 0 to 999 (0 switches the output off).
-    mgr.setInputOfOutput(n, 12);
+    RoutingFixture::route(n, 12, &mgr);
     if (isOutputInput)
         routing[12] = n;
-    QVERIFY(mgr.m_inputOfOutput == routing);
+    QVERIFY(mgr.routingTable() == routing);
     QCOMPARE(mgr.inputOfOutput(12), isOutputInput ? n : 3);
 
     // m_screenItem: never set here; the lookup stays in range.
@@ -386,28 +388,28 @@ void TstModels::outPutMgrBounds()
 
     // Entry 0 of every table stays empty.
     QVERIFY(mgr.m_outPort[0] == nullptr);
-    QCOMPARE(mgr.m_inputOfOutput[0], 0);
+    QCOMPARE(mgr.routingTable()[0], 0);
     QVERIFY(mgr.m_screenItem[0] == nullptr);
 }
 
 void TstModels::outPutMgrRouting()
 {
     COutPutMgr mgr;
-    mgr.setInputOfOutput(5, 12);
+    RoutingFixture::route(5, 12, &mgr);
     QCOMPARE(mgr.inputOfOutput(12), 5);
     QCOMPARE(mgr.inputOfOutputAudio(12), 5);
-    mgr.setInputOfOutput(0, 12);
+    RoutingFixture::route(0, 12, &mgr);
     QCOMPARE(mgr.inputOfOutput(12), 0);
     QCOMPARE(mgr.inputOfOutputAudio(12), 0);
-    mgr.setInputOfOutput(5, 12);
-    mgr.setInputOfOutput(1000, 12);
+    RoutingFixture::route(5, 12, &mgr);
+    RoutingFixture::route(1000, 12, &mgr);
     QCOMPARE(mgr.inputOfOutput(12), 5);
-    mgr.setInputOfOutput(5, 1000);
+    RoutingFixture::route(5, 1000, &mgr);
     QCOMPARE(mgr.inputOfOutput(1000), 0);
     // The audio setter writes the same table.
-    mgr.setInputOfOutputAudio(9, 12);
+    RoutingFixture::routeAudio(9, 12, &mgr);
     QCOMPARE(mgr.inputOfOutput(12), 9);
-    mgr.clearInputOfOutput(12);
+    RoutingFixture::route(0, 12, &mgr);
     QCOMPARE(mgr.inputOfOutputAudio(12), 0);
 
     // A record whose port is 0 (or null) is not entered.
@@ -476,25 +478,28 @@ void TstModels::outPutMgrDeleteClearsTables()
     QCOMPARE(mgr.outPort(9), &keep);
 }
 
-void TstModels::outPutMgrClearRoutingAndScreens()
+void TstModels::outPutMgrClearScreens()
 {
     COutPutMgr mgr;
     COutPutPort rec;
     rec.m_nPort = 4;
     mgr.setOutPort(&rec);
-    mgr.setInputOfOutput(2, 4);
-    mgr.setInputOfOutput(3, 999);
+    RoutingFixture::route(2, 4, &mgr);
+    RoutingFixture::route(3, 999, &mgr);
     mgr.m_screenItem[4] = fakeIdentity<CScreenItem>(1);
     mgr.m_screenItem[999] = fakeIdentity<CScreenItem>(2);
     const auto outPorts = mgr.m_outPort;
+    const auto routing = mgr.routingTable();
 
-    mgr.clearRoutingAndScreens();
+    // The tiles go; the records and the device's routing stay.
+    mgr.clearScreens();
     QVERIFY(mgr.m_outPort == outPorts);
     QCOMPARE(mgr.outPort(4), &rec);
-    for (int n = 0; n < 1000; ++n) {
-        QCOMPARE(mgr.inputOfOutput(n), 0);
+    QVERIFY(mgr.routingTable() == routing);
+    QCOMPARE(mgr.inputOfOutput(4), 2);
+    QCOMPARE(mgr.inputOfOutput(999), 3);
+    for (int n = 0; n < 1000; ++n)
         QVERIFY(mgr.screenItem(n) == nullptr);
-    }
 }
 
 void TstModels::outPutMgrClearOutPortMap()

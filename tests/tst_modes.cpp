@@ -274,13 +274,13 @@ private slots:
         g_outPutMgr->screenItem(4)->setEnabled(false);
         g_outPutMgr->screenItem(5)->setPos(2.7182818, 100);
         g_outPutMgr->outPort(5)->m_dX = 2.7182818;
-        g_outPutMgr->setInputOfOutput(3, 1);
-        g_outPutMgr->setInputOfOutput(3, 2);
-        g_outPutMgr->setInputOfOutput(3, 4);
-        g_outPutMgr->setInputOfOutput(5, 3);
+        RoutingFixture::route(3, 1);
+        RoutingFixture::route(3, 2);
+        RoutingFixture::route(3, 4);
+        RoutingFixture::route(5, 3);
         for (int out = 5; out <= 16; ++out)
-            g_outPutMgr->setInputOfOutput(7, out);
-        g_outPutMgr->setInputOfOutput(0, 16);
+            RoutingFixture::route(7, out);
+        RoutingFixture::route(0, 16);
         setWindows({{"Mon A", 17, 0}, {"Mon B", 18, 153}});
         g_monitorMgr->portRecord(17)->m_nLinkageFlag = true;
         g_monitorMgr->portRecord(18)->m_color = QColor(1, 2, 3);
@@ -1011,7 +1011,7 @@ private slots:
     {
         connectSimulator();
         setPartitionTable({{"P", "1", "1,2,", "1,1,1", "1"}});
-        g_outPutMgr->setInputOfOutput(3, 1);
+        RoutingFixture::route(3, 1);
         QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
         relayout(2, 4);
         setWindows({{"Other", 40, 0}});

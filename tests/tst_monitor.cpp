@@ -142,7 +142,7 @@ private slots:
     void cleanup()
     {
         CModalSeam::setHandler(nullptr);
-        g_outPutMgr->clearRoutingAndScreens();
+        RoutingFixture::clear();
     }
 
     // --- layout and numbering ---
@@ -564,20 +564,20 @@ private slots:
         QTest::addColumn<QString>("current");  // "top", "input" or "none"
         QTest::addColumn<bool>("fromTree");
         QTest::addColumn<bool>("locked");
-        QTest::addColumn<bool>("cleared");
-        QTest::newRow("top item current, dragged from a tree") << "top" << true << false << true;
-        QTest::newRow("top item current, from outside the program") << "top" << false << false << false;
-        QTest::newRow("top item current, screen locked") << "top" << true << true << false;
-        QTest::newRow("an input current") << "input" << true << false << false;
-        QTest::newRow("no current item") << "none" << true << false << false;
+        QTest::newRow("top item current, dragged from a tree") << "top" << true << false;
+        QTest::newRow("top item current, from outside the program") << "top" << false << false;
+        QTest::newRow("top item current, screen locked") << "top" << true << true;
+        QTest::newRow("an input current") << "input" << true << false;
+        QTest::newRow("no current item") << "none" << true << false;
     }
 
+    // A window takes every drop and changes no routing: the table keeps
+    // what the device reported.
     void drop()
     {
         QFETCH(QString, current);
         QFETCH(bool, fromTree);
         QFETCH(bool, locked);
-        QFETCH(bool, cleared);
         CMainWindow window;
         g_mainWindow = &window;
         window.m_bLocked = locked;
@@ -592,7 +592,7 @@ private slots:
             g_inputTree->setCurrentItem(input);
         else
             g_inputTree->setCurrentItem(nullptr);
-        g_outPutMgr->setInputOfOutput(5, 20);
+        RoutingFixture::route(5, 20);
 
         QMimeData mime;
         QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
@@ -600,7 +600,8 @@ private slots:
         if (fromTree)
             event.setSource(g_inputTree);
         strip.view->m_pScene->sendEvent(strip.window(20), &event);
-        QCOMPARE(g_outPutMgr->inputOfOutput(20), cleared ? 0 : 5);
+        QVERIFY(event.isAccepted());
+        QCOMPARE(g_outPutMgr->inputOfOutput(20), 5);
         g_inputMgr->removeGroup(top, {input});
         g_mainWindow = nullptr;
     }
@@ -667,7 +668,7 @@ private slots:
         QCOMPARE(strip.view->linkageOf(p), 0);
         QVERIFY(!strip.view->isLinked(p));
         QVERIFY(g_monitorMgr->m_linkage.isEmpty());  // lookups add nothing
-        g_outPutMgr->setInputOfOutput(7, 3);
+        RoutingFixture::route(7, 3);
         QCOMPARE(strip.view->linkPartition(p, 17), 0);
         QCOMPARE(strip.record(17)->m_nLinkage, 7);
         QCOMPARE(strip.view->linkPartition(p, 20), 17);
@@ -702,7 +703,7 @@ private slots:
         registry.add("Other", {9});
         CSaveOutputProgramChild* p = registry.add("Stage", {5, 6});
         CSaveOutputProgramChild* twin = twins ? registry.add("Stage", {7}) : nullptr;
-        g_outPutMgr->setInputOfOutput(4, 5);
+        RoutingFixture::route(4, 5);
         if (linkedBefore) {
             strip.view->linkPartition(p, linkedBefore);
             strip.record(linkedBefore)->m_nLinkageFlag = true;
@@ -941,8 +942,8 @@ private slots:
         RegisteredPartitions registry;
         CSaveOutputProgramChild* stage = registry.add("Stage", {2, 3});
         CSaveOutputProgramChild* side = registry.add("Side", {4});
-        g_outPutMgr->setInputOfOutput(5, 2);
-        g_outPutMgr->setInputOfOutput(6, 4);
+        RoutingFixture::route(5, 2);
+        RoutingFixture::route(6, 4);
         strip.view->resize(1400, 125);
         strip.view->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
@@ -1002,7 +1003,7 @@ private slots:
         Strip strip(16);
         RegisteredPartitions registry;
         registry.add("Stage", {5});
-        g_outPutMgr->setInputOfOutput(9, 5);
+        RoutingFixture::route(9, 5);
         {
             CDataBaseProject db(g_dbPath);
             QVERIFY(db.m_pQuery->exec("DELETE FROM CMonitorData"));

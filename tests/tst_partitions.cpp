@@ -528,12 +528,12 @@ private slots:
         // The partition's stores by name reach no second partition.
         CSaveOutputProgramChild* a = g_saveOutputProgramGroup->childNamed("A");
         g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(a));
-        g_outPutMgr->setInputOfOutput(7, 1);
+        RoutingFixture::route(7, 1);
         {
             Answers answers;
             g_saveOutputProgram->sl_SaveRelationship();
         }
-        g_outPutMgr->setInputOfOutput(0, 1);
+        RoutingFixture::route(0, 1);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("further row of \"A\" is skipped")));
         g_saveOutputProgram->reloadPartitions();
         QCOMPARE(registry(), QStringList({"A:1,2,", "B:5,"}));
@@ -650,7 +650,7 @@ private slots:
         if (!event.isEmpty())
             injectFailure(event.toLatin1().constData());
         const int bFirst = b->m_outputs.first();
-        g_outPutMgr->setInputOfOutput(9, bFirst);
+        RoutingFixture::route(9, bFirst);
 
         Answers answers;
         const int itemCount = g_saveOutputProgramMgr->m_items.size();
@@ -678,7 +678,7 @@ private slots:
             }
         }
         removeFailure();
-        g_outPutMgr->setInputOfOutput(0, bFirst);
+        RoutingFixture::route(0, bFirst);
         expectConsistent(before);
         QCOMPARE(answers.warnings(), 1);
         QCOMPARE(g_saveOutputProgramMgr->m_items.size(), itemCount);
@@ -847,12 +847,12 @@ private slots:
         QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(p);
         g_saveOutputProgram->setCurrentItem(item);
         g_outPutMgr->m_nSwitchType = 4;
-        g_outPutMgr->setInputOfOutput(7, outputs.first());
+        RoutingFixture::route(7, outputs.first());
         {
             Answers answers;
             g_saveOutputProgram->sl_SaveRelationship();
         }
-        g_outPutMgr->setInputOfOutput(0, outputs.first());
+        RoutingFixture::route(0, outputs.first());
         QCOMPARE(sqlRows("SELECT csp_NumIn, csp_Type FROM CSaveProject"), QStringList("7|4"));
         QCOMPARE(p->m_nInput, 7);
 
@@ -1078,8 +1078,8 @@ private slots:
         const int window = 20;
         CMonitorPort* record = g_monitorMgr->portRecord(window);
         QVERIFY(record);
-        g_outPutMgr->setInputOfOutput(3, 1);
-        g_outPutMgr->setInputOfOutput(3, 2);
+        RoutingFixture::route(3, 1);
+        RoutingFixture::route(3, 2);
         g_monitorView->linkPartition(linked, window);
         record->m_nLinkageFlag = true;
         QCOMPARE(record->m_nLinkage, 3);

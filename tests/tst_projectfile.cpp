@@ -102,44 +102,6 @@ struct Questions
     }
 };
 
-// Types the text into the next modal dialog's focused field, then Return,
-// while the returned watch lives.
-std::unique_ptr<WhenShown<QDialog>> typeIntoNextDialog(const QString& text)
-{
-    auto typing = std::make_unique<WhenShown<QDialog>>(activeModal, [text](QDialog* dialog) {
-        if (QTest::qWaitForWindowActive(dialog)) {
-            QTest::keyClicks(QApplication::focusWidget(), text);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        }
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    typing->start();
-    return typing;
-}
-
-// The entry of that text chosen with the mouse in the context menu that a
-// context-menu event at the point of the viewport opens.
-bool chooseFromContextMenu(QWidget* viewport, const QPoint& at, const QString& entry)
-{
-    bool chosen = false;
-    WhenShown<QMenu> menu(activePopup, [&](QMenu* m) {
-        for (QAction* action : m->actions()) {
-            if (action->text() == entry && action->isEnabled()) {
-                chosen = true;
-                QTest::mouseClick(m, Qt::LeftButton, Qt::NoModifier, m->actionGeometry(action).center());
-                return;
-            }
-        }
-        m->close();
-    });
-    menu.start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &event);
-    (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
-    return chosen;
-}
-
 // Fills the next modal dialog's fields from its focused one on (each
 // selected and typed over, Tab between them), then Return, while the
 // returned watch lives.

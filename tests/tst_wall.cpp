@@ -383,7 +383,7 @@ private slots:
         strip.view->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip.wall.get()));
         QVERIFY(QTest::qWaitForWindowExposed(strip.view.get()));
-        g_outPutMgr->setInputOfOutput(5, 1);
+        RoutingFixture::route(5, 1);
         QMimeData mime;
         mime.setData(format, "In 3");
         const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
@@ -574,7 +574,7 @@ private slots:
     void deleteAll()
     {
         Wall wall(16);
-        g_outPutMgr->setInputOfOutput(4, 2);
+        RoutingFixture::route(4, 2);
         g_outPutMgr->m_outCardTypes = {1, 1};
         wall.view->sl_DelAllScr();
         QVERIFY(wall.view->m_pScene->items().isEmpty());
@@ -582,8 +582,9 @@ private slots:
         QVERIFY(wall.view->m_items.isEmpty());
         QCOMPARE(g_outPutMgr->screenItem(2), nullptr);
         QCOMPARE(g_outPutMgr->outPort(2), nullptr);
-        QCOMPARE(g_outPutMgr->inputOfOutput(2), 0);
-        QVERIFY(g_outPutMgr->m_outCardTypes.isEmpty());
+        // The routing and the card list are the device's: they stay.
+        QCOMPARE(g_outPutMgr->inputOfOutput(2), 4);
+        QCOMPARE(g_outPutMgr->m_outCardTypes, QList<int>({1, 1}));
         QCOMPARE(wall.view->m_nRows, 4);
         // On an empty scene nothing changes, not even the wall ports.
         g_saveOutputProgramMgr->m_wallPorts = {7};
@@ -862,9 +863,9 @@ private slots:
         Wall wall(32);
         TestInputs inputs(8);
         g_outPutMgr->m_outCardTypes = cards;
-        g_outPutMgr->setInputOfOutput(input, output);
+        RoutingFixture::route(input, output);
         QCOMPARE(wall.tile(output)->routedInputName(), name);
-        g_outPutMgr->clearInputOfOutput(output);
+        RoutingFixture::route(0, output);
     }
 
     void routedInputByType_data()
@@ -883,7 +884,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, input);
         Wall wall(8);
-        g_outPutMgr->setInputOfOutput(5, 2);
+        RoutingFixture::route(5, 2);
         g_outPutMgr->m_nSwitchType = type;
         QCOMPARE(wall.tile(1)->routedInputByType(2), input);
     }
@@ -952,7 +953,7 @@ private slots:
         CScreenItem* tile = wall.tile(12);
         COutPutPort* rec = g_outPutMgr->outPort(12);
         // A first paint with other texts, so that anything kept from it shows.
-        g_outPutMgr->setInputOfOutput(5, 12);
+        RoutingFixture::route(5, 12);
         QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, QStringLiteral("In 5"), false));
 
         rec->m_strName = name;
@@ -962,7 +963,7 @@ private slots:
         rec->m_color = QColor(30, 90, 160);
         if (CInputPort* in = g_inputMgr->inputPort(3))
             in->m_strName = inputName;
-        g_outPutMgr->setInputOfOutput(input, 12);
+        RoutingFixture::route(input, 12);
         tile->setSelected(selected);
         QCOMPARE(tile->routedInputName(), inputName);
         QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, inputName, selected));
@@ -972,7 +973,7 @@ private slots:
             in->m_strName = QStringLiteral("Renamed");
             QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, QStringLiteral("Renamed"), selected));
         }
-        g_outPutMgr->clearInputOfOutput(12);
+        RoutingFixture::route(0, 12);
     }
 
     // The name stays whole in its band, on one line: line breaks become
@@ -1003,7 +1004,7 @@ private slots:
         rec->m_color = fill;
         rec->m_nPort = 0;  // no number in the corner
         rec->m_font.setPointSize(pointSize);
-        g_outPutMgr->clearInputOfOutput(12);
+        RoutingFixture::route(0, 12);
         const QFontMetrics metrics(rec->m_font);
         if (shown == QLatin1String("..."))
             shown = metrics.elidedText(QString(name).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, 200);
@@ -1119,7 +1120,7 @@ private slots:
         TestInputs inputs(8);
         g_inputMgr->inputPort(2)->m_strName = QStringLiteral("In 1");
         for (int out = 1; out <= 16; ++out)
-            g_outPutMgr->setInputOfOutput(1, out);
+            RoutingFixture::route(1, out);
         wall.view->resize(1000, 600);
         wall.view->show();
         QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
@@ -1155,7 +1156,7 @@ private slots:
         }
         wall.view->viewport()->removeEventFilter(&recorder);
         for (int out = 1; out <= 16; ++out)
-            g_outPutMgr->clearInputOfOutput(out);
+            RoutingFixture::route(0, out);
     }
 
     void rightPressKeepsOtherSelections()
@@ -1218,7 +1219,7 @@ private slots:
         // The keypad follows the reports.
         CDlgKeyboard keypad;
         g_dlgKeyboard = &keypad;
-        g_outPutMgr->setInputOfOutput(0, 12);
+        RoutingFixture::route(0, 12);
 
         // A routing report changes the table and repaints the tile with the
         // input's name. A paint refreshes the tile's colour from its record,
@@ -1382,17 +1383,17 @@ private slots:
         QFETCH(int, input);
         QFETCH(int, output);
         Wall wall(16);
-        g_outPutMgr->setInputOfOutput(3, 12);
+        RoutingFixture::route(3, 12);
         CReplyApplier().applySwitchReport(input, output);
         QCOMPARE(g_outPutMgr->inputOfOutput(12), 3);
         QCOMPARE(g_outPutMgr->inputOfOutput(qBound(1, output, 999)), output == 12 ? 3 : 0);
-        g_outPutMgr->clearInputOfOutput(12);
+        RoutingFixture::route(0, 12);
     }
 
     void offReportClearsTheOutput()
     {
         Wall wall(16);
-        g_outPutMgr->setInputOfOutput(3, 7);
+        RoutingFixture::route(3, 7);
         CReplyApplier().applySwitchReport(0, 7);
         QCOMPARE(g_outPutMgr->inputOfOutput(7), 0);
     }
@@ -1426,7 +1427,7 @@ private slots:
         client.receiveChunk(report.constData(), unsigned(report.size()));
         g_dlgKeyboard = nullptr;
         QCOMPARE(seen, QStringList({"echo   V: 05->012 out12=0 pad=0", "route 5 12 out=5 mon=5 pad=1"}));
-        g_outPutMgr->clearInputOfOutput(12);
+        RoutingFixture::route(0, 12);
         g_monitorMgr->clearPort(12);
     }
 

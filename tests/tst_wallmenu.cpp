@@ -464,7 +464,7 @@ private slots:
         used.setSilent(false);
         for (int port : {3, 5, 8}) {
             used.setRoute(port, 2);
-            g_outPutMgr->setInputOfOutput(2, port);
+            RoutingFixture::route(2, port);
         }
         g_outPutMgr->m_nSwitchType = type;
         select({3, 5});
@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(tile(3)->routedInputName(), QString());
         QCOMPARE(g_outPutMgr->inputOfOutput(8), 2);
         QVERIFY(!tile(8)->routedInputName().isEmpty());
-        g_outPutMgr->setInputOfOutput(0, 8);
+        RoutingFixture::route(0, 8);
     }
 
     // The menu's own entries reach the device and the card dialog.
@@ -684,7 +684,7 @@ private slots:
 
         QVERIFY(g_saveOutputProgram->clearAll());
         record(3)->m_strName = QStringLiteral("renamed");
-        g_outPutMgr->setInputOfOutput(4, 2);
+        RoutingFixture::route(4, 2);
         answerRowsColumns(2, 4);
         g_screenView->sl_RowCol();
         QCOMPARE(answers.asked.size(), 2);
@@ -702,11 +702,13 @@ private slots:
             if (port <= 8) {
                 QCOMPARE(tile(port)->m_nPort, port);
                 QCOMPARE(g_outPutMgr->outPortOfItem(tile(port)), record(port));
-                QCOMPARE(record(port)->m_strName, uiText("/center_video") + QString::number(port));
+                // The new tiles take the device's card list.
+                QCOMPARE(record(port)->m_strName, uiText("/center_video") + QString::number(port) + "(HDMI)");
                 QCOMPARE(tile(port)->pos(), QPointF((port - 1) % 4 * 200.0, (port - 1) / 4 * 100.0));
             }
         }
         QCOMPARE(g_outPutMgr->inputOfOutput(2), 4);  // the device still routes
+        QCOMPARE(g_outPutMgr->m_outCardTypes, QList<int>({1, 1}));
         QCOMPARE(g_monitorView->m_pScene->items().size(), 8);
         for (int port = 9; port <= 16; ++port)
             QVERIFY(g_monitorMgr->portItem(port));

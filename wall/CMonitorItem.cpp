@@ -1,17 +1,12 @@
 #include "wall/CMonitorItem.h"
 
-#include "project/CScreenState.h"
-#include "viewbase/CDragSources.h"
-#include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
 #include "project/CModelTable.h"
 #include "project/CMonitorMgr.h"
 #include "project/CMonitorPort.h"
-#include "project/COutPutMgr.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
-#include "wall/CScreenItem.h"
 
 #include <QFontMetrics>
 #include <QGraphicsScene>
@@ -19,7 +14,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
-#include <QTreeWidget>
 
 namespace {
 
@@ -129,21 +123,7 @@ void CMonitorItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 void CMonitorItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
     QGraphicsItem::dropEvent(event);
+    // A window routes nothing, and the routing it shows is the device's:
+    // a drop changes neither, whatever the input tree has current.
     event->accept();
-    // Only drags started in one of the program's own trees count.
-    QTreeWidget* inputs = CDragSources::programTree(CDragSources::InputTree);
-    if (!qobject_cast<QTreeWidget*>(event->source()) || CScreenState::instance()->isLocked() || !inputs)
-        return;
-    QTreeWidgetItem* cur = inputs->currentItem();
-    // An input or a group below the top item: nothing is routed from here.
-    if (!cur || cur->parent())
-        return;
-    const CInputGroup* group = g_inputMgr->group(cur);
-    if (!group || group->m_strName != QLatin1String("shutInput"))
-        return;
-    g_outPutMgr->clearInputOfOutput(m_nPort);
-    if (CScreenItem* tile = g_outPutMgr->screenItem(m_nPort))
-        tile->update();
-    if (CMonitorItem* window = g_monitorMgr->portItem(m_nPort))
-        window->update();
 }

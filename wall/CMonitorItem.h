@@ -6,8 +6,7 @@
 
 // One window of the monitor strip: draws its monitor record's colour, name
 // and number and, when the window is linked to a partition, the name of the
-// input that partition carries. A drop with the input tree's top item current
-// clears the routing of the window's output in the model.
+// input that partition carries. It takes every drop and acts on none.
 class CMonitorItem : public QGraphicsItem
 {
 public:

@@ -14,6 +14,7 @@
 #include "project/CModeApplier.h"
 #include "project/CModeStore.h"
 #include "project/COutPutMgr.h"
+#include "project/CReplyApplier.h"
 #include "project/COutPutPort.h"
 #include "project/COutputFrameStore.h"
 #include "project/CSaveOutputProgramChild.h"
@@ -144,6 +145,7 @@ void CScreenView::fillGrid(int rows, int columns)
     scale(1 / m_dScale, 1 / m_dScale);
     m_dScale = 1;
     updateScrollRange(m_nColumns * m_dTileWidth, m_nRows * m_dTileHeight);
+    showCardsOnNewTiles();
 }
 
 QColor CScreenView::colorOfPort(int) const
@@ -237,12 +239,19 @@ void CScreenView::sl_DelAllScr()
 
 void CScreenView::forgetTiles()
 {
+    // The routing table and the card list stay: they are the device's, and
+    // the tiles that come next show them.
     g_saveOutputProgramMgr->m_wallPorts.clear();
     g_outPutMgr->clearOutPortMap();
-    g_outPutMgr->clearRoutingAndScreens();
+    g_outPutMgr->clearScreens();
     m_items.clear();
-    g_outPutMgr->m_outCardTypes.clear();
     m_dNextX = m_dNextY = 0;
+}
+
+void CScreenView::showCardsOnNewTiles()
+{
+    if (!g_outPutMgr->m_outCardTypes.isEmpty())
+        CReplyApplier::labelOutputCards();
 }
 
 QList<int> CScreenView::selectedPorts() const
@@ -555,8 +564,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
         return;
     if (zoom == 0)
         zoom = m_nZoom;
-    // The card list describes the device, not the tiles.
-    const QList<int> cards = g_outPutMgr->m_outCardTypes;
     // The mode's entries name the tiles of the wall before: they go now.
     mode->forgetOutPorts();
     // The tiles stay, with their records, and take the rows in the order
@@ -586,7 +593,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
         qDeleteAll(goneRecords);
         qDeleteAll(gone);
     }
-    g_outPutMgr->m_outCardTypes = cards;
     m_items.clear();
     QList<int> ports;
     for (int i = 0; i < rows.size(); ++i) {
@@ -680,6 +686,7 @@ void CScreenView::restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCa
     else
         updateScrollRange(0, 0);
     g_saveOutputProgramMgr->m_wallPorts = ports;
+    showCardsOnNewTiles();
     m_pScene->update();
 }
 
@@ -891,13 +898,11 @@ void CScreenView::sl_RowCol()
     }
 
     // The grid is rebuilt in this scene: the old tiles and their records go
-    // first, the new ones are numbered from 1. The device keeps its routing
-    // meanwhile, so the routing table stays as it was reported.
+    // first, the new ones are numbered from 1 and show the device's routing
+    // and cards.
     m_nRows = rows;
     m_nColumns = columns;
-    const auto routing = g_outPutMgr->m_inputOfOutput;
     sl_DelAllScr();
-    g_outPutMgr->m_inputOfOutput = routing;
     fillGrid(rows, columns);
     m_dWallWidth = columns * m_dTileWidth;
     m_dWallHeight = rows * m_dTileHeight;

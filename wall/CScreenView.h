@@ -29,7 +29,8 @@ public:
 
     // A new scene holding a rows x columns grid of tiles numbered from 1.
     void buildGrid(int rows, int columns);
-    // Adds rows x columns tiles to the current scene.
+    // Adds rows x columns tiles to the current scene; they take the card
+    // list the device reported.
     void fillGrid(int rows, int columns);
     QColor colorOfPort(int port) const;
     // Colour of outputs outside any partition.
@@ -86,12 +87,13 @@ public:
     // cannot be read.
     void loadScene(CCombineCase* mode);
     // The same with the mode's tiles already read (a zoom of 0 keeps the
-    // current one). The output card list stays: it is the device's. Sends
-    // nothing.
+    // current one). The routing table and the output card list stay: they
+    // are the device's, and the resend's reports change them. Sends nothing.
     void loadSceneRows(CCombineCase* mode, const QList<CModeStore::SceneRow>& rows, int zoom);
     // The wall of a changeover: every tile goes, then one tile per key (in
-    // order, up to the first key without a record) from the case's records;
-    // fonts stay the defaults and nothing is sent.
+    // order, up to the first key without a record) from the case's records,
+    // with the device's card list; fonts stay the defaults and nothing is
+    // sent.
     void restoreScreens(const QList<QGraphicsItem*>& keys, CChangoverCase* changeover);
     // The grid's rows and columns into COutputFrameStore; false on failure.
     bool saveOutputFrames();
@@ -135,6 +137,8 @@ public:
 public slots:
     // Rows and columns of the wall from the rows-and-columns dialog.
     void sl_RowCol();
+    // Every tile and its record go; the routing table and the card list,
+    // the device's, stay.
     void sl_DelAllScr();
     // Name (one tile) or font (one or more) from the text dialog.
     void sl_ReScrNameAndFont();
@@ -163,9 +167,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // The wall's tables forget every tile (records, routing, ports, cards);
-    // the tiles and records themselves stay.
+    // The wall's tables forget every tile (records, ports); the tiles and
+    // records themselves stay, and so do the routing and the card list.
     void forgetTiles();
+    // The device's card list, when it has reported one, on tiles just made.
+    static void showCardsOnNewTiles();
 };
 
 #endif
