@@ -626,19 +626,14 @@ void CInputWidgetTree::sl_removeItem()
 
 void CInputWidgetTree::mousePressEvent(QMouseEvent* event)
 {
-    m_bLockNoticeShown = false;
+    CDragSources::pressed(this);
     QTreeWidget::mousePressEvent(event);
 }
 
 void CInputWidgetTree::mouseMoveEvent(QMouseEvent* event)
 {
-    if (screenLocked()) {
-        if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
-            m_bLockNoticeShown = true;
-            showLockedNotice();
-        }
+    if (CDragSources::refuseLockedDrag(this, event, screenLocked()))
         return;
-    }
     QTreeWidgetItem* item = currentItem();
     if (!item || !item->parent())
         return;  // only an input can be dragged; no drag-selection either
@@ -689,11 +684,13 @@ void CInputWidgetTree::keyPressEvent(QKeyEvent* event)
         else
             sl_addItem();
         break;
-    case Qt::Key_A:
-        if (event->modifiers() == Qt::ControlModifier)
-            selectAll();
-        break;
     default:
+        // Control+A is the window's Select All, which selects the wall's
+        // tiles; the tree never selects all its items by key.
+        if (event->matches(QKeySequence::SelectAll)) {
+            event->ignore();
+            return;
+        }
         break;
     }
     QTreeWidget::keyPressEvent(event);

@@ -871,13 +871,17 @@ private slots:
         QCOMPARE(table.m_pModel->item(2, 0)->text(), inTable);
     }
 
-    void ctrlASelectsAll()
+    // Control+A is the window's Select All (the wall's tiles): the tree
+    // leaves its selection and passes the key on.
+    void ctrlALeavesTheSelection()
     {
         seed();
         QVERIFY(load());
         QVERIFY(select("PCs/PC"));
-        key(Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(m_tree->selectedItems().size(), 6);  // top, two groups, three inputs
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        m_tree->keyPressEvent(&event);
+        QVERIFY(!event.isAccepted());
+        QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem*>{item("PCs/PC")});
         QCOMPARE(shape(*m_tree), kSeedShape);
     }
 
