@@ -329,12 +329,26 @@ void CMonitorView::repaintWindow(int port)
 
 void CMonitorView::mousePressEvent(QMouseEvent* event)
 {
+    if (CScreenEdits::refusedSelecting(this, event)) {
+        event->accept();
+        return;
+    }
     if (!(event->modifiers() & Qt::ControlModifier)) {
         QGraphicsView::mousePressEvent(event);
         m_pScene->clearSelection();
     }
     if (QGraphicsItem* item = itemAt(event->pos()))
         item->setSelected(true);
+}
+
+void CMonitorView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The scene hands a double-click to the window, whose press would select it.
+    if (CScreenEdits::refusedSelecting(this, event)) {
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
 }
 
 void CMonitorView::resizeEvent(QResizeEvent* event)
