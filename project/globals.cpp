@@ -95,17 +95,39 @@ void initProjectDir()
         QDir().mkdir(g_projectDir);
 }
 
-QString uiText(const QString& key)
+namespace {
+
+// Cut on a whole character.
+QString cutUiText(QString text)
 {
-    if (!g_settings)
-        return QString();
-    QString text = g_settings->value(g_language + key).toString();
     if (text.size() > kMaxUiTextLength) {
-        // Cut on a whole character.
         int length = kMaxUiTextLength;
         if (text.at(length - 1).isHighSurrogate())
             --length;
         text.truncate(length);
     }
     return text;
+}
+
+} // namespace
+
+QString uiText(const QString& key)
+{
+    if (!g_settings)
+        return QString();
+    return cutUiText(g_settings->value(g_language + key).toString());
+}
+
+QStringList uiTextInEveryLanguage(const QString& key)
+{
+    QStringList texts;
+    if (!g_settings)
+        return texts;
+    const QStringList sections = g_settings->childGroups();
+    for (const QString& section : sections) {
+        const QString path = section + key;
+        if (g_settings->contains(path))
+            texts.append(cutUiText(g_settings->value(path).toString()));
+    }
+    return texts;
 }
