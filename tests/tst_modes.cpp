@@ -233,6 +233,36 @@ class TestModes : public QObject
         m_sim->clearReceived();
     }
 
+    // An item in each of the four trees that drag (the first input, the
+    // partition "P", the mode "M", the changeover "C"), and the trees' flags.
+    struct FourTrees
+    {
+        QMap<QString, QPair<QTreeWidget*, QTreeWidgetItem*>> trees;
+        QMap<QString, bool*> flags;
+    };
+    FourTrees fourTrees()
+    {
+        g_inputTree->f_initTree();
+        QTreeWidgetItem* group = g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1);
+        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
+        g_combineTree->addMode(QStringLiteral("M"));
+        auto* changeover = new QTreeWidgetItem(g_changoverTree, QStringList{QStringLiteral("C")});
+        FourTrees four;
+        four.trees = {
+            {"input", {g_inputTree, group ? group->child(0) : nullptr}},
+            {"partition", {g_saveOutputProgram, g_saveOutputProgram->m_pRoot->child(0)}},
+            {"mode", {g_combineTree, modeItem(QStringLiteral("M"))}},
+            {"changeover", {g_changoverTree, changeover}},
+        };
+        four.flags = {
+            {"input", &g_inputTree->m_bDragSource},
+            {"partition", &g_saveOutputProgram->m_bDragSource},
+            {"mode", &g_combineTree->m_bDragSource},
+            {"changeover", &g_changoverTree->m_bDragSource},
+        };
+        return four;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -943,25 +973,9 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QStringList, cleared);
-        g_inputTree->f_initTree();
-        QTreeWidgetItem* group = g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1);
-        QVERIFY(group && group->childCount() > 0);
-        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
-        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
-        auto* changeover = new QTreeWidgetItem(g_changoverTree, QStringList{QStringLiteral("C")});
-
-        const QMap<QString, QPair<QTreeWidget*, QTreeWidgetItem*>> trees{
-            {"input", {g_inputTree, group->child(0)}},
-            {"partition", {g_saveOutputProgram, g_saveOutputProgram->m_pRoot->child(0)}},
-            {"mode", {g_combineTree, modeItem(QStringLiteral("M"))}},
-            {"changeover", {g_changoverTree, changeover}},
-        };
-        const QMap<QString, bool*> flags{
-            {"input", &g_inputTree->m_bDragSource},
-            {"partition", &g_saveOutputProgram->m_bDragSource},
-            {"mode", &g_combineTree->m_bDragSource},
-            {"changeover", &g_changoverTree->m_bDragSource},
-        };
+        const FourTrees four = fourTrees();
+        const auto& trees = four.trees;
+        const auto& flags = four.flags;
         QTreeWidget* tree = trees[from].first;
         QTreeWidgetItem* item = trees[from].second;
         QVERIFY(item);
@@ -1073,25 +1087,12 @@ private slots:
     void lockedDragsAreTold()
     {
         QFETCH(QString, tree);
-        g_inputTree->f_initTree();
-        setPartitionTable({{"P", "4", "1,2,", "1,1,1", "1"}});
-        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
-        auto* changeover = new QTreeWidgetItem(g_changoverTree, QStringList{QStringLiteral("C")});
+        const FourTrees four = fourTrees();
+        const auto& trees = four.trees;
+        const auto& flags = four.flags;
         g_changoverTree->resize(200, 300);
         g_changoverTree->show();
         QVERIFY(QTest::qWaitForWindowExposed(g_changoverTree));
-        const QMap<QString, QPair<QTreeWidget*, QTreeWidgetItem*>> trees{
-            {"input", {g_inputTree, g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1)->child(0)}},
-            {"partition", {g_saveOutputProgram, g_saveOutputProgram->m_pRoot->child(0)}},
-            {"mode", {g_combineTree, modeItem(QStringLiteral("M"))}},
-            {"changeover", {g_changoverTree, changeover}},
-        };
-        const QMap<QString, bool*> flags{
-            {"input", &g_inputTree->m_bDragSource},
-            {"partition", &g_saveOutputProgram->m_bDragSource},
-            {"mode", &g_combineTree->m_bDragSource},
-            {"changeover", &g_changoverTree->m_bDragSource},
-        };
         QTreeWidget* widget = trees[tree].first;
         QTreeWidgetItem* item = trees[tree].second;
         QVERIFY(item);
