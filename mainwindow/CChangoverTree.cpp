@@ -77,7 +77,8 @@ CChangoverTree::CChangoverTree(QWidget* parent)
     setHeaderHidden(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A changeover is recalled by itself: one at a time is selected.
+    setSelectionMode(QAbstractItemView::SingleSelection);
 
     m_pRootItem = new QTreeWidgetItem;
     m_pRootItem->setText(0, tr("切换关系"));
@@ -130,11 +131,14 @@ void CChangoverTree::contextMenuEvent(QContextMenuEvent* event)
 
 void CChangoverTree::mousePressEvent(QMouseEvent* event)
 {
+    CDragSources::pressed(this);
     QTreeWidget::mousePressEvent(event);
 }
 
 void CChangoverTree::mouseMoveEvent(QMouseEvent* event)
 {
+    if (CDragSources::refuseLockedDrag(this, event))
+        return;
     if (selectedItems().size() != 1)
         return;
     CDragSources::begin(this);

@@ -5,7 +5,6 @@
 #include "mainwindow/CDlgCombineRname.h"
 #include "viewbase/CDragSources.h"
 #include "viewbase/CLockNotice.h"
-#include "project/CScreenState.h"
 #include "mainwindow/CTreeIcons.h"
 #include "mainwindow/viewglobals.h"
 #include "project/CCombineCase.h"
@@ -49,7 +48,9 @@ CCombineWidgetTree::CCombineWidgetTree(QWidget* parent) : QTreeWidget(parent)
     CDragSources::addTree(this, CDragSources::ModeTree, &m_bDragSource,
                           [] { return static_cast<QTreeWidget*>(g_combineTree); });
     setHeaderHidden(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A mode is recalled by itself: one at a time is selected, so that a
+    // drag always has its mode.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
 
     m_pHeaderItem = new QTreeWidgetItem(this);
@@ -445,15 +446,16 @@ void CCombineWidgetTree::contextMenuEvent(QContextMenuEvent* event)
 
 void CCombineWidgetTree::mousePressEvent(QMouseEvent* event)
 {
+    CDragSources::pressed(this);
     QTreeWidget::mousePressEvent(event);
 }
 
 void CCombineWidgetTree::mouseMoveEvent(QMouseEvent* event)
 {
+    if (CDragSources::refuseLockedDrag(this, event))
+        return;
     if (selectedItems().size() != 1)
         return;  // neither a drag nor a drag-selection
-    if (CScreenState::instance()->isLocked())
-        return;
     CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }

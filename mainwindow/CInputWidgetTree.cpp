@@ -77,6 +77,7 @@ CInputWidgetTree::~CInputWidgetTree()
         return;
     // The items die with the view; the model must not keep them. The item
     // list is filtered once, not searched per item.
+    const CInputMgr::Changes changes(g_inputMgr);
     QSet<QTreeWidgetItem*> mine;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* group = topLevelItem(i);
@@ -129,6 +130,7 @@ bool CInputWidgetTree::loadFromDb(const CInputStore::Tree& stored)
 {
     if (!g_inputMgr || !stored.groupsRead)
         return false;
+    const CInputMgr::Changes changes(g_inputMgr);
     // The items are filled before they join the view and join it at once:
     // added one by one, each would cost as much as all those before it.
     QList<QTreeWidgetItem*> groups;
@@ -175,6 +177,7 @@ void CInputWidgetTree::f_initTree()
 {
     if (!g_inputMgr)
         return;
+    const CInputMgr::Changes changes(g_inputMgr);
     const QString groupName = uiText(QStringLiteral("/control_in"));
     QTreeWidgetItem* group = newGroupItem(groupName);
     addTopLevelItem(group);
@@ -612,6 +615,7 @@ void CInputWidgetTree::sl_removeItem()
         return;
     }
 
+    const CInputMgr::Changes changes(g_inputMgr);
     if (group)
         dropGroup(group);
     for (QTreeWidgetItem* item : qAsConst(inputs))
@@ -622,19 +626,14 @@ void CInputWidgetTree::sl_removeItem()
 
 void CInputWidgetTree::mousePressEvent(QMouseEvent* event)
 {
-    m_bLockNoticeShown = false;
+    CDragSources::pressed(this);
     QTreeWidget::mousePressEvent(event);
 }
 
 void CInputWidgetTree::mouseMoveEvent(QMouseEvent* event)
 {
-    if (screenLocked()) {
-        if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
-            m_bLockNoticeShown = true;
-            showLockedNotice();
-        }
+    if (CDragSources::refuseLockedDrag(this, event, screenLocked()))
         return;
-    }
     QTreeWidgetItem* item = currentItem();
     if (!item || !item->parent())
         return;  // only an input can be dragged; no drag-selection either
@@ -685,11 +684,13 @@ void CInputWidgetTree::keyPressEvent(QKeyEvent* event)
         else
             sl_addItem();
         break;
-    case Qt::Key_A:
-        if (event->modifiers() == Qt::ControlModifier)
-            selectAll();
-        break;
     default:
+        // Control+A is the window's Select All, which selects the wall's
+        // tiles; the tree never selects all its items by key.
+        if (event->matches(QKeySequence::SelectAll)) {
+            event->ignore();
+            return;
+        }
         break;
     }
     QTreeWidget::keyPressEvent(event);

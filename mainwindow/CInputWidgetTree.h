@@ -117,7 +117,6 @@ private:
     // Takes a group with its inputs out of the model and the tree and deletes it.
     void dropGroup(QTreeWidgetItem* item);
 
-    bool m_bLockNoticeShown = false;  // once per press while the screen is locked
     QIcon m_groupIcon;                // shared by every group item
     QIcon m_inputIcon;                // shared by every new input item
 };

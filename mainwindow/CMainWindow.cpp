@@ -85,6 +85,10 @@ CMainWindow::CMainWindow(QWidget* parent) : QMainWindow(parent)
     selection->addAction(m_pSelectAll);
     m_pSelectNone->setCheckable(true);
     m_pSelectAll->setCheckable(true);
+    // Control+A anywhere in the window is Select All, whichever view or tree
+    // has the focus: the tiles are what it selects.
+    m_pSelectAll->setShortcut(QKeySequence::SelectAll);
+    m_pSelectAll->setShortcutContext(Qt::WindowShortcut);
 
     m_pFileMenu->addAction(m_pSaveAs);
     m_pFileMenu->addAction(m_pQuit);

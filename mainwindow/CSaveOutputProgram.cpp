@@ -59,7 +59,8 @@ CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A partition is recalled by itself: one at a time is selected.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     // Every row is one icon and one line of the same font: the view lays out
     // a thousand partitions without asking each row its height.
     setUniformRowHeights(true);
@@ -579,16 +580,17 @@ void CSaveOutputProgram::highlight(const QList<CSaveOutputProgramChild*>& childr
 
 void CSaveOutputProgram::mousePressEvent(QMouseEvent* event)
 {
-    m_bLockNoticeShown = false;
     // A press recolours and selects tiles, which a later save stores: refused
     // while locked, with one notice for the press and the drag it may start.
     // A right press is left to the context menu, whose entries refuse.
     if (CScreenState::instance()->isLocked()) {
-        m_bLockNoticeShown = true;
-        if (event->button() == Qt::LeftButton)
+        const bool told = event->button() == Qt::LeftButton;
+        if (told)
             CLockNotice::showLockedNotice(this);
+        CDragSources::pressed(this, told);
         return;
     }
+    CDragSources::pressed(this);
     QTreeWidget::mousePressEvent(event);
     QTreeWidgetItem* item = currentItem();
     if (!item || !g_outPutMgr->m_pScene)
@@ -604,15 +606,10 @@ void CSaveOutputProgram::mousePressEvent(QMouseEvent* event)
 
 void CSaveOutputProgram::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!currentChild() || selectedItems().size() != 1)
-        return;  // no drag from the root or a multiple selection
-    if (CScreenState::instance()->isLocked()) {
-        if ((event->buttons() & Qt::LeftButton) && !m_bLockNoticeShown) {
-            m_bLockNoticeShown = true;  // once per press
-            CLockNotice::refuseWhenLocked(this);
-        }
+    if (CDragSources::refuseLockedDrag(this, event))
         return;
-    }
+    if (!currentChild() || selectedItems().size() != 1)
+        return;  // no drag from the root
     CDragSources::begin(this);
     QTreeWidget::mouseMoveEvent(event);
 }

@@ -131,7 +131,6 @@ private:
     static void unlinkWindow(const CSaveOutputProgramChild* child);
     void highlight(const QList<CSaveOutputProgramChild*>& children);
 
-    bool m_bLockNoticeShown = false;  // the locked notice, once per press
 };
 
 #endif

@@ -183,8 +183,9 @@ CViewWiring::CViewWiring()
                                       &CScreenView::showOutputCardTypes);
     s_connections << QObject::connect(g_inputMgr, &CInputMgr::inCardTypesChanged,
                                       &CInputWidgetTree::showInputCardTypes);
-    // An input's new name: the tiles, the strip's linked inputs and the
-    // routing table show it at once.
+    // Any change of the inputs (one added, renamed or removed, a group, a
+    // whole tree): the tiles, the strip's linked inputs and the routing
+    // table show the names at once.
     s_connections << QObject::connect(g_inputMgr, &CInputMgr::inputNamesChanged, [] {
         CScreenView::showInputNames();
         if (g_monitorMgr->m_pScene)

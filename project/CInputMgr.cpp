@@ -17,10 +17,32 @@ CInputMgr::~CInputMgr()
     qDebug() << "port";
 }
 
+CInputMgr::Changes::Changes(CInputMgr* mgr) : m_pMgr(mgr)
+{
+    ++m_pMgr->m_nChangesHeld;
+}
+
+CInputMgr::Changes::~Changes()
+{
+    if (--m_pMgr->m_nChangesHeld > 0 || !m_pMgr->m_bChangedWhileHeld)
+        return;
+    m_pMgr->m_bChangedWhileHeld = false;
+    emit m_pMgr->inputNamesChanged();
+}
+
+void CInputMgr::announce()
+{
+    if (m_nChangesHeld > 0)
+        m_bChangedWhileHeld = true;
+    else
+        emit inputNamesChanged();
+}
+
 CInputGroup* CInputMgr::newGroup(QTreeWidgetItem* groupItem, const QString& name)
 {
     CInputGroup* group = RecordMap::create(m_groups, groupItem);
     group->m_strName = name;
+    announce();
     return group;
 }
 
@@ -65,6 +87,7 @@ void CInputMgr::addPort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem,
         }
     }
     enterInTable(record);
+    announce();
 }
 
 QString CInputMgr::modifyPort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem,
@@ -77,7 +100,7 @@ QString CInputMgr::modifyPort(QTreeWidgetItem* groupItem, QTreeWidgetItem* input
     forgetInTable(record);
     g->modifyPort(name, portNumber, inputItem);
     enterInTable(record);
-    emit inputNamesChanged();
+    announce();
     return name;
 }
 
@@ -89,7 +112,7 @@ void CInputMgr::removePort(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputIte
         return;
     forgetInTable(record);
     g->removePort(inputItem);
-    emit inputNamesChanged();
+    announce();
 }
 
 void CInputMgr::removeGroup(QTreeWidgetItem* groupItem, const QList<QTreeWidgetItem*>& inputItems)
@@ -109,13 +132,15 @@ void CInputMgr::removeGroup(QTreeWidgetItem* groupItem, const QList<QTreeWidgetI
     if (m_bGroupsShared)
         RecordMap::forget(m_groups, g);
     delete g;
-    emit inputNamesChanged();
+    announce();
 }
 
 QString CInputMgr::renameGroup(QTreeWidgetItem* groupItem, const QString& name)
 {
-    if (CInputGroup* g = group(groupItem))
+    if (CInputGroup* g = group(groupItem)) {
         g->m_strName = name;
+        announce();
+    }
     return name;
 }
 
@@ -171,7 +196,9 @@ CInputGroup* CInputMgr::setGroup(QTreeWidgetItem* groupItem, CInputGroup* group)
 {
     if (group)
         m_bGroupsShared = true;
-    return RecordMap::set(m_groups, groupItem, group);
+    CInputGroup* before = RecordMap::set(m_groups, groupItem, group);
+    announce();
+    return before;
 }
 
 CInputPort* CInputMgr::findPortOfItem(QTreeWidgetItem* inputItem) const

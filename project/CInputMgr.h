@@ -19,12 +19,27 @@ class QTreeWidgetItem;
 // tree items, the input tree's item list and port/item maps (maintained by the
 // input tree), the input card types and a table of 1024 CInputPort pointers by
 // input port number 0 to 1023 (maintained only by the operations below). Tree
-// items are identities only. Never deleted in the program.
+// items are identities only. Never deleted in the program. Every operation
+// that changes a group or a record announces it (inputNamesChanged).
 class CInputMgr : public QObject
 {
     Q_OBJECT
 
 public:
+    // While one lives, the changes of the model are announced once, at the
+    // end of the outermost (a load or a clear of the whole tree).
+    class Changes
+    {
+    public:
+        explicit Changes(CInputMgr* mgr);
+        ~Changes();
+        Changes(const Changes&) = delete;
+        Changes& operator=(const Changes&) = delete;
+
+    private:
+        CInputMgr* m_pMgr;
+    };
+
     explicit CInputMgr(QObject* parent = nullptr);
     // Writes "port" to the debug output and releases the containers without
     // deleting groups or records.
@@ -79,6 +94,7 @@ public:
     // As port.
     CInputPort* portIfGroup(QTreeWidgetItem* groupItem, QTreeWidgetItem* inputItem) const;
     // Stores the group under the item; returns the group stored there before.
+    // Announced as a change, as the operations above.
     CInputGroup* setGroup(QTreeWidgetItem* groupItem, CInputGroup* group);
     // The record of an input item, searched in every group; null when none.
     CInputPort* findPortOfItem(QTreeWidgetItem* inputItem) const;
@@ -99,11 +115,16 @@ public:
 signals:
     // m_inCardTypes was rebuilt from a card list.
     void inCardTypesChanged();
-    // An input was renamed, renumbered or removed: what shows an input's name
-    // by its number shows it again.
+    // An input or a group was added, renamed, renumbered or removed (one at
+    // a time or a whole tree at once): what shows an input's name by its
+    // number shows it again.
     void inputNamesChanged();
 
 private:
+    // Emits inputNamesChanged, or keeps it for the end of the Changes held.
+    void announce();
+    int m_nChangesHeld = 0;
+    bool m_bChangedWhileHeld = false;
     // Set once setGroup has stored a group: it may then be under two items.
     bool m_bGroupsShared = false;
     // Sets every table entry that points at the record to null.

@@ -95,18 +95,40 @@ void initProjectDir()
         QDir().mkdir(g_projectDir);
 }
 
-QString uiText(const QString& key)
+namespace {
+
+// A message may be longer than a caption; both are cut on a whole character.
+QString cutUiText(const QString& key, QString text)
 {
-    if (!g_settings)
-        return QString();
-    QString text = g_settings->value(g_language + key).toString();
     const int bound = key.startsWith(QLatin1String("/msg_")) ? kMaxUiMessageLength : kMaxUiTextLength;
     if (text.size() > bound) {
-        // Cut on a whole character.
         int length = bound;
         if (text.at(length - 1).isHighSurrogate())
             --length;
         text.truncate(length);
     }
     return text;
+}
+
+} // namespace
+
+QString uiText(const QString& key)
+{
+    if (!g_settings)
+        return QString();
+    return cutUiText(key, g_settings->value(g_language + key).toString());
+}
+
+QStringList uiTextInEveryLanguage(const QString& key)
+{
+    QStringList texts;
+    if (!g_settings)
+        return texts;
+    const QStringList sections = g_settings->childGroups();
+    for (const QString& section : sections) {
+        const QString path = section + key;
+        if (g_settings->contains(path))
+            texts.append(cutUiText(key, g_settings->value(path).toString()));
+    }
+    return texts;
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 class CMacCode;
@@ -64,6 +65,10 @@ void initProjectDir();
 // at most kMaxUiTextLength characters (kMaxUiMessageLength for "/msg_...").
 // Shown as plain text only.
 QString uiText(const QString& key);
+// The key's text in every language section of the file that has it (the
+// language in use among them), each cut as uiText cuts it: what a text of
+// the program's own was when another language was in use.
+QStringList uiTextInEveryLanguage(const QString& key);
 // The application folder with native separators and a trailing separator.
 QString appFolder();
 

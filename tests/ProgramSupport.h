@@ -109,6 +109,15 @@ inline QByteArray routingBytes(int input, const QList<int>& outputs, const char*
     return b + '.';
 }
 
+// Makes the window the active one, as a click on it does: the window's
+// shortcuts (Control+A) then take their keys.
+inline bool activate(QWidget* window)
+{
+    window->raise();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // The tile of an output on the wall (null without one).
 inline CScreenItem* tile(int port)
 {
@@ -188,9 +197,9 @@ inline void endTreeDrag(QTreeWidget* tree, QTreeWidgetItem* item)
 // held (the tree marks itself the drag's source), delivers the drag to the
 // wall's viewport over the tile, then lets the button go in the tree. With
 // the tree's drag-source flag given, checks that the nudge set it and the
-// drop cleared it.
+// drop cleared it. beforeDrop runs while the drag is under way.
 inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int port,
-                                 const bool* dragSource = nullptr)
+                                 const bool* dragSource = nullptr, const std::function<void()>& beforeDrop = {})
 {
     CScreenItem* tile = g_outPutMgr->screenItem(port);
     QVERIFY(tile);
@@ -198,6 +207,8 @@ inline void dragTreeItemOntoTile(QTreeWidget* tree, QTreeWidgetItem* item, int p
     beginTreeDrag(tree, item, &mime, dragSource);
     if (QTest::currentTestFailed())
         return;
+    if (beforeDrop)
+        beforeDrop();
 
     QWidget* wall = g_screenView->viewport();
     g_screenView->ensureVisible(tile, 0, 0);

@@ -144,6 +144,26 @@ struct TestInputs
     }
 };
 
+// Counts the events of a type that reach an object while it lives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int* count) : m_type(type), m_pCount(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++*m_pCount;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_pCount;
+};
+
 // Every modal question answered with the button while it lives; what was
 // asked is kept. Afterwards every question is answered with nothing.
 struct Answers

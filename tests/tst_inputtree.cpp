@@ -8,6 +8,7 @@
 #include "project/CInputGroup.h"
 #include "project/CInputMgr.h"
 #include "project/CInputPort.h"
+#include "project/CMonitorPort.h"
 #include "mainwindow/CInputWidgetTree.h"
 #include "mainwindow/CMessageBox.h"
 #include "mainwindow/CViewWiring.h"
@@ -330,6 +331,32 @@ class TestInputTree : public QObject
         QTest::mousePress(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, start);
         mouseMove(start + QPoint(2, 0), Qt::LeftButton);
         mouseMove(start + QPoint(3 * QApplication::startDragDistance() + 10, 0), Qt::LeftButton);
+    }
+
+    // Opens the tree's menu on the item and picks the entry with the UI text
+    // of the key; false when the entry was not there or not enabled.
+    bool chooseFromMenu(const QString& path, const QString& key)
+    {
+        bool picked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == uiText(key) && action->isVisible() && action->isEnabled()) {
+                    picked = true;
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+        });
+        const QPoint pos = centre(path);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, m_tree->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(m_tree->viewport(), &event);
+        m_namingTimer.stop();
+        return picked;
     }
 
 private slots:
@@ -749,59 +776,112 @@ private slots:
         }
     }
 
-    // A renamed input shows its new name at once: on the tiles it is routed
-    // to and in the open routing table, before any report of the device.
-    void renameShowsAtOnce()
+    // Every change of the inputs shows at once, before any report of the
+    // device: on the tiles the watched input is routed to, in the strip's
+    // window linked to it, and in the open routing table. Each step is an
+    // entry of the tree's menu on its target (answering the naming dialog),
+    // the tree going ("clear"), a load from the file, or the default tree.
+    void everyChangeShowsAtOnce_data()
     {
-        seed();
-        QVERIFY(load());
+        QTest::addColumn<bool>("seeded");
+        QTest::addColumn<int>("input");          // routed to outputs 1 and 3, linked to window 9
+        QTest::addColumn<QStringList>("steps");  // "entry|target|name|port"
+        QTest::addColumn<QString>("shown");      // the input's name at the end; empty: none
+        QTest::newRow("new input") << true << 3 << QStringList{"/new_input|Cams/Cam 1|New3|3"} << "New3";
+        QTest::newRow("deleted, then a new input on its port")
+            << true << 2 << QStringList{"/delete_input|Cams/Cam 2", "/new_input|Cams/Cam 1|New2|2"} << "New2";
+        QTest::newRow("renamed") << true << 2 << QStringList{"/rename_input|Cams/Cam 2|Rear|2"} << "Rear";
+        QTest::newRow("renumbered away") << true << 2 << QStringList{"/rename_input|Cams/Cam 2|Cam 2|4"} << "";
+        QTest::newRow("renumbered onto it") << true << 4 << QStringList{"/rename_input|Cams/Cam 2|Cam 2|4"}
+                                            << "Cam 2";
+        QTest::newRow("deleted") << true << 5 << QStringList{"/delete_input|PCs/PC"} << "";
+        QTest::newRow("new group") << true << 5 << QStringList{"/new_group|PCs|Rack"} << "PC";
+        QTest::newRow("group renamed") << true << 5 << QStringList{"/group_rename|PCs|Computers"} << "PC";
+        QTest::newRow("group deleted") << true << 5 << QStringList{"/delete_input|PCs"} << "";
+        QTest::newRow("tree cleared") << true << 2 << QStringList{"clear"} << "";
+        QTest::newRow("cleared, then loaded again") << true << 2 << QStringList{"clear", "load"} << "Cam 2";
+        QTest::newRow("default tree") << false << 3 << QStringList{"default"} << uiText("/input_number") + "3";
+    }
+
+    void everyChangeShowsAtOnce()
+    {
+        QFETCH(bool, seeded);
+        QFETCH(int, input);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        if (seeded)
+            seed();
+        QCOMPARE(load(), seeded);
         show();
-        Wall wall(8);
-        wall.view->resize(800, 400);
-        wall.view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
+        Strip strip(8);
+        for (QGraphicsView* view : {static_cast<QGraphicsView*>(strip.wall.get()),
+                                    static_cast<QGraphicsView*>(strip.view.get())}) {
+            view->resize(900, 300);
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
         CDlgCorrespondenceTable table;
         g_dlgCorrespondenceTable = &table;
         const auto forgetTable = qScopeGuard([] { g_dlgCorrespondenceTable = nullptr; });
-        CReplyApplier().applySwitchReport(2, 1);
-        CReplyApplier().applySwitchReport(2, 4);
+        for (int output : {1, 3})
+            CReplyApplier().applySwitchReport(input, output);
+        RegisteredPartitions registry;
+        registry.add(QStringLiteral("P"), {1, 3});
+        strip.record(9)->m_nLinkageFlag = true;
+        strip.record(9)->m_nLinkage = input;
         table.fillTable();
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
-        for (int port : {1, 4})
-            QTRY_COMPARE(wall.tile(port)->paintedInputName(), QStringLiteral("Cam 2"));
-        QCOMPARE(table.m_pModel->item(0, 0)->text(), QStringLiteral("Cam 2"));
-        // An output with no input shows the number.
-        QCOMPARE(table.m_pModel->item(1, 0)->text(), uiText(QStringLiteral("/input_number_correspondence")) + "0");
+        int stripPaints = 0;
+        EventCounter counter(strip.view->viewport(), QEvent::Paint, &stripPaints);
+        QSignalSpy announced(g_inputMgr, &CInputMgr::inputNamesChanged);
 
-        QVERIFY(select("Cams/Cam 2"));
-        answerNaming(QStringLiteral("Rear"), QStringLiteral("2"));
-        QTimer::singleShot(0, this, [this] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            menu->setActiveAction(m_tree->m_actRenameInput);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        const QPoint pos = centre("Cams/Cam 2");
-        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, m_tree->viewport()->mapToGlobal(pos));
-        QApplication::sendEvent(m_tree->viewport(), &event);
-        m_namingTimer.stop();
-        QVERIFY(m_namingSeen);
-        QCOMPARE(shape(*m_tree), QStringLiteral("Cams[Cam 1=1,Rear=2] PCs[PC=5]"));
-        QCOMPARE(table.m_pModel->item(0, 0)->text(), QStringLiteral("Rear"));
-        QCOMPARE(table.m_pModel->item(3, 0)->text(), QStringLiteral("Rear"));
-        for (int port : {1, 4})
-            QTRY_COMPARE(wall.tile(port)->paintedInputName(), QStringLiteral("Rear"));
-        QCOMPARE(wall.tile(2)->paintedInputName(), QString());
+        const auto nameNow = [input] {
+            const CInputPort* record = g_inputMgr->inputPort(input);
+            return record ? record->m_strName : QString();
+        };
+        for (int output : {1, 3})
+            QTRY_COMPARE(tile(output)->paintedInputName(), nameNow());
+
+        for (const QString& step : qAsConst(steps)) {
+            const QStringList part = step.split('|');
+            announced.clear();
+            stripPaints = 0;
+            if (part[0] == QLatin1String("clear")) {
+                m_tree.reset();
+            } else if (part[0] == QLatin1String("load")) {
+                QVERIFY(load());
+            } else if (part[0] == QLatin1String("default")) {
+                m_tree->f_initTree();
+            } else {
+                QVERIFY(select(part[1]));
+                answerNaming(part.value(2), part.value(3));
+                QVERIFY2(chooseFromMenu(part[1], part[0]), qPrintable(step));
+            }
+            QVERIFY2(!announced.isEmpty(), qPrintable(step));
+            QTRY_VERIFY2(stripPaints > 0, qPrintable(step));
+        }
+        for (int output : {1, 3})
+            QTRY_COMPARE(tile(output)->paintedInputName(), shown);
+        QCOMPARE(strip.window(9)->linkedInputName(), shown);
+        const QString inTable = shown.isEmpty() ? uiText(QStringLiteral("/input_number_correspondence"))
+                                                      + QString::number(input)
+                                                : shown;
+        QCOMPARE(table.m_pModel->item(0, 0)->text(), inTable);
+        QCOMPARE(table.m_pModel->item(2, 0)->text(), inTable);
     }
 
-    void ctrlASelectsAll()
+    // Control+A is the window's Select All (the wall's tiles): the tree
+    // leaves its selection and passes the key on.
+    void ctrlALeavesTheSelection()
     {
         seed();
         QVERIFY(load());
         QVERIFY(select("PCs/PC"));
-        key(Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(m_tree->selectedItems().size(), 6);  // top, two groups, three inputs
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        m_tree->keyPressEvent(&event);
+        QVERIFY(!event.isAccepted());
+        QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem*>{item("PCs/PC")});
         QCOMPARE(shape(*m_tree), kSeedShape);
     }
 

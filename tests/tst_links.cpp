@@ -1609,6 +1609,8 @@ private slots:
             device = client->m_strPortName;
             if (path == QLatin1String("serial reopen")) {
                 QVERIFY(client->openPort());
+                // What the open sent is out, so the reopen gives nothing up.
+                QTRY_VERIFY_WITH_TIMEOUT(!sim.received().isEmpty(), 10000);
                 tryLink = tryAgain = [client] { client->reconnect(); };
             } else {
                 tryLink = tryAgain = [client] { client->openPort(); };

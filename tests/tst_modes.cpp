@@ -6,6 +6,7 @@
 #include "ProgramSupport.h"
 #include "TestSupport.h"
 #include "project/CReplyApplier.h"
+#include "project/CScreenState.h"
 #include "link/CMacCode.h"
 #include "link/CTcpClient.h"
 #include "mainwindow/CSaveOutputProgram.h"
@@ -230,6 +231,36 @@ class TestModes : public QObject
         m_sim->setSilent(true);
         QVERIFY(sendMarker(*m_sim));
         m_sim->clearReceived();
+    }
+
+    // An item in each of the four trees that drag (the first input, the
+    // partition "P", the mode "M", the changeover "C"), and the trees' flags.
+    struct FourTrees
+    {
+        QMap<QString, QPair<QTreeWidget*, QTreeWidgetItem*>> trees;
+        QMap<QString, bool*> flags;
+    };
+    FourTrees fourTrees()
+    {
+        g_inputTree->f_initTree();
+        QTreeWidgetItem* group = g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1);
+        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
+        g_combineTree->addMode(QStringLiteral("M"));
+        auto* changeover = new QTreeWidgetItem(g_changoverTree, QStringList{QStringLiteral("C")});
+        FourTrees four;
+        four.trees = {
+            {"input", {g_inputTree, group ? group->child(0) : nullptr}},
+            {"partition", {g_saveOutputProgram, g_saveOutputProgram->m_pRoot->child(0)}},
+            {"mode", {g_combineTree, modeItem(QStringLiteral("M"))}},
+            {"changeover", {g_changoverTree, changeover}},
+        };
+        four.flags = {
+            {"input", &g_inputTree->m_bDragSource},
+            {"partition", &g_saveOutputProgram->m_bDragSource},
+            {"mode", &g_combineTree->m_bDragSource},
+            {"changeover", &g_changoverTree->m_bDragSource},
+        };
+        return four;
     }
 
 private slots:
@@ -881,10 +912,11 @@ private slots:
             return CModalSeam::Answer();
         });
         CommandRecorder sent;
-        g_combineTree->m_bDragSource = true;  // the drag started while unlocked
-        m_window->m_bLocked = true;
-        dragModeOnto(modeItem(QStringLiteral("Before")), 1);
+        // The drag starts while unlocked; the lock comes before the drop.
+        dragTreeItemOntoTile(g_combineTree, modeItem(QStringLiteral("Before")), 1, nullptr,
+                             [this] { m_window->m_bLocked = true; });
         m_window->m_bLocked = false;
+        QVERIFY(!g_combineTree->m_bDragSource);
         QCOMPARE(asked, QStringList{uiText("/screen_is_locked")});
         QCOMPARE(livePicture(), before);
         QVERIFY(sent.isEmpty());
@@ -941,25 +973,9 @@ private slots:
     {
         QFETCH(QString, from);
         QFETCH(QStringList, cleared);
-        g_inputTree->f_initTree();
-        QTreeWidgetItem* group = g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1);
-        QVERIFY(group && group->childCount() > 0);
-        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
-        QVERIFY(g_combineTree->addMode(QStringLiteral("M")));
-        auto* changeover = new QTreeWidgetItem(g_changoverTree, QStringList{QStringLiteral("C")});
-
-        const QMap<QString, QPair<QTreeWidget*, QTreeWidgetItem*>> trees{
-            {"input", {g_inputTree, group->child(0)}},
-            {"partition", {g_saveOutputProgram, g_saveOutputProgram->m_pRoot->child(0)}},
-            {"mode", {g_combineTree, modeItem(QStringLiteral("M"))}},
-            {"changeover", {g_changoverTree, changeover}},
-        };
-        const QMap<QString, bool*> flags{
-            {"input", &g_inputTree->m_bDragSource},
-            {"partition", &g_saveOutputProgram->m_bDragSource},
-            {"mode", &g_combineTree->m_bDragSource},
-            {"changeover", &g_changoverTree->m_bDragSource},
-        };
+        const FourTrees four = fourTrees();
+        const auto& trees = four.trees;
+        const auto& flags = four.flags;
         QTreeWidget* tree = trees[from].first;
         QTreeWidgetItem* item = trees[from].second;
         QVERIFY(item);
@@ -973,6 +989,138 @@ private slots:
         QApplication::sendEvent(tree->viewport(), &move);
         for (auto it = flags.cbegin(); it != flags.cend(); ++it)
             QVERIFY2(*it.value() == !cleared.contains(it.key()), qPrintable(it.key()));
+    }
+
+    // Control+A, wherever a tree action left the focus, is the window's
+    // Select All: every tile is selected, the tree keeps its one item, and
+    // the tree's next drag acts for that item. The mode is made as an
+    // operator makes it: New Mode in the menu of All Modes, a name, Return.
+    void controlAAfterATreeAction_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QByteArray>("sent");  // by the drag onto tile 9
+        QTest::newRow("mode tree, after New Mode") << "mode" << QByteArray("3B1.");
+        QTest::newRow("partition tree, after a click on a partition") << "partition" << QByteArray("4B1,2.");
+        QByteArray everyTile = "5B";  // the selected tiles, topmost first
+        for (int port = 16; port >= 1; --port)
+            everyTile += QByteArray::number(port) + (port > 1 ? "," : ".");
+        QTest::newRow("input tree, after a click on an input") << "input" << everyTile;
+    }
+
+    void controlAAfterATreeAction()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QByteArray, sent);
+        connectSimulator();
+        g_inputTree->f_initTree();
+        setPartitionTable({{"P", "4", "1,2,", "1,1,1", "1"}});
+        for (int port = 1; port <= 16; ++port)
+            g_outPutMgr->setInputOfOutput(port == 1 ? 3 : 0, port);
+        QVERIFY(activate(m_window.get()));
+
+        QTreeWidget* widget = nullptr;
+        QTreeWidgetItem* item = nullptr;
+        if (tree == QLatin1String("mode")) {
+            widget = g_combineTree;
+            QWidget* vp = g_combineTree->viewport();
+            const QPoint at = g_combineTree->visualItemRect(g_combineTree->topLevelItem(0)).center();
+            WhenShown<CDlgCombineRname> naming(activeModal, [](CDlgCombineRname* dialog) {
+                if (QTest::qWaitForWindowActive(dialog)) {
+                    QTest::keyClicks(dialog->m_pLineEdit, QStringLiteral("Fresh"));
+                    QTest::keyClick(dialog->m_pLineEdit, Qt::Key_Return);
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
+                for (QAction* action : menu->actions()) {
+                    if (action->text() == uiText("/new_mode")) {
+                        naming.start();
+                        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                        return;
+                    }
+                }
+                menu->close();
+            });
+            QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
+            QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, at);
+            menu.start();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+            QApplication::sendEvent(vp, &event);
+            QVERIFY(naming.seen());
+            item = modeItem(QStringLiteral("Fresh"));
+            QVERIFY(item);
+        } else {
+            widget = tree == QLatin1String("partition") ? static_cast<QTreeWidget*>(g_saveOutputProgram)
+                                                        : static_cast<QTreeWidget*>(g_inputTree);
+            item = tree == QLatin1String("partition")
+                       ? g_saveOutputProgram->m_pRoot->child(0)
+                       : g_inputTree->topLevelItem(g_inputTree->topLevelItemCount() - 1)->child(4);
+            QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              widget->visualItemRect(item).center());
+        }
+        QVERIFY(activate(m_window.get()));
+        QCOMPARE(QApplication::focusWidget(), widget->viewport()->parentWidget());
+
+        // Over the wall, then the key.
+        QTest::mouseMove(g_screenView->viewport(), g_screenView->viewport()->rect().center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(g_outPutMgr->m_pScene->selectedItems().size(), 16);
+        QVERIFY(CScreenState::instance()->isSelectAllChecked());
+        QVERIFY(widget->selectedItems().size() <= 1);
+
+        QVERIFY(sendMarker(*m_sim));
+        m_sim->clearReceived();
+        dragTreeItemOntoTile(widget, item, 9);
+        QCOMPARE(receivedBeforeMarker(*m_sim).right(sent.size()), sent);
+    }
+
+    // While locked, a drag from any tree starts nothing and says so once
+    // for the press, however far the mouse goes; the tree's flag stays clear.
+    void lockedDragsAreTold_data()
+    {
+        QTest::addColumn<QString>("tree");
+        for (const char* tree : {"input", "partition", "mode", "changeover"})
+            QTest::newRow(tree) << tree;
+    }
+
+    void lockedDragsAreTold()
+    {
+        QFETCH(QString, tree);
+        const FourTrees four = fourTrees();
+        const auto& trees = four.trees;
+        const auto& flags = four.flags;
+        g_changoverTree->resize(200, 300);
+        g_changoverTree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g_changoverTree));
+        QTreeWidget* widget = trees[tree].first;
+        QTreeWidgetItem* item = trees[tree].second;
+        QVERIFY(item);
+        widget->setCurrentItem(item);
+        for (bool* flag : flags)
+            *flag = false;
+        Answers answers;
+        CommandRecorder sent;
+        m_window->m_bLocked = true;
+        QWidget* vp = widget->viewport();
+        const QPoint at = widget->visualItemRect(item).center();
+        for (int press = 0; press < 2; ++press) {
+            QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at);
+            for (int dx = 5; dx <= 40; dx += 5) {
+                QMouseEvent move(QEvent::MouseMove, at + QPoint(dx, 0), vp->mapToGlobal(at + QPoint(dx, 0)),
+                                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(vp, &move);
+            }
+            QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 0));
+            QCOMPARE(answers.asked.size(), press + 1);
+        }
+        m_window->m_bLocked = false;
+        for (const CModalSeam::Request& r : qAsConst(answers.asked))
+            QCOMPARE(r.text, uiText("/screen_is_locked"));
+        for (auto it = flags.cbegin(); it != flags.cend(); ++it)
+            QVERIFY2(!*it.value(), qPrintable(it.key()));
+        QVERIFY(sent.isEmpty());
+        g_changoverTree->hide();
     }
 
     // A drop from one tree acts for that tree alone, whatever flag another

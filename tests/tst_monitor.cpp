@@ -501,6 +501,13 @@ private slots:
         QTest::newRow("own name") << "Stage" << "Stage";
         QTest::newRow("another number's default") << uiText("/monitoring_video") + "21"
                                                   << uiText("/monitoring_video") + "21";
+        // Named while the other language was in use.
+        const QString other = g_settings->value(
+            (g_language == QLatin1String("english") ? QStringLiteral("chinese") : QStringLiteral("english"))
+            + QStringLiteral("/monitoring_video")).toString();
+        QVERIFY(!other.isEmpty() && other != uiText("/monitoring_video"));
+        QTest::newRow("default name in the other language") << other + "18" << QString();
+        QTest::newRow("another number's default in the other language") << other + "21" << other + "21";
     }
 
     void renumberedNameFollowsTheNumber()
@@ -519,7 +526,7 @@ private slots:
         QVERIFY(clickStripMenu(strip.view.get(), 17, "/add_video"));
         QVERIFY(strip.record(18));
         QCOMPARE(strip.record(18)->m_strName, CMonitorView::defaultName(18));
-        if (given.isEmpty()) {
+        if (after.isEmpty()) {
             QSet<QString> names;
             for (int port : strip.row())
                 names.insert(strip.record(port)->m_strName);

@@ -360,7 +360,8 @@ private slots:
             {"A", Qt::Key_A}, {"Down", Qt::Key_Down}, {"Delete", Qt::Key_Delete}, {"Return", Qt::Key_Return}};
         for (const auto& k : plainKeys)
             QTest::addRow("wall, %s", k.first) << false << k.second << none << true << QList<int>{3} << 0 << QList<int>{3};
-        QTest::newRow("strip, control A") << true << int(Qt::Key_A) << ctrl << true << QList<int>{1} << 0 << QList<int>{};
+        // Control+A anywhere in the window is Select All, refused while locked.
+        QTest::newRow("strip, control A") << true << int(Qt::Key_A) << ctrl << true << QList<int>{1} << 1 << QList<int>{};
         QTest::newRow("strip, menu key") << true << int(Qt::Key_Menu) << none << true << QList<int>{1} << 1 << QList<int>{};
         for (const auto& k : plainKeys.mid(1))
             QTest::addRow("strip, %s", k.first) << true << k.second << none << true << QList<int>{1} << 0 << QList<int>{};
@@ -375,6 +376,7 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(int, notices);
         QFETCH(QList<int>, after);
+        QVERIFY(activate(m_window.get()));
         QGraphicsView* view = strip ? static_cast<QGraphicsView*>(g_monitorView) : g_screenView;
         QVERIFY(view);
         QGraphicsScene* stripScene = g_monitorView->scene();
@@ -429,6 +431,139 @@ private slots:
         QCOMPARE(stripScene->selectedItems().size(), stripSelected.size());
         for (QGraphicsItem* window : qAsConst(stripSelected))
             QVERIFY(window->isSelected());
+        QVERIFY(sent.isEmpty());
+    }
+
+    // Every way of selecting tiles on the wall and windows on the strip,
+    // locked and not: locked, each is refused with the locked notice, once,
+    // and leaves both selections as they were; unlocked, each selects.
+    void lockedSelecting_data()
+    {
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QList<int>>("before");  // tiles, or strip windows
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QList<int>>("after");   // unlocked
+        QList<int> every;
+        for (int port = 1; port <= 16; ++port)
+            every << port;
+        const struct
+        {
+            bool strip;
+            const char* gesture;
+            QList<int> before;
+            QList<int> after;
+        } ways[] = {
+            {false, "click", {3}, {6}},
+            {false, "control click", {3}, {3, 6}},
+            {false, "double click", {3}, {6}},
+            {false, "right click", {3}, {6}},
+            {false, "rubber band", {}, {1, 2, 5, 6}},
+            {false, "control A", {3}, every},
+            {false, "Select All", {3}, every},
+            {false, "Select None", {3}, {}},
+            {true, "click", {17}, {18}},
+            {true, "control click", {17}, {17, 18}},
+            {true, "double click", {17}, {18}},
+            {true, "right click", {17}, {18}},
+        };
+        for (const auto& way : ways)
+            for (bool locked : {true, false})
+                QTest::addRow("%s, %s, %s", way.strip ? "strip" : "wall", way.gesture,
+                              locked ? "locked" : "unlocked")
+                    << way.strip << QString::fromLatin1(way.gesture) << way.before << locked << way.after;
+    }
+
+    void lockedSelecting()
+    {
+        QFETCH(bool, strip);
+        QFETCH(QString, gesture);
+        QFETCH(QList<int>, before);
+        QFETCH(bool, locked);
+        QFETCH(QList<int>, after);
+        QVERIFY(activate(m_window.get()));
+        QGraphicsView* view = strip ? static_cast<QGraphicsView*>(g_monitorView) : g_screenView;
+        QGraphicsScene* stripScene = g_monitorView->scene();
+        stripScene->clearSelection();
+        g_outPutMgr->m_pScene->clearSelection();
+        for (int port : before)
+            (strip ? static_cast<QGraphicsItem*>(g_monitorMgr->portItem(port)) : tile(port))->setSelected(true);
+        const auto selectedOf = [](QGraphicsScene* scene, bool windows) {
+            QList<int> ports;
+            for (QGraphicsItem* item : scene->selectedItems())
+                ports << (windows ? static_cast<CMonitorItem*>(item)->m_nPort : static_cast<CScreenItem*>(item)->m_nPort);
+            std::sort(ports.begin(), ports.end());
+            return ports;
+        };
+        const QList<int> wallBefore = selectedOf(g_outPutMgr->m_pScene, false);
+        const QList<int> stripBefore = selectedOf(stripScene, true);
+        const auto at = [view, strip](int port) {
+            QGraphicsItem* item = strip ? static_cast<QGraphicsItem*>(g_monitorMgr->portItem(port)) : tile(port);
+            view->ensureVisible(item, 0, 0);
+            return view->mapFromScene(item->sceneBoundingRect().center());
+        };
+        const int target = strip ? 18 : 6;
+        QWidget* vp = view->viewport();
+
+        Answers answers;
+        m_window->m_bLocked = locked;
+        CommandRecorder sent;
+        QTimer closer;  // the menu of an unlocked right click
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        closer.start(5);
+        view->setFocus(Qt::OtherFocusReason);
+        if (gesture == QLatin1String("click") || gesture == QLatin1String("control click")) {
+            const auto modifiers = gesture == QLatin1String("click") ? Qt::NoModifier : Qt::ControlModifier;
+            QTest::mousePress(vp, Qt::LeftButton, modifiers, at(target));
+            QTest::mouseRelease(vp, Qt::LeftButton, modifiers, at(target));
+        } else if (gesture == QLatin1String("double click")) {
+            // As the window system delivers it: the second press is the double-click.
+            const QPoint pos = at(target);
+            QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, pos);
+            QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pos);
+            QMouseEvent twice(QEvent::MouseButtonDblClick, pos, vp->mapToGlobal(pos), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &twice);
+            QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, pos);
+        } else if (gesture == QLatin1String("right click")) {
+            const QPoint pos = at(target);
+            QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, pos);
+            QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, pos);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, vp->mapToGlobal(pos));
+            QApplication::sendEvent(vp, &event);
+        } else if (gesture == QLatin1String("rubber band")) {
+            // From near the corner of tile 1 into tiles 2, 5 and 6, all in sight.
+            const QRectF one = tile(1)->sceneBoundingRect();
+            const QPointF corner = one.bottomRight();
+            view->ensureVisible(QRectF(corner - QPointF(30, 30), corner + QPointF(30, 30)), 0, 0);
+            const QPoint from = view->mapFromScene(corner - QPointF(20, 20));
+            const QPoint to = view->mapFromScene(corner + QPointF(20, 20));
+            QVERIFY(vp->rect().contains(from) && vp->rect().contains(to));
+            QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
+            QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+            QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
+        } else if (gesture == QLatin1String("control A")) {
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        } else if (gesture == QLatin1String("Select All")) {
+            m_window->m_pSelectAll->trigger();
+        } else if (gesture == QLatin1String("Select None")) {
+            m_window->m_pSelectNone->trigger();
+        } else {
+            QFAIL(qPrintable("unknown gesture " + gesture));
+        }
+        closer.stop();
+        m_window->m_bLocked = false;
+
+        QCOMPARE(answers.asked.size(), locked ? 1 : 0);
+        for (const CModalSeam::Request& r : qAsConst(answers.asked))
+            QCOMPARE(r.text, uiText("/screen_is_locked"));
+        QCOMPARE(selectedOf(g_outPutMgr->m_pScene, false), locked || strip ? wallBefore : after);
+        QCOMPARE(selectedOf(stripScene, true), locked || !strip ? stripBefore : after);
         QVERIFY(sent.isEmpty());
     }
 

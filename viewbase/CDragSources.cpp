@@ -1,9 +1,13 @@
 #include "viewbase/CDragSources.h"
 
+#include "project/CScreenState.h"
+#include "viewbase/CLockNotice.h"
+
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QHash>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -41,6 +45,7 @@ struct Registered
 {
     Tree kind = None;
     bool* flag = nullptr;
+    bool lockTold = false;  // this press's drag was refused with the notice
 };
 
 // The living trees, each with its kind and flag.
@@ -120,6 +125,30 @@ void CDragSources::end(QTreeWidget* tree)
     Tree kind = None;
     if (bool* flag = flagOf(tree, &kind))
         *flag = false;
+}
+
+void CDragSources::pressed(QTreeWidget* tree, bool told)
+{
+    const auto it = registered().find(tree);
+    if (it != registered().end())
+        it->lockTold = told;
+}
+
+bool CDragSources::refuseLockedDrag(QTreeWidget* tree, const QMouseEvent* event, bool locked)
+{
+    if (!locked)
+        return false;
+    const auto it = registered().find(tree);
+    if (it != registered().end() && !it->lockTold && (event->buttons() & Qt::LeftButton)) {
+        it->lockTold = true;
+        CLockNotice::showLockedNotice(tree);
+    }
+    return true;
+}
+
+bool CDragSources::refuseLockedDrag(QTreeWidget* tree, const QMouseEvent* event)
+{
+    return refuseLockedDrag(tree, event, CScreenState::instance()->isLocked());
 }
 
 void CDragSources::during(QTreeWidget* tree, const std::function<void()>& drag)

@@ -6,6 +6,7 @@
 class QAbstractScrollArea;
 class QDropEvent;
 class QMimeData;
+class QMouseEvent;
 class QObject;
 class QTreeWidget;
 
@@ -15,8 +16,9 @@ class QTreeWidget;
 // (the input, partition and mode trees each other's; the changeover tree
 // those of the input and mode trees). A drop on a tile from one of the trees
 // the wall reads (input, partition, mode) counts for that tree alone. Every
-// set and clear of the flags is made here. The trees register themselves
-// (addTree), so this knows them only as QTreeWidget.
+// set and clear of the flags is made here, and so is the lock's refusal of a
+// drag. The trees register themselves (addTree), so this knows them only as
+// QTreeWidget.
 class CDragSources
 {
 public:
@@ -35,6 +37,15 @@ public:
     static void begin(QTreeWidget* tree);
     // The tree's drag ended, or the button went up without one.
     static void end(QTreeWidget* tree);
+    // A press in the tree; told: the press itself was refused with the
+    // locked notice. A drag from a later press is told again.
+    static void pressed(QTreeWidget* tree, bool told = false);
+    // A mouse move in the tree while the screen is locked (locked, as the
+    // tree reads the lock): no drag starts, and the locked notice is shown
+    // once per press, at the first move with the left button held. True when
+    // the move is refused; the tree then passes it on to nothing.
+    static bool refuseLockedDrag(QTreeWidget* tree, const QMouseEvent* event, bool locked);
+    static bool refuseLockedDrag(QTreeWidget* tree, const QMouseEvent* event);
     // Runs the view's drag with the tree's flag set, and clears it after.
     static void during(QTreeWidget* tree, const std::function<void()>& drag);
     // The tree a drop came from (the tree or its viewport), when it is one the

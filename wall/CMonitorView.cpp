@@ -112,6 +112,17 @@ QString CMonitorView::defaultName(int number)
     return uiText(QStringLiteral("/monitoring_video")) + QString::number(number);
 }
 
+bool CMonitorView::isDefaultName(const QString& name, int number)
+{
+    if (name == defaultName(number))
+        return true;
+    const QString digits = QString::number(number);
+    if (!name.endsWith(digits))
+        return false;
+    const QStringList prefixes = uiTextInEveryLanguage(QStringLiteral("/monitoring_video"));
+    return prefixes.contains(name.left(name.size() - digits.size()));
+}
+
 CMonitorItem* CMonitorView::addMonitor()
 {
     const int base = g_screenView ? g_screenView->m_nRows * g_screenView->m_nColumns : 0;
@@ -329,12 +340,26 @@ void CMonitorView::repaintWindow(int port)
 
 void CMonitorView::mousePressEvent(QMouseEvent* event)
 {
+    if (CScreenEdits::refusedSelecting(this, event)) {
+        event->accept();
+        return;
+    }
     if (!(event->modifiers() & Qt::ControlModifier)) {
         QGraphicsView::mousePressEvent(event);
         m_pScene->clearSelection();
     }
     if (QGraphicsItem* item = itemAt(event->pos()))
         item->setSelected(true);
+}
+
+void CMonitorView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The scene hands a double-click to the window, whose press would select it.
+    if (CScreenEdits::refusedSelecting(this, event)) {
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
 }
 
 void CMonitorView::resizeEvent(QResizeEvent* event)
@@ -444,10 +469,10 @@ void CMonitorView::sl_ReOutPort()
         return;
     CMonitorItem* window = windows.first();
     CMonitorPort* record = g_monitorMgr->port(window);
-    // A name that was the old number's default follows the number, so that
-    // the next new window of the old number does not repeat it; a name the
-    // operator gave stays.
-    if (record && record->m_strName == defaultName(window->m_nPort))
+    // A name that was the old number's default, in any language, follows
+    // the number, so that the next new window of the old number does not
+    // repeat it; a name the operator gave stays.
+    if (record && isDefaultName(record->m_strName, window->m_nPort))
         record->m_strName = defaultName(port);
     // The window takes its partition links along; the old number keeps nothing.
     g_monitorMgr->renumberPort(window->m_nPort, port);

@@ -32,6 +32,9 @@ public:
     // The name a new window of the number gets ("/monitoring_video" and the
     // number); a window so named takes its new number's when renumbered.
     static QString defaultName(int number);
+    // The default name of the number in the language in use or in any other
+    // of the UI text file (a window named before a language switch).
+    static bool isDefaultName(const QString& name, int number);
     // Rebuilds the strip from a mode's saved windows.
     void loadMode(CCombineCase* mode);
     // The strip holds exactly these windows, shown from the first; a window
@@ -79,6 +82,7 @@ public slots:
 protected:
     // Only drags from the program's own trees reach the items.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "wall/CScreenEdits.h"
 
 #include "viewbase/CLockNotice.h"
+#include "project/CScreenState.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
 #include "project/globals.h"
@@ -8,9 +9,20 @@
 #include "wall/CDlgSetColor.h"
 #include "wall/CDlgSetText.h"
 
+#include <QMouseEvent>
+
 bool CScreenEdits::refused(QWidget* parent)
 {
     return CLockNotice::refuseWhenLocked(parent);
+}
+
+bool CScreenEdits::refusedSelecting(QWidget* view, const QMouseEvent* event)
+{
+    if (!CScreenState::instance()->isLocked())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress && event->button() != Qt::RightButton)
+        CLockNotice::showLockedNotice(view);
+    return true;
 }
 
 QString CScreenEdits::askName()

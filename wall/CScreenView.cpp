@@ -322,6 +322,10 @@ void CScreenView::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
+    if (CScreenEdits::refusedSelecting(this, event)) {
+        event->accept();  // no rubber band either
+        return;
+    }
     const QList<QGraphicsItem*> before = m_pScene->selectedItems();
     const Qt::MouseButton button = event->button();
     const bool control = event->modifiers() & Qt::ControlModifier;
@@ -369,6 +373,16 @@ void CScreenView::mouseReleaseEvent(QMouseEvent* event)
     QGraphicsView::mouseReleaseEvent(event);
 }
 
+void CScreenView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The scene hands a double-click to the tile, whose press would select it.
+    if (CScreenEdits::refusedSelecting(this, event)) {
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
 void CScreenView::wheelEvent(QWheelEvent* event)
 {
     if (event->modifiers() == Qt::NoModifier) {
@@ -402,7 +416,8 @@ void CScreenView::wheelEvent(QWheelEvent* event)
 void CScreenView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier) {
-        // As Select All: the selection is what the next edits act on.
+        // As Select All, which takes the key first in the main window: the
+        // selection is what the next edits act on.
         if (CLockNotice::refuseWhenLocked(this)) {
             event->accept();
             return;
@@ -776,6 +791,9 @@ void CScreenView::buildContextMenu()
 void CScreenView::contextMenuEvent(QContextMenuEvent* event)
 {
     QGraphicsView::contextMenuEvent(event);
+    // A right press on a locked wall selected nothing: its menu tells why.
+    if (event->reason() == QContextMenuEvent::Mouse && CScreenEdits::refused(this))
+        return;
     if (selectedTiles().isEmpty())
         return;
     if (CScreenEdits::refused(this))
