@@ -1015,7 +1015,7 @@ private slots:
         g_inputTree->f_initTree();
         setPartitionTable({{"P", "4", "1,2,", "1,1,1", "1"}});
         for (int port = 1; port <= 16; ++port)
-            g_outPutMgr->setInputOfOutput(port == 1 ? 3 : 0, port);
+            RoutingFixture::route(port == 1 ? 3 : 0, port);
         QVERIFY(activate(m_window.get()));
 
         QTreeWidget* widget = nullptr;
