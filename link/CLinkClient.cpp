@@ -41,6 +41,9 @@ CLinkClient::~CLinkClient()
 void CLinkClient::setShownClient(CLinkClient* client)
 {
     s_pShownClient = client;
+    // The title is that link's from now on.
+    if (client && !client->m_strTitle.isEmpty())
+        CLinkEvents::instance()->announceLinkState(client->m_bTitleConnected, client->m_strTitle);
 }
 
 CLinkClient* CLinkClient::shownClient()
@@ -115,7 +118,11 @@ void CLinkClient::updateTitle(bool connected)
 {
     const QString text = titleText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
     m_strTitle = kTitlePrefix + QLatin1Char('(') + text + QLatin1Char(')');
-    CLinkEvents::instance()->announceLinkState(connected, m_strTitle);
+    m_bTitleConnected = connected;
+    // The window's title tells the state of the link whose device the wall
+    // shows, never another's.
+    if (isShown())
+        CLinkEvents::instance()->announceLinkState(connected, m_strTitle);
 }
 
 void CLinkClient::watchdogTick(int allowedMisses)

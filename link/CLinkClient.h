@@ -82,10 +82,9 @@ public:
     virtual void sendHeartbeat() = 0;
     // "/*Status." to this client's device alone, through its manager.
     virtual void sendStatusQuery() = 0;
-    // "SearchBoardType." to this client's device alone, through its manager.
-    virtual void sendCardQuery() = 0;
 
-    // The title the link last gave the main window.
+    // The link's title; the main window shows it while this client's
+    // reports reach the models (isShown).
     void updateTitle(bool connected);
     QString lastTitle() const { return m_strTitle; }
 
@@ -155,6 +154,7 @@ private:
 
     CReplySink* m_pReplyHook = nullptr;
     QString m_strTitle;
+    bool m_bTitleConnected = false;
     bool m_bStallTold = false;
     bool m_bResourcesTold = false;
     qint64 m_nBacklog = 0;  // most held unsent since it last drained

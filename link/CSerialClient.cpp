@@ -95,12 +95,6 @@ void CSerialClient::sendStatusQuery()
         g_serialClientMgr->sendGetStatusTo(this);
 }
 
-void CSerialClient::sendCardQuery()
-{
-    if (g_serialClientMgr)
-        g_serialClientMgr->sendSearchBoardTypeTo(this);
-}
-
 void CSerialClient::sl_timerOut()
 {
     // The serial link is reopened at the sixth unanswered heartbeat.

@@ -26,7 +26,6 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
-    void sendCardQuery() override;
     QString deviceName() const override { return m_strPortName; }
     // The serial clients share one port, which one of them reads for all.
     bool readsForClient(const CLinkClient* other) const override

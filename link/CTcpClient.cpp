@@ -149,12 +149,6 @@ void CTcpClient::sendStatusQuery()
         g_tcpClientMgr->sendGetStatusTo(this);
 }
 
-void CTcpClient::sendCardQuery()
-{
-    if (g_tcpClientMgr)
-        g_tcpClientMgr->sendSearchBoardTypeTo(this);
-}
-
 void CTcpClient::sl_timerOut()
 {
     // One unanswered heartbeat is enough to reconnect.

@@ -23,7 +23,6 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
-    void sendCardQuery() override;
     QString deviceName() const override;
 
     // How long each connection attempt is given before it is made anew:

@@ -10,6 +10,7 @@
 #include "link/CTcpClientMgr.h"
 #include "link/linkglobals.h"
 #include "project/CModelWiring.h"
+#include "project/globals.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -25,6 +26,13 @@
 inline void linksToModels()
 {
     CModelWiring::connectLinks();
+}
+
+// The link title for a state, as the shipped UI texts give it.
+inline QString linkTitle(bool connected)
+{
+    return CLinkClient::kTitlePrefix + QLatin1Char('(')
+        + uiText(QLatin1String(connected ? "/window_connected" : "/window_disconnected")) + QLatin1Char(')');
 }
 
 // Erases every link client and the shared serial port, as between tests.

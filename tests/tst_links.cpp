@@ -272,11 +272,6 @@ CTcpClient* idleClientOf(quint16 port, const QVector<int>& lifetimes = {})
     return client;
 }
 
-QString title(bool connected)
-{
-    return CLinkClient::kTitlePrefix + '(' + uiText(connected ? "/window_connected" : "/window_disconnected") + ')';
-}
-
 // A send operation run the same way on either manager.
 struct SendCase
 {
@@ -439,7 +434,7 @@ private slots:
         QVERIFY(linkUp(sim, client));
         QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
         QCOMPARE(client->m_nMissed, 0);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
         QVERIFY(!uiText("/window_connected").isEmpty());
         // Commands are not held back by Nagle's algorithm.
         QCOMPARE(client->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
@@ -456,7 +451,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return sim.received().count(kHeartbeat) >= 4; }, 5000));
         QCOMPARE(connections.count(), 1);
         QCOMPARE(client->m_nMissed, 0);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     void silentDeviceIsReconnected()
@@ -471,19 +466,19 @@ private slots:
         // One unanswered heartbeat: the next tick turns the title and reconnects.
         client->sl_timerOut();
         QCOMPARE(client->m_nMissed, 1);
-        QCOMPARE(client->lastTitle(), title(false));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
         QTRY_VERIFY_WITH_TIMEOUT(connections.count() >= 3, 3000);  // up, down, up again
         // The new connection sends its heartbeat at once; still unanswered.
         QTRY_COMPARE_WITH_TIMEOUT(sim.received(), kHeartbeat.repeated(2), 3000);
         client->sl_timerOut();
         QCOMPARE(client->m_nMissed, 2);
-        QCOMPARE(client->lastTitle(), title(false));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
         // The device answers again: the link is back after the next reconnect.
         sim.setSilent(false);
         client->m_pTimer->setInterval(200);
         client->sl_timerOut();
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     // A device that takes the connection but never answers: the title never
@@ -501,10 +496,10 @@ private slots:
         QVERIFY(!states.isEmpty());
         for (const QList<QVariant>& state : qAsConst(states))
             QVERIFY2(!state[0].toBool(), qPrintable(state[1].toString()));
-        QCOMPARE(client->lastTitle(), title(false));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
 
         sim.setSilent(false);
-        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(true), 5000);
         QVERIFY(client->m_bReplySeen);
         QCOMPARE(client->m_nMissed, 0);
     }
@@ -518,7 +513,7 @@ private slots:
         client->m_pTimer->setInterval(200);
         const quint16 port = sim.tcpPort();
         sim.stopListening();
-        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(false), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(false), 3000);
         QTest::qWait(500);  // a few refused reconnects
         // The device answers the heartbeat a little after the connection
         // stands; the ticks are far enough apart to let it.
@@ -528,9 +523,9 @@ private slots:
         QVERIFY(sim.listenTcp(port));
         // The title turns connected, and the miss count goes back to 0, once
         // the heartbeat is answered.
-        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(true), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     void duplicateAndNullClients()
@@ -918,7 +913,7 @@ private slots:
             static_cast<CSerialClient*>(client)->sl_timerOut();
         }
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 10000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
         QTRY_VERIFY_WITH_TIMEOUT(!reports.events.isEmpty(), 10000);
         client->setReplyHook(nullptr);
         sim.setStopReading(true);
@@ -1243,7 +1238,7 @@ private slots:
         for (int tick = 1; tick <= 5; ++tick) {
             client->sl_timerOut();
             QCOMPARE(client->m_nMissed, tick);
-            QCOMPARE(client->lastTitle(), title(false));
+            QCOMPARE(client->lastTitle(), linkTitle(false));
             QVERIFY(sim.waitForReceived(11 * (tick + 1), 3000));
         }
         QCOMPARE(closes.count(), 0);
@@ -1256,7 +1251,7 @@ private slots:
         sim.setSilent(false);
         client->sl_timerOut();
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 3000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     void erasingOneSerialClientKeepsThePortForTheOthers()
