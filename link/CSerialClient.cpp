@@ -77,10 +77,24 @@ void CSerialClient::reconnect()
     sl_sendGetConnectState();
 }
 
+qint64 CSerialClient::writtenBytes() const
+{
+    return CSerialPort::writtenBytes();
+}
+
+qint64 CSerialClient::unsentBytes() const
+{
+    if (!g_serialPort || !g_serialPort->isOpen())
+        return 0;
+    return g_serialPort->bytesToWrite() + systemUnsent(g_serialPort->handle());
+}
+
 void CSerialClient::sl_sendGetConnectState()
 {
-    if (g_serialPort && g_serialPort->isOpen())
+    if (g_serialPort && g_serialPort->isOpen()) {
         g_serialPort->write(kHeartbeat, sizeof kHeartbeat);
+        noteHeartbeatWritten();
+    }
     m_bProbeSent = true;
 }
 

@@ -95,8 +95,12 @@ void CTcpClient::renewConnectAttempt()
 qint64 CTcpClient::writeData(const char* data, qint64 len)
 {
     const SocketState now = state();
-    if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState)
-        return QTcpSocket::writeData(data, len);
+    if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState) {
+        const qint64 taken = QTcpSocket::writeData(data, len);
+        if (taken > 0)
+            m_nWritten += taken;
+        return taken;
+    }
     dropStaleHeld();
     if (!fitsUnsent(m_held.size(), len)) {
         qDebug() << "tcpclient: still connecting, command refused:" << deviceName();
@@ -131,10 +135,19 @@ QString CTcpClient::deviceName() const
     return QStringLiteral("%1:%2").arg(m_strHost).arg(m_nPort);
 }
 
+qint64 CTcpClient::unsentBytes() const
+{
+    if (state() != QAbstractSocket::ConnectedState)
+        return 0;
+    return bytesToWrite() + systemUnsent(socketDescriptor());
+}
+
 void CTcpClient::sl_sendGetConnectState()
 {
-    if (state() == QAbstractSocket::ConnectedState)
+    if (state() == QAbstractSocket::ConnectedState) {
         write(kHeartbeat, sizeof kHeartbeat);
+        noteHeartbeatWritten();
+    }
     m_bProbeSent = true;
 }
 

@@ -24,6 +24,8 @@ public:
     void sendHeartbeat() override;
     void sendStatusQuery() override;
     QString deviceName() const override;
+    qint64 writtenBytes() const override { return m_nWritten; }
+    qint64 unsentBytes() const override;
 
     // How long each connection attempt is given before it is made anew:
     // the first ones are short, so that a device that comes back after its
@@ -62,6 +64,7 @@ private:
     int m_nAttempt = 0;
     QByteArray m_held;
     QElapsedTimer m_heldSince;
+    qint64 m_nWritten = 0;
 
 signals:
     void si_sendGetConnectState();

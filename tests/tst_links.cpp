@@ -912,14 +912,116 @@ private slots:
             QVERIFY(sendMarker(sim));
             static_cast<CSerialClient*>(client)->sl_timerOut();
         }
+        // The title says connected once it answered both.
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 10000);
-        QCOMPARE(client->lastTitle(), linkTitle(true));
         QTRY_VERIFY_WITH_TIMEOUT(!reports.events.isEmpty(), 10000);
+        QCOMPARE(client->lastTitle(), linkTitle(true));
         client->setReplyHook(nullptr);
         sim.setStopReading(true);
         QVERIFY(routeUntilDropped(5));
         QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
         QCOMPARE(answers.warnings(), 2);
+        sim.setStopReading(false);
+        g_nPorts = 32;
+    }
+
+    void deviceThatTalksButReadsNothing_data() { floodIsReadToTheEnd_data(); }
+
+    // A device that stops reading but goes on sending the heartbeat's reply
+    // unasked, with fewer routings than the system's buffers take (the
+    // program holds little or nothing itself): the watchdog still asks for
+    // the heartbeat, its unanswered heartbeat turns the title disconnected
+    // until the device reads again, and the operator is told once an
+    // episode, however often the link is made anew meanwhile.
+    void deviceThatTalksButReadsNothing()
+    {
+        QFETCH(bool, serial);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CLinkClient* client = nullptr;
+        if (serial) {
+            client = openSerial(sim);
+        } else {
+            QVERIFY(sim.listenTcp());
+            client = connectTcp(sim);
+        }
+        QVERIFY(linkUp(sim, client));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
+        const QList<int> outputs = range(1, 288);
+        int routings = 0;
+        const auto route = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const int input = ++routings % 288 + 1;
+                if (serial)
+                    g_serialClientMgr->sendSwitchVideo(input, outputs);
+                else
+                    g_tcpClientMgr->sendSwitchVideo(input, outputs);
+            }
+        };
+        Answers answers;
+        QSignalSpy states(CLinkEvents::instance(), &CLinkEvents::linkStateChanged);
+        const auto toldConnected = [&] {
+            for (const QList<QVariant>& state : qAsConst(states))
+                if (state[0].toBool())
+                    return true;
+            return false;
+        };
+        const auto missesAfter = [&](int from) {
+            int misses = 0;
+            for (int i = from; i < states.size(); ++i)
+                misses += !states[i][0].toBool();
+            return misses;
+        };
+
+        sim.setStopReading(true);
+        sim.setUnaskedHeartbeatMs(50);
+        // About 56 KB: the system holds a TCP link's share, a pseudo-terminal
+        // some of it.
+        route(40);
+        QVERIFY(client->unsentBytes() > 0);
+        if (!serial)
+            QVERIFY(static_cast<CTcpClient*>(client)->bytesToWrite() < client->unsentBytes());
+        QVERIFY(client->unsentBytes() < CLinkClient::kWriteBufferBytes);
+        client->m_pTimer->setInterval(300);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 10000);
+        QVERIFY2(answers.asked[0].text.contains(client->deviceName()), qPrintable(answers.asked[0].text));
+        QVERIFY(answers.asked[0].text.contains(QStringLiteral("stopped taking commands")));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
+
+        // More routings, more unanswered heartbeats (the TCP link made anew
+        // each time): nothing more is said, the title stays disconnected.
+        for (int round = 0; round < 2; ++round) {
+            const int from = states.size();
+            route(40);
+            QVERIFY(QTest::qWaitFor([&] { return missesAfter(from) >= 2; }, 10000));
+        }
+        QCOMPARE(answers.warnings(), 1);
+        QVERIFY(!toldConnected());
+        QCOMPARE(client->lastTitle(), linkTitle(false));
+
+        // The device reads again, all that waits (no watchdog tick while it
+        // catches up): the heartbeat behind it and the status query that
+        // follows are answered.
+        client->m_pTimer->setInterval(3600 * 1000);
+        sim.setUnaskedHeartbeatMs(0);
+        sim.setStopReading(false);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(true), 10000);
+        QCOMPARE(client->m_nMissed, 0);
+        QCOMPARE(answers.warnings(), 1);
+        // Its reports to what it read have all come: they would end the
+        // next episode (the device took those commands).
+        QVERIFY(sendMarker(sim));
+        client->m_bReplySeen = false;
+        client->sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(client->m_bReplySeen, 10000);
+        client->m_pTimer->setInterval(300);
+
+        // A new episode is told again.
+        sim.setStopReading(true);
+        route(40);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 10000);
+        QCOMPARE(client->lastTitle(), linkTitle(false));
+        client->m_pTimer->setInterval(3600 * 1000);
         sim.setStopReading(false);
         g_nPorts = 32;
     }

@@ -989,10 +989,11 @@ private slots:
             chosenClient->sendHeartbeat();
             QVERIFY(QTest::qWaitFor([&] { return chosenClient->m_bReplySeen; }, 5000));
         } else {
-            // An unasked report of the other device, then a heartbeat reply
-            // behind it on the same link.
+            // An unasked report of the other device, then the reply to a
+            // heartbeat behind it on the same link.
             otherClient->m_bReplySeen = false;
-            other.inject(CDeviceSimulator::routingReport("  V:", 3, 1, false) + "V1.0");
+            other.inject(CDeviceSimulator::routingReport("  V:", 3, 1, false));
+            otherClient->sendHeartbeat();
             QVERIFY(QTest::qWaitFor([&] { return otherClient->m_bReplySeen; }, 5000));
         }
         QVERIFY2(!receivedBeforeMarker(other).contains("/*Status."), other.received().replace('\0', ' ').constData());
