@@ -6,6 +6,11 @@
 #include <QIODevice>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
 const char CLinkClient::kHeartbeat[11] = {'/', '^', 'V', 'e', 'r', 's', 'i', 'o', 'n', ';', '\0'};
 const QString CLinkClient::kTitlePrefix = QStringLiteral("VelmoraV2.6.627");
 
@@ -41,6 +46,9 @@ CLinkClient::~CLinkClient()
 void CLinkClient::setShownClient(CLinkClient* client)
 {
     s_pShownClient = client;
+    // The title is that link's from now on.
+    if (client && !client->m_strTitle.isEmpty())
+        CLinkEvents::instance()->announceLinkState(client->m_bTitleConnected, client->m_strTitle);
 }
 
 CLinkClient* CLinkClient::shownClient()
@@ -95,7 +103,9 @@ void CLinkClient::receiveAvailable(QIODevice* device)
 {
     if (!device || device->bytesAvailable() <= 0)
         return;
-    restartTimer();
+    // What the device sends proves the link only while it reads too.
+    if (unsentBytes() <= 0)
+        restartTimer();
     int chunks = 0;
     m_ring.readFrom(device, kRingSize - 1, [this, &chunks](const char* data, unsigned int len) {
         receiveChunk(data, len);
@@ -119,7 +129,11 @@ void CLinkClient::updateTitle(bool connected)
 {
     const QString text = titleText(connected ? QStringLiteral("/window_connected") : QStringLiteral("/window_disconnected"));
     m_strTitle = kTitlePrefix + QLatin1Char('(') + text + QLatin1Char(')');
-    CLinkEvents::instance()->announceLinkState(connected, m_strTitle);
+    m_bTitleConnected = connected;
+    // The window's title tells the state of the link whose device the wall
+    // shows, never another's.
+    if (isShown())
+        CLinkEvents::instance()->announceLinkState(connected, m_strTitle);
 }
 
 void CLinkClient::watchdogTick(int allowedMisses)
@@ -127,6 +141,10 @@ void CLinkClient::watchdogTick(int allowedMisses)
     if (m_bProbeSent && !m_bReplySeen) {
         ++m_nMissed;
         updateTitle(false);
+        // Nothing sent since the last answered heartbeat is known to have
+        // reached the device, wherever it waits.
+        if (m_nCommandAt > m_nAnsweredAt)
+            tellUnsent();
     }
     if (m_nMissed > allowedMisses) {
         reopen();
@@ -141,6 +159,8 @@ void CLinkClient::reopen()
 {
     updateTitle(false);
     m_bProbeSent = false;
+    // What the transport held goes with the link; it never drained.
+    m_nBacklog = 0;
     reconnect();
     restartTimer();
     m_bReplySeen = false;
@@ -168,13 +188,38 @@ void CLinkClient::dropUnsent()
         reportFault(CLinkEvents::StoppedReading);
 }
 
+void CLinkClient::tellUnsent()
+{
+    if (m_bStallTold)
+        return;
+    m_bStallTold = true;
+    updateTitle(false);
+    CLinkEvents::instance()->announceFault(CLinkEvents::StoppedReading, deviceName());
+}
+
 void CLinkClient::reportFault(CLinkEvents::EFault fault)
 {
-    bool& told = fault == CLinkEvents::StoppedReading ? m_bStallTold : m_bResourcesTold;
-    if (told)
+    if (fault == CLinkEvents::StoppedReading) {
+        tellUnsent();
         return;
-    told = true;
+    }
+    if (m_bResourcesTold)
+        return;
+    m_bResourcesTold = true;
     CLinkEvents::instance()->announceFault(fault, deviceName());
+}
+
+qint64 CLinkClient::systemUnsent(qintptr descriptor)
+{
+#if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
+    // A socket's send queue answers the same request on Linux.
+    int unsent = 0;
+    if (descriptor >= 0 && ::ioctl(int(descriptor), TIOCOUTQ, &unsent) == 0 && unsent > 0)
+        return unsent;
+#else
+    Q_UNUSED(descriptor);
+#endif
+    return 0;
 }
 
 void CLinkClient::noteUnsent(qint64 unsent)
@@ -195,21 +240,31 @@ void CLinkClient::noteUnsent(qint64 unsent)
 
 void CLinkClient::commandsTaken()
 {
+    if (!m_bStallTold)
+        return;
     m_bStallTold = false;
+    if (m_nMissed == 0)
+        updateTitle(true);
 }
 
 void CLinkClient::heartbeatAnswered()
 {
     m_nMissed = 0;
+    m_nAnsweredAt = m_nHeartbeatAt;
     m_bResourcesTold = false;
-    updateTitle(true);
+    // A device that stopped taking commands is back once it takes one.
+    if (!m_bStallTold)
+        updateTitle(true);
     m_bReplySeen = true;
 }
 
 void CLinkClient::heartbeatReply()
 {
-    const bool back = m_nMissed > 0;
-    heartbeatAnswered();
+    // One reply answers one heartbeat, once the device has read it.
+    const bool answered = m_nHeartbeatAt > m_nAnsweredAt && takenBytes() >= m_nHeartbeatAt;
+    const bool back = answered && m_nMissed > 0;
+    if (answered)
+        heartbeatAnswered();
     if (s_pReplySink)
         s_pReplySink->heartbeatReply();
     if (m_pReplyHook)

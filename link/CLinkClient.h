@@ -71,10 +71,27 @@ public:
     // Whether commands are refused now: something was dropped unsent in
     // this turn of the event loop.
     bool refusesCommands() const { return m_bRefusing; }
+    // Tells the operator that what was sent to the device may not have
+    // reached it: one message an episode, from the moment it stops taking
+    // commands (a backlog that passes the bound, a heartbeat unanswered
+    // behind commands, commands dropped unsent) until it takes commands
+    // again (it answers one that is no heartbeat, or a backlog drains).
+    // Meanwhile the link title stays disconnected.
+    void tellUnsent();
+    // Where the device has read to: every byte handed to the link's
+    // transport (a count that only grows) and what of it the transport
+    // still holds, in the program's buffer and in the system's.
+    virtual qint64 writtenBytes() const = 0;
+    virtual qint64 unsentBytes() const = 0;
+    qint64 takenBytes() const { return writtenBytes() - unsentBytes(); }
+    // What the system holds unsent on a socket or a serial line (0 where it
+    // cannot tell, as on a pseudo-terminal).
+    static qint64 systemUnsent(qintptr descriptor);
+    // A command of a link manager went to the transport: the next heartbeat
+    // that is not answered puts it in doubt.
+    void noteCommandWritten() { m_nCommandAt = writtenBytes(); }
     // Tells the operator of a fault of this link, once an episode: a device
-    // that stopped reading until it takes commands again (its unsent bytes
-    // drain, or it answers a command other than the heartbeat, which a
-    // device may answer without reading); no socket or port made (too few
+    // that stopped reading (tellUnsent); no socket or port made (too few
     // descriptors free) until a heartbeat is answered.
     void reportFault(CLinkEvents::EFault fault);
     // What the link's transport holds unsent now, after a write or when it
@@ -94,10 +111,9 @@ public:
     virtual void sendHeartbeat() = 0;
     // "/*Status." to this client's device alone, through its manager.
     virtual void sendStatusQuery() = 0;
-    // "SearchBoardType." to this client's device alone, through its manager.
-    virtual void sendCardQuery() = 0;
 
-    // The title the link last gave the main window.
+    // The link's title; the main window shows it while this client's
+    // reports reach the models (isShown).
     void updateTitle(bool connected);
     QString lastTitle() const { return m_strTitle; }
 
@@ -124,9 +140,12 @@ public:
     using TextLookup = QString (*)(const QString& key);
     static void setTitleTexts(TextLookup lookup);
 
-    // A parse pass hands these on. A heartbeat answered after one went
-    // unanswered (as every reconnect follows one) asks the shown device for
-    // its status, so the models take the routing it has now.
+    // A parse pass hands these on. A heartbeat reply answers the last
+    // heartbeat, once, and only once the device has read it (takenBytes): a
+    // device that stopped reading may go on sending the reply unasked. A
+    // heartbeat answered after one went unanswered (as every reconnect
+    // follows one) asks the shown device for its status, so the models take
+    // the routing it has now.
     void heartbeatReply() override;
     // A reply to this client's heartbeat read by whoever reads the link
     // before the client is handed over (a connection dialog's probe): it
@@ -136,7 +155,9 @@ public:
     void inputCardTypes(const char* types) override;
     void outputCardTypes(const char* types) override;
 
-    // Watchdog: fires after its interval (10 s) without a received chunk.
+    // Watchdog: fires after its interval (10 s) without a received chunk;
+    // a chunk restarts it only while the device has read all it was sent,
+    // so a device that talks but reads nothing is asked for its heartbeat.
     QTimer* m_pTimer = nullptr;
     // Zero-interval, single shot: goes on reading after a full turn.
     QTimer* m_pResume = nullptr;
@@ -162,6 +183,8 @@ protected:
     void restartTimer();
     // Closes the link and opens it again; the heartbeat goes out once it stands.
     void reopen();
+    // A heartbeat went to the transport.
+    void noteHeartbeatWritten() { m_nHeartbeatAt = writtenBytes(); }
     // One watchdog tick: counts an unanswered heartbeat; reopens the link
     // when more than allowedMisses went unanswered, else sends a heartbeat.
     void watchdogTick(int allowedMisses);
@@ -174,10 +197,16 @@ private:
 
     CReplySink* m_pReplyHook = nullptr;
     QString m_strTitle;
+    bool m_bTitleConnected = false;
     bool m_bStallTold = false;
     bool m_bResourcesTold = false;
     bool m_bRefusing = false;
     qint64 m_nBacklog = 0;  // most held unsent since it last drained
+    // Positions in writtenBytes: the end of the last heartbeat, of the last
+    // one answered, of the last command.
+    qint64 m_nHeartbeatAt = 0;
+    qint64 m_nAnsweredAt = 0;
+    qint64 m_nCommandAt = 0;
     QElapsedTimer m_backlogSince;  // since the backlog reached kTakenBacklogBytes
     int m_nSpare = 0;
 };

@@ -23,6 +23,19 @@ public:
 
     int indexOfClient(Client* client) const { return m_clients.indexOf(client); }
 
+    // Runs send(manager) with every send operation writing to that client
+    // alone; nothing is sent when it is not listed.
+    template <class Send>
+    void sendOnlyTo(Client* client, Send send)
+    {
+        if (!m_clients.contains(client))
+            return;
+        Client* const was = m_pOnly;
+        m_pOnly = client;
+        send(static_cast<Derived&>(*this));
+        m_pOnly = was;
+    }
+
     int sendGetStatus() { return sendEach([](CMacCode& c, unsigned char* b) { return c.makeGetStatusCode(b); }); }
     // The status query to one client alone (a link that came back, the
     // connection chosen at start).
@@ -33,10 +46,6 @@ public:
     int sendSearchBoardType()
     {
         return sendEach([](CMacCode& c, unsigned char* b) { return c.makeSearchBoardTypeCode(b); });
-    }
-    int sendSearchBoardTypeTo(Client* client)
-    {
-        return sendTo({client}, [](CMacCode& c, unsigned char* b) { return c.makeSearchBoardTypeCode(b); });
     }
 
     // Close-port: "0", the letter of the current switch type, the port, ".".
@@ -112,13 +121,16 @@ public:
 
 protected:
     CLinkClientMgr() = default;
+    Client* m_pOnly = nullptr;
     ~CLinkClientMgr() = default;
 
-    // The one send loop, over every client; returns the result of the last
-    // write (0 without clients).
+    // The one send loop, over every client (the one of sendOnlyTo while it
+    // runs); returns the result of the last write (0 without clients).
     template <class WriteCommand>
     int sendEach(WriteCommand writeCommand, void (*perClient)(const unsigned char* command) = nullptr)
     {
+        if (m_pOnly)
+            return sendTo({m_pOnly}, writeCommand, perClient);
         return sendTo(m_clients, writeCommand, perClient);
     }
     template <class WriteCommand>

@@ -7,10 +7,7 @@ bool CLinks::serialChosen()
 
 void CLinks::sendCardQuery()
 {
-    if (CLinkClient* shown = CLinkClient::shownClient())
-        shown->sendCardQuery();
-    else
-        oneLink([](auto& mgr) { mgr.sendSearchBoardType(); });
+    oneLink([](auto& mgr) { mgr.sendSearchBoardType(); });
 }
 
 void CLinks::sendSelectInput(int port)

@@ -8,9 +8,14 @@
 #include "link/linkglobals.h"
 
 // Which link a command takes. Routing goes through both managers, serial
-// first; everything else through one, chosen anew for every command: serial
-// while the serial port is set and open, else TCP. send is called with the
-// manager(s), e.g. CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); }).
+// first, to every device. Every other command (close-port, the console, the
+// card dialogs, the wall's routing resend, the status and card queries) goes
+// through oneLink, which picks its addressee anew for every command: the
+// client of the connection chosen at start alone, whose device the wall
+// shows (CLinkClient::shownClient); before one is chosen, every client of
+// the serial link while the serial port is set and open, else of the TCP
+// link. send is called with the manager, e.g.
+// CLinks::oneLink([](auto& mgr) { mgr.sendSearchBoardType(); }).
 class CLinks
 {
 public:
@@ -19,7 +24,12 @@ public:
     template <class Send>
     static void oneLink(Send send)
     {
-        if (serialChosen())
+        CLinkClient* shown = CLinkClient::shownClient();
+        if (auto* serial = dynamic_cast<CSerialClient*>(shown))
+            g_serialClientMgr->sendOnlyTo(serial, send);
+        else if (auto* tcp = dynamic_cast<CTcpClient*>(shown))
+            g_tcpClientMgr->sendOnlyTo(tcp, send);
+        else if (serialChosen())
             send(*g_serialClientMgr);
         else
             send(*g_tcpClientMgr);
@@ -32,9 +42,7 @@ public:
         send(*g_tcpClientMgr);
     }
 
-    // "SearchBoardType." to the device the wall shows (the connection chosen
-    // at start); before one is chosen, through the link every one-link
-    // command takes.
+    // "SearchBoardType." through oneLink.
     static void sendCardQuery();
 
     // Card set-up, each command through one link.

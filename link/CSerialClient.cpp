@@ -97,10 +97,24 @@ void CSerialClient::openSharedPort()
         reportFault(CLinkEvents::OutOfResources);
 }
 
+qint64 CSerialClient::writtenBytes() const
+{
+    return CSerialPort::writtenBytes();
+}
+
+qint64 CSerialClient::unsentBytes() const
+{
+    if (!g_serialPort || !g_serialPort->isOpen())
+        return 0;
+    return g_serialPort->bytesToWrite() + systemUnsent(g_serialPort->handle());
+}
+
 void CSerialClient::sl_sendGetConnectState()
 {
-    if (g_serialPort && g_serialPort->isOpen())
+    if (g_serialPort && g_serialPort->isOpen()) {
         g_serialPort->write(kHeartbeat, sizeof kHeartbeat);
+        noteHeartbeatWritten();
+    }
     m_bProbeSent = true;
 }
 
@@ -113,12 +127,6 @@ void CSerialClient::sendStatusQuery()
 {
     if (g_serialClientMgr)
         g_serialClientMgr->sendGetStatusTo(this);
-}
-
-void CSerialClient::sendCardQuery()
-{
-    if (g_serialClientMgr)
-        g_serialClientMgr->sendSearchBoardTypeTo(this);
 }
 
 void CSerialClient::sl_timerOut()

@@ -26,8 +26,10 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
-    void sendCardQuery() override;
     QString deviceName() const override { return m_strPortName; }
+    // The shared port's.
+    qint64 writtenBytes() const override;
+    qint64 unsentBytes() const override;
     // The serial clients share one port, which one of them reads for all.
     bool readsForClient(const CLinkClient* other) const override
     {

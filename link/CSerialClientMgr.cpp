@@ -63,6 +63,7 @@ qint64 CSerialClientMgr::writeTo(CSerialClient* client, const char* data, int le
     }
     const qint64 written = g_serialPort->write(data, len);
     g_serialPort->flush();
+    client->noteCommandWritten();
     client->noteUnsent(g_serialPort->bytesToWrite());
     return written;
 }

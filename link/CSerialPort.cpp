@@ -45,6 +45,14 @@ bool CSerialPort::open(OpenMode mode)
     return true;
 }
 
+qint64 CSerialPort::writeData(const char* data, qint64 len)
+{
+    const qint64 taken = QSerialPort::writeData(data, len);
+    if (taken > 0)
+        s_nWritten += taken;
+    return taken;
+}
+
 void CSerialPort::setBaudRateValue(qint32 baud)
 {
     m_settings.baudRate = baud;

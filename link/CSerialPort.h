@@ -32,6 +32,11 @@ public:
     qint32 baudRateValue() const { return m_settings.baudRate; }
     int timeoutMs() const { return m_settings.timeoutMs; }
 
+    // Every byte handed to the program's serial ports, this one and those it
+    // replaced (a count that only grows): with what the port still holds,
+    // where the device has read to.
+    static qint64 writtenBytes() { return s_nWritten; }
+
     // Whether the client is the port's one reader: every serial client's
     // receive slot is connected, but only the reader takes bytes, so that
     // they go into one ring in the order they came. The first client to ask
@@ -42,8 +47,13 @@ public:
     // (CDescriptorHeadroom): the port was not tried.
     bool lackedHeadroom() const { return m_bLackedHeadroom; }
 
+protected:
+    qint64 writeData(const char* data, qint64 len) override;
+
 private:
     void applySettings();
+
+    static inline qint64 s_nWritten = 0;
 
     SerialPortSettings m_settings;
     QPointer<QObject> m_pReader;

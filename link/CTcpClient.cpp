@@ -138,8 +138,12 @@ qint64 CTcpClient::writeData(const char* data, qint64 len)
 {
     const SocketState now = state();
     if (now != QAbstractSocket::HostLookupState && now != QAbstractSocket::ConnectingState
-        && !(now == QAbstractSocket::UnconnectedState && m_bAttemptLost))
-        return QTcpSocket::writeData(data, len);
+        && !(now == QAbstractSocket::UnconnectedState && m_bAttemptLost)) {
+        const qint64 taken = QTcpSocket::writeData(data, len);
+        if (taken > 0)
+            m_nWritten += taken;
+        return taken;
+    }
     if (!fitsUnsent(m_held.size(), len)) {
         qDebug() << "tcpclient: still connecting, more held than a link holds:" << deviceName();
         dropUnsent();
@@ -200,10 +204,19 @@ QString CTcpClient::deviceName() const
     return QStringLiteral("%1:%2").arg(m_strHost).arg(m_nPort);
 }
 
+qint64 CTcpClient::unsentBytes() const
+{
+    if (state() != QAbstractSocket::ConnectedState)
+        return 0;
+    return bytesToWrite() + systemUnsent(socketDescriptor());
+}
+
 void CTcpClient::sl_sendGetConnectState()
 {
-    if (state() == QAbstractSocket::ConnectedState)
+    if (state() == QAbstractSocket::ConnectedState) {
         write(kHeartbeat, sizeof kHeartbeat);
+        noteHeartbeatWritten();
+    }
     m_bProbeSent = true;
 }
 
@@ -216,12 +229,6 @@ void CTcpClient::sendStatusQuery()
 {
     if (g_tcpClientMgr)
         g_tcpClientMgr->sendGetStatusTo(this);
-}
-
-void CTcpClient::sendCardQuery()
-{
-    if (g_tcpClientMgr)
-        g_tcpClientMgr->sendSearchBoardTypeTo(this);
 }
 
 void CTcpClient::sl_timerOut()

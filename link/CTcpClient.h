@@ -23,8 +23,9 @@ public:
     void reconnect() override;
     void sendHeartbeat() override;
     void sendStatusQuery() override;
-    void sendCardQuery() override;
     QString deviceName() const override;
+    qint64 writtenBytes() const override { return m_nWritten; }
+    qint64 unsentBytes() const override;
 
     // How long each connection attempt is given before it is made anew:
     // the first ones are short, so that a device that comes back after its
@@ -78,6 +79,7 @@ private:
     bool m_bAttemptLost = false;
     QByteArray m_held;
     QElapsedTimer m_heldSince;
+    qint64 m_nWritten = 0;
 
 signals:
     void si_sendGetConnectState();

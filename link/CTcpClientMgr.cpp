@@ -70,6 +70,7 @@ qint64 CTcpClientMgr::writeTo(CTcpClient* client, const char* data, int len)
     }
     const qint64 written = client->write(data, len);
     client->flush();
+    client->noteCommandWritten();
     client->noteUnsent(client->bytesToWrite());
     return written;
 }

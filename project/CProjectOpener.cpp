@@ -27,19 +27,14 @@
 namespace {
 
 // The listed client that a row stands for, the one the wall shows from now
-// on, asked for its status and cards; nothing when it is no longer listed
-// (the row's pointer is only compared).
+// on; null when it is no longer listed (the row's pointer is only compared).
 template <class Mgr>
-void queryClient(Mgr& mgr, const QObject* rowClient)
+CLinkClient* rowsClient(Mgr& mgr, const QObject* rowClient)
 {
-    for (auto* client : qAsConst(mgr.m_clients)) {
-        if (static_cast<const QObject*>(client) != rowClient)
-            continue;
-        CLinkClient::setShownClient(client);
-        client->sendStatusQuery();
-        client->sendCardQuery();
-        return;
-    }
+    for (auto* client : qAsConst(mgr.m_clients))
+        if (static_cast<const QObject*>(client) == rowClient)
+            return client;
+    return nullptr;
 }
 
 } // namespace
@@ -86,18 +81,20 @@ QString CProjectOpener::chooseProjectFile(const Choice& choice, QString* folder,
 
 void CProjectOpener::queryDevice(const Choice& choice)
 {
-    // To the chosen connection's device, whose routing and cards the wall
-    // is to show; without a row, through the link every one-link command takes.
-    CLinkClient::setShownClient(nullptr);
-    if (!choice.row)
-        CLinks::oneLink([](auto& mgr) {
-            mgr.sendGetStatus();
-            mgr.sendSearchBoardType();
-        });
-    else if (choice.serial)
-        queryClient(*g_serialClientMgr, choice.client);
-    else
-        queryClient(*g_tcpClientMgr, choice.client);
+    // The chosen connection's device is the one the wall shows and every
+    // one-link command addresses from now on; without a row, the link every
+    // one-link command takes. A row whose client is gone asks nothing.
+    CLinkClient* shown = nullptr;
+    if (choice.row)
+        shown = choice.serial ? rowsClient(*g_serialClientMgr, choice.client)
+                              : rowsClient(*g_tcpClientMgr, choice.client);
+    CLinkClient::setShownClient(shown);
+    if (choice.row && !shown)
+        return;
+    CLinks::oneLink([](auto& mgr) {
+        mgr.sendGetStatus();
+        mgr.sendSearchBoardType();
+    });
 }
 
 CProjectOpener::Result CProjectOpener::open(const Choice& choice, const std::function<void()>& chosen)

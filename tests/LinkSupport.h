@@ -66,6 +66,13 @@ struct RoutingFixture
     }
 };
 
+// The link title for a state, as the shipped UI texts give it.
+inline QString linkTitle(bool connected)
+{
+    return CLinkClient::kTitlePrefix + QLatin1Char('(')
+        + uiText(QLatin1String(connected ? "/window_connected" : "/window_disconnected")) + QLatin1Char(')');
+}
+
 // Erases every link client and the shared serial port, as between tests.
 inline void resetLinks()
 {

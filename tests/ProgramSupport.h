@@ -415,24 +415,17 @@ private:
 inline QWidget* activeModal() { return QApplication::activeModalWidget(); }
 inline QWidget* activePopup() { return QApplication::activePopupWidget(); }
 
-// Opens the strip's menu as the operator does, with a right click on the
-// window of the port (on the empty end of the strip for 0), and clicks the
-// item with the UI text of `key`; `beforeClick` runs just before the click
-// (to watch for the dialog it opens). False when the item was not there or
-// not enabled.
-inline bool clickStripMenu(CMonitorView* view, int port, const char* key,
-                           const std::function<void()>& beforeClick = {})
+// Opens a context menu as the operator does, with a right click at the point
+// of the viewport, and clicks the item with the UI text of `key`;
+// `beforeClick` runs just before the click (to watch for the dialog it
+// opens). False when the item was not there or not enabled.
+inline bool clickContextMenu(QWidget* vp, QPoint at, const char* key, const std::function<void()>& beforeClick = {})
 {
-    QWidget* vp = view->viewport();
-    if (port)
-        view->ensureVisible(g_monitorMgr->portItem(port), 0, 0);
-    const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
-                           : QPoint(vp->width() - 5, vp->height() / 2);
     bool picked = false;
     WhenShown<QMenu> menu(activePopup, [&](QMenu* menu) {
         QAction* wanted = nullptr;
         for (QAction* action : menu->actions())
-            if (action->text() == uiText(QLatin1String(key)))
+            if (action->isVisible() && action->text() == uiText(QLatin1String(key)))
                 wanted = action;
         if (!wanted || !wanted->isEnabled()) {
             menu->close();
@@ -487,6 +480,30 @@ inline bool chooseFromContextMenu(QWidget* viewport, const QPoint& at, const QSt
     QApplication::sendEvent(viewport, &event);
     (void)QTest::qWaitFor([&] { return menu.seen() && !QApplication::activePopupWidget(); }, 3000);
     return chosen;
+}
+
+// The strip's menu on the window of the port (on the empty end of the strip
+// for 0), as clickContextMenu.
+inline bool clickStripMenu(CMonitorView* view, int port, const char* key,
+                           const std::function<void()>& beforeClick = {})
+{
+    QWidget* vp = view->viewport();
+    if (port)
+        view->ensureVisible(g_monitorMgr->portItem(port), 0, 0);
+    const QPoint at = port ? view->mapFromScene(g_monitorMgr->portItem(port)->sceneBoundingRect().center())
+                           : QPoint(vp->width() - 5, vp->height() / 2);
+    return clickContextMenu(vp, at, key, beforeClick);
+}
+
+// The wall's menu on the tile of the port, as clickContextMenu.
+inline bool clickWallMenu(int port, const char* key, const std::function<void()>& beforeClick = {})
+{
+    CScreenItem* item = g_outPutMgr ? g_outPutMgr->screenItem(port) : nullptr;
+    if (!g_screenView || !item)
+        return false;
+    g_screenView->centerOn(item);
+    return clickContextMenu(g_screenView->viewport(), g_screenView->mapFromScene(item->sceneBoundingRect().center()),
+                            key, beforeClick);
 }
 
 #endif

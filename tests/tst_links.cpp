@@ -483,11 +483,6 @@ CTcpClient* idleClientOf(quint16 port, const QVector<int>& lifetimes = {})
     return client;
 }
 
-QString title(bool connected)
-{
-    return CLinkClient::kTitlePrefix + '(' + uiText(connected ? "/window_connected" : "/window_disconnected") + ')';
-}
-
 // A send operation run the same way on either manager.
 struct SendCase
 {
@@ -654,7 +649,7 @@ private slots:
         QVERIFY(linkUp(sim, client));
         QCOMPARE(receivedBeforeMarker(sim), kHeartbeat);
         QCOMPARE(client->m_nMissed, 0);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
         QVERIFY(!uiText("/window_connected").isEmpty());
         // Commands are not held back by Nagle's algorithm.
         QCOMPARE(client->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
@@ -671,7 +666,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return sim.received().count(kHeartbeat) >= 4; }, 5000));
         QCOMPARE(connections.count(), 1);
         QCOMPARE(client->m_nMissed, 0);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     void silentDeviceIsReconnected()
@@ -686,19 +681,19 @@ private slots:
         // One unanswered heartbeat: the next tick turns the title and reconnects.
         client->sl_timerOut();
         QCOMPARE(client->m_nMissed, 1);
-        QCOMPARE(client->lastTitle(), title(false));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
         QTRY_VERIFY_WITH_TIMEOUT(connections.count() >= 3, 3000);  // up, down, up again
         // The new connection sends its heartbeat at once; still unanswered.
         QTRY_COMPARE_WITH_TIMEOUT(sim.received(), kHeartbeat.repeated(2), 3000);
         client->sl_timerOut();
         QCOMPARE(client->m_nMissed, 2);
-        QCOMPARE(client->lastTitle(), title(false));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
         // The device answers again: the link is back after the next reconnect.
         sim.setSilent(false);
         client->m_pTimer->setInterval(200);
         client->sl_timerOut();
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     // A device that takes the connection but never answers: the title never
@@ -716,10 +711,10 @@ private slots:
         QVERIFY(!states.isEmpty());
         for (const QList<QVariant>& state : qAsConst(states))
             QVERIFY2(!state[0].toBool(), qPrintable(state[1].toString()));
-        QCOMPARE(client->lastTitle(), title(false));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
 
         sim.setSilent(false);
-        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(true), 5000);
         QVERIFY(client->m_bReplySeen);
         QCOMPARE(client->m_nMissed, 0);
     }
@@ -733,7 +728,7 @@ private slots:
         client->m_pTimer->setInterval(200);
         const quint16 port = sim.tcpPort();
         sim.stopListening();
-        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(false), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(false), 3000);
         QTest::qWait(500);  // a few refused reconnects
         // The device answers the heartbeat a little after the connection
         // stands; the ticks are far enough apart to let it.
@@ -743,9 +738,9 @@ private slots:
         QVERIFY(sim.listenTcp(port));
         // The title turns connected, and the miss count goes back to 0, once
         // the heartbeat is answered.
-        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), title(true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(true), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 5000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     void duplicateAndNullClients()
@@ -1132,14 +1127,116 @@ private slots:
             QVERIFY(sendMarker(sim));
             static_cast<CSerialClient*>(client)->sl_timerOut();
         }
+        // The title says connected once it answered both.
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 10000);
-        QCOMPARE(client->lastTitle(), title(true));
         QTRY_VERIFY_WITH_TIMEOUT(!reports.events.isEmpty(), 10000);
+        QCOMPARE(client->lastTitle(), linkTitle(true));
         client->setReplyHook(nullptr);
         sim.setStopReading(true);
         QVERIFY(routeUntilDropped(5));
         QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 3000);
         QCOMPARE(answers.warnings(), 2);
+        sim.setStopReading(false);
+        g_nPorts = 32;
+    }
+
+    void deviceThatTalksButReadsNothing_data() { floodIsReadToTheEnd_data(); }
+
+    // A device that stops reading but goes on sending the heartbeat's reply
+    // unasked, with fewer routings than the system's buffers take (the
+    // program holds little or nothing itself): the watchdog still asks for
+    // the heartbeat, its unanswered heartbeat turns the title disconnected
+    // until the device reads again, and the operator is told once an
+    // episode, however often the link is made anew meanwhile.
+    void deviceThatTalksButReadsNothing()
+    {
+        QFETCH(bool, serial);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CLinkClient* client = nullptr;
+        if (serial) {
+            client = openSerial(sim);
+        } else {
+            QVERIFY(sim.listenTcp());
+            client = connectTcp(sim);
+        }
+        QVERIFY(linkUp(sim, client));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
+        const QList<int> outputs = range(1, 288);
+        int routings = 0;
+        const auto route = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const int input = ++routings % 288 + 1;
+                if (serial)
+                    g_serialClientMgr->sendSwitchVideo(input, outputs);
+                else
+                    g_tcpClientMgr->sendSwitchVideo(input, outputs);
+            }
+        };
+        Answers answers;
+        QSignalSpy states(CLinkEvents::instance(), &CLinkEvents::linkStateChanged);
+        const auto toldConnected = [&] {
+            for (const QList<QVariant>& state : qAsConst(states))
+                if (state[0].toBool())
+                    return true;
+            return false;
+        };
+        const auto missesAfter = [&](int from) {
+            int misses = 0;
+            for (int i = from; i < states.size(); ++i)
+                misses += !states[i][0].toBool();
+            return misses;
+        };
+
+        sim.setStopReading(true);
+        sim.setUnaskedHeartbeatMs(50);
+        // About 56 KB: the system holds a TCP link's share, a pseudo-terminal
+        // some of it.
+        route(40);
+        QVERIFY(client->unsentBytes() > 0);
+        if (!serial)
+            QVERIFY(static_cast<CTcpClient*>(client)->bytesToWrite() < client->unsentBytes());
+        QVERIFY(client->unsentBytes() < CLinkClient::kWriteBufferBytes);
+        client->m_pTimer->setInterval(300);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 1, 10000);
+        QVERIFY2(answers.asked[0].text.contains(client->deviceName()), qPrintable(answers.asked[0].text));
+        QVERIFY(answers.asked[0].text.contains(QStringLiteral("stopped taking commands")));
+        QCOMPARE(client->lastTitle(), linkTitle(false));
+
+        // More routings, more unanswered heartbeats (the TCP link made anew
+        // each time): nothing more is said, the title stays disconnected.
+        for (int round = 0; round < 2; ++round) {
+            const int from = states.size();
+            route(40);
+            QVERIFY(QTest::qWaitFor([&] { return missesAfter(from) >= 2; }, 10000));
+        }
+        QCOMPARE(answers.warnings(), 1);
+        QVERIFY(!toldConnected());
+        QCOMPARE(client->lastTitle(), linkTitle(false));
+
+        // The device reads again, all that waits (no watchdog tick while it
+        // catches up): the heartbeat behind it and the status query that
+        // follows are answered.
+        client->m_pTimer->setInterval(3600 * 1000);
+        sim.setUnaskedHeartbeatMs(0);
+        sim.setStopReading(false);
+        QTRY_COMPARE_WITH_TIMEOUT(client->lastTitle(), linkTitle(true), 10000);
+        QCOMPARE(client->m_nMissed, 0);
+        QCOMPARE(answers.warnings(), 1);
+        // Its reports to what it read have all come: they would end the
+        // next episode (the device took those commands).
+        QVERIFY(sendMarker(sim));
+        client->m_bReplySeen = false;
+        client->sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(client->m_bReplySeen, 10000);
+        client->m_pTimer->setInterval(300);
+
+        // A new episode is told again.
+        sim.setStopReading(true);
+        route(40);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.warnings(), 2, 10000);
+        QCOMPARE(client->lastTitle(), linkTitle(false));
+        client->m_pTimer->setInterval(3600 * 1000);
         sim.setStopReading(false);
         g_nPorts = 32;
     }
@@ -1754,7 +1851,7 @@ private slots:
         for (int tick = 1; tick <= 5; ++tick) {
             client->sl_timerOut();
             QCOMPARE(client->m_nMissed, tick);
-            QCOMPARE(client->lastTitle(), title(false));
+            QCOMPARE(client->lastTitle(), linkTitle(false));
             QVERIFY(sim.waitForReceived(11 * (tick + 1), 3000));
         }
         QCOMPARE(closes.count(), 0);
@@ -1767,7 +1864,7 @@ private slots:
         sim.setSilent(false);
         client->sl_timerOut();
         QTRY_COMPARE_WITH_TIMEOUT(client->m_nMissed, 0, 3000);
-        QCOMPARE(client->lastTitle(), title(true));
+        QCOMPARE(client->lastTitle(), linkTitle(true));
     }
 
     void erasingOneSerialClientKeepsThePortForTheOthers()

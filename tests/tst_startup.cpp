@@ -7,6 +7,11 @@
 #include "panels/CDlgCorrespondenceTable.h"
 #include "panels/CDlgCutButton.h"
 #include "panels/CDlgDebugTool.h"
+#include "panels/CDlgSetInputAttribute.h"
+#include "panels/CDlgSetOutput.h"
+#include "panels/CDlgSetOutputAttribute.h"
+#include "mainwindow/CCombineWidgetTree.h"
+#include "link/CMacCode.h"
 #include "mainwindow/CDlgFeedBack.h"
 #include "project/CDlgNetControlSet.h"
 #include "project/CDlgSerialControlSet.h"
@@ -365,6 +370,9 @@ class TestStartup : public QObject
     }
 
     FixedLister m_lister;
+
+    // The links of oneLinkCommandsReachTheChosenDevice.
+    enum { NetworkBesideSerial, SerialBesideNetwork, NetworkBesideNetwork };
 
 private slots:
     void initTestCase()
@@ -1016,10 +1024,11 @@ private slots:
             chosenClient->sendHeartbeat();
             QVERIFY(QTest::qWaitFor([&] { return chosenClient->m_bReplySeen; }, 5000));
         } else {
-            // An unasked report of the other device, then a heartbeat reply
-            // behind it on the same link.
+            // An unasked report of the other device, then the reply to a
+            // heartbeat behind it on the same link.
             otherClient->m_bReplySeen = false;
-            other.inject(CDeviceSimulator::routingReport("  V:", 3, 1, false) + "V1.0");
+            other.inject(CDeviceSimulator::routingReport("  V:", 3, 1, false));
+            otherClient->sendHeartbeat();
             QVERIFY(QTest::qWaitFor([&] { return otherClient->m_bReplySeen; }, 5000));
         }
         QVERIFY2(!receivedBeforeMarker(other).contains("/*Status."), other.received().replace('\0', ' ').constData());
@@ -1027,6 +1036,221 @@ private slots:
         for (int output = 1; output <= 8; ++output)
             QCOMPARE(g_outPutMgr->inputOfOutput(output), chosen.inputOf(output));
         QCOMPARE(g_outPutMgr->m_outCardTypes, cards);
+    }
+
+    void oneLinkCommandsReachTheChosenDevice_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::addColumn<QString>("command");
+        const char* const commands[] = {"start-up queries",  "Refresh",           "Turn Off Output",
+                                        "console",           "output card dialog", "input card dialog",
+                                        "output resolution", "mode recall"};
+        const char* const setups[] = {"network chosen, serial listed", "serial chosen, network listed",
+                                      "network chosen, another network device listed"};
+        for (int links = NetworkBesideSerial; links <= NetworkBesideNetwork; ++links)
+            for (const char* command : commands)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(command),
+                                                                      QLatin1String(setups[links]))))
+                    << links << QString::fromLatin1(command);
+    }
+
+    // A 1616 on the network and an 0808 on the serial link or the network,
+    // one of them chosen at start: every command that goes over one link,
+    // given as the operator gives it, reaches the chosen device alone, whose
+    // wall is shown, and nothing of it the other one.
+    void oneLinkCommandsReachTheChosenDevice()
+    {
+        QFETCH(int, links);
+        QFETCH(QString, command);
+        const bool serialChosen = links == SerialBesideNetwork;
+        CDeviceSimulator net("KORVA-NEX1616");
+        CDeviceSimulator com("KORVA-NEX0808");  // on the network too beside another network device
+        QVERIFY(net.listenTcp());
+        net.setCardTypes("33", "44");
+        com.setCardTypes("3", "4");
+        CDeviceSimulator& chosen = serialChosen ? com : net;
+        CDeviceSimulator& other = serialChosen ? net : com;
+        // What a device was sent, its heartbeats aside.
+        const auto commandsOf = [](const CDeviceSimulator& sim) {
+            QList<QByteArray> out;
+            for (const QByteArray& c : sim.commands())
+                if (!c.startsWith("/^Version;"))
+                    out << c;
+            return out;
+        };
+
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        if (links == NetworkBesideNetwork) {
+            QVERIFY(com.listenTcp());
+            answerNetworkDialog(net.tcpPort(), net.model(), "Net");
+            click(start.m_pAddButton);
+            answerNetworkDialog(com.tcpPort(), com.model(), "Other");
+            click(start.m_pAddButton);
+            QCOMPARE(start.m_pNetTree->topLevelItemCount(), 2);
+        } else {
+            addNetworkAndSerial(start, net, com);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        if (!serialChosen)
+            clickRadio(start.m_pNetworkRadio);
+        // The newest row is on top.
+        QTreeWidget* rows = serialChosen ? start.m_pComTree : start.m_pNetTree;
+        clickRow(rows, rows->topLevelItem(rows->topLevelItemCount() - 1));
+        QVERIFY(drainQueued());
+        net.clearReceived();
+        com.clearReceived();
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(g_machineType, chosen.model());
+        QList<QByteArray> expected{"/*Status.", "SearchBoardType."};
+        QVERIFY(QTest::qWaitFor([&] { return commandsOf(chosen).size() >= expected.size(); }, 5000));
+        QCOMPARE(commandsOf(chosen), expected);
+        // The wall shows the chosen device's cards and routing.
+        const QList<int> cards = chosen.ports() == 16 ? QList<int>{4, 4} : QList<int>{4};
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->m_outCardTypes, cards, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_inputMgr->m_inCardTypes.size(), cards.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->inputOfOutput(chosen.ports()), chosen.ports(), 5000);
+        if (command != "start-up queries") {
+            QVERIFY(sendMarker(chosen));
+            chosen.clearReceived();
+            other.clearReceived();
+        }
+
+        if (command == "Refresh") {
+            auto* bar = m_window->findChild<CDlgCutButton*>();
+            QVERIFY(bar);
+            QTest::mouseClick(bar->m_pRefreshBtn, Qt::LeftButton);
+            expected = {"SearchBoardType."};
+        } else if (command == "Turn Off Output") {
+            QVERIFY(clickWallMenu(1, "/close_port"));
+            expected = {"0" + closePortLetter(g_outPutMgr->m_nSwitchType).toLatin1() + "1."};
+        } else if (command == "console") {
+            m_window->m_pDebugTool->trigger();
+            QVERIFY(g_dlgDebugTool && QTest::qWaitForWindowExposed(g_dlgDebugTool));
+            g_dlgDebugTool->m_pCodeEdit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(g_dlgDebugTool->m_pCodeEdit, QStringLiteral("/*Type;"));
+            QPushButton* send = nullptr;
+            for (QPushButton* key : g_dlgDebugTool->findChildren<QPushButton*>())
+                if (key->text() == uiText(QStringLiteral("/send")))
+                    send = key;
+            QVERIFY(send);
+            QTest::mouseClick(send, Qt::LeftButton);
+            expected = {"/*Type;"};
+        } else if (command == "output card dialog") {
+            // Opening selects the output; a resolution picked with the keys.
+            WhenShown<CDlgSetOutputAttribute> dialog(activeModal, [](CDlgSetOutputAttribute* dlg) {
+                dlg->m_pResolutionCombo->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(dlg->m_pResolutionCombo, Qt::Key_Down);
+                QTest::mouseClick(dlg->m_pCancelButton, Qt::LeftButton);
+            });
+            QVERIFY(clickWallMenu(1, "/attribute_output", [&] { dialog.start(); }));
+            QVERIFY(dialog.seen());
+            expected = {"1SETOUT.", "02C08."};
+        } else if (command == "input card dialog") {
+            // Opening selects the input; a resolution, an on-screen menu key.
+            QTreeWidgetItem* input = g_inputMgr->m_itemOfPort.value(1);
+            QVERIFY(input);
+            g_inputTree->scrollToItem(input);
+            WhenShown<CDlgSetInputAttribute> dialog(activeModal, [](CDlgSetInputAttribute* dlg) {
+                dlg->m_pResolutionCombo->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(dlg->m_pResolutionCombo, Qt::Key_Down);
+                QTest::mouseClick(dlg->m_osdButtons[0], Qt::LeftButton);
+                QTest::mouseClick(dlg->m_pOkButton, Qt::LeftButton);
+            });
+            QVERIFY(clickContextMenu(g_inputTree->viewport(), g_inputTree->visualItemRect(input).center(),
+                                     "/attribute", [&] { dialog.start(); }));
+            QVERIFY(dialog.seen());
+            expected = {"1SETIN.", "02C08.", "01C15.", "05c15.", "02c15."};
+        } else if (command == "output resolution") {
+            // Made by no menu; it sends as the card dialogs do.
+            CDlgSetOutput dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QTest::mouseClick(dlg.m_pApplyButton, Qt::LeftButton);
+            expected = {"1SETOUT.", "01C08."};
+        } else if (command == "mode recall") {
+            // The recalled mode's routing goes out again.
+            QVERIFY(g_combineTree->addMode(QStringLiteral("Mode")));
+            QTreeWidgetItem* mode = g_combineTree->itemOf(QStringLiteral("Mode"));
+            QVERIFY(mode);
+            g_combineTree->clearSelection();
+            dragTreeItemOntoTile(g_combineTree, mode, 1, &g_combineTree->m_bDragSource);
+            expected.clear();
+            const QByteArray kind = CMacCode::routingKind(g_outPutMgr->m_nSwitchType);
+            for (int port = 1; port <= chosen.ports(); ++port)
+                expected << QByteArray::number(port) + kind + QByteArray::number(port) + ".";
+        }
+        QVERIFY(QTest::qWaitFor([&] { return commandsOf(chosen).size() >= expected.size(); }, 5000));
+        QVERIFY(sendMarker(chosen));
+        QCOMPARE(commandsOf(chosen), expected);
+        QVERIFY(sendMarker(other));
+        QCOMPARE(commandsOf(other), QList<QByteArray>());
+    }
+
+    void theTitleFollowsTheChosenLink_data()
+    {
+        QTest::addColumn<bool>("serialChosen");
+        QTest::newRow("network chosen, serial listed") << false;
+        QTest::newRow("serial chosen, network listed") << true;
+    }
+
+    // The window's title tells the state of the chosen device's link: while
+    // that device does not answer, the other link's answers leave the title
+    // disconnected; the chosen device's answer turns it back.
+    void theTitleFollowsTheChosenLink()
+    {
+        QFETCH(bool, serialChosen);
+        CDeviceSimulator net("KORVA-NEX1616");
+        CDeviceSimulator com("KORVA-NEX0808");
+        QVERIFY(net.listenTcp());
+        CDlgStartSet start;
+        QVERIFY(showStart(start));
+        addNetworkAndSerial(start, net, com);
+        if (QTest::currentTestFailed())
+            return;
+        CLinkClient* netClient = g_tcpClientMgr->m_clients.first();
+        CLinkClient* comClient = g_serialClientMgr->m_clients.first();
+        CLinkClient* chosenClient = serialChosen ? comClient : netClient;
+        CLinkClient* otherClient = serialChosen ? netClient : comClient;
+        CDeviceSimulator& chosen = serialChosen ? com : net;
+        for (CLinkClient* client : {netClient, comClient})
+            client->m_pTimer->setInterval(3600 * 1000);  // ticks are driven by hand
+        const auto tick = [](CLinkClient* client) {
+            QVERIFY(QMetaObject::invokeMethod(dynamic_cast<QObject*>(client), "sl_timerOut"));
+        };
+        // The other link answers last before OK.
+        otherClient->m_bReplySeen = false;
+        otherClient->sendHeartbeat();
+        QVERIFY(QTest::qWaitFor([&] { return otherClient->m_bReplySeen; }, 5000));
+        chosen.setSilent(true);
+        tick(chosenClient);
+        tick(chosenClient);  // its heartbeat went unanswered
+        QCOMPARE(chosenClient->lastTitle(), linkTitle(false));
+        QCOMPARE(otherClient->lastTitle(), linkTitle(true));
+
+        if (!serialChosen)
+            clickRadio(start.m_pNetworkRadio);
+        QTreeWidget* rows = serialChosen ? start.m_pComTree : start.m_pNetTree;
+        clickRow(rows, rows->topLevelItem(0));
+        click(start.m_pOkButton);
+        QCOMPARE(start.result(), 1);
+        QCOMPARE(m_window->windowTitle(), linkTitle(false));
+
+        // The other link's heartbeats are answered; the chosen one's are not.
+        for (int round = 0; round < 2; ++round) {
+            otherClient->m_bReplySeen = false;
+            otherClient->sendHeartbeat();
+            QVERIFY(QTest::qWaitFor([&] { return otherClient->m_bReplySeen; }, 5000));
+            QCOMPARE(otherClient->lastTitle(), linkTitle(true));
+            QCOMPARE(m_window->windowTitle(), linkTitle(false));
+            tick(chosenClient);
+        }
+        chosen.setSilent(false);
+        tick(chosenClient);
+        QTRY_COMPARE_WITH_TIMEOUT(chosenClient->lastTitle(), linkTitle(true), 5000);
+        QCOMPARE(m_window->windowTitle(), linkTitle(true));
     }
 
     void unsafeProjectNameOpensNothing_data()
