@@ -84,7 +84,7 @@ QString CScreenItem::routedInputName() const
 void CScreenItem::updateRoutedInput()
 {
     if (!m_inputText.valid || m_inputText.text != routedInputName())
-        update();
+        CScreenScene::repaintInFrame(this);
 }
 
 int CScreenItem::routedInputByType(int port) const
