@@ -78,11 +78,13 @@ class PaintedWall : public CScreenView
 {
 public:
     std::function<void(const QRegion&)> painted;
+    qint64 paints = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         CScreenView::paintEvent(event);
+        ++paints;
         if (painted)
             painted(event->region());
     }
@@ -439,19 +441,25 @@ constexpr int kStreamRate = 1000000;
 // with the keypad and the shown console. Time: the longest wait between two
 // ticks of a 10 ms timer in one second of the stream. At the end every byte
 // was taken in, every output holds the input its last report gave it, and
-// the last tile in view was painted with that input's name.
+// the last tile in view was painted with that input's name: last_shown_ms
+// from the last byte taken in to that paint (at most a turn late);
+// wall_paints_per_s the wall's paints while streaming.
 void guiUnderRoutingStream(benchmark::State& state)
 {
     Program288 p(OneWrite, true);
     p.console->resize(900, 500);
     p.console->show();
     QCoreApplication::processEvents();
+    qint64 lastByteNs = 0;
+    QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, p.wall.get(),
+                     [&] { lastByteNs = p.clock.nsecsElapsed(); });
     TickGaps gaps;
     const qint64 receivedBefore = p.receivedBytes;
     const qint64 reportsBefore = p.sim.streamReports();
     const qint64 begin = p.clock.nsecsElapsed();
     p.sim.streamRouting(kStreamRate);
     p.longestTurnNs = 0;
+    const qint64 paintsBefore = p.wall->paints;
     for (auto _ : state) {
         const qint64 start = p.clock.nsecsElapsed();
         gaps.start();
@@ -461,6 +469,7 @@ void guiUnderRoutingStream(benchmark::State& state)
     }
     p.sim.streamRouting(0);
     const double seconds = double(p.clock.nsecsElapsed() - begin) / 1e9;
+    const double paintsPerSecond = double(p.wall->paints - paintsBefore) / seconds;
     const qint64 reports = p.sim.streamReports();
     const qint64 total = (reports - reportsBefore) * BenchDevice::kStreamReport;
     // The stream's tail taken in, then the watched tile's paint of it.
@@ -481,6 +490,8 @@ void guiUnderRoutingStream(benchmark::State& state)
         state.SkipWithError("the last tile in view was not painted with its last input");
         return;
     }
+    state.counters["last_shown_ms"] = double(qMax<qint64>(0, p.clock.nsecsElapsed() - lastByteNs)) / 1e6;
+    state.counters["wall_paints_per_s"] = paintsPerSecond;
     state.counters["taken_in_MBps"] = double(p.receivedBytes - receivedBefore) / seconds / 1e6;
     state.counters["longest_turn_ms"] = double(p.longestTurnNs) / 1e6;
 }
@@ -506,7 +517,9 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
         }
     } painted;
     QString paintedName;
+    qint64 paints = 0;
     painted.seen = [&](const QRegion& region) {
+        ++paints;
         if (watched && region.intersects(watchedRect))
             paintedName = plain.names[watched - 1]->text();
     };
@@ -517,6 +530,8 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QElapsedTimer clock;
     clock.start();
+    qint64 lastByteNs = 0;
+    QObject::connect(&plain.socket, &QIODevice::readyRead, [&] { lastByteNs = clock.nsecsElapsed(); });
     const auto turnUntil = [&](const std::function<bool()>& done) {
         const qint64 start = clock.elapsed();
         while (!done()) {
@@ -528,6 +543,7 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
     };
     TickGaps gaps;
     const qint64 begin = clock.nsecsElapsed();
+    const qint64 paintsBefore = paints;
     sim.streamRouting(kStreamRate);
     for (auto _ : state) {
         const qint64 start = clock.nsecsElapsed();
@@ -538,6 +554,7 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
     }
     sim.streamRouting(0);
     const double seconds = double(clock.nsecsElapsed() - begin) / 1e9;
+    const double paintsPerSecond = double(paints - paintsBefore) / seconds;
     const qint64 reports = sim.streamReports();
     const qint64 total = reports * BenchDevice::kStreamReport;
     if (!turnUntil([&] { return plain.receivedBytes >= total; }) || plain.receivedBytes != total) {
@@ -555,6 +572,8 @@ void guiUnderRoutingStream_PlainQt(benchmark::State& state)
         state.SkipWithError("the last tile in view was not painted with its last input");
         return;
     }
+    state.counters["last_shown_ms"] = double(qMax<qint64>(0, clock.nsecsElapsed() - lastByteNs)) / 1e6;
+    state.counters["wall_paints_per_s"] = paintsPerSecond;
     state.counters["taken_in_MBps"] = double(plain.receivedBytes) / seconds / 1e6;
 }
 

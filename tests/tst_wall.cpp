@@ -11,6 +11,7 @@
 #include "project/CCombineCase.h"
 #include "project/CModeStore.h"
 #include "project/CMonitorMgr.h"
+#include "project/CMonitorPort.h"
 #include "project/CReplyApplier.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -18,6 +19,7 @@
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
 #include "wall/CDlgScrToolBox.h"
+#include "wall/CMonitorView.h"
 #include "wall/CScreenItem.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
@@ -184,20 +186,39 @@ QImage paintedTile(CScreenItem* tile, const COutPutPort& rec)
     return image;
 }
 
-// Records the regions the viewport paints.
+// Records the regions the viewport paints, and how many paints cover the
+// watched rectangle.
 struct PaintRecorder : QObject
 {
     QRegion painted;
     int paints = 0;
+    QRect watched;
+    int watchedPaints = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            painted += region;
             ++paints;
+            if (region.intersects(watched))
+                ++watchedPaints;
         }
         return false;
     }
 };
+
+// The timer of a wall or strip scene's next frame.
+QTimer* frameTimerOf(QGraphicsScene* scene)
+{
+    return scene ? scene->findChild<QTimer*>(QStringLiteral("frame")) : nullptr;
+}
+
+// Delivers what is posted, as turns of the event loop do, but runs no timer.
+void sendPostedOnly()
+{
+    for (int k = 0; k < 4; ++k)
+        QCoreApplication::sendPostedEvents();
+}
 
 } // namespace
 
@@ -1134,8 +1155,11 @@ private slots:
 
         for (int k = 0; k + 1 < reports.size(); k += 2)
             CReplyApplier().applySwitchReport(reports[k], reports[k + 1]);
-        // A paint of the corner pixel, asked for after the reports' repaints,
-        // comes with them.
+        // A paint of the corner pixel, asked for after the reports' frame,
+        // comes with its repaints.
+        QTimer* frame = frameTimerOf(wall.view->m_pScene);
+        QVERIFY(frame);
+        QTRY_VERIFY(!frame->isActive());
         QVERIFY(drainQueued());
         const QRect corner(0, 0, 1, 1);
         wall.view->viewport()->update(corner);
@@ -1157,6 +1181,83 @@ private slots:
         wall.view->viewport()->removeEventFilter(&recorder);
         for (int out = 1; out <= 16; ++out)
             RoutingFixture::route(0, out);
+    }
+
+    // A stream of reports repaints what it changed once a frame: the reports
+    // between two frames paint nothing of their own, and the first frame
+    // after the last of them paints it, once, as the last report left it.
+    void streamPaintsOnceAFrame_data()
+    {
+        QTest::addColumn<bool>("strip");
+        QTest::newRow("wall tile") << false;
+        QTest::newRow("strip window of a linked partition") << true;
+    }
+
+    void streamPaintsOnceAFrame()
+    {
+        QFETCH(bool, strip);
+        Strip program(16);
+        TestInputs inputs(8);
+        RegisteredPartitions registry;
+        const int window = 16 + 1;  // the strip's first, numbered after the outputs
+        program.view->linkPartition(registry.add("A", {6}), window);  // it shows output 6's input
+        QGraphicsView* view = program.wall.get();
+        QGraphicsItem* item = g_outPutMgr->screenItem(6);
+        if (strip) {
+            view = program.view.get();
+            item = program.window(window);
+        }
+        QVERIFY(item);
+        view->resize(1000, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        PaintRecorder recorder;
+        recorder.watched = view->mapFromScene(item->sceneBoundingRect()).boundingRect().adjusted(4, 4, -4, -4);
+        QVERIFY(view->viewport()->rect().contains(recorder.watched));
+        view->viewport()->installEventFilter(&recorder);
+        view->viewport()->update();
+        QTRY_VERIFY(recorder.watchedPaints > 0);
+        QTimer* frame = frameTimerOf(view->scene());
+        QVERIFY(frame);
+        QTRY_VERIFY(!frame->isActive());
+        QVERIFY(drainQueued());
+        recorder.watchedPaints = 0;
+
+        for (int input = 2; input <= 7; ++input) {
+            CReplyApplier().applySwitchReport(input, 6);
+            sendPostedOnly();
+        }
+        QCOMPARE(recorder.watchedPaints, 0);
+        QVERIFY(frame->isActive());
+        QSignalSpy frames(frame, &QTimer::timeout);
+        QVERIFY(frames.wait());
+        sendPostedOnly();
+        QCOMPARE(recorder.watchedPaints, 1);
+        if (strip)
+            QCOMPARE(program.record(window)->m_nLinkage, 7);
+        else
+            QCOMPARE(g_outPutMgr->screenItem(6)->paintedInputName(), QStringLiteral("In 7"));
+        view->viewport()->removeEventFilter(&recorder);
+        for (int out = 1; out <= 16; ++out)
+            g_outPutMgr->clearInputOfOutput(out);
+    }
+
+    // Tiles that go between their report and the frame leave nothing behind
+    // that the frame would reach.
+    void tilesGoneBeforeTheirFrame()
+    {
+        Wall wall(16);
+        TestInputs inputs(8);
+        wall.view->resize(1000, 600);
+        wall.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wall.view.get()));
+        CReplyApplier().applySwitchReport(3, 6);
+        QTimer* frame = frameTimerOf(wall.view->m_pScene);
+        QVERIFY(frame && frame->isActive());
+        wall.view->sl_DelAllScr();
+        QSignalSpy frames(frame, &QTimer::timeout);
+        QVERIFY(frames.wait());
+        QVERIFY(drainQueued());
     }
 
     void rightPressKeepsOtherSelections()

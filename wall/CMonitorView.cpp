@@ -334,8 +334,7 @@ int CMonitorView::linkPartition(const CSaveOutputProgramChild* partition, int po
 
 void CMonitorView::repaintWindow(int port)
 {
-    if (CMonitorItem* window = g_monitorMgr->portItem(port))
-        window->update();
+    CScreenScene::repaintInFrame(g_monitorMgr->portItem(port));
 }
 
 void CMonitorView::mousePressEvent(QMouseEvent* event)

@@ -56,7 +56,8 @@ public:
     // Fills m_contextMenu for the current selection (the right-click shows it).
     void buildContextMenu();
 
-    // Listeners of the monitor model: repaint the window of a number.
+    // Listeners of the monitor model: repaint the window of a number at the
+    // strip's next frame (CScreenScene::repaintInFrame).
     static void repaintWindow(int port);
 
     QMenu m_contextMenu;

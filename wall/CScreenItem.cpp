@@ -84,7 +84,7 @@ QString CScreenItem::routedInputName() const
 void CScreenItem::updateRoutedInput()
 {
     if (!m_inputText.valid || m_inputText.text != routedInputName())
-        update();
+        CScreenScene::repaintInFrame(this);
 }
 
 int CScreenItem::routedInputByType(int port) const
@@ -199,6 +199,28 @@ QString oneLine(const QString& text)
             || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     return line;
+}
+
+// What one text picture shows: the same text in the same font at the same
+// place of a tile of the same size makes the same pixels.
+struct PictureKey
+{
+    QString text;
+    QString font;
+    QRect area;
+    QRect rect;
+    int flags = 0;
+    bool operator==(const PictureKey& o) const
+    {
+        return flags == o.flags && area == o.area && rect == o.rect && text == o.text && font == o.font;
+    }
+};
+
+uint qHash(const PictureKey& key, uint seed = 0)
+{
+    return ::qHash(key.text, seed) ^ ::qHash(key.font, seed)
+        ^ uint(key.area.x() * 7 + key.area.y() * 131 + key.area.width() * 1031 + key.rect.width() * 8191
+               + key.rect.height() * 65521 + key.flags);
 }
 
 } // namespace
@@ -388,6 +410,21 @@ const QImage& CScreenItem::pictureOf(TextPicture& picture, const QRect& area, co
     picture.image = QImage();
     if (area.isEmpty())
         return picture.image;
+    // Tiles show the same few input names over and over, each a new one in
+    // every report of a changing stream: a picture drawn once serves every
+    // tile that draws it. Dropped with the application.
+    static QHash<PictureKey, QImage> shared;
+    static bool dropRegistered = false;
+    if (!dropRegistered) {
+        dropRegistered = true;
+        qAddPostRoutine([] { shared.clear(); });
+    }
+    PictureKey key {text.text, m_paintFont.key(), area, rect, flags};
+    const auto found = shared.constFind(key);
+    if (found != shared.constEnd()) {
+        picture.image = *found;
+        return picture.image;
+    }
     // Drawn with the text right of and below the scratch's origin, moved by
     // whole pixels only: the glyphs take the pixels they take on the tile.
     const QPoint origin = area.topLeft() - QPoint(kScratchMargin, kScratchMargin);
@@ -403,6 +440,9 @@ const QImage& CScreenItem::pictureOf(TextPicture& picture, const QRect& area, co
     p.setFont(m_paintFont);
     drawLaidOut(&p, rect, flags, text);
     picture.image = s_scratch->image.copy(at);
+    if (shared.size() > 2048)
+        shared.clear();
+    shared.insert(std::move(key), picture.image);
     return picture.image;
 }
 

@@ -38,8 +38,9 @@ public:
 
     // Name of the input routed to this output; empty when none or its card is absent.
     QString routedInputName() const;
-    // Asks for a repaint when the routed input's name differs from the one
-    // last painted (or nothing was painted yet).
+    // Asks for a repaint at the wall's next frame (CScreenScene::repaintInFrame)
+    // when the routed input's name differs from the one last painted (or
+    // nothing was painted yet).
     void updateRoutedInput();
     // The routed input's name as the last paint drew it.
     QString paintedInputName() const { return m_inputText.text; }

@@ -1,10 +1,15 @@
 #include "wall/CScreenScene.h"
 
+#include <QGraphicsItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 
-CScreenScene::CScreenScene() : QGraphicsScene(nullptr)
+CScreenScene::CScreenScene() : QGraphicsScene(nullptr), m_pFrameTimer(new QTimer(this))
 {
+    m_pFrameTimer->setObjectName(QStringLiteral("frame"));
+    m_pFrameTimer->setSingleShot(true);
+    m_pFrameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_pFrameTimer, &QTimer::timeout, this, &CScreenScene::repaintFrame);
 }
 
 void CScreenScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
@@ -18,4 +23,32 @@ void CScreenScene::matchViewport(QGraphicsView* view)
 {
     const QGraphicsScene* scene = view->scene();
     view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, scene && scene->backgroundBrush().isOpaque());
+}
+
+void CScreenScene::repaintInFrame(QGraphicsItem* item)
+{
+    if (!item)
+        return;
+    if (auto* scene = qobject_cast<CScreenScene*>(item->scene()))
+        scene->scheduleRepaint(item);
+    else
+        item->update();
+}
+
+void CScreenScene::scheduleRepaint(QGraphicsItem* item)
+{
+    m_frameAreas.insert(item, item->sceneBoundingRect());
+    if (m_pFrameTimer->isActive())
+        return;
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : kFrameMs;
+    m_pFrameTimer->start(int(qBound<qint64>(0, kFrameMs - since, kFrameMs)));
+}
+
+void CScreenScene::repaintFrame()
+{
+    m_lastFrame.start();
+    const QHash<const QGraphicsItem*, QRectF> areas = std::move(m_frameAreas);
+    m_frameAreas.clear();
+    for (const QRectF& area : areas)
+        update(area);
 }

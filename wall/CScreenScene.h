@@ -1,8 +1,13 @@
 #ifndef CSCREENSCENE_H
 #define CSCREENSCENE_H
 
+#include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QHash>
+#include <QRectF>
+#include <QTimer>
 
+class QGraphicsItem;
 class QGraphicsView;
 
 // The scene of the output wall and of the monitor strip. Only right-button
@@ -21,8 +26,26 @@ public:
     // scene changes.
     static void matchViewport(QGraphicsView* view);
 
+    // The repaint of an item whose contents changed with the device's
+    // reports: the items asked for within one frame are repainted together,
+    // at most once a frame; the first one after a quiet frame at once. An
+    // item outside such a scene is updated as usual.
+    static void repaintInFrame(QGraphicsItem* item);
+    static constexpr int kFrameMs = 16;
+
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void scheduleRepaint(QGraphicsItem* item);
+    void repaintFrame();
+
+    // The scene area of each item asked for since the last frame; the items
+    // are only told apart by address, never reached: one may be gone.
+    QHash<const QGraphicsItem*, QRectF> m_frameAreas;
+    // The next frame's, named "frame".
+    QTimer* m_pFrameTimer = nullptr;
+    QElapsedTimer m_lastFrame;
 };
 
 #endif
