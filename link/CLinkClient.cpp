@@ -143,7 +143,7 @@ void CLinkClient::watchdogTick(int allowedMisses)
         updateTitle(false);
         // Nothing sent since the last answered heartbeat is known to have
         // reached the device, wherever it waits.
-        if (m_nCommandAt > m_nAnsweredAt)
+        if (m_nCommandAt > m_nReachedAt)
             tellUnsent();
     }
     if (m_nMissed > allowedMisses) {
@@ -240,6 +240,7 @@ void CLinkClient::noteUnsent(qint64 unsent)
 
 void CLinkClient::commandsTaken()
 {
+    m_nReachedAt = qMax(m_nReachedAt, takenBytes());
     if (!m_bStallTold)
         return;
     m_bStallTold = false;
@@ -251,6 +252,7 @@ void CLinkClient::heartbeatAnswered()
 {
     m_nMissed = 0;
     m_nAnsweredAt = m_nHeartbeatAt;
+    m_nReachedAt = qMax(m_nReachedAt, m_nAnsweredAt);
     m_bResourcesTold = false;
     // A device that stopped taking commands is back once it takes one.
     if (!m_bStallTold)

@@ -207,6 +207,10 @@ private:
     qint64 m_nHeartbeatAt = 0;
     qint64 m_nAnsweredAt = 0;
     qint64 m_nCommandAt = 0;
+    // Known to have reached the device: up to the last heartbeat answered,
+    // or what the transport had let go when the device last answered a
+    // command.
+    qint64 m_nReachedAt = 0;
     QElapsedTimer m_backlogSince;  // since the backlog reached kTakenBacklogBytes
     int m_nSpare = 0;
 };

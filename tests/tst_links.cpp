@@ -1421,7 +1421,10 @@ private slots:
         if (connecting)
             QCOMPARE(inputs.size(), 0);
         QCOMPARE(audios, 3);
-        QCOMPARE(answers.warnings(), 1);
+        QStringList told;
+        for (const CModalSeam::Request& r : qAsConst(answers.asked))
+            told << r.text;
+        QVERIFY2(answers.warnings() == 1, qPrintable(told.join(QLatin1String(" | "))));
         g_nPorts = 32;
     }
 
