@@ -603,16 +603,108 @@ private slots:
         QVERIFY(QFile::remove(g_dbPath));
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
 
-        // Another program drops a table: it is made again.
-        {
-            QSqlDatabase elsewhere = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
-            elsewhere.setDatabaseName(g_dbPath);
-            QVERIFY(elsewhere.open());
-            QVERIFY(QSqlQuery(elsewhere).exec(QStringLiteral("DROP TABLE CSavedCode")));
-            elsewhere.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+        // Another program drops a table: it is made again once the operator
+        // was told (lostTablesToldBeforeTheyAreMade).
+        QVERIFY(runElsewhere(g_dbPath, {QStringLiteral("DROP TABLE CSavedCode")}));
+        Answers answers;
+        QVERIFY(sqlRows("SELECT COUNT(*) FROM CSavedCode").value(0).startsWith(QLatin1String("error")));
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"0"});
+    }
+
+    // Tables that a project file lost (dropped by another program, or a
+    // file made without them) are not made anew before the operator is
+    // told, once, which they are and what they held: at the end of the turn,
+    // or in the failure message of an operation they made fail. The next
+    // instance makes them, empty; a lost password table gets no default
+    // row. The rest of the file stays as it was.
+    void lostTablesToldBeforeTheyAreMade_data()
+    {
+        QTest::addColumn<QStringList>("lost");
+        QTest::addColumn<bool>("bySave");  // told by the console's failed save
+        QTest::newRow("the partitions") << QStringList{"CSaveProject"} << false;
+        QTest::newRow("the password") << QStringList{"CUnlockPassword"} << false;
+        QTest::newRow("the modes' tiles and windows") << QStringList{"CSceneData", "CMonitorData"} << false;
+        QTest::newRow("every table")
+            << QStringList{"CInputSignal",    "CInputSignalItem", "CSaveProject",  "CModelGroup",
+                           "COutputFrames",   "CMachineType",     "CUnlockPassword", "CSavedCode",
+                           "CExerciseData",   "CSceneData",       "CMonitorData",  "CPatitionData"}
+            << false;
+        QTest::newRow("the saved commands, told by their save") << QStringList{"CSavedCode"} << true;
+    }
+
+    void lostTablesToldBeforeTheyAreMade()
+    {
+        QFETCH(QStringList, lost);
+        QFETCH(bool, bySave);
+        loadShippedLanguage();
+        soundProjectBytes(g_dbPath);
+        const QStringList all = tablesOf(g_dbPath);
+        QCOMPARE(all.size(), 12);
+        QStringList drops;
+        for (const QString& table : lost)
+            drops << QStringLiteral("DROP TABLE ") + table;
+        QStringList left = all;
+        for (const QString& table : lost)
+            left.removeAll(table);
+
+        Answers answers;
+        std::unique_ptr<CDlgDebugTool> console;
+        if (bySave) {
+            // The console is open before the table goes.
+            console = std::make_unique<CDlgDebugTool>();
+            console->show();
+            QVERIFY(QTest::qWaitForWindowExposed(console.get()));
+            QPushButton* save = nullptr;
+            for (QPushButton* b : console->findChildren<QPushButton*>())
+                if (b->text() == uiText(QStringLiteral("/save")))
+                    save = b;
+            QVERIFY(save);
+            console->m_pCodeEdit->setText(QStringLiteral("1V2."));
+            QVERIFY(runElsewhere(g_dbPath, drops));
+            QTest::mouseClick(save, Qt::LeftButton);
+        } else {
+            QVERIFY(runElsewhere(g_dbPath, drops));
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(!db.run(QStringLiteral("SELECT COUNT(*) FROM ") + lost.first()));
+        }
+        // Nothing made before the word.
+        QCOMPARE(tablesOf(g_dbPath), left);
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
+        const QString told = answers.asked.last().text;
+        QVERIFY2(told.contains(QDir::toNativeSeparators(g_dbPath)), qPrintable(told));
+        for (const QString& table : lost) {
+            QVERIFY2(told.contains(table), qPrintable(told));
+            const QString what = uiText(QStringLiteral("/msg_table_") + table.toLower());
+            QVERIFY(!what.isEmpty());
+            QVERIFY2(told.contains(what), qPrintable(told));
+        }
+        for (const QString& table : left)
+            QVERIFY2(!told.contains(table + QLatin1String(" (")), qPrintable(told));
+        if (bySave)
+            QVERIFY2(told.contains(uiText(QStringLiteral("/msg_command_not_saved"))), qPrintable(told));
+        QCOMPARE(told.contains(uiText(QStringLiteral("/msg_tables_lost_password"))), lost.contains("CUnlockPassword"));
+        QVERIFY(told.contains(uiText(QStringLiteral("/msg_tables_lost_remedy"))));
+
+        // Told: the next instance makes them, empty, and tells nothing more.
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(tablesOf(g_dbPath), all);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"),
+                 QStringList{lost.contains("CSavedCode") ? "0" : "200"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"),
+                 QStringList{lost.contains("CUnlockPassword") ? "0" : "1"});
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
+        // A later loss is told again.
+        QVERIFY(runElsewhere(g_dbPath, {QStringLiteral("DROP TABLE ") + lost.first()}));
+        { CDataBaseProject db(g_dbPath); }
+        QVERIFY(!tablesOf(g_dbPath).contains(lost.first()));
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 2);
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(tablesOf(g_dbPath), all);
     }
 
     // --- a file another program holds ---

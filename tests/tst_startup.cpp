@@ -1144,9 +1144,68 @@ private slots:
                     told << r.text;
             QCOMPARE(told.size(), 1);
             QVERIFY2(told[0].contains(QLatin1String("cannot be written to")), qPrintable(told[0]));
+            for (const CModalSeam::Request& r : asked)
+                QVERIFY2(!r.title.isEmpty(), qPrintable(r.text));
         }
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!QFileInfo::exists(folder + "/KORVA-NEX3232.db"));
+    }
+
+    // A project file that lost tables opens, and the operator is told which
+    // before anything makes them anew: the box comes while they are still
+    // missing, names them, and what the opening then stores (the default
+    // input tree) goes into the tables made anew. The rest stays as it was.
+    void lostTablesToldAtOpen_data()
+    {
+        QTest::addColumn<QStringList>("lost");
+        QTest::newRow("the partitions") << QStringList{"CSaveProject"};
+        QTest::newRow("the input tree") << QStringList{"CInputSignal", "CInputSignalItem"};
+        QTest::newRow("the password and the model") << QStringList{"CUnlockPassword", "CMachineType"};
+    }
+
+    void lostTablesToldAtOpen()
+    {
+        QFETCH(QStringList, lost);
+        QTemporaryDir scratch;
+        const QByteArray sound = soundProjectBytes(scratch.filePath("sound.db"));
+        const QString folder = g_projectDir + "KORVA-NEX3232";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/KORVA-NEX3232.db";
+        QVERIFY(saveBytes(path, sound));
+        QStringList drops;
+        for (const QString& table : lost)
+            drops << QStringLiteral("DROP TABLE ") + table;
+        QVERIFY(runElsewhere(path, drops));
+        const QStringList leftBefore = tablesOf(path);
+
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        QStringList warnings;
+        QList<QStringList> tablesWhenTold;
+        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
+            if (r.kind == CModalSeam::Warning) {
+                warnings << r.text;
+                tablesWhenTold << tablesOf(path);
+            }
+            return CModalSeam::Answer();
+        });
+        CDlgStartSet start;
+        start.m_pOkButton->click();
+        QVERIFY(drainQueued());
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        QCOMPARE(start.result(), 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(tablesWhenTold[0], leftBefore);
+        QVERIFY(warnings[0].contains(QDir::toNativeSeparators(path)));
+        for (const QString& table : lost)
+            QVERIFY2(warnings[0].contains(table), qPrintable(warnings[0]));
+        QCOMPARE(tablesOf(path).size(), 12);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"200"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{QString::number(g_nPorts)});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"),
+                 QStringList{lost.contains("CUnlockPassword") ? "0" : "1"});
+        QCOMPARE(sqlRows("SELECT cmt_MachineType FROM CMachineType"), QStringList{"KORVA-NEX3232"});
     }
 
     // The name leaves room for "<name>.db-journal", which SQLite writes
