@@ -39,6 +39,7 @@ int s_nLive = 0;
 int s_nRefused = 0;
 int s_nSchemaChecks = 0;
 int s_nQuickChecks = 0;
+int s_nHeldWaits = 0;
 
 // What a file looked like when the program last left it: another file at the
 // path, or a write by someone else, changes it.
@@ -584,9 +585,10 @@ void CDataBaseProject::open(const QString& path)
     // turn found the file held.
     // A connection set to read only stays so.
     const bool readOnly = m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    m_nBusyTimeoutMs = s_bHeldThisTurn ? 0 : kBusyTimeoutMs;
     m_db.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
                                .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
-                               .arg(s_bHeldThisTurn ? 0 : kBusyTimeoutMs));
+                               .arg(m_nBusyTimeoutMs));
     m_db.setDatabaseName(path);
     if (!m_db.open()) {
         qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
@@ -744,6 +746,8 @@ bool CDataBaseProject::noteError(const QSqlError& error)
 void CDataBaseProject::refuse(FileState why)
 {
     m_eRefusal = why;
+    if (why == Held && m_nBusyTimeoutMs > 0)
+        ++s_nHeldWaits;
     if (why == Held && m_db.isOpen()) {
         m_db.rollback();  // a transaction this instance began ends here
         QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 0"), m_db);
@@ -1382,6 +1386,11 @@ int CDataBaseProject::liveCount()
 int CDataBaseProject::refusedStatementCount()
 {
     return s_nRefused;
+}
+
+int CDataBaseProject::heldWaitCount()
+{
+    return s_nHeldWaits;
 }
 
 bool CDataBaseProject::checkUsable(const QString& what)

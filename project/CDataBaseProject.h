@@ -137,6 +137,9 @@ public:
     // Instances alive now (the nesting depth) and statements refused so far.
     static int liveCount();
     static int refusedStatementCount();
+    // Instances so far that waited for a lock another program held (each at
+    // most kBusyTimeoutMs) and then found the file held.
+    static int heldWaitCount();
 
     // Why this instance refuses its statements: Usable when it does not.
     FileState refusal() const { return m_eRefusal; }
@@ -228,6 +231,7 @@ private:
     int m_nGeneration = 0;  // the connection's open count when this instance opened it
     bool m_bOwnsCount = false;
     bool m_bPasswordLost = false;  // the schema makes anew a password table the file lost
+    int m_nBusyTimeoutMs = 0;      // how long a statement waits for a lock held elsewhere
     FileState m_eRefusal = Usable;
 };
 

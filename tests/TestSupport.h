@@ -340,8 +340,10 @@ private:
     bool m_bHeld = false;
 };
 
-// The longest pause of the event loop while it lives: a timer ticks every
-// 10 ms and the largest gap between two ticks is kept.
+// The event loop's turns while it lives: a timer ticks every 10 ms, and the
+// ticks seen and the largest gap between two are kept. The gap is wall-clock
+// time, which a loaded machine stretches: a figure to print, no bound to
+// check; the ticks seen while work runs show that the loop turned.
 class TurnWatch
 {
 public:
@@ -352,16 +354,19 @@ public:
             const qint64 now = m_clock.elapsed();
             m_nLongest = qMax(m_nLongest, now - m_nLast);
             m_nLast = now;
+            ++m_nTicks;
         });
         m_timer.start(10);
     }
     qint64 longestMs() const { return qMax(m_nLongest, m_clock.elapsed() - m_nLast); }
+    int ticks() const { return m_nTicks; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_nLast = 0;
     qint64 m_nLongest = 0;
+    int m_nTicks = 0;
 };
 
 // Runs what is queued so far: returns once an event posted now has been

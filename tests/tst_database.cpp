@@ -9,7 +9,6 @@
 #include "project/globals.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -284,10 +283,9 @@ private slots:
         QVERIFY(CUnlockPassword::isVerifiable(capped));
     }
 
-    // A stored value crafted to cost is refused before any derivation: an
-    // unlock check on it costs less than one on a hash at the cap with the
-    // program's own sizes, measured in the same run (what is left is reading
-    // the row).
+    // A stored value crafted to cost is refused before any derivation:
+    // unlock checks on it derive nothing (what is left is reading the row),
+    // while one on a hash at the cap derives once. Counted, not timed.
     void craftedStoredValueCostsNoDerivation_data()
     {
         QTest::addColumn<QString>("stored");
@@ -311,24 +309,18 @@ private slots:
             QVERIFY(db.m_pQuery->exec());
             db.m_pQuery->finish();
         };
-        auto timeOfCheck = [] {
-            QElapsedTimer timer;
-            timer.start();
-            CUnlockPassword::checkProjectPassword(QStringLiteral("Cr4-entry"));
-            return timer.nsecsElapsed();
-        };
         store(stored);
         const int derivations = CUnlockPassword::derivationCount();
-        // The least of three: a busy machine only ever adds.
-        const qint64 crafted = std::min({timeOfCheck(), timeOfCheck(), timeOfCheck()});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!CUnlockPassword::checkProjectPassword(QStringLiteral("Cr4-entry")));
         QCOMPARE(CUnlockPassword::derivationCount(), derivations);
         QCOMPARE(storedPassword().size(), stored.size());  // left in the file as it was
 
+        // The count sees a derivation where one is made.
         store(CUnlockPassword::hash(QStringLiteral("Cr4-other"), CUnlockPassword::kMaxIterations));
-        const qint64 atCap = timeOfCheck();
-        QVERIFY2(crafted < atCap, qPrintable(QStringLiteral("crafted %1 ms, one derivation at the cap %2 ms")
-                                                     .arg(crafted / 1e6)
-                                                     .arg(atCap / 1e6)));
+        const int atCap = CUnlockPassword::derivationCount();
+        QVERIFY(!CUnlockPassword::checkProjectPassword(QStringLiteral("Cr4-entry")));
+        QCOMPARE(CUnlockPassword::derivationCount(), atCap + 1);
         QVERIFY(!CUnlockPassword::isVerifiable(stored));
     }
 
@@ -743,16 +735,12 @@ private slots:
         });
         auto holder = std::make_unique<FileHolder>(g_dbPath);
         QVERIFY(holder->isHeld());
-        qint64 longest = 0;
-        {
-            TurnWatch watch;
-            QTest::qWait(30);
-            QTest::mouseClick(save, Qt::LeftButton);
-            QVERIFY(drainQueued());
-            longest = watch.longestMs();
-        }
-        qInfo("longest turn while the file is held: %lld ms", longest);
-        QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the GUI stood still for %1 ms").arg(longest)));
+        // The GUI waits once, a moment: counted, not timed.
+        const int waits = CDataBaseProject::heldWaitCount();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(drainQueued());
+        QCOMPARE(CDataBaseProject::heldWaitCount(), waits + 1);
+        QVERIFY(CDataBaseProject::kBusyTimeoutMs <= 500);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].kind, CModalSeam::Warning);
         QVERIFY2(asked[0].text.contains(QLatin1String("in use by another program")), qPrintable(asked[0].text));
@@ -780,6 +768,7 @@ private slots:
             asked << r;
             return CModalSeam::Answer();
         });
+        const int waits = CDataBaseProject::heldWaitCount();
         {
             FileHolder holder(g_dbPath);
             QVERIFY(holder.isHeld());
@@ -792,6 +781,8 @@ private slots:
             QVERIFY(drainQueued());
         }
         CModalSeam::setHandler({});
+        // Only the first instance of the turn waited for the lock.
+        QCOMPARE(CDataBaseProject::heldWaitCount(), waits + 1);
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked[0].text.contains(QLatin1String("in use by another program")));
         // Released, the file answers again.

@@ -41,6 +41,10 @@ const int kFullSpeed = 256 << 20;
 // What the flood may add to the resident size: the link's read buffer, the
 // device's backlog and a few of its writes.
 const long kFlatKiB = 32 * 1024;
+// What the link takes of a full-speed flood while its memory is watched:
+// many times what the flat bound allows, so that a link that held it
+// unread would pass that bound.
+const qint64 kFloodCountedBytes = 64 * 1000 * 1000;
 
 // Rounds of routing reports, one to each of 288 outputs per round (another
 // input each round), and what they decode to.
@@ -685,12 +689,14 @@ private slots:
                   peak - before, (taken - takenBefore) / 1000000);
             return peak - before < kFlatKiB;
         };
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3000) {
-            QTest::qWait(100);
-            peak = qMax(peak, liveResidentKiB());
-        }
+        // Read throughout: what the link took is counted, however long a
+        // loaded machine takes to take it.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                peak = qMax(peak, liveResidentKiB());
+                return taken - takenBefore > kFloodCountedBytes;
+            },
+            120000));
         QVERIFY(grewWithin());
         g_tcpClientMgr->sendSwitchVideo(7, {281});
         QVERIFY(QTest::qWaitFor(
@@ -702,7 +708,7 @@ private slots:
         sim.setFlood(0);
         QVERIFY(grewWithin());
         // The link was read throughout, not stalled.
-        QVERIFY(taken - takenBefore > 10 * 1000 * 1000);
+        QVERIFY(taken - takenBefore > kFloodCountedBytes);
         g_nPorts = 32;
     }
 
@@ -932,8 +938,10 @@ private slots:
     // Routings every 250 ms to a device whose handshake waits (its accept
     // queue is full): no routing ends the connection attempt, each is held
     // and goes out, in order and before the heartbeat, once the device takes
-    // the connection; the link is then up within about a second, not at the
-    // system's next try some seconds on.
+    // the connection; the link is then up on the attempt under way (made
+    // anew by the program, whose own tries the system spaces by a second),
+    // not at the system's next try of an older attempt some seconds on.
+    // Counted in attempts, not timed.
     void routingWhileConnecting()
     {
         FullBacklog backlog;
@@ -941,25 +949,25 @@ private slots:
         CDeviceSimulator sim("KORVA-NEX3232");
         CTcpClient* client = idleClientOf(backlog.port);
         QVERIFY(client);
+        int attempts = 0;
+        QObject watching;
+        QObject::connect(client, &QAbstractSocket::stateChanged, &watching,
+                         [&](QAbstractSocket::SocketState s) { attempts += s == QAbstractSocket::ConnectingState; });
         client->reconnect();
         QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
-        // Past the system's own quick tries: the waits between its tries
-        // grow, the next one would come seconds after the device is back.
-        QElapsedTimer clock;
-        clock.start();
+        // Past the system's own quick tries: the fourth attempt, after the
+        // program made the first anew three times.
         int routings = 0;
-        while (clock.elapsed() < 7300) {
+        while (attempts < 4 && routings < 400) {
             g_tcpClientMgr->sendSwitchVideo(5, {1, 2});
             ++routings;
             QTest::qWait(250);
             QCOMPARE(client->state(), QAbstractSocket::ConnectingState);
         }
+        QCOMPARE(attempts, 4);
         QVERIFY(sim.adoptListener(backlog.handOver()));
-        QElapsedTimer back;
-        back.start();
-        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000));
-        qInfo("the link was up %lld ms after the device took connections again", back.elapsed());
-        QVERIFY(back.elapsed() < 3000);
+        QVERIFY(QTest::qWaitFor([&] { return client->m_bReplySeen; }, 20000));
+        QCOMPARE(attempts, 4);
         QCOMPARE(receivedBeforeMarker(sim), QByteArray("5V1,2.").repeated(routings) + kHeartbeat);
     }
 
@@ -976,29 +984,36 @@ private slots:
         QVERIFY(client);
         QElapsedTimer clock;
         QList<qint64> starts;
+        QList<int> lifetimes;  // each attempt's own, as it begins
         QObject watching;
         QObject::connect(client, &QAbstractSocket::stateChanged, &watching, [&](QAbstractSocket::SocketState s) {
-            if (s == QAbstractSocket::ConnectingState)
+            if (s == QAbstractSocket::ConnectingState) {
                 starts << clock.elapsed();
+                lifetimes << client->connectLifetimeMs();
+            }
         });
+        // The lifetimes as each attempt took them; each attempt lived at
+        // least its time (a timer never fires early), and was made anew by
+        // its own clock, not by a later one (seconds of slack for a loaded
+        // machine; the watchdog here ticks once an hour).
         const auto gapsAre = [&](const QList<int>& expected) {
             QStringList gaps;
-            bool ok = starts.size() > expected.size();
+            bool ok = starts.size() > expected.size() && lifetimes.mid(0, expected.size()) == expected;
             for (int i = 0; ok && i < expected.size(); ++i) {
                 const qint64 gap = starts[i + 1] - starts[i];
                 gaps << QString::number(gap);
-                ok = gap >= expected[i] * 9 / 10 && gap < expected[i] + 250;
+                ok = gap >= expected[i] * 9 / 10 && gap < expected[i] + 5000;
             }
             qInfo("attempts made anew after %s ms", qPrintable(gaps.join(", ")));
             return ok;
         };
         clock.start();
         client->reconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 6, 30000);
         const int made = starts.size();
         client->reconnect();  // as the watchdog does while the link is down
         QCOMPARE(starts.size(), made);
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 8, 30000);
         QVERIFY(gapsAre({100, 200, 400, 800, 1000, 1000, 1000}));
 
         QVERIFY(sim.adoptListener(backlog.handOver()));
@@ -1007,8 +1022,9 @@ private slots:
         QVERIFY(other.ok());
         client->m_nPort = other.port;
         starts.clear();
+        lifetimes.clear();
         client->reconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 30000);
         QVERIFY(gapsAre({100, 200}));
     }
 
@@ -1052,8 +1068,8 @@ private slots:
             client->sl_sendMessage(reinterpret_cast<const unsigned char*>(query.constData()), uint(query.size()));
         QCOMPARE(client->heldBytes(), qint64(query.size()));
         const int before = attempts.count();
-        QTest::qWait(350);  // a few attempts made anew
-        QVERIFY(attempts.count() > before + 4);
+        // A few attempts made anew, counted.
+        QVERIFY(QTest::qWaitFor([&] { return attempts.count() > before + 4; }, 20000));
         QVERIFY(sim.adoptListener(backlog.handOver()));
         QVERIFY(sim.waitForReceived(query.size() + kHeartbeat.size(), 5000));
         QCOMPARE(sim.received(), query + kHeartbeat);

@@ -418,7 +418,8 @@ private slots:
             start.m_pAddButton->click();
             QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
             QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(1), model);
-            QTest::qWait(100);
+            // What the Add sent has arrived: a marker after it, not a wait.
+            QVERIFY(sendMarker(sim));
             sim.clearReceived();
 
             start.m_pOkButton->click();
