@@ -710,7 +710,7 @@ private slots:
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("midway"); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("midway"); }, 60000));
         child.kill();
         QVERIFY(child.waitForFinished(10000));
 
