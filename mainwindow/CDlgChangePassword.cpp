@@ -151,7 +151,7 @@ void CDlgChangePassword::sl_saveNewPassword()
     if (ok)
         ok = CUnlockPasswordStore::setProjectPassword(m_pSurePassword->text());
     if (!ok) {
-        CModalSeam::warning(this, QString(),
+        CModalSeam::warning(this, uiText(QStringLiteral("/msg_change_password")),
                             CDataBaseProject::explainFailure(uiText(QStringLiteral("/msg_password_not_changed"))),
                             QMessageBox::Ok, QMessageBox::Ok);
         return;

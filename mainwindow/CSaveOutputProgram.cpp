@@ -22,6 +22,7 @@
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CSaveOutputProgramMgr.h"
+#include "project/CStoredText.h"
 #include "project/globals.h"
 #include "mainwindow/viewglobals.h"
 #include "wall/CScreenItem.h"
@@ -138,6 +139,7 @@ void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows, 
             child = new CSaveOutputProgramChild(nullptr);
             child->m_strName = row.name;
             child->m_outputs = row.outputs;
+            child->m_strStoredOutputs = row.storedOutputs;
             child->m_color = row.color;
             child->m_nInput = row.input;
             child->m_nType = row.type;
@@ -310,7 +312,8 @@ namespace {
 
 bool holdsRow(const CSaveOutputProgramChild* child, const CPartitionStore::Row& row)
 {
-    return child->m_strName == row.name && child->m_outputs == row.outputs && child->m_color == row.color
+    return child->m_strName == row.name && child->m_outputs == row.outputs
+        && child->m_strStoredOutputs == row.storedOutputs && child->m_color == row.color
         && child->m_nInput == row.input && child->m_nType == row.type;
 }
 
@@ -724,6 +727,13 @@ void CSaveOutputProgram::mergePartitions(QList<int> ports)
     child->m_outputs = ports;
     child->m_strName = name;
     child->m_color = color;
+    // What the merged rows hold beyond this model's outputs goes on with them.
+    QStringList others;
+    for (const CSaveOutputProgramChild* p : qAsConst(merged))
+        if (!p->m_strStoredOutputs.isEmpty())
+            others << CPartitionStore::otherOutputs(p->m_strStoredOutputs);
+    if (!others.isEmpty())
+        child->m_strStoredOutputs = CStoredText::portListText(ports) + others.join(QLatin1Char(',')) + QLatin1Char(',');
     if (!CPartitionStore::merge(mergedNames, *child)) {
         delete child;
         reportStoreFailure(uiText(QStringLiteral("/msg_partitions_not_merged")));

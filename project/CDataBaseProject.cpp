@@ -30,6 +30,7 @@ int s_nLive = 0;
 int s_nRefused = 0;
 int s_nSchemaChecks = 0;
 int s_nQuickChecks = 0;
+int s_nHeldWaits = 0;
 
 // What a file looked like when the program last left it: another file at the
 // path, or a write by someone else, changes it.
@@ -104,6 +105,16 @@ Note s_note;
 bool s_bNotePosted = false;
 bool s_bNoticeShown = false;  // until a statement gets through again
 bool s_bHeldThisTurn = false;  // further instances of the turn do not wait
+
+// Tables a file holding a project lost, until they are told and made anew.
+struct LostTables
+{
+    QString path;
+    QStringList tables;
+    bool told = false;
+    bool posted = false;
+};
+LostTables s_lost;
 
 bool isLockError(const QSqlError& error)
 {
@@ -212,6 +223,69 @@ const char* const kModeIndexes[] = {
     "CREATE INDEX IF NOT EXISTS CMonitorData_ModeName ON CMonitorData (cmd_ModeName)",
     "CREATE INDEX IF NOT EXISTS CPatitionData_ModeName ON CPatitionData (cpd_ModeName)",
 };
+
+// The names of the twelve tables, in the schema's order.
+const QStringList& schemaTables()
+{
+    static const QStringList names = [] {
+        QStringList out;
+        const QLatin1String lead("CREATE TABLE IF NOT EXISTS ");
+        for (const char* statement : kSchema) {
+            const QString text = QString::fromLatin1(statement);
+            out << text.mid(lead.size(), text.indexOf(QLatin1Char(' '), lead.size()) - lead.size());
+        }
+        return out;
+    }();
+    return names;
+}
+
+// The schema's tables that the names (the tables and views a file holds)
+// lack; a view of the name takes the table's place. SQLite compares the
+// names without case.
+QStringList tablesNotIn(const QStringList& present)
+{
+    QStringList lost;
+    for (const QString& table : schemaTables())
+        if (!present.contains(table, Qt::CaseInsensitive))
+            lost << table;
+    return lost;
+}
+
+bool toldLost(const QString& path, const QStringList& lost)
+{
+    if (!s_lost.told || s_lost.path != path)
+        return false;
+    for (const QString& table : lost)
+        if (!s_lost.tables.contains(table))
+            return false;
+    return true;
+}
+
+void showLostTables()
+{
+    s_lost.posted = false;
+    if (s_lost.told || s_lost.tables.isEmpty())
+        return;
+    // Told from here on: an instance made while the box is up may make them.
+    s_lost.told = true;
+    CModalAsker::warning(nullptr, uiText(QStringLiteral("/msg_project_database")),
+                         CDataBaseProject::lostTablesText(s_lost.path, s_lost.tables));
+}
+
+// Told at the end of the turn unless an operation's failure message tells
+// it first (explainFailure).
+void raiseLostTables(const QString& path, const QStringList& lost)
+{
+    if (s_lost.path != path || s_lost.tables != lost) {
+        s_lost.path = path;
+        s_lost.tables = lost;
+        s_lost.told = false;
+    }
+    if (!s_lost.posted && QCoreApplication::instance()) {
+        s_lost.posted = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), &showLostTables);
+    }
+}
 
 } // namespace
 
@@ -337,9 +411,10 @@ void CDataBaseProject::open(const QString& path)
     // turn found the file held.
     // A connection set to read only stays so.
     const bool readOnly = m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    m_nBusyTimeoutMs = s_bHeldThisTurn ? 0 : kBusyTimeoutMs;
     m_db.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
                                .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
-                               .arg(s_bHeldThisTurn ? 0 : kBusyTimeoutMs));
+                               .arg(m_nBusyTimeoutMs));
     m_db.setDatabaseName(path);
     if (!m_db.open()) {
         qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
@@ -385,9 +460,41 @@ void CDataBaseProject::ensureSchema()
         }
     }
     m_db.transaction();
+    const QStringList lost = lostTablesHere(stamp.size);
+    if (m_eRefusal != Usable)
+        return;
+    if (!lost.isEmpty() && !toldLost(m_strPath, lost)) {
+        // Made anew only once the operator knows what is gone; the file was
+        // read sound, so the next instance need not read it again.
+        qWarning("Project database %s has lost the tables %s: they are not made anew before this is told",
+                 qUtf8Printable(m_strPath), qUtf8Printable(lost.join(QLatin1String(", "))));
+        m_db.rollback();
+        s_checked = {m_strPath, stamp, Verdict::Read};
+        raiseLostTables(m_strPath, lost);
+        return;
+    }
+    m_bPasswordLost = lost.contains(QLatin1String("CUnlockPassword"));
     // A schema that could not be written is tried again by the next instance.
-    if (createTables())
+    if (createTables()) {
         s_checked = {m_strPath, stamp, Verdict::Sound};
+        if (!lost.isEmpty())
+            s_lost = LostTables();  // a later loss is told again
+    }
+}
+
+QStringList CDataBaseProject::lostTablesHere(qint64 fileSize)
+{
+    if (fileSize <= 0)
+        return {};  // a new project
+    if (!m_pQuery->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"))) {
+        warnFailed(*m_pQuery, QStringLiteral("reading the tables"));
+        return {};
+    }
+    QStringList present;
+    while (m_pQuery->next())
+        present << m_pQuery->value(0).toString();
+    m_pQuery->finish();
+    return tablesNotIn(present);
 }
 
 bool CDataBaseProject::createTables()
@@ -401,7 +508,9 @@ bool CDataBaseProject::createTables()
         ok = runSchemaStatement(statement) && ok;
     createModeIndexes();
     m_db.commit();
-    return m_eRefusal == Usable && insertDefaultPassword() && ok;
+    // A password table the file lost is not filled with the default: the
+    // operator's password went with it, and locking asks for a new one.
+    return m_eRefusal == Usable && (m_bPasswordLost || insertDefaultPassword()) && ok;
 }
 
 void CDataBaseProject::createModeIndexes()
@@ -463,6 +572,8 @@ bool CDataBaseProject::noteError(const QSqlError& error)
 void CDataBaseProject::refuse(FileState why)
 {
     m_eRefusal = why;
+    if (why == Held && m_nBusyTimeoutMs > 0)
+        ++s_nHeldWaits;
     if (why == Held && m_db.isOpen()) {
         m_db.rollback();  // a transaction this instance began ends here
         QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 0"), m_db);
@@ -622,12 +733,66 @@ QString CDataBaseProject::stateText(FileState state, const QString& path)
     return QString();
 }
 
+QStringList CDataBaseProject::lostTables(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return {};
+    const QString name = QStringLiteral("VelmoraTablesConnection");
+    QStringList present;
+    bool read = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            read = query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
+            while (read && query.next())
+                present << query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return read ? tablesNotIn(present) : QStringList();
+}
+
+bool CDataBaseProject::tellLostTables(const QString& path)
+{
+    const QStringList lost = lostTables(path);
+    if (lost.isEmpty())
+        return false;
+    s_lost.path = path;
+    s_lost.tables = lost;
+    s_lost.told = true;
+    CModalAsker::warning(nullptr, uiText(QStringLiteral("/msg_project_database")), lostTablesText(path, lost));
+    return true;
+}
+
+QString CDataBaseProject::lostTablesText(const QString& path, const QStringList& tables)
+{
+    QStringList lines;
+    for (const QString& table : tables) {
+        const QString what = uiText(QStringLiteral("/msg_table_") + table.toLower());
+        lines << (what.isEmpty() ? table : QStringLiteral("%1 (%2)").arg(table, what));
+    }
+    QString text = uiText(QStringLiteral("/msg_tables_lost"))
+                       .arg(QDir::toNativeSeparators(path), lines.join(QLatin1Char('\n')));
+    if (tables.contains(QLatin1String("CUnlockPassword")))
+        text += QLatin1Char('\n') + uiText(QStringLiteral("/msg_tables_lost_password"));
+    return text + QLatin1Char('\n') + uiText(QStringLiteral("/msg_tables_lost_remedy"));
+}
+
 QString CDataBaseProject::explainFailure(const QString& text)
 {
     QString told = text;
     if (!s_cause.isEmpty()) {
         told += QStringLiteral("\n\n") + uiText(QStringLiteral("/msg_database_reported")).arg(s_cause);
         s_cause.clear();
+    }
+    if (!s_lost.told && !s_lost.tables.isEmpty()) {
+        s_lost.told = true;
+        told = lostTablesText(s_lost.path, s_lost.tables) + QStringLiteral("\n\n") + told;
     }
     if (s_note.state == Usable)
         return told;
@@ -964,6 +1129,11 @@ int CDataBaseProject::liveCount()
 int CDataBaseProject::refusedStatementCount()
 {
     return s_nRefused;
+}
+
+int CDataBaseProject::heldWaitCount()
+{
+    return s_nHeldWaits;
 }
 
 bool CDataBaseProject::checkUsable(const QString& what)

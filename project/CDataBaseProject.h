@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -77,8 +78,8 @@ public:
     Query* m_pQuery = nullptr;
 
     // The twelve tables (kept as stored, type words included) and the default
-    // unlock-password row when the row with cup_ID 1 is missing. False when a
-    // statement failed.
+    // unlock-password row when the row with cup_ID 1 is missing (not in a
+    // password table the file had lost). False when a statement failed.
     bool createTables();
     // The indexes on the mode-name columns, made when missing (also in a
     // file made elsewhere); none in a file opened read-only.
@@ -139,6 +140,9 @@ public:
     // Instances alive now (the nesting depth) and statements refused so far.
     static int liveCount();
     static int refusedStatementCount();
+    // Instances so far that waited for a lock another program held (each at
+    // most kBusyTimeoutMs) and then found the file held.
+    static int heldWaitCount();
 
     // Why this instance refuses its statements: Usable when it does not.
     FileState refusal() const { return m_eRefusal; }
@@ -153,6 +157,21 @@ public:
     static FileState probe(const QString& path, QString* detail = nullptr);
     // What the operator is told of a held or damaged file.
     static QString stateText(FileState state, const QString& path);
+
+    // Tables of the twelve that a file holding a project has lost (dropped,
+    // or a file made elsewhere without them), by name. Such a file's tables
+    // are never made anew before the operator is told which are gone: an
+    // instance that finds them lost makes no schema, tells them at the end
+    // of the turn (or in the failure message of an operation before that,
+    // explainFailure), and the next instance makes them, empty; a lost
+    // password table gets no default row, so locking asks for a new one.
+    // Empty for a missing or empty file (a new project) and a sound one.
+    static QStringList lostTables(const QString& path);
+    // Tells the tables the file at path has lost now, before its first
+    // instance (the opener: what the opening stores goes into the tables
+    // made anew). False when it lost none.
+    static bool tellLostTables(const QString& path);
+    static QString lostTablesText(const QString& path, const QStringList& tables);
     // An operation's failure message: the reason first when the project file
     // was held or damaged during the operation (the reason is then told and
     // not shown again on its own), and the database's own error text of the
@@ -191,9 +210,14 @@ private:
     // Keeps the first failure text of the turn for explainFailure.
     static void noteCause(const QString& text);
 
+    // The tables of the twelve this file lacks; empty for a new file.
+    QStringList lostTablesHere(qint64 fileSize);
+
     QString m_strPath;
     int m_nGeneration = 0;  // the connection's open count when this instance opened it
     bool m_bOwnsCount = false;
+    bool m_bPasswordLost = false;  // the schema makes anew a password table the file lost
+    int m_nBusyTimeoutMs = 0;      // how long a statement waits for a lock held elsewhere
     FileState m_eRefusal = Usable;
 };
 

@@ -514,14 +514,12 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         rows->append(r);
         if (!checked)
             continue;
-        // Every row is the mode's; the tree takes those whose routing it can read.
+        // Every row is the mode's, and the registry's once applied.
         CPartitionStore::Row partition;
         QString why;
-        if (!CPartitionStore::checkRouting(r.listId, r.numIn, r.type, &partition, &why)) {
-            qDebug("Mode \"%s\": partition \"%s\" kept as stored, not shown: %s", qUtf8Printable(mode),
+        if (!CPartitionStore::readRouting(r.listId, r.numIn, r.type, &partition, &why))
+            qDebug("Mode \"%s\": partition \"%s\" is kept as stored: %s", qUtf8Printable(mode),
                    qUtf8Printable(r.item), qUtf8Printable(why));
-            continue;
-        }
         partition.name = r.item;
         partition.color = CStoredText::color(r.color);
         checked->append(partition);
@@ -764,6 +762,9 @@ bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
         return fail("/msg_mode_no_rows");
     if (badTiles && rows->scene.isEmpty())
         return fail("/msg_mode_no_tiles");
+    // A mode without tiles would empty the wall and be reported as applied.
+    if (rows->scene.isEmpty())
+        return fail("/msg_mode_no_scene_rows");
     if (badWindows && rows->monitors.isEmpty())
         return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())

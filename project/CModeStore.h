@@ -120,9 +120,9 @@ public:
     // finite.
     static bool monitorRows(CDataBaseProject& db, const QString& mode, QList<MonitorRow>* rows, int* skipped = nullptr);
     // The mode's partitions in the order the file returns them, a name once
-    // (the partition table's key), every row as stored. *checked gets those
-    // whose routing CPartitionStore::checkRouting reads (outputs, input,
-    // type, colour), ready for the registry; the others stay stored only.
+    // (the partition table's key), every row as stored. *checked gets each
+    // of them as CPartitionStore::readRouting reads it (outputs, input,
+    // type, colour), ready for the registry.
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
                               int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr);
 
@@ -158,8 +158,9 @@ public:
     };
     // Reads the mode's rows of the four tables. False, with *why for the
     // operator, when a statement fails, when no table knows the name (a name
-    // whose stored text cannot be looked up again), or when a table holds
-    // rows of the mode and the readers reject every one of them.
+    // whose stored text cannot be looked up again), when a table holds
+    // rows of the mode and the readers reject every one of them, or when
+    // the mode has no wall tile stored (its CSceneData rows are gone).
     static bool readMode(const QString& mode, ModeRows* rows, QString* why);
 
     // A record takes a row's name, port, colour, size, position, font and

@@ -28,7 +28,7 @@ bool run(CDataBaseProject& db, const QString& statement, const QVariantList& val
 
 QVariantList rowValues(const CSaveOutputProgramChild& child)
 {
-    return {child.m_strName, CStoredText::portListText(child.m_outputs), CStoredText::colorText(child.m_color)};
+    return {child.m_strName, CPartitionStore::outputsText(child), CStoredText::colorText(child.m_color)};
 }
 
 // One transaction around the statements: committed when they all ran,
@@ -61,25 +61,45 @@ bool storedNumber(const QString& text, int* value)
 
 } // namespace
 
-bool CPartitionStore::checkRouting(const QString& outputsText, const QString& inputText, const QString& typeText,
-                                   Row* row, QString* why)
+namespace {
+
+int lastModelPort()
 {
-    const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
+    return qMin(g_nPorts, ModelTable::kPortTableSize - 1);
+}
+
+// A part of a stored list that is an output of this model.
+bool modelOutput(const QStringRef& part, int lastPort, int* out)
+{
+    bool ok = false;
+    *out = part.trimmed().toInt(&ok);
+    return ok && *out >= 1 && *out <= lastPort;
+}
+
+} // namespace
+
+bool CPartitionStore::readRouting(const QString& outputsText, const QString& inputText, const QString& typeText,
+                                  Row* row, QString* why)
+{
+    why->clear();
+    const int lastPort = lastModelPort();
     QList<int> outputs;
+    QStringList ignored;
     QBitArray seen(qMax(lastPort, 0) + 1);
-    // References into the text, no copy per part: a mode apply checks thousands of rows.
+    // References into the text, no copy per part: a mode apply reads thousands of rows.
     for (const QStringRef& part : outputsText.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int out = part.trimmed().toInt(&ok);
-        if (!ok || out < 1 || out > lastPort || seen.testBit(out)) {
-            *why = QStringLiteral("outputs \"%1\": \"%2\" is no output 1 to %3 or is given twice")
-                       .arg(outputsText, part.toString())
-                       .arg(lastPort);
-            return false;
+        int out = 0;
+        if (!modelOutput(part, lastPort, &out) || seen.testBit(out)) {
+            ignored << part.toString();
+            continue;
         }
         seen.setBit(out);
         outputs.append(out);
     }
+    if (!ignored.isEmpty())
+        *why = QStringLiteral("outputs \"%1\" not outputs 1 to %2 or given twice, ignored")
+                   .arg(ignored.join(QLatin1Char(',')))
+                   .arg(lastPort);
     // The input is the routing another device may have had: the partition
     // keeps it, and its recall sends only an input of this model.
     int input = 0;
@@ -90,13 +110,34 @@ bool CPartitionStore::checkRouting(const QString& outputsText, const QString& in
     int type = 0;
     if (!storedNumber(typeText, &type)
         || (type != 0 && (type < COutPutMgr::SwitchAudioVideo || type > COutPutMgr::SwitchAll))) {
-        *why = QStringLiteral("type \"%1\" is no switch type").arg(typeText);
-        return false;
+        if (!why->isEmpty())
+            *why += QStringLiteral("; ");
+        *why += QStringLiteral("type \"%1\" is no switch type, read as none").arg(typeText);
+        type = 0;
     }
     row->outputs = outputs;
+    row->storedOutputs = CStoredText::portListText(outputs) == outputsText ? QString() : outputsText;
     row->input = input;
     row->type = type;
-    return true;
+    return why->isEmpty();
+}
+
+QStringList CPartitionStore::otherOutputs(const QString& outputsText)
+{
+    const int lastPort = lastModelPort();
+    QStringList others;
+    for (const QStringRef& part : outputsText.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        int out = 0;
+        if (!modelOutput(part, lastPort, &out))
+            others << part.toString();
+    }
+    return others;
+}
+
+QString CPartitionStore::outputsText(const CSaveOutputProgramChild& child)
+{
+    return child.m_strStoredOutputs.isEmpty() ? CStoredText::portListText(child.m_outputs)
+                                              : child.m_strStoredOutputs;
 }
 
 bool CPartitionStore::load(QList<Row>* rows)
@@ -123,11 +164,9 @@ bool CPartitionStore::load(QList<Row>* rows)
             continue;
         }
         QString why;
-        if (!checkRouting(db.m_pQuery->value(1).toString(), db.m_pQuery->value(3).toString(),
-                          db.m_pQuery->value(4).toString(), &row, &why)) {
-            qDebug() << "Partitions: the row of" << row.name << "is skipped:" << why;
-            continue;
-        }
+        if (!readRouting(db.m_pQuery->value(1).toString(), db.m_pQuery->value(3).toString(),
+                         db.m_pQuery->value(4).toString(), &row, &why))
+            qDebug() << "Partitions: the row of" << row.name << "is kept as stored:" << why;
         row.color = CStoredText::color(db.m_pQuery->value(2).toString());
         names.insert(row.name);
         rows->append(row);

@@ -154,6 +154,9 @@ CProjectOpener::Result CProjectOpener::open(const Choice& choice, const std::fun
     // The project database and its model. From here on the file is the
     // project: gone, emptied or replaced, it is never made anew.
     const bool storable = CProjectFile::canCreateIn(QFileInfo(g_dbPath).absolutePath());
+    // Tables the file lost are told before its first instance makes them
+    // anew, empty, so that what the opening stores goes into them.
+    CDataBaseProject::tellLostTables(g_dbPath);
     CDataBaseProject db(g_dbPath);
     CDataBaseProject::keepOpenedFile(g_dbPath);
     if (db.getMachineType().isEmpty())
@@ -193,7 +196,7 @@ CProjectOpener::Result CProjectOpener::open(const Choice& choice, const std::fun
         g_combineTree->loadModes();
 
     if (!storable)
-        CModalSeam::warning(g_mainWindow, QString(),
+        CModalSeam::warning(g_mainWindow, uiText(QStringLiteral("/msg_project_database")),
                             uiText(QStringLiteral("/msg_folder_not_writable"))
                                 .arg(QDir::toNativeSeparators(QFileInfo(g_dbPath).absolutePath()), g_projectName));
     return result;

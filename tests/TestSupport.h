@@ -284,6 +284,44 @@ inline QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Another program's statements on the file, on a connection of its own.
+inline bool runElsewhere(const QString& path, const QStringList& statements)
+{
+    const QString name = QStringLiteral("TestElsewhere");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString& statement : statements)
+            ok = ok && QSqlQuery(db).exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// The tables the file holds, by name, sorted, read by another program.
+inline QStringList tablesOf(const QString& path)
+{
+    const QString name = QStringLiteral("TestTables");
+    QStringList tables;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+            while (query.next())
+                tables << query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return tables;
+}
+
 // Another program holding the project file: a connection of its own with an
 // exclusive transaction open until release() or its end.
 class FileHolder
@@ -322,8 +360,10 @@ private:
     bool m_bHeld = false;
 };
 
-// The longest pause of the event loop while it lives: a timer ticks every
-// 10 ms and the largest gap between two ticks is kept.
+// The event loop's turns while it lives: a timer ticks every 10 ms, and the
+// ticks seen and the largest gap between two are kept. The gap is wall-clock
+// time, which a loaded machine stretches: a figure to print, no bound to
+// check; the ticks seen while work runs show that the loop turned.
 class TurnWatch
 {
 public:
@@ -334,16 +374,19 @@ public:
             const qint64 now = m_clock.elapsed();
             m_nLongest = qMax(m_nLongest, now - m_nLast);
             m_nLast = now;
+            ++m_nTicks;
         });
         m_timer.start(10);
     }
     qint64 longestMs() const { return qMax(m_nLongest, m_clock.elapsed() - m_nLast); }
+    int ticks() const { return m_nTicks; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_nLast = 0;
     qint64 m_nLongest = 0;
+    int m_nTicks = 0;
 };
 
 // Runs what is queued so far: returns once an event posted now has been

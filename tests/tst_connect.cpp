@@ -96,22 +96,6 @@ QString makeProjectFile(const QString& dir, const QString& fileName, bool hasTab
     return path;
 }
 
-QStringList tablesOf(const QString& path)
-{
-    QStringList tables;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_connect_tables");
-        db.setConnectOptions("QSQLITE_OPEN_READONLY");
-        db.setDatabaseName(path);
-        if (db.open())
-            tables = db.tables();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("tst_connect_tables");
-    tables.sort();
-    return tables;
-}
-
 QStringList partsOf(const MyIpAddrEdit& edit)
 {
     return {edit.m_pIpPart1->text(), edit.m_pIpPart2->text(), edit.m_pIpPart3->text(), edit.m_pIpPart4->text()};

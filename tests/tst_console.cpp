@@ -6,6 +6,7 @@
 #include "panels/CDlgDebugTool.h"
 #include "panels/CLineItemDelegate.h"
 #include "panels/CReceivedTextView.h"
+#include "link/CLinkClient.h"
 #include "link/CLinkEvents.h"
 #include "link/CLinks.h"
 #include "project/CModalSeam.h"
@@ -38,7 +39,6 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
@@ -504,7 +504,6 @@ private slots:
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
             return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
         };
-        QElapsedTimer clock;
         qint64 lastTick = threadCpuMs();
         qint64 longestGap = 0;
         QTimer pulse;
@@ -514,14 +513,24 @@ private slots:
             longestGap = qMax(longestGap, now - lastTick);
             lastTick = now;
         });
+        // The turns of the event loop: a timer of no interval ticks once a
+        // turn, and between two the link reads only a few chunks, however
+        // much waits and however loaded the machine.
+        int chunksThisTurn = 0;
+        int mostChunksInATurn = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        connect(&turn, &QTimer::timeout, [&] { chunksThisTurn = 0; });
         qint64 taken = 0;
-        connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &pulse,
-                [&](const QByteArray& chunk) { taken += chunk.size(); });
+        connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, &pulse, [&](const QByteArray& chunk) {
+            taken += chunk.size();
+            mostChunksInATurn = qMax(mostChunksInATurn, ++chunksThisTurn);
+        });
         sim.setFloodReply(perReply);
         sim.setFlood(rate, lineEnds);
-        clock.start();
         lastTick = threadCpuMs();
         pulse.start();
+        turn.start();
         QTest::qWait(500);
         // As a mode resend: routings, each answered amid the flood.
         const QList<int> outputs = {281, 282, 283, 284};
@@ -533,8 +542,10 @@ private slots:
                                    [](int o) { return g_outPutMgr->inputOfOutput(o) == o - 270; });
             },
             30000));
-        if (clock.elapsed() < 2500)
-            QTest::qWait(int(2500 - clock.elapsed()));
+        // More than a megabyte flooded after the replies, counted, however
+        // long a loaded machine takes (a flood after each reply is over by now).
+        const qint64 goal = rate > 0 ? sim.floodSent() + 1200000 : 1200000;
+        QVERIFY(QTest::qWaitFor([&] { return sim.floodSent() > goal; }, 120000));
         sim.setFlood(0);
         // The text already sent drains, still with the GUI turning.
         // "\r\n" is one line end in the box.
@@ -547,10 +558,15 @@ private slots:
             },
             30000));
         pulse.stop();
+        turn.stop();
         QCOMPARE(taken, sent);
         const QString newest = asShown(CDeviceSimulator::floodText(sim.floodSent() - 100, 100, lineEnds));
         QVERIFY(dlg.receivedText().endsWith(newest));
-        qInfo("longest gap of the GUI thread's work: %lld ms", longestGap);
+        qInfo("longest gap of the GUI thread's work: %lld ms; at most %d chunks in a turn", longestGap,
+              mostChunksInATurn);
+        QVERIFY2(mostChunksInATurn <= 2 * CLinkClient::kChunksPerTurn,
+                 qPrintable(QStringLiteral("%1 chunks in one turn").arg(mostChunksInATurn)));
+        // The thread's own CPU time, which a loaded machine does not stretch.
         QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
         QVERIFY(sim.floodSent() > 1000000);
 

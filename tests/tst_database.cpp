@@ -10,7 +10,6 @@
 #include "project/globals.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -285,10 +284,9 @@ private slots:
         QVERIFY(CUnlockPassword::isVerifiable(capped));
     }
 
-    // A stored value crafted to cost is refused before any derivation: an
-    // unlock check on it costs less than one on a hash at the cap with the
-    // program's own sizes, measured in the same run (what is left is reading
-    // the row).
+    // A stored value crafted to cost is refused before any derivation:
+    // unlock checks on it derive nothing (what is left is reading the row),
+    // while one on a hash at the cap derives once. Counted, not timed.
     void craftedStoredValueCostsNoDerivation_data()
     {
         QTest::addColumn<QString>("stored");
@@ -312,24 +310,18 @@ private slots:
             QVERIFY(db.m_pQuery->exec());
             db.m_pQuery->finish();
         };
-        auto timeOfCheck = [] {
-            QElapsedTimer timer;
-            timer.start();
-            CUnlockPasswordStore::checkProjectPassword(QStringLiteral("Cr4-entry"));
-            return timer.nsecsElapsed();
-        };
         store(stored);
         const int derivations = CUnlockPassword::derivationCount();
-        // The least of three: a busy machine only ever adds.
-        const qint64 crafted = std::min({timeOfCheck(), timeOfCheck(), timeOfCheck()});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!CUnlockPasswordStore::checkProjectPassword(QStringLiteral("Cr4-entry")));
         QCOMPARE(CUnlockPassword::derivationCount(), derivations);
         QCOMPARE(storedPassword().size(), stored.size());  // left in the file as it was
 
+        // The count sees a derivation where one is made.
         store(CUnlockPassword::hash(QStringLiteral("Cr4-other"), CUnlockPassword::kMaxIterations));
-        const qint64 atCap = timeOfCheck();
-        QVERIFY2(crafted < atCap, qPrintable(QStringLiteral("crafted %1 ms, one derivation at the cap %2 ms")
-                                                     .arg(crafted / 1e6)
-                                                     .arg(atCap / 1e6)));
+        const int atCap = CUnlockPassword::derivationCount();
+        QVERIFY(!CUnlockPasswordStore::checkProjectPassword(QStringLiteral("Cr4-entry")));
+        QCOMPARE(CUnlockPassword::derivationCount(), atCap + 1);
         QVERIFY(!CUnlockPassword::isVerifiable(stored));
     }
 
@@ -604,16 +596,108 @@ private slots:
         QVERIFY(QFile::remove(g_dbPath));
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), QStringList{"12"});
 
-        // Another program drops a table: it is made again.
-        {
-            QSqlDatabase elsewhere = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
-            elsewhere.setDatabaseName(g_dbPath);
-            QVERIFY(elsewhere.open());
-            QVERIFY(QSqlQuery(elsewhere).exec(QStringLiteral("DROP TABLE CSavedCode")));
-            elsewhere.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+        // Another program drops a table: it is made again once the operator
+        // was told (lostTablesToldBeforeTheyAreMade).
+        QVERIFY(runElsewhere(g_dbPath, {QStringLiteral("DROP TABLE CSavedCode")}));
+        Answers answers;
+        QVERIFY(sqlRows("SELECT COUNT(*) FROM CSavedCode").value(0).startsWith(QLatin1String("error")));
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"0"});
+    }
+
+    // Tables that a project file lost (dropped by another program, or a
+    // file made without them) are not made anew before the operator is
+    // told, once, which they are and what they held: at the end of the turn,
+    // or in the failure message of an operation they made fail. The next
+    // instance makes them, empty; a lost password table gets no default
+    // row. The rest of the file stays as it was.
+    void lostTablesToldBeforeTheyAreMade_data()
+    {
+        QTest::addColumn<QStringList>("lost");
+        QTest::addColumn<bool>("bySave");  // told by the console's failed save
+        QTest::newRow("the partitions") << QStringList{"CSaveProject"} << false;
+        QTest::newRow("the password") << QStringList{"CUnlockPassword"} << false;
+        QTest::newRow("the modes' tiles and windows") << QStringList{"CSceneData", "CMonitorData"} << false;
+        QTest::newRow("every table")
+            << QStringList{"CInputSignal",    "CInputSignalItem", "CSaveProject",  "CModelGroup",
+                           "COutputFrames",   "CMachineType",     "CUnlockPassword", "CSavedCode",
+                           "CExerciseData",   "CSceneData",       "CMonitorData",  "CPatitionData"}
+            << false;
+        QTest::newRow("the saved commands, told by their save") << QStringList{"CSavedCode"} << true;
+    }
+
+    void lostTablesToldBeforeTheyAreMade()
+    {
+        QFETCH(QStringList, lost);
+        QFETCH(bool, bySave);
+        loadShippedLanguage();
+        soundProjectBytes(g_dbPath);
+        const QStringList all = tablesOf(g_dbPath);
+        QCOMPARE(all.size(), 12);
+        QStringList drops;
+        for (const QString& table : lost)
+            drops << QStringLiteral("DROP TABLE ") + table;
+        QStringList left = all;
+        for (const QString& table : lost)
+            left.removeAll(table);
+
+        Answers answers;
+        std::unique_ptr<CDlgDebugTool> console;
+        if (bySave) {
+            // The console is open before the table goes.
+            console = std::make_unique<CDlgDebugTool>();
+            console->show();
+            QVERIFY(QTest::qWaitForWindowExposed(console.get()));
+            QPushButton* save = nullptr;
+            for (QPushButton* b : console->findChildren<QPushButton*>())
+                if (b->text() == uiText(QStringLiteral("/save")))
+                    save = b;
+            QVERIFY(save);
+            console->m_pCodeEdit->setText(QStringLiteral("1V2."));
+            QVERIFY(runElsewhere(g_dbPath, drops));
+            QTest::mouseClick(save, Qt::LeftButton);
+        } else {
+            QVERIFY(runElsewhere(g_dbPath, drops));
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(!db.run(QStringLiteral("SELECT COUNT(*) FROM ") + lost.first()));
+        }
+        // Nothing made before the word.
+        QCOMPARE(tablesOf(g_dbPath), left);
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
+        const QString told = answers.asked.last().text;
+        QVERIFY2(told.contains(QDir::toNativeSeparators(g_dbPath)), qPrintable(told));
+        for (const QString& table : lost) {
+            QVERIFY2(told.contains(table), qPrintable(told));
+            const QString what = uiText(QStringLiteral("/msg_table_") + table.toLower());
+            QVERIFY(!what.isEmpty());
+            QVERIFY2(told.contains(what), qPrintable(told));
+        }
+        for (const QString& table : left)
+            QVERIFY2(!told.contains(table + QLatin1String(" (")), qPrintable(told));
+        if (bySave)
+            QVERIFY2(told.contains(uiText(QStringLiteral("/msg_command_not_saved"))), qPrintable(told));
+        QCOMPARE(told.contains(uiText(QStringLiteral("/msg_tables_lost_password"))), lost.contains("CUnlockPassword"));
+        QVERIFY(told.contains(uiText(QStringLiteral("/msg_tables_lost_remedy"))));
+
+        // Told: the next instance makes them, empty, and tells nothing more.
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(tablesOf(g_dbPath), all);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"),
+                 QStringList{lost.contains("CSavedCode") ? "0" : "200"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"),
+                 QStringList{lost.contains("CUnlockPassword") ? "0" : "1"});
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 1);
+        // A later loss is told again.
+        QVERIFY(runElsewhere(g_dbPath, {QStringLiteral("DROP TABLE ") + lost.first()}));
+        { CDataBaseProject db(g_dbPath); }
+        QVERIFY(!tablesOf(g_dbPath).contains(lost.first()));
+        QVERIFY(drainQueued());
+        QCOMPARE(answers.warnings(), 2);
+        { CDataBaseProject db(g_dbPath); }
+        QCOMPARE(tablesOf(g_dbPath), all);
     }
 
     // --- a file another program holds ---
@@ -652,16 +736,12 @@ private slots:
         });
         auto holder = std::make_unique<FileHolder>(g_dbPath);
         QVERIFY(holder->isHeld());
-        qint64 longest = 0;
-        {
-            TurnWatch watch;
-            QTest::qWait(30);
-            QTest::mouseClick(save, Qt::LeftButton);
-            QVERIFY(drainQueued());
-            longest = watch.longestMs();
-        }
-        qInfo("longest turn while the file is held: %lld ms", longest);
-        QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the GUI stood still for %1 ms").arg(longest)));
+        // The GUI waits once, a moment: counted, not timed.
+        const int waits = CDataBaseProject::heldWaitCount();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(drainQueued());
+        QCOMPARE(CDataBaseProject::heldWaitCount(), waits + 1);
+        QVERIFY(CDataBaseProject::kBusyTimeoutMs <= 500);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].kind, CModalSeam::Warning);
         QVERIFY2(asked[0].text.contains(QLatin1String("in use by another program")), qPrintable(asked[0].text));
@@ -689,6 +769,7 @@ private slots:
             asked << r;
             return CModalSeam::Answer();
         });
+        const int waits = CDataBaseProject::heldWaitCount();
         {
             FileHolder holder(g_dbPath);
             QVERIFY(holder.isHeld());
@@ -701,6 +782,8 @@ private slots:
             QVERIFY(drainQueued());
         }
         CModalSeam::setHandler({});
+        // Only the first instance of the turn waited for the lock.
+        QCOMPARE(CDataBaseProject::heldWaitCount(), waits + 1);
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked[0].text.contains(QLatin1String("in use by another program")));
         // Released, the file answers again.

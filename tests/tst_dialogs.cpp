@@ -537,6 +537,8 @@ private slots:
         QCOMPARE(rows(), before);
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, CModalSeam::Warning);
+        QCOMPARE(m_requests[0].title, uiText(QStringLiteral("/msg_change_password")));
+        QVERIFY(!m_requests[0].title.isEmpty());
         const QString failed = uiText(QStringLiteral("/msg_password_not_changed"));
         QVERIFY(!failed.isEmpty());
         QVERIFY2(m_requests[0].text.startsWith(failed), qPrintable(m_requests[0].text));

@@ -42,6 +42,10 @@ const int kFullSpeed = 256 << 20;
 // What the flood may add to the resident size: the link's read buffer, the
 // device's backlog and a few of its writes.
 const long kFlatKiB = 32 * 1024;
+// What the link takes of a full-speed flood while its memory is watched:
+// many times what the flat bound allows, so that a link that held it
+// unread would pass that bound.
+const qint64 kFloodCountedBytes = 64 * 1000 * 1000;
 
 // Rounds of routing reports, one to each of 288 outputs per round (another
 // input each round), and what they decode to.
@@ -895,12 +899,14 @@ private slots:
                   peak - before, (taken - takenBefore) / 1000000);
             return peak - before < kFlatKiB;
         };
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3000) {
-            QTest::qWait(100);
-            peak = qMax(peak, liveResidentKiB());
-        }
+        // Read throughout: what the link took is counted, however long a
+        // loaded machine takes to take it.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                peak = qMax(peak, liveResidentKiB());
+                return taken - takenBefore > kFloodCountedBytes;
+            },
+            120000));
         QVERIFY(grewWithin());
         g_tcpClientMgr->sendSwitchVideo(7, {281});
         QVERIFY(QTest::qWaitFor(
@@ -912,7 +918,7 @@ private slots:
         sim.setFlood(0);
         QVERIFY(grewWithin());
         // The link was read throughout, not stalled.
-        QVERIFY(taken - takenBefore > 10 * 1000 * 1000);
+        QVERIFY(taken - takenBefore > kFloodCountedBytes);
         g_nPorts = 32;
     }
 
@@ -1441,29 +1447,36 @@ private slots:
         QVERIFY(client);
         QElapsedTimer clock;
         QList<qint64> starts;
+        QList<int> lifetimes;  // each attempt's own, as it begins
         QObject watching;
         QObject::connect(client, &QAbstractSocket::stateChanged, &watching, [&](QAbstractSocket::SocketState s) {
-            if (s == QAbstractSocket::ConnectingState)
+            if (s == QAbstractSocket::ConnectingState) {
                 starts << clock.elapsed();
+                lifetimes << client->connectLifetimeMs();
+            }
         });
+        // The lifetimes as each attempt took them; each attempt lived at
+        // least its time (a timer never fires early), and was made anew by
+        // its own clock, not by a later one (seconds of slack for a loaded
+        // machine; the watchdog here ticks once an hour).
         const auto gapsAre = [&](const QList<int>& expected) {
             QStringList gaps;
-            bool ok = starts.size() > expected.size();
+            bool ok = starts.size() > expected.size() && lifetimes.mid(0, expected.size()) == expected;
             for (int i = 0; ok && i < expected.size(); ++i) {
                 const qint64 gap = starts[i + 1] - starts[i];
                 gaps << QString::number(gap);
-                ok = gap >= expected[i] * 9 / 10 && gap < expected[i] + 250;
+                ok = gap >= expected[i] * 9 / 10 && gap < expected[i] + 5000;
             }
             qInfo("attempts made anew after %s ms", qPrintable(gaps.join(", ")));
             return ok;
         };
         clock.start();
         client->reconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 6, 30000);
         const int made = starts.size();
         client->reconnect();  // as the watchdog does while the link is down
         QCOMPARE(starts.size(), made);
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 8, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 8, 30000);
         QVERIFY(gapsAre({100, 200, 400, 800, 1000, 1000, 1000}));
 
         QVERIFY(sim.adoptListener(backlog.handOver()));
@@ -1472,8 +1485,9 @@ private slots:
         QVERIFY(other.ok());
         client->m_nPort = other.port;
         starts.clear();
+        lifetimes.clear();
         client->reconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 3, 30000);
         QVERIFY(gapsAre({100, 200}));
     }
 

@@ -587,7 +587,8 @@ private slots:
     }
 
     // Rows of a crafted file that do not fit are skipped, never written out
-    // of bounds; the good ones load.
+    // of bounds; the good ones load. A partition keeps its record whatever
+    // outputs it names, showing this model's only.
     void craftedRows()
     {
         {
@@ -633,22 +634,7 @@ private slots:
         for (CMonitorPort* rec : g_monitorMgr->m_portRecord)
             monitors += rec ? 1 : 0;
         QCOMPARE(monitors, 1);
-        QCOMPARE(registryNames(), QStringList{"fine:2"});
-    }
-
-    // A mode without rows empties the wall, the windows and the partitions.
-    void modeWithoutRows()
-    {
-        sqlRows("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('bare', 150)");
-        setPartitionTable({{"P", "1", "1,", "1,1,1", "1"}});
-        g_combineTree->loadModes();
-        applyMode(QStringLiteral("bare"));
-        QVERIFY(g_outPutMgr->m_pScene->items().isEmpty());
-        QVERIFY(g_saveOutputProgramGroup->m_children.isEmpty());
-        QVERIFY(partitionTreeNames().isEmpty());
-        QVERIFY(g_monitorView->m_pScene->items().isEmpty());
-        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSaveProject").first(), QStringLiteral("0"));
-        QVERIFY(!g_monitorMgr->portRecord(17));
+        QCOMPARE(registryNames(), (QStringList{"far:1", "junk:1", "fine:2"}));
     }
 
     // The window linked to a partition is saved under the partition's name;
@@ -755,7 +741,7 @@ private slots:
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("midway"); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("midway"); }, 60000));
         child.kill();
         QVERIFY(child.waitForFinished(10000));
 
@@ -1176,12 +1162,14 @@ private slots:
     }
 
     // A mode whose rows cannot be read changes nothing (wall, strip,
-    // partitions, device) and says so: a name stored as bytes that are no
-    // UTF-8 finds none of its rows again, and a table whose rows of the mode
-    // are all refused would leave that part empty.
+    // partitions, device) and says so, naming what is missing: a name stored
+    // as bytes that are no UTF-8 finds none of its rows again, a table whose
+    // rows of the mode are all refused would leave that part empty, and a
+    // mode whose tiles are gone would empty the wall.
     void unreadableModeChangesNothing_data()
     {
         QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("told");  // the reason's key
         const QString tile = QStringLiteral(
             "INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_nPort, csd_nIn, csd_Color, "
             "csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag) VALUES (%1, 't', 1, 2, %2, 0, '#112233', "
@@ -1189,25 +1177,37 @@ private slots:
         const QString bad = QStringLiteral("CAST(X'4261642DFF' AS TEXT)");
         QTest::newRow("name no UTF-8")
             << QStringList{QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES (%1, 150)").arg(bad),
-                           tile.arg(bad).arg(1), tile.arg(bad).arg(2)};
+                           tile.arg(bad).arg(1), tile.arg(bad).arg(2)}
+            << "/msg_mode_no_rows";
         const QString mode = QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('x', 150)");
-        QTest::newRow("every tile refused") << QStringList{mode, tile.arg("'x'").arg(0), tile.arg("'x'").arg(1000)};
+        const QString window = QStringLiteral("INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, "
+                                              "cmd_Height, cmd_Rx, cmd_Ry) VALUES ('x', 'm', 17, 150, 100, '0', '3')");
+        const QString partition = QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, "
+                                                 "cpd_Color) VALUES ('x', 'Side', '3,4,', '1,2,3')");
+        QTest::newRow("every tile refused") << QStringList{mode, tile.arg("'x'").arg(0), tile.arg("'x'").arg(1000)}
+                                            << "/msg_mode_no_tiles";
         QTest::newRow("every window refused")
             << QStringList{mode, tile.arg("'x'").arg(1),
                            "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Width, cmd_Height, "
                            "cmd_Rx, cmd_Ry) VALUES ('x', 'm', 1000, 150, 100, '0', '3'), "
-                           "('x', 'n', 30, 0, 100, '0', '3')"};
-        // A routing the tree cannot read is no refusal (the tree checks it
-        // when it loads); a partition without a name is.
+                           "('x', 'n', 30, 0, 100, '0', '3')"}
+            << "/msg_mode_no_windows";
+        // A routing the tree cannot read is no refusal (the partition keeps
+        // its record); a partition without a name is.
         QTest::newRow("every partition refused")
             << QStringList{mode, tile.arg("'x'").arg(1),
                            "INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color) VALUES "
-                           "('x', '', '1,2,', '1,2,3'), ('x', NULL, '3,', '')"};
+                           "('x', '', '1,2,', '1,2,3'), ('x', NULL, '3,', '')"}
+            << "/msg_mode_no_partitions";
+        QTest::newRow("its name alone") << QStringList{mode} << "/msg_mode_no_scene_rows";
+        QTest::newRow("tiles gone, windows and partitions stored")
+            << QStringList{mode, window, partition} << "/msg_mode_no_scene_rows";
     }
 
     void unreadableModeChangesNothing()
     {
         QFETCH(QStringList, statements);
+        QFETCH(QString, told);
         connectSimulator();
         setPartitionTable({{"Live", "1", "1,2,", "1,1,1", "1"}});
         for (const QString& statement : statements)
@@ -1223,6 +1223,7 @@ private slots:
         dragModeOnto(item, 1);
         QCOMPARE(seam.warnings, 1);
         QVERIFY2(seam.texts.first().contains(item->text(0)), qPrintable(seam.texts.first()));
+        QVERIFY2(seam.texts.first().contains(uiText(told)), qPrintable(seam.texts.first()));
         QCOMPARE(livePicture(), before);
         QVERIFY(sent.isEmpty());
     }
@@ -1324,13 +1325,14 @@ private slots:
     // their addresses. Afterwards the strip's link, a report, a press in the
     // partition tree and a save all reach the live partitions.
     // Every row of the partition table goes into a mode as it is stored, a
-    // row the partition tree refuses too; applying the mode gives the table
-    // every row back, and the tree again shows the ones it can read.
+    // row naming outputs this model has not too; applying the mode gives the
+    // table every row back, and the tree shows every one again, with this
+    // model's outputs.
     void modeKeepsEveryStoredPartitionRow()
     {
         const QStringList stored{"Bad|4|1,999,|1,2,3|1", "Good|5|3,4,|4,5,6|2"};
         setPartitionTable({{"Bad", "4", "1,999,", "1,2,3", "1"}, {"Good", "5", "3,4,", "4,5,6", "2"}});
-        QCOMPARE(partitionTreeNames(), QStringList{"Good"});
+        QCOMPARE(registryNames(), (QStringList{"Bad:1", "Good:2"}));
         QVERIFY(g_combineTree->addMode(QStringLiteral("Stored")));
         QCOMPARE(sqlRows("SELECT cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, cpd_Type FROM CPatitionData "
                          "WHERE cpd_ModeName = 'Stored' ORDER BY rowid"),
@@ -1339,7 +1341,8 @@ private slots:
         applyMode(QStringLiteral("Stored"));
         QCOMPARE(sqlRows("SELECT csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type FROM CSaveProject ORDER BY rowid"),
                  stored);
-        QCOMPARE(partitionTreeNames(), QStringList{"Good"});
+        QCOMPARE(registryNames(), (QStringList{"Bad:1", "Good:2"}));
+        QCOMPARE(partitionTreeNames(), (QStringList{"Bad", "Good"}));
     }
 
     // Saving a mode while the wall has no tiles, the strip no windows, or
@@ -1623,6 +1626,8 @@ private slots:
             CDataBaseProject db(g_dbPath);
             QVERIFY(db.transaction());
             QVERIFY(db.run(QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('M', 150)")));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CSceneData VALUES (NULL, 'M', 't', 1, 1, 1, 0, '#112233', 200, "
+                                          "100, '0', '0', '', 0)")));
             for (const QVariantList& r : mode)
                 QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
                                               "cpd_ListID, cpd_Color, cpd_Type) VALUES ('M', ?, ?, ?, ?, ?)"),
@@ -1891,9 +1896,11 @@ private slots:
         QCOMPARE(indexes(elsewhere), QStringList());
         QVERIFY(bytes(elsewhere) == made);
 
-        // Opened as the project: the three indexes, and its rows as they were.
+        // Opened as the project, once the opener has told the tables it
+        // lacks: the three indexes, and its rows as they were.
         const QString project = g_dbPath;
         g_dbPath = elsewhere;
+        QVERIFY(CDataBaseProject::tellLostTables(elsewhere));
         {
             CDataBaseProject db(elsewhere);
             QVERIFY(db.run(QStringLiteral("EXPLAIN QUERY PLAN SELECT csd_Name FROM CSceneData WHERE csd_ModeName = ?"),

@@ -757,84 +757,217 @@ private slots:
         }
     }
 
-    // Rows of the project file pass a check before the registry holds them:
-    // outputs 1 to the port count, each once, and a known switch type; any
-    // other row is skipped. The input is kept as stored; a kept row is
-    // recalled as stored when its input is one of the model's, and sends
-    // nothing otherwise. A mode's reader keeps every row, for the registry
-    // checks it when the partition table is loaded.
-    void loadedRowsAreChecked_data()
+    // Every row of the project file keeps its record, whatever its routing:
+    // the tree shows it, its name stays taken, and a later store writes it
+    // back as read. What is sent and shown is this model's only: outputs 1
+    // to the port count, each once, a known switch type (else nothing is
+    // recalled), an input of the model (else the recall sends nothing). A
+    // mode's reader reads its rows alike.
+    void loadedRowsKeepTheirRecord_data()
     {
         QTest::addColumn<QString>("outputs");
         QTest::addColumn<QVariant>("input");
         QTest::addColumn<QVariant>("type");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("stored routing") << "3,4,11," << QVariant(12) << QVariant(2) << true;
-        QTest::newRow("no routing stored") << "5,6," << QVariant() << QVariant() << true;
-        QTest::newRow("first and last port, input 0") << "1,16," << QVariant(0) << QVariant(8) << true;
-        QTest::newRow("input is the last port") << "2," << QVariant(16) << QVariant(1) << true;
-        QTest::newRow("output no number") << "3,x,11," << QVariant(12) << QVariant(2) << false;
-        QTest::newRow("output 0") << "0,3," << QVariant(12) << QVariant(2) << false;
-        QTest::newRow("output past the model") << "3,17," << QVariant(12) << QVariant(2) << false;
-        QTest::newRow("output 5000") << "5000," << QVariant(12) << QVariant(2) << false;
-        QTest::newRow("output twice") << "3,4,3," << QVariant(12) << QVariant(2) << false;
+        QTest::addColumn<QList<int>>("shown");  // the outputs sent and shown
+        QTest::addColumn<int>("recalledType");
+        QTest::newRow("stored routing") << "3,4,11," << QVariant(12) << QVariant(2) << QList<int>{3, 4, 11} << 2;
+        QTest::newRow("no routing stored") << "5,6," << QVariant() << QVariant() << QList<int>{5, 6} << 0;
+        QTest::newRow("first and last port, input 0") << "1,16," << QVariant(0) << QVariant(8) << QList<int>{1, 16}
+                                                      << 8;
+        QTest::newRow("input is the last port") << "2," << QVariant(16) << QVariant(1) << QList<int>{2} << 1;
+        QTest::newRow("output no number") << "3,x,11," << QVariant(12) << QVariant(2) << QList<int>{3, 11} << 2;
+        QTest::newRow("output 0") << "0,3," << QVariant(12) << QVariant(2) << QList<int>{3} << 2;
+        QTest::newRow("output past the model") << "3,17," << QVariant(12) << QVariant(2) << QList<int>{3} << 2;
+        QTest::newRow("output 500") << "500," << QVariant(12) << QVariant(2) << QList<int>{} << 2;
+        QTest::newRow("output past a 32-bit number") << "4294967301," << QVariant(12) << QVariant(2) << QList<int>{}
+                                                     << 2;
+        QTest::newRow("outputs negative and 0") << "-1,-2,0," << QVariant(12) << QVariant(2) << QList<int>{} << 2;
+        QTest::newRow("output twice") << "3,4,3," << QVariant(12) << QVariant(2) << QList<int>{3, 4} << 2;
+        QTest::newRow("list without commas at its end") << "7, 9" << QVariant(12) << QVariant(2) << QList<int>{7, 9}
+                                                        << 2;
         // Another model's input is kept and recalled as none.
-        QTest::newRow("input 99999") << "3,4," << QVariant(99999) << QVariant(2) << true;
-        QTest::newRow("input past the model") << "3,4," << QVariant(17) << QVariant(2) << true;
-        QTest::newRow("input negative") << "3,4," << QVariant(-1) << QVariant(2) << true;
-        QTest::newRow("input no number") << "3,4," << QVariant("x") << QVariant(2) << true;
-        QTest::newRow("type 9") << "3,4," << QVariant(12) << QVariant(9) << false;
-        QTest::newRow("type negative") << "3,4," << QVariant(12) << QVariant(-1) << false;
-        QTest::newRow("type no number") << "3,4," << QVariant(12) << QVariant("V") << false;
+        QTest::newRow("input 99999") << "3,4," << QVariant(99999) << QVariant(2) << QList<int>{3, 4} << 2;
+        QTest::newRow("input past the model") << "3,4," << QVariant(17) << QVariant(2) << QList<int>{3, 4} << 2;
+        QTest::newRow("input negative") << "3,4," << QVariant(-1) << QVariant(2) << QList<int>{3, 4} << 2;
+        QTest::newRow("input no number") << "3,4," << QVariant("x") << QVariant(2) << QList<int>{3, 4} << 2;
+        QTest::newRow("type 9") << "3,4," << QVariant(12) << QVariant(9) << QList<int>{3, 4} << 0;
+        QTest::newRow("type negative") << "3,4," << QVariant(12) << QVariant(-1) << QList<int>{3, 4} << 0;
+        QTest::newRow("type no number") << "3,4," << QVariant(12) << QVariant("V") << QList<int>{3, 4} << 0;
     }
 
-    void loadedRowsAreChecked()
+    void loadedRowsKeepTheirRecord()
     {
         QFETCH(QString, outputs);
         QFETCH(QVariant, input);
         QFETCH(QVariant, type);
-        QFETCH(bool, kept);
+        QFETCH(QList<int>, shown);
+        QFETCH(int, recalledType);
+        const QString insert = QStringLiteral(
+            "INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) VALUES (?, ?, ?, ?, ?)");
         {
             CDataBaseProject db(g_dbPath);
-            // Rows a skipped row left behind are not in the registry init() clears.
             QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject")));
-            QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
-                                          "csp_Type) VALUES (?, ?, ?, ?, ?)"),
-                           {QStringLiteral("Good"), QStringLiteral("7,8,"), QStringLiteral("0,100,180"), 2, 2}));
-            QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
-                                          "csp_Type) VALUES (?, ?, ?, ?, ?)"),
-                           {QStringLiteral("Row"), outputs, QStringLiteral("0,100,180"), input, type}));
+            QVERIFY(db.run(insert, {QStringLiteral("Good"), QStringLiteral("7,8,"), QStringLiteral("0,100,180"), 2, 2}));
+            QVERIFY(db.run(insert, {QStringLiteral("Row"), outputs, QStringLiteral("0,100,180"), input, type}));
             QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_ListID, cpd_Color, "
                                           "cpd_NumIn, cpd_Type) VALUES (?, ?, ?, ?, ?, ?)"),
                            {QStringLiteral("Checked"), QStringLiteral("Row"), outputs, QStringLiteral("0,100,180"),
                             input, type}));
             QList<CModeStore::PartitionRow> modeRows;
+            QList<CPartitionStore::Row> checked;
             int skipped = -1;
-            const bool read = CModeStore::partitionRows(db, QStringLiteral("Checked"), &modeRows, &skipped);
+            const bool read = CModeStore::partitionRows(db, QStringLiteral("Checked"), &modeRows, &skipped, &checked);
             QVERIFY(db.run(QStringLiteral("DELETE FROM CPatitionData WHERE cpd_ModeName = ?"),
                            {QStringLiteral("Checked")}));
             QVERIFY(read);
             QCOMPARE(modeRows.size(), 1);
             QCOMPARE(skipped, 0);
+            QCOMPARE(checked.size(), 1);
+            QCOMPARE(checked[0].outputs, shown);
+            QCOMPARE(checked[0].type, recalledType);
         }
         g_saveOutputProgram->reloadPartitions();
-        QVERIFY(g_saveOutputProgramGroup->childNamed("Good"));
+        QCOMPARE(treeNames(), (QStringList{"Good", "Row"}));
         CSaveOutputProgramChild* p = g_saveOutputProgramGroup->childNamed("Row");
-        QCOMPARE(p != nullptr, kept);
-        QCOMPARE(g_saveOutputProgramGroup->m_children.size(), kept ? 2 : 1);
-        if (!kept)
-            return;
-        const QList<int> stored = CStoredText::numbers(outputs);
-        QCOMPARE(p->m_outputs, stored);
+        QVERIFY(p);
+        QCOMPARE(p->m_outputs, shown);
         QCOMPARE(p->m_nInput, input.toInt());
-        QCOMPARE(p->m_nType, type.toInt());
+        QCOMPARE(p->m_nType, recalledType);
+
+        // A press shows this model's outputs only (the root pressed first,
+        // so that no press makes a double click with the row before's).
+        QTreeWidgetItem* item = g_saveOutputProgramGroup->itemsOf(p);
+        for (QTreeWidgetItem* pressed : {g_saveOutputProgram->m_pRoot, item})
+            QTest::mouseClick(g_saveOutputProgram->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              g_saveOutputProgram->visualItemRect(pressed).center());
+        QList<int> selected;
+        for (QGraphicsItem* tile : g_outPutMgr->m_pScene->selectedItems())
+            selected << static_cast<CScreenItem*>(tile)->m_nPort;
+        std::sort(selected.begin(), selected.end());
+        QList<int> expected = shown;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(selected, expected);
+
         m_sent->clear();
-        g_saveOutputProgram->setCurrentItem(g_saveOutputProgramGroup->itemsOf(p));
+        g_saveOutputProgram->setCurrentItem(item);
         g_saveOutputProgram->m_bDragSource = true;
         dropOn(1);
-        const char* kind = CMacCode::routingKind(type.toInt());
-        const bool sendable = input.toInt() >= 1 && input.toInt() <= g_nPorts && kind;
-        expectSent(sendable ? routingBytes(input.toInt(), stored, kind) : QByteArray());
+        const char* kind = CMacCode::routingKind(recalledType);
+        const bool sendable = input.toInt() >= 1 && input.toInt() <= g_nPorts && kind && !shown.isEmpty();
+        expectSent(sendable ? routingBytes(input.toInt(), shown, kind) : QByteArray());
+
+        // Its name stays taken: a new partition of it is refused.
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);  // the name field starts empty
+        {
+            Answers answers;
+            select({9, 10});
+            answerNames({QStringLiteral("Row"), QString()});
+            g_screenView->sl_NewScr();
+            QCOMPARE(answers.warnings(), 1);
+        }
+        QCOMPARE(treeNames(), (QStringList{"Good", "Row"}));
+        // Written anew from the registry, the row is as it was read.
+        m_window->clearProject();
+        QCOMPARE(sqlRows("SELECT csp_ListID FROM CSaveProject WHERE csp_Item = 'Row'"), QStringList{outputs});
+    }
+
+    // However its rows are damaged, each partition of the table stays one:
+    // loaded from the table or brought by a mode, the tree shows every one
+    // and the table keeps every row as stored.
+    void everyDamagedRowStaysAPartition_data()
+    {
+        QTest::addColumn<bool>("byMode");
+        QTest::newRow("loaded from the table") << false;
+        QTest::newRow("brought by a mode") << true;
+    }
+
+    void everyDamagedRowStaysAPartition()
+    {
+        QFETCH(bool, byMode);
+        const QStringList damaged{"500,", "4294967301,", "-1,-2,0,"};
+        QStringList names;
+        QStringList rows;
+        // The picture as it is, for afterwards: the mode brings its own.
+        if (byMode)
+            QVERIFY(g_combineTree->addMode(QStringLiteral("Before")));
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.transaction());
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject")));
+            if (byMode) {
+                QVERIFY(db.run(QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('Damaged', 100)")));
+                // The wall of sixteen tiles, as the mode keeps it.
+                for (int port = 1; port <= 16; ++port)
+                    QVERIFY(db.run(QStringLiteral("INSERT INTO CSceneData VALUES (NULL, 'Damaged', ?, 4, 4, ?, 0, "
+                                                  "'#112233', 200, 100, ?, ?, '', 0)"),
+                                   {QStringLiteral("Out %1").arg(port), port, (port - 1) % 4 * 200,
+                                    (port - 1) / 4 * 100}));
+            }
+            for (int i = 0; i < 20; ++i) {
+                const QString name = QStringLiteral("Zone %1").arg(i + 1);
+                const QString list = damaged.at(i % damaged.size());
+                names << name;
+                rows << name + QLatin1Char('|') + list;
+                QVERIFY(db.run(byMode ? QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, "
+                                                       "cpd_ListID, cpd_Color) VALUES ('Damaged', ?, ?, '1,2,3')")
+                                      : QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color) "
+                                                       "VALUES (?, ?, '1,2,3')"),
+                               {name, list}));
+            }
+            QVERIFY(db.finish(true));
+        }
+        if (byMode) {
+            g_combineTree->loadModes();
+            QTreeWidgetItem* mode = g_combineTree->itemOf(QStringLiteral("Damaged"));
+            QVERIFY(mode);
+            Answers answers;
+            dragTreeItemOntoTile(g_combineTree, mode, 1, &g_combineTree->m_bDragSource);
+            QCOMPARE(answers.warnings(), 0);
+        } else {
+            g_saveOutputProgram->reloadPartitions();
+        }
+        QCOMPARE(treeNames(), names);
+        QCOMPARE(tableRows(), rows);
+        for (const CSaveOutputProgramChild* p : qAsConst(g_saveOutputProgramGroup->m_children))
+            QVERIFY(p->m_outputs.isEmpty());
+        g_saveOutputProgram->setCurrentItem(g_saveOutputProgram->m_pRoot);
+        {
+            Answers answers;
+            select({9, 10});
+            answerNames({QStringLiteral("Zone 7"), QString()});
+            g_screenView->sl_NewScr();
+            QCOMPARE(answers.warnings(), 1);
+        }
+        QCOMPARE(tableRows(), rows);
+        if (byMode) {
+            dragTreeItemOntoTile(g_combineTree, g_combineTree->itemOf(QStringLiteral("Before")), 1,
+                                 &g_combineTree->m_bDragSource);
+            g_combineTree->clearSelection();
+            for (const char* mode : {"Damaged", "Before"})
+                g_combineTree->itemOf(QString::fromLatin1(mode))->setSelected(true);
+            Answers yes;
+            QVERIFY(g_combineTree->deleteSelectedModes());
+        }
+    }
+
+    // A merge takes in what a partition names beyond this model's outputs:
+    // the merged row keeps it after the wall's outputs.
+    void mergeKeepsOutputsOfAnotherModel()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.run(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color) "
+                                          "VALUES ('Far', '3,500,x,', '1,2,3')")));
+        }
+        g_saveOutputProgram->reloadPartitions();
+        select({3, 4});
+        const QList<int> ports = g_screenView->selectedPorts();
+        Answers answers;
+        answerNames({QStringLiteral("Both")});
+        g_screenView->sl_SaveOutPort();
+        QCOMPARE(treeNames(), QStringList{"Both"});
+        QCOMPARE(entry("Both"), QStringLiteral("Both:") + CStoredText::portListText(ports));
+        QCOMPARE(tableRows(), QStringList{QStringLiteral("Both|") + CStoredText::portListText(ports) + "500,x,"});
     }
 
     // The routing stored by the tree is what a later drop recalls; a drop

@@ -131,6 +131,14 @@ QString defaultProjectFile(const QString& root)
     return QDir(root).filePath(QStringLiteral("KORVA-NEX3232/KORVA-NEX3232.db"));
 }
 
+// The default project's file under the project root, holding the bytes;
+// empty when it cannot be written.
+QString writeDefaultProject(const QByteArray& bytes)
+{
+    const QString path = defaultProjectFile(g_projectDir);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && saveBytes(path, bytes) ? path : QString();
+}
+
 // Starts the second copy on the project root and waits until it says what
 // it was to reach ("opened", or "midway" inside its unfinished save).
 bool startSecondCopy(QProcess& copy, const QString& root, const char* mode, const QByteArray& reached)
@@ -369,6 +377,24 @@ class TestStartup : public QObject
         return QTest::qWaitForWindowExposed(&start);
     }
 
+    // The start dialog's OK pressed, as on a start, with a new main window;
+    // every box shown meanwhile is handed to seen and answered with nothing.
+    // The dialog's result (-1 when what it queued did not run).
+    int pressStartOk(const std::function<void(const CModalSeam::Request&)>& seen)
+    {
+        m_window = std::make_unique<CMainWindow>();
+        g_mainWindow = m_window.get();
+        CModalSeam::setHandler([&seen](const CModalSeam::Request& r) {
+            seen(r);
+            return CModalSeam::Answer();
+        });
+        CDlgStartSet start;
+        start.m_pOkButton->click();
+        const bool drained = drainQueued();
+        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        return drained ? start.result() : -1;
+    }
+
     FixedLister m_lister;
 
     // The links of oneLinkCommandsReachTheChosenDevice.
@@ -461,7 +487,8 @@ private slots:
             start.m_pAddButton->click();
             QCOMPARE(start.m_pNetTree->topLevelItemCount(), 1);
             QCOMPARE(start.m_pNetTree->topLevelItem(0)->text(1), model);
-            QTest::qWait(100);
+            // What the Add sent has arrived: a marker after it, not a wait.
+            QVERIFY(sendMarker(sim));
             sim.clearReceived();
 
             start.m_pOkButton->click();
@@ -1315,11 +1342,10 @@ private slots:
         QFETCH(QString, told);
         QTemporaryDir scratch;
         const QByteArray sound = soundProjectBytes(scratch.filePath("sound.db"));
-        const QString folder = g_projectDir + "KORVA-NEX3232";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/KORVA-NEX3232.db";
         const QByteArray bytes = damage.isEmpty() ? sound : damagedProjectBytes(sound, damage);
-        QVERIFY(saveBytes(path, bytes));
+        const QString path = writeDefaultProject(bytes);
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).absolutePath();
         const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
         std::unique_ptr<FileHolder> holder;
         if (damage.isEmpty()) {
@@ -1327,19 +1353,10 @@ private slots:
             QVERIFY(holder->isHeld());
         }
 
-        m_window = std::make_unique<CMainWindow>();
-        g_mainWindow = m_window.get();
         QStringList warnings;
-        CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-            warnings << r.text;
-            return CModalSeam::Answer();
-        });
-        CDlgStartSet start;
-        start.m_pOkButton->click();
-        QVERIFY(drainQueued());
-        CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
+        const int result = pressStartOk([&](const CModalSeam::Request& r) { warnings << r.text; });
         holder.reset();
-        QCOMPARE(start.result(), 0);  // stays open
+        QCOMPARE(result, 0);  // stays open
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings[0].contains(told), qPrintable(warnings[0]));
         QVERIFY(warnings[0].contains(QDir::toNativeSeparators(path)));
@@ -1355,11 +1372,8 @@ private slots:
     void projectReadWholeOnceAtStart()
     {
         QTemporaryDir scratch;
-        const QByteArray sound = soundProjectBytes(scratch.filePath("sound.db"));
-        const QString folder = g_projectDir + "KORVA-NEX3232";
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/KORVA-NEX3232.db";
-        QVERIFY(saveBytes(path, sound));
+        const QString path = writeDefaultProject(soundProjectBytes(scratch.filePath("sound.db")));
+        QVERIFY(!path.isEmpty());
         CDataBaseProject::forgetCheckedFile();
         const int before = CDataBaseProject::quickCheckCount();
         startDefaultProject(m_dir, m_window);
@@ -1384,18 +1398,8 @@ private slots:
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QSKIP("this process writes into a read-only folder");
             }
-            m_window = std::make_unique<CMainWindow>();
-            g_mainWindow = m_window.get();
             QList<CModalSeam::Request> asked;
-            CModalSeam::setHandler([&](const CModalSeam::Request& r) {
-                asked << r;
-                return CModalSeam::Answer();
-            });
-            CDlgStartSet start;
-            start.m_pOkButton->click();
-            QVERIFY(drainQueued());
-            CModalSeam::setHandler([](const CModalSeam::Request&) { return CModalSeam::Answer(); });
-            QCOMPARE(start.result(), 1);
+            QCOMPARE(pressStartOk([&](const CModalSeam::Request& r) { asked << r; }), 1);
             QVERIFY(m_window->isVisible());
             QStringList told;
             for (const CModalSeam::Request& r : asked)
@@ -1403,9 +1407,58 @@ private slots:
                     told << r.text;
             QCOMPARE(told.size(), 1);
             QVERIFY2(told[0].contains(QLatin1String("cannot be written to")), qPrintable(told[0]));
+            for (const CModalSeam::Request& r : asked)
+                QVERIFY2(!r.title.isEmpty(), qPrintable(r.text));
         }
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!QFileInfo::exists(folder + "/KORVA-NEX3232.db"));
+    }
+
+    // A project file that lost tables opens, and the operator is told which
+    // before anything makes them anew: the box comes while they are still
+    // missing, names them, and what the opening then stores (the default
+    // input tree) goes into the tables made anew. The rest stays as it was.
+    void lostTablesToldAtOpen_data()
+    {
+        QTest::addColumn<QStringList>("lost");
+        QTest::newRow("the partitions") << QStringList{"CSaveProject"};
+        QTest::newRow("the input tree") << QStringList{"CInputSignal", "CInputSignalItem"};
+        QTest::newRow("the password and the model") << QStringList{"CUnlockPassword", "CMachineType"};
+    }
+
+    void lostTablesToldAtOpen()
+    {
+        QFETCH(QStringList, lost);
+        QTemporaryDir scratch;
+        const QString path = writeDefaultProject(soundProjectBytes(scratch.filePath("sound.db")));
+        QVERIFY(!path.isEmpty());
+        QStringList drops;
+        for (const QString& table : lost)
+            drops << QStringLiteral("DROP TABLE ") + table;
+        QVERIFY(runElsewhere(path, drops));
+        const QStringList leftBefore = tablesOf(path);
+
+        QStringList warnings;
+        QList<QStringList> tablesWhenTold;
+        QCOMPARE(pressStartOk([&](const CModalSeam::Request& r) {
+                     if (r.kind == CModalSeam::Warning) {
+                         warnings << r.text;
+                         tablesWhenTold << tablesOf(path);
+                     }
+                 }),
+                 1);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(tablesWhenTold[0], leftBefore);
+        QVERIFY(warnings[0].contains(QDir::toNativeSeparators(path)));
+        for (const QString& table : lost)
+            QVERIFY2(warnings[0].contains(table), qPrintable(warnings[0]));
+        QCOMPARE(tablesOf(path).size(), 12);
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"200"});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CInputSignalItem"), QStringList{QString::number(g_nPorts)});
+        QCOMPARE(sqlRows("SELECT COUNT(*) FROM CUnlockPassword"),
+                 QStringList{lost.contains("CUnlockPassword") ? "0" : "1"});
+        QCOMPARE(sqlRows("SELECT cmt_MachineType FROM CMachineType"), QStringList{"KORVA-NEX3232"});
     }
 
     // The name leaves room for "<name>.db-journal", which SQLite writes
