@@ -144,7 +144,9 @@ void BM_ChangoverReadBack1000(benchmark::State& state)
 BENCHMARK(BM_ChangoverReadBack1000)->Arg(16)->Arg(288)->Unit(benchmark::kMillisecond);
 
 // Reference: the rows the read-back needs, fetched as it did before, one
-// query per changeover (nothing built from them).
+// query per changeover (nothing built from them). At 288 tiles each of the
+// 1,000 queries scans the 288,000 output rows: about a minute a run, most
+// of the binary's five minutes.
 void BM_ChangoverReadBack1000_QueryPerChangover(benchmark::State& state)
 {
     Project& p = project();
