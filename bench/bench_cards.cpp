@@ -11,14 +11,9 @@
 #include "BenchDevice.h"
 #include "BenchInputs.h"
 #include "BenchPlain.h"
+#include "BenchWindow.h"
 #include "WidgetBenchMain.h"
-#include "link/CTcpClient.h"
-#include "link/CTcpClientMgr.h"
-#include "mainwindow/CMainWindow.h"
-#include "mainwindow/viewglobals.h"
 #include "panels/CCardCodes.h"
-#include "panels/CDlgDebugTool.h"
-#include "panels/CDlgKeyboard.h"
 #include "panels/CDlgSetOutputAttribute.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
@@ -37,7 +32,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +98,33 @@ template <typename D, typename Open> qint64 openUntilPainted(Open open)
     return paintedNs;
 }
 
+// The timing of both cases: open(&port, &entries) opens a dialog of type
+// D, tells the port it shows and the entries of its two port lists, and
+// returns once it is closed. Each opening must show the tile's output among
+// every output and leave the device holding its selection alone.
+template <typename D, typename Open> void timeOpenings(benchmark::State& state, BenchDevice& device, Open open)
+{
+    const QByteArray select = QByteArray::number(kPort) + "SETOUT.";
+    const char* failure = nullptr;
+    for (auto _ : state) {
+        device.clearReceived();
+        int shownPort = 0;
+        int listed = 0;
+        const qint64 ns = openUntilPainted<D>([&] { open(&shownPort, &listed); });
+        if (ns < 0)
+            failure = "the dialog was not painted";
+        else if (shownPort != kPort || listed != 2 * kPorts)
+            failure = "the dialog does not show the tile's output among every output";
+        else if (!deviceHolds(device, select))
+            failure = "the device got other bytes than the output's selection";
+        if (failure)
+            break;
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+    if (failure)
+        state.SkipWithError(failure);
+}
+
 struct Program
 {
     QTemporaryDir dir;
@@ -114,19 +135,7 @@ struct Program
     Program()
     {
         useBenchProject(dir, QStringLiteral("cards.db"));
-        window = std::make_unique<CMainWindow>();
-        g_mainWindow = window.get();
-        window->applyWindowLook();  // as the program starts it
-        g_dlgKeyboard = new CDlgKeyboard;
-        g_dlgDebugTool = new CDlgDebugTool;
-        window->showMainWindow();
-        window->resize(1400, 900);
-        g_dlgDebugTool->setGeometry(0, 0, 300, 300);
-        g_dlgDebugTool->show();
-        QElapsedTimer exposed;
-        exposed.start();
-        while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposed.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window = showOperatorWindow();
         inputs = std::make_unique<Inputs288>();
         for (int out = 1; out <= kPorts; ++out)
             g_outPutMgr->outPort(out)->m_strName = tileName(out);
@@ -135,19 +144,7 @@ struct Program
         for (int card = 0; card < kPorts / 8; ++card)
             g_outPutMgr->m_outCardTypes << kVgaCard;
         device = std::make_unique<BenchDevice>(true, false);
-        CTcpClient* tcp = window->createTcpClient();
-        tcp->m_strHost = QStringLiteral("127.0.0.1");
-        tcp->m_nPort = device->port();
-        g_tcpClientMgr->addClient(tcp);
-        tcp->m_pTimer->stop();
-        tcp->reconnect();
-        tcp->waitForConnected(3000);
-        QElapsedTimer wait;
-        wait.start();
-        // The client's probe at connecting is no part of the dialog.
-        while ((device->connectionCount() == 0 || !tcp->m_bReplySeen) && wait.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
+        connectOperatorClient(window.get(), *device);
         if (CScreenItem* tile = g_outPutMgr->screenItem(kPort))
             tile->setSelected(true);
         QCoreApplication::processEvents();
@@ -177,41 +174,19 @@ struct Program
 void BM_OpenOutputCardDialog288(benchmark::State& state)
 {
     Program p;
-    const QByteArray select = QByteArray::number(kPort) + "SETOUT.";
-    const char* failure = g_outPutMgr->screenItem(kPort) && g_outPutMgr->screenItem(kPort)->isSelected()
-        ? nullptr
-        : "the tile is not on the wall";
-    int shownPort = 0;
-    int listed = 0;
-    for (auto _ : state) {
-        if (failure)
-            break;
-        p.device->clearReceived();
-        const qint64 ns = openUntilPainted<CDlgSetOutputAttribute>([&] {
-            QTimer::singleShot(0, [&] {
-                if (auto* dialog = qobject_cast<CDlgSetOutputAttribute*>(QApplication::activeModalWidget())) {
-                    shownPort = dialog->m_nPort;
-                    listed = dialog->m_pNameCombo->count() + dialog->m_pNumberCombo->count();
-                }
-            });
-            g_screenView->sl_Attribute();
-        });
-        if (ns < 0) {
-            failure = "the dialog was not painted";
-            break;
-        }
-        state.SetIterationTime(double(ns) / 1e9);
-        if (shownPort != kPort || listed != 2 * kPorts) {
-            failure = "the dialog does not show the tile's output among every output";
-            break;
-        }
-        if (!deviceHolds(*p.device, select)) {
-            failure = "the device got other bytes than the output's selection";
-            break;
-        }
+    if (!g_outPutMgr->screenItem(kPort) || !g_outPutMgr->screenItem(kPort)->isSelected()) {
+        state.SkipWithError("the tile is not on the wall");
+        return;
     }
-    if (failure)
-        state.SkipWithError(failure);
+    timeOpenings<CDlgSetOutputAttribute>(state, *p.device, [](int* shownPort, int* listed) {
+        QTimer::singleShot(0, [=] {
+            if (auto* dialog = qobject_cast<CDlgSetOutputAttribute*>(QApplication::activeModalWidget())) {
+                *shownPort = dialog->m_nPort;
+                *listed = dialog->m_pNameCombo->count() + dialog->m_pNumberCombo->count();
+            }
+        });
+        g_screenView->sl_Attribute();
+    });
 }
 BENCHMARK(BM_OpenOutputCardDialog288)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -238,70 +213,50 @@ void BM_OpenOutputCardDialog288_PlainQt(benchmark::State& state)
     for (const char* key : {"/port_name", "/port_number", "/resolution", "/video_mode", "/cv_video_mode",
                             "/sure_attribute", "/cancel_attribute"})
         captions << uiText(QLatin1String(key));
-    const QByteArray select = QByteArray::number(kPort) + "SETOUT.";
-    const char* failure = nullptr;
-    int shownIndex = -1;
-    for (auto _ : state) {
-        device.clearReceived();
-        const qint64 ns = openUntilPainted<QDialog>([&] {
-            QDialog dialog;
-            auto* nameList = new QComboBox;
-            nameList->addItems(names);
-            auto* numberList = new QComboBox;
-            numberList->addItems(numbers);
-            numberList->setCurrentIndex(kPort - 1);
-            nameList->setCurrentIndex(kPort - 1);
-            auto* resolutionList = new QComboBox;
-            resolutionList->addItems(resolutions);
-            auto* modeList = new QComboBox;
-            modeList->addItems(modes);
-            auto* standardList = new QComboBox;
-            standardList->addItems(standards);
-            auto* ports = new QHBoxLayout;
-            ports->addWidget(new QLabel(captions[0]));
-            ports->addWidget(nameList);
-            ports->addWidget(new QLabel(captions[1]));
-            ports->addWidget(numberList);
-            auto* resolution = new QHBoxLayout;
-            resolution->addWidget(new QLabel(captions[2]));
-            resolution->addWidget(resolutionList);
-            auto* video = new QHBoxLayout;
-            video->addWidget(new QLabel(captions[3]));
-            video->addWidget(modeList);
-            video->addWidget(new QLabel(captions[4]));
-            video->addWidget(standardList);
-            auto* buttons = new QHBoxLayout;
-            auto* ok = new QPushButton(captions[5]);
-            auto* cancel = new QPushButton(captions[6]);
-            QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::close);
-            QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::close);
-            buttons->addWidget(ok);
-            buttons->addWidget(cancel);
-            auto* layout = new QVBoxLayout(&dialog);
-            layout->addLayout(ports);
-            layout->addLayout(resolution);
-            layout->addLayout(video);
-            layout->addLayout(buttons);
-            plain.socket.write(QByteArray::number(numberList->currentText().toInt()) + "SETOUT.");
-            dialog.exec();
-            shownIndex = numberList->currentIndex();
-        });
-        if (ns < 0) {
-            failure = "the dialog was not painted";
-            break;
-        }
-        state.SetIterationTime(double(ns) / 1e9);
-        if (shownIndex != kPort - 1) {
-            failure = "the dialog does not show the output";
-            break;
-        }
-        if (!deviceHolds(device, select)) {
-            failure = "the device got other bytes than the output's selection";
-            break;
-        }
-    }
-    if (failure)
-        state.SkipWithError(failure);
+    timeOpenings<QDialog>(state, device, [&](int* shownPort, int* listed) {
+        QDialog dialog;
+        auto* nameList = new QComboBox;
+        nameList->addItems(names);
+        auto* numberList = new QComboBox;
+        numberList->addItems(numbers);
+        numberList->setCurrentIndex(kPort - 1);
+        nameList->setCurrentIndex(kPort - 1);
+        auto* resolutionList = new QComboBox;
+        resolutionList->addItems(resolutions);
+        auto* modeList = new QComboBox;
+        modeList->addItems(modes);
+        auto* standardList = new QComboBox;
+        standardList->addItems(standards);
+        auto* ports = new QHBoxLayout;
+        ports->addWidget(new QLabel(captions[0]));
+        ports->addWidget(nameList);
+        ports->addWidget(new QLabel(captions[1]));
+        ports->addWidget(numberList);
+        auto* resolution = new QHBoxLayout;
+        resolution->addWidget(new QLabel(captions[2]));
+        resolution->addWidget(resolutionList);
+        auto* video = new QHBoxLayout;
+        video->addWidget(new QLabel(captions[3]));
+        video->addWidget(modeList);
+        video->addWidget(new QLabel(captions[4]));
+        video->addWidget(standardList);
+        auto* buttons = new QHBoxLayout;
+        auto* ok = new QPushButton(captions[5]);
+        auto* cancel = new QPushButton(captions[6]);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::close);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::close);
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addLayout(ports);
+        layout->addLayout(resolution);
+        layout->addLayout(video);
+        layout->addLayout(buttons);
+        plain.socket.write(QByteArray::number(numberList->currentText().toInt()) + "SETOUT.");
+        dialog.exec();
+        *shownPort = numberList->currentText().toInt();
+        *listed = nameList->count() + numberList->count();
+    });
 }
 BENCHMARK(BM_OpenOutputCardDialog288_PlainQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
