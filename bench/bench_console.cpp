@@ -2,6 +2,10 @@
 // end, after a short and after a long session, shown and hidden, with the
 // event-loop turn that lays it out and paints it; one display frame of the
 // shown console; and the console's size after a long no-newline session.
+// The echo and the frame beside a plain QPlainTextEdit fed the same chunks
+// after a short session. After a long one there is no plain floor: a plain
+// editor lays its one ever longer line out again at every chunk, and at
+// 20,000 chunks it no longer ends in minutes.
 #include "panels/CDlgDebugTool.h"
 #include "WidgetBenchMain.h"
 #include "panels/CDlgKeyboard.h"
@@ -219,6 +223,69 @@ void BM_ConsoleShowAfterLongSession(benchmark::State& state)
     counters(state, c);
 }
 
+// The reference of the echo and of the frame: a plain QPlainTextEdit of the
+// console's size, shown or hidden, fed the same chunks at its end (no line
+// ends, as they came), each with the event-loop turn that lays it out and
+// paints it. Short sessions start afresh as the console's do.
+struct PlainConsole
+{
+    QPlainTextEdit edit;
+    long fed = 0;
+
+    explicit PlainConsole(bool shown)
+    {
+        edit.setReadOnly(true);
+        edit.resize(900, 500);
+        if (shown) {
+            edit.show();
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+        }
+    }
+    void append(const QByteArray& bytes)
+    {
+        edit.moveCursor(QTextCursor::End);
+        edit.insertPlainText(QString::fromLatin1(bytes));
+    }
+    void restart(long chunks)
+    {
+        edit.clear();
+        fed = 0;
+        for (long i = 0; i < chunks; ++i) {
+            append(chunk(fed++));
+            if (i % 1000 == 999)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_ConsoleEcho_PlainQt(benchmark::State& state)
+{
+    const long prior = long(state.range(0));
+    const bool shown = state.range(1) != 0;
+    PlainConsole c(shown);
+    c.restart(prior);
+    long since = 0;
+    for (auto _ : state) {
+        c.append(chunk(c.fed++));
+        QCoreApplication::processEvents();
+        if (++since < 1000)
+            continue;
+        state.PauseTiming();
+        c.restart(prior);
+        since = 0;
+        state.ResumeTiming();
+    }
+    // The chunks since the last restart, whole, at the end.
+    const QString text = c.edit.toPlainText();
+    if (text.size() != 12 * c.fed || !text.endsWith(QString::fromLatin1(chunk(c.fed - 1))))
+        state.SkipWithError("the editor does not hold the chunks it was fed");
+    state.counters["chars"] = c.edit.document()->characterCount();
+    state.counters["blocks"] = c.edit.document()->blockCount();
+    state.counters["fed"] = double(c.fed);
+}
+
 } // namespace
 
 BENCHMARK(BM_ConsoleEcho)
@@ -227,6 +294,11 @@ BENCHMARK(BM_ConsoleEcho)
     ->Args({1000000, 0})
     ->Args({1000, 1})
     ->Args({1000000, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleEcho_PlainQt)
+    ->ArgNames({"prior", "shown"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsoleFrame)
     ->ArgNames({"prior"})

@@ -78,6 +78,14 @@ struct Project
         CDataBaseProject db(g_dbPath);
         CChangoverStore::storeChangovers(db, changovers, attributes);
     }
+    // The changeover output rows in the file; -1 when they cannot be counted.
+    int storedRowCount()
+    {
+        CDataBaseProject db(g_dbPath);
+        if (!db.m_pQuery->exec(QStringLiteral("SELECT COUNT(*) FROM CChangOverAttribute")) || !db.m_pQuery->next())
+            return -1;
+        return db.m_pQuery->value(0).toInt();
+    }
     void freshTree()
     {
         delete g_changoverTree;
@@ -136,7 +144,9 @@ void BM_ChangoverReadBack1000(benchmark::State& state)
 BENCHMARK(BM_ChangoverReadBack1000)->Arg(16)->Arg(288)->Unit(benchmark::kMillisecond);
 
 // Reference: the rows the read-back needs, fetched as it did before, one
-// query per changeover (nothing built from them).
+// query per changeover (nothing built from them). At 288 tiles each of the
+// 1,000 queries scans the 288,000 output rows: about a minute a run, most
+// of the binary's five minutes.
 void BM_ChangoverReadBack1000_QueryPerChangover(benchmark::State& state)
 {
     Project& p = project();
@@ -205,18 +215,17 @@ void BM_ChangoverStore1000(benchmark::State& state)
         if (!g_changoverTree->saveToDb())
             state.SkipWithError("not stored");
     }
-    CDataBaseProject db(g_dbPath);
-    db.m_pQuery->exec(QStringLiteral("SELECT COUNT(*) FROM CChangOverAttribute"));
-    if (!db.m_pQuery->next() || db.m_pQuery->value(0).toInt() != p.attributes.size())
+    if (p.storedRowCount() != p.attributes.size())
         state.SkipWithError("wrong row count");
 }
 BENCHMARK(BM_ChangoverStore1000)->Arg(16)->Arg(288)->Unit(benchmark::kMillisecond);
 
-// Reference: the same rows in one transaction, each insert prepared anew.
+// Reference: the same rows in one transaction, each insert prepared anew,
+// over the tables and rows the tree's store would replace.
 void BM_ChangoverStore1000_PrepareEveryRow(benchmark::State& state)
 {
     Project& p = project();
-    p.makeRows(int(state.range(0)));
+    p.storeRows(int(state.range(0)));
     for (auto _ : state) {
         CDataBaseProject db(g_dbPath);
         bool ok = db.transaction() && db.run(QStringLiteral("DELETE FROM CChangOverAttribute"))
@@ -232,6 +241,8 @@ void BM_ChangoverStore1000_PrepareEveryRow(benchmark::State& state)
         if (!db.finish(ok))
             state.SkipWithError("not stored");
     }
+    if (p.storedRowCount() != p.attributes.size())
+        state.SkipWithError("wrong row count");
 }
 BENCHMARK(BM_ChangoverStore1000_PrepareEveryRow)->Arg(16)->Arg(288)->Unit(benchmark::kMillisecond);
 

@@ -113,9 +113,12 @@ struct Program288
     int watchedInput = -1;  // the input it shows once the change is in
     qint64 paintedNs = -1;  // the first paint of it showing that input
 
-    // answering: the device, on a thread of its own, answers commands.
+    Pacing pacing;
+
+    // answering: the device, on a thread of its own, answers commands. The
+    // device writes a status in one write until pace() sets its pacing.
     explicit Program288(Pacing pacing, bool answering = false)
-        : sim(pacing == WritesPacedOwnThread || answering, !answering)
+        : sim(pacing == WritesPacedOwnThread || answering, !answering), pacing(pacing)
     {
         g_nPorts = 288;
         wall = std::make_unique<PaintedWall>();
@@ -166,9 +169,13 @@ struct Program288
         // An answering device answers the heartbeat of the new connection.
         while (answering && !client->m_bReplySeen && wait.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        clock.start();
+    }
+
+    void pace()
+    {
         if (pacing != OneWrite)
             sim.pace(pacing == WritesBackToBack);
-        clock.start();
     }
 
     ~Program288()
@@ -206,13 +213,15 @@ struct Program288
         return true;
     }
 
-    // One status from the device, to the paint of the watched tile. Every
-    // output shows its new input and the client took in the status's bytes.
-    Timing oneStatus()
+    // Statuses from the device, each a new routing of every output, sent
+    // together, to the paint of the watched tile. Every output shows the
+    // last status's input and the client took in every byte.
+    Timing statuses(int count)
     {
         Timing timing;
-        ++shift;
-        const QByteArray bytes = fullStatus(shift);
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += fullStatus(++shift);
         const auto inputOf = [this](int out) { return (out + shift) % 288 + 1; };
         firstByteNs = -1;
         handlerNs = 0;
@@ -242,6 +251,7 @@ struct Program288
         timing.handlerNs = handlerNs;
         return timing;
     }
+    Timing oneStatus() { return statuses(1); }
 };
 
 // Arguments: pacing (see Pacing), statuses of the session before the
@@ -257,8 +267,11 @@ void statusEndToEnd(benchmark::State& state)
     p.console->show();
     QCoreApplication::processEvents();
     const long before = residentKiB();
-    for (int i = 1; i <= session; ++i) {
-        if (p.oneStatus().fromFirstByteNs < 0) {
+    // The session's statuses reach the program a hundred to a write, so
+    // that a long session takes seconds whatever the pacing measured.
+    const int kSessionWrite = 100;
+    for (int i = kSessionWrite; i <= session; i += kSessionWrite) {
+        if (p.statuses(kSessionWrite).fromFirstByteNs < 0) {
             state.SkipWithError("status not applied, not painted or not all its bytes taken in");
             return;
         }
@@ -266,6 +279,7 @@ void statusEndToEnd(benchmark::State& state)
         if (i == 1000 || i == 2000 || i == 5000 || i == 10000)
             state.counters["rss_growth_KiB_at_" + std::to_string(i)] = double(residentKiB() - before);
     }
+    p.pace();
     p.longestTurnNs = 0;
     double fromWriteNs = 0;
     double handlerNs = 0;

@@ -19,6 +19,7 @@
 #include "BenchInputs.h"
 #include "BenchPaint.h"
 #include "BenchPlain.h"
+#include "BenchWindow.h"
 #include "WidgetBenchMain.h"
 #include "link/CLinkEvents.h"
 #include "link/CTcpClient.h"
@@ -156,41 +157,13 @@ struct Program
         g_dbPath = dir.filePath(QStringLiteral("start.db"));
         g_nPorts = kPorts;
         g_machineType = QStringLiteral("KORVA-NEX288288");
-        window = std::make_unique<CMainWindow>();
-        g_mainWindow = window.get();
-        window->applyWindowLook();  // as the program starts it
-        // The keypad and the console as the program makes them; the console
-        // shown over the input tree.
-        g_dlgKeyboard = new CDlgKeyboard;
-        g_dlgDebugTool = new CDlgDebugTool;
-        window->showMainWindow();
-        window->resize(1400, 900);
-        g_dlgDebugTool->setGeometry(0, 0, 300, 300);
-        g_dlgDebugTool->show();
-        QElapsedTimer exposed;
-        exposed.start();
-        while (!(window->windowHandle() && window->windowHandle()->isExposed()) && exposed.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window = showOperatorWindow();
         inputs = std::make_unique<Inputs288>();
         g_screenView->viewport()->installEventFilter(&wallPaints);
         sim = std::make_unique<BenchDevice>(true, false);
         QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, window.get(),
                          [this](const QByteArray& chunk) { takeReports(chunk); });
-        CTcpClient* tcp = window->createTcpClient();
-        tcp->m_strHost = QStringLiteral("127.0.0.1");
-        tcp->m_nPort = sim->port();
-        g_tcpClientMgr->addClient(tcp);
-        tcp->m_pTimer->stop();
-        tcp->reconnect();
-        tcp->waitForConnected(3000);
-        QElapsedTimer t;
-        t.start();
-        // The client's probe at connecting is no part of any apply.
-        while ((sim->connectionCount() == 0 || !sim->received().contains("/^Version;") || !tcp->m_bReplySeen)
-               && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-        sim->clearReceived();
+        connectOperatorClient(window.get(), *sim);
         for (int out = 1; out <= kPorts; ++out)
             g_outPutMgr->outPort(out)->m_strName = QStringLiteral("Screen %1 hall").arg(out);
     }

@@ -9,6 +9,7 @@
 #include "project/globals.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStyleOptionComboBox>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -31,6 +33,17 @@ QList<int> portsOfPresentCards(const QList<int>& cardTypes)
             ports << 8 * card + k;
     }
     return ports;
+}
+
+// The width a text takes when drawn, from one layout of it: its advance and
+// the ink its first and last glyphs put outside it, and a pixel for the
+// rounding of the glyphs' boxes.
+int drawnWidth(const QFontMetricsF& fm, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    const qreal outside = qMax(qreal(0), -fm.leftBearing(text.front())) + qMax(qreal(0), -fm.rightBearing(text.back()));
+    return qCeil(fm.horizontalAdvance(text) + outside) + 1;
 }
 
 } // namespace
@@ -87,10 +100,10 @@ QStringList CCardDialogs::entryTexts(const QComboBox* combo)
 
 void CCardDialogs::fitWidth(QComboBox* combo, const QStringList& texts)
 {
-    const QFontMetrics fm(combo->font());
+    const QFontMetricsF fm(combo->font());
     int widest = 0;
     for (const QString& text : texts)
-        widest = qMax(widest, qMax(fm.horizontalAdvance(text), fm.boundingRect(text).width()));
+        widest = qMax(widest, drawnWidth(fm, text));
     // What the frame and the arrow take, and the pixel the style keeps
     // clear on each side of the text.
     QStyleOptionComboBox opt;
@@ -101,6 +114,14 @@ void CCardDialogs::fitWidth(QComboBox* combo, const QStringList& texts)
     const int needed = widest + opt.rect.width() - field.width() + 2;
     if (needed > combo->minimumWidth())
         combo->setFixedWidth(needed);
+}
+
+void CCardDialogs::fixSize(QComboBox* combo, int width, int height)
+{
+    combo->setFixedSize(width, height);
+    // Of fixed size, the list needs no size hint from its entries: the policy
+    // that measures none of them (no entry has an icon).
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 
 int CCardDialogs::indexOfPort(const QComboBox* numbers, int port)
@@ -120,8 +141,8 @@ QLabel* CCardDialogs::fixedLabel(const QString& text, int width, int height, QWi
 QHBoxLayout* CCardDialogs::portRow(const QString& nameText, QComboBox* names, const QString& numberText,
                                    QComboBox* numbers, QWidget* parent)
 {
-    names->setFixedSize(100, 20);
-    numbers->setFixedSize(60, 20);
+    fixSize(names, 100, 20);
+    fixSize(numbers, 60, 20);
     auto* row = new QHBoxLayout;
     row->addWidget(fixedLabel(nameText, 60, 20, parent));
     row->addWidget(names);

@@ -38,6 +38,8 @@ public:
     // The number list's entry of a port; -1 when it is not listed.
     static int indexOfPort(const QComboBox* numbers, int port);
 
+    // Gives a list a fixed size; fitWidth may widen it.
+    static void fixSize(QComboBox* combo, int width, int height);
     // A plain-text label of fixed size, wider when its text needs it.
     static QLabel* fixedLabel(const QString& text, int width, int height, QWidget* parent);
     // Widens a list of fixed width (never narrows it) so that the widest of
@@ -58,7 +60,7 @@ public:
         dialog->m_pResolutionLabel = new QLabel(labelText, dialog);
         dialog->m_pResolutionLabel->setTextFormat(Qt::PlainText);
         QComboBox* combo = new QComboBox(dialog);
-        combo->setFixedSize(150, 20);
+        fixSize(combo, 150, 20);
         QStringList texts;
         for (int code : CCardCodes::resolutionCodes())
             texts << CCardCodes::resolutionText(code, column);

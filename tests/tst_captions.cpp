@@ -252,6 +252,7 @@ private slots:
     void captionsFit();
     void cardDialogsFit_data();
     void cardDialogsFit();
+    void cardListsHoldTheirInk();
     void modelNamesFit_data();
     void modelNamesFit();
     void chineseTextsHaveGlyphs();
@@ -382,6 +383,49 @@ void TestCaptions::cardDialogsFit()
         CDlgScrSetting dlg;
         checkCaptions(&dlg);
     }
+}
+
+// In a slanted font, whose glyphs lean out of their advance, every entry of the output card
+// dialog's lists shows its ink whole inside the field: the lists are as wide as the drawn texts,
+// not only as their advances.
+void TestCaptions::cardListsHoldTheirInk()
+{
+    struct FontKept
+    {
+        const QFont font = QApplication::font();
+        ~FontKept() { QApplication::setFont(font); }
+    } kept;
+    QFont slanted = kept.font;
+    slanted.setItalic(true);
+    slanted.setPixelSize(18);
+    QApplication::setFont(slanted);
+
+    Strip strip(288);
+    CReplyApplier().applyOutputCardTypes(QByteArray("4").repeated(36).constData());
+    for (int out = 1; out <= 288; ++out)
+        g_outPutMgr->outPortOfTile(out)->m_strName = QStringLiteral("Staff %1 of").arg(out);
+    CDlgSetOutputAttribute dlg(1);
+    int leaning = 0;  // entries whose ink passes their advance
+    for (QComboBox* list : {dlg.m_pNameCombo, dlg.m_pNumberCombo, dlg.m_pResolutionCombo}) {
+        QVERIFY(list->count() > 0);
+        const QFontMetrics fm(list->font());
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        opt.frame = list->hasFrame();
+        // The label is drawn one pixel in from each side of the field.
+        const QRect room =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list).adjusted(1, 0, -1, 0);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->itemText(i);
+            const QRect ink = fm.boundingRect(text);
+            const int advance = fm.horizontalAdvance(text);
+            if (ink.x() + ink.width() > advance)
+                ++leaning;
+            QVERIFY2(qMax(advance, ink.x() + ink.width()) <= room.width(),
+                     qPrintable(QStringLiteral("\"%1\": ink to %2 px in %3 px").arg(text).arg(ink.x() + ink.width()).arg(room.width())));
+        }
+    }
+    QVERIFY2(leaning > 0, "no entry leans out of its advance in this font");
 }
 
 void TestCaptions::modelNamesFit_data()
