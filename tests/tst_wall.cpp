@@ -1238,8 +1238,7 @@ private slots:
         else
             QCOMPARE(g_outPutMgr->screenItem(6)->paintedInputName(), QStringLiteral("In 7"));
         view->viewport()->removeEventFilter(&recorder);
-        for (int out = 1; out <= 16; ++out)
-            g_outPutMgr->clearInputOfOutput(out);
+        RoutingFixture::clear();
     }
 
     // Tiles that go between their report and the frame leave nothing behind
