@@ -732,8 +732,8 @@ void CModeStore::resendRouting(const QList<SceneRow>& rows)
             enabled << r.port;
     }
     const QStringList commands = CMacCode::routingResendCommands(outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
-    for (const QString& command : commands)
-        CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
+    // One write per link: the device gets the commands' bytes in order.
+    CLinks::oneLink([&](auto& mgr) { mgr.sendTexts59(commands); });
 }
 
 bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
