@@ -6,7 +6,8 @@
 // Applying alternates between A and B (partitions restored, wall rebuilt,
 // routing resent) and stops once the device's 288 reports of the mode's
 // routing came back and the last tile in view was painted with its report;
-// the device then holds the whole routing. Saving stores the live picture
+// the device then holds the whole routing; apply_own_ms is the apply's own
+// part, to its return before the reports. Saving stores the live picture
 // into a mode. Each case
 // runs on a project file that holds only A and B (the reference) and on one
 // that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
@@ -282,6 +283,9 @@ struct Program
     // until the device's reports of the whole routing came back and the
     // last tile in view was painted after its report. The received reports are cleared first.
     // False, with the reason, when they did not come or nothing was painted.
+    // The apply's own part, to its return (before the device's reports):
+    // summed over the applies of a case.
+    qint64 applyNs = 0;
     bool apply(int which, int partitions, const char** why)
     {
         reported.clear();
@@ -296,7 +300,11 @@ struct Program
         g_screenView->viewport()->installEventFilter(&watch);
         g_combineTree->setCurrentItem(g_combineTree->itemOf(modeName(which, partitions)));
         g_combineTree->m_bDragSource = true;
-        if (!CScreenView::dropMode()) {
+        QElapsedTimer own;
+        own.start();
+        const bool dropped = CScreenView::dropMode();
+        applyNs += own.nsecsElapsed();
+        if (!dropped) {
             g_screenView->viewport()->removeEventFilter(&watch);
             *why = "the mode was not applied";
             return false;
@@ -407,6 +415,7 @@ void BM_ApplyMode288(benchmark::State& state)
     const int partitions = int(state.range(1));
     g_dbPath = p.file(int(state.range(0)), partitions);
     const char* why = "";
+    p.applyNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.sim->clearReceived();
@@ -422,6 +431,7 @@ void BM_ApplyMode288(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["partition_items"] = g_saveOutputProgramMgr->m_items.size();
+    state.counters["apply_own_ms"] = benchmark::Counter(double(p.applyNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 // An apply right after Update Mode stored the live picture into the mode

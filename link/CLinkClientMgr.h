@@ -3,8 +3,10 @@
 
 #include "link/CMacCode.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Test seam: when set, sees every command a manager writes, in order.
 using CommandTap = void (*)(bool serial, const void* client, const char* data, int len);
@@ -53,6 +55,9 @@ public:
     void sendText57(const QString& text) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText57Code(b, text); }); }
     void sendText58(const QString& text) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText58Code(b, text); }); }
     void sendText59(const QString& text) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText59Code(b, text); }); }
+    // The texts to every client in one write each, in order: the bytes of
+    // sendText59 for each text in turn, joined.
+    void sendTexts59(const QStringList& texts);
     // Card set-up: select a port, then the menu commands act on it.
     void sendSetInPort(int port) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeSelectInputCode(b, port); }); }
     void sendSetOutPort(int port) { sendEach([&](CMacCode& c, unsigned char* b) { return c.makeSelectOutputCode(b, port); }); }
@@ -166,6 +171,28 @@ void CLinkClientMgr<Derived, Client>::sendClosePort(int port)
 {
     const QString text = QStringLiteral("0%1%2.").arg(closePortLetter(currentSwitchType())).arg(port);
     sendEach([&](CMacCode& c, unsigned char* b) { return c.makeText60Code(b, text); });
+}
+
+template <class Derived, class Client>
+void CLinkClientMgr<Derived, Client>::sendTexts59(const QStringList& texts)
+{
+    const QList<Client*> clients = m_pOnly ? QList<Client*>{m_pOnly} : m_clients;
+    for (Client* client : clients) {
+        CMacCode* code = client->macCode();
+        if (!code)
+            continue;
+        QByteArray joined;
+        for (const QString& text : texts) {
+            unsigned char buf[kCommandBufferSize] = {};
+            const int len = code->makeText59Code(buf, text);
+            if (len <= 0)
+                continue;
+            if (g_commandTap)
+                g_commandTap(Derived::kSerial, client, reinterpret_cast<const char*>(buf), len);
+            joined.append(reinterpret_cast<const char*>(buf), len);
+        }
+        static_cast<Derived*>(this)->writeTo(client, joined.constData(), joined.size());
+    }
 }
 
 template <class Derived, class Client>

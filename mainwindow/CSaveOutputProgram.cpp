@@ -324,7 +324,7 @@ void CSaveOutputProgram::takePartitions(const QList<CPartitionStore::Row>& rows)
     const QList<CSaveOutputProgramChild*> children = g_saveOutputProgramGroup->m_children;
     paintDefault(children, true);
     const QList<QTreeWidgetItem*> items = g_saveOutputProgramGroup->unregisterChildren(children);
-    // A partition that a row holds as it is keeps its item; the others go.
+    // A partition that a row holds as it is keeps its item.
     QHash<QString, int> byName;
     for (int i = 0; i < children.size(); ++i)
         if (children.at(i) && items.at(i) && items.at(i)->parent() == m_pRoot && !byName.contains(children.at(i)->m_strName))
@@ -342,6 +342,32 @@ void CSaveOutputProgram::takePartitions(const QList<CPartitionStore::Row>& rows)
         kept.append({items.at(i), children.at(i)});
         keptChildren.insert(children.at(i));
         keptItems.insert(items.at(i));
+    }
+    // The partitions that no row holds as they are serve the rows that keep
+    // none, filled in place; only those left over go.
+    int spare = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r < kept.size() && kept.at(r).child)
+            continue;
+        while (spare < children.size()
+               && (!children.at(spare) || !items.at(spare) || items.at(spare)->parent() != m_pRoot
+                   || keptChildren.contains(children.at(spare)) || keptItems.contains(items.at(spare))))
+            ++spare;
+        if (spare == children.size())
+            break;
+        CSaveOutputProgramChild* child = children.at(spare);
+        const CPartitionStore::Row& row = rows.at(r);
+        child->m_strName = row.name;
+        child->m_outputs = row.outputs;
+        child->m_strStoredOutputs = row.storedOutputs;
+        child->m_color = row.color;
+        child->m_nInput = row.input;
+        child->m_nType = row.type;
+        while (kept.size() <= r)
+            kept.append(Kept());
+        kept[r] = {items.at(spare), child};
+        keptChildren.insert(child);
+        keptItems.insert(items.at(spare));
     }
     QList<QTreeWidgetItem*> droppedItems;
     QList<CSaveOutputProgramChild*> droppedChildren;

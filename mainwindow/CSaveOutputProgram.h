@@ -40,9 +40,10 @@ public:
     // The registry and the items again from CSaveProject, the present
     // partitions retired (after a mode replaced the table's rows).
     void reloadPartitions();
-    // The present partitions retired, and an item and a registered
-    // partition per row, rows already checked (a mode's, which the table
-    // now holds).
+    // An item and a registered partition per row, rows already checked (a
+    // mode's, which the table now holds): a present partition that a row
+    // holds as it is stays, the others are filled in place with the rows
+    // left, and those left over are retired.
     void takePartitions(const QList<CPartitionStore::Row>& rows);
     // Every registered partition as a new CSaveProject row.
     bool saveToDb();

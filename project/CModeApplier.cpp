@@ -28,11 +28,13 @@ bool CModeApplier::apply(CCombineCase* mode)
         return false;
     CModeStore::ModeRows rows;
     QString why;
-    if (!CModeStore::readMode(mode->m_strName, &rows, &why)) {
+    switch (CModeStore::readMode(mode->m_strName, &rows, &why)) {
+    case CModeStore::ModeRead::Read:
+        break;
+    case CModeStore::ModeRead::Unreadable:
         emit failed(uiText(QStringLiteral("/msg_mode_unreadable")).arg(mode->m_strName, why));
         return false;
-    }
-    if (!CModeStore::restorePartitions(rows.partitions)) {
+    case CModeStore::ModeRead::NotRestored:
         emit failed(uiText(QStringLiteral("/msg_mode_partitions_not_restored")).arg(mode->m_strName));
         return false;
     }

@@ -619,15 +619,6 @@ bool CModeStore::restorePartitions(const QString& mode, QList<CPartitionStore::R
     return db.finish(ok);
 }
 
-bool CModeStore::restorePartitions(const QList<PartitionRow>& rows)
-{
-    if (g_dbPath.isEmpty())
-        return false;
-    CDataBaseProject db(g_dbPath);
-    const bool ok = db.transaction() && replaceLivePartitions(db, rows);
-    return db.finish(ok);
-}
-
 void CModeStore::fillRecord(COutPutPort* record, const LookRow& row)
 {
     record->m_nPort = row.port;
@@ -732,15 +723,15 @@ void CModeStore::resendRouting(const QList<SceneRow>& rows)
             enabled << r.port;
     }
     const QStringList commands = CMacCode::routingResendCommands(outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
-    for (const QString& command : commands)
-        CLinks::oneLink([&](auto& mgr) { mgr.sendText59(command); });
+    // One write per link: the device gets the commands' bytes in order.
+    CLinks::oneLink([&](auto& mgr) { mgr.sendTexts59(commands); });
 }
 
-bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
+CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
 {
     const auto fail = [why](const char* key) {
         *why = uiText(QString::fromLatin1(key));
-        return false;
+        return ModeRead::Unreadable;
     };
     *rows = ModeRows();
     if (g_dbPath.isEmpty())
@@ -769,5 +760,6 @@ bool CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)
         return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())
         return fail("/msg_mode_no_partitions");
-    return true;
+    const bool ok = db.transaction() && replaceLivePartitions(db, rows->partitions);
+    return db.finish(ok) ? ModeRead::Read : ModeRead::NotRestored;
 }

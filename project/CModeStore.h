@@ -131,8 +131,6 @@ public:
     // the registry (*checked, as partitionRows gives them). False, with the
     // table unchanged, when a statement fails.
     static bool restorePartitions(const QString& mode, QList<CPartitionStore::Row>* checked = nullptr);
-    // The same with the mode's rows already read (readMode).
-    static bool restorePartitions(const QList<PartitionRow>& rows);
     // The mode's monitor windows become the monitor model's records by port;
     // windows linked to a partition of the registry named by the row are
     // linked again through the strip. False when the rows cannot be read.
@@ -156,12 +154,16 @@ public:
         // The partitions again, as the check read them: the registry's.
         QList<CPartitionStore::Row> checkedPartitions;
     };
-    // Reads the mode's rows of the four tables. False, with *why for the
-    // operator, when a statement fails, when no table knows the name (a name
-    // whose stored text cannot be looked up again), when a table holds
-    // rows of the mode and the readers reject every one of them, or when
-    // the mode has no wall tile stored (its CSceneData rows are gone).
-    static bool readMode(const QString& mode, ModeRows* rows, QString* why);
+    // Reads the mode's rows of the four tables, then the partition table
+    // takes the mode's partitions (as restorePartitions does), both on one
+    // opening of the file. Unreadable, with *why for the operator, when a
+    // statement fails, when no table knows the name (a name whose stored
+    // text cannot be looked up again), when a table holds rows of the mode
+    // and the readers reject every one of them, or when the mode has no
+    // wall tile stored (its CSceneData rows are gone); NotRestored, with the
+    // table unchanged, when the rows were read and the table's write failed.
+    enum class ModeRead { Read, Unreadable, NotRestored };
+    static ModeRead readMode(const QString& mode, ModeRows* rows, QString* why);
 
     // A record takes a row's name, port, colour, size, position, font and
     // underline; the row is read from a record likewise.

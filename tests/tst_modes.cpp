@@ -1486,7 +1486,8 @@ private slots:
 
     // A partition that the mode holds as it is keeps its item and goes on
     // as a new one would: in the mode's order, unselected, no window linked
-    // to it but those the mode links. A changed one is made anew.
+    // to it but those the mode links. The others serve the mode's other
+    // rows, filled in place; only those left over go.
     void recallKeepsUnchangedPartitions_data()
     {
         QTest::addColumn<QList<QStringList>>("live");
@@ -1499,16 +1500,20 @@ private slots:
                                << QStringList{"Stage", "Side"};
         QTest::newRow("other outputs") << QList<QStringList>{stage, side}
                                        << QList<QStringList>{stage, {"Side", "", "7,8,", "1,2,3", ""}}
-                                       << QStringList{"Stage"};
+                                       << QStringList{"Stage", "Side"};
         QTest::newRow("other colour") << QList<QStringList>{stage, side}
                                       << QList<QStringList>{{"Stage", "4", "1,2,", "10,20,31", "1"}, side}
-                                      << QStringList{"Side"};
+                                      << QStringList{"Stage", "Side"};
         QTest::newRow("other input and type")
             << QList<QStringList>{stage, side} << QList<QStringList>{{"Stage", "5", "1,2,", "10,20,30", "2"}, side}
-            << QStringList{"Side"};
+            << QStringList{"Stage", "Side"};
         QTest::newRow("new order") << QList<QStringList>{stage, side} << QList<QStringList>{side, left, stage}
                                    << QStringList{"Stage", "Side"};
-        QTest::newRow("none alike") << QList<QStringList>{stage} << QList<QStringList>{left} << QStringList{};
+        QTest::newRow("none alike") << QList<QStringList>{stage} << QList<QStringList>{left} << QStringList{"Stage"};
+        QTest::newRow("fewer rows") << QList<QStringList>{stage, side} << QList<QStringList>{left}
+                                    << QStringList{"Stage"};
+        QTest::newRow("no rows left") << QList<QStringList>{stage, side} << QList<QStringList>{side}
+                                      << QStringList{"Side"};
     }
 
     void recallKeepsUnchangedPartitions()
@@ -1547,6 +1552,9 @@ private slots:
                 continue;
             stayed << it.key();
             QCOMPARE(g_saveOutputProgramGroup->itemsOf(it.value()), itemBefore.value(it.key()));
+            // It holds a row of the mode, its item names it.
+            QVERIFY(registered.contains(it.value()->m_strName));
+            QCOMPARE(itemBefore.value(it.key())->text(0), it.value()->m_strName);
             QCOMPARE(g_monitorMgr->linkageOf(it.value()), 0);
             QVERIFY(!itemBefore.value(it.key())->isSelected());
         }
