@@ -48,6 +48,17 @@ bool isClosed(const COutPutPort* rec)
 {
     return rec->m_strName.endsWith(QLatin1String("(OFF)"));
 }
+
+// The partition takes the row's name, outputs, colour, input and type.
+void fillFromRow(CSaveOutputProgramChild* child, const CPartitionStore::Row& row)
+{
+    child->m_strName = row.name;
+    child->m_outputs = row.outputs;
+    child->m_strStoredOutputs = row.storedOutputs;
+    child->m_color = row.color;
+    child->m_nInput = row.input;
+    child->m_nType = row.type;
+}
 } // namespace
 
 CSaveOutputProgram::CSaveOutputProgram(QWidget* parent)
@@ -137,12 +148,7 @@ void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows, 
         } else {
             item = newPartitionItem(row.name, nullptr);
             child = new CSaveOutputProgramChild(nullptr);
-            child->m_strName = row.name;
-            child->m_outputs = row.outputs;
-            child->m_strStoredOutputs = row.storedOutputs;
-            child->m_color = row.color;
-            child->m_nInput = row.input;
-            child->m_nType = row.type;
+            fillFromRow(child, row);
         }
         items.append(item);
         g_saveOutputProgramMgr->m_items.append(item);
@@ -356,13 +362,7 @@ void CSaveOutputProgram::takePartitions(const QList<CPartitionStore::Row>& rows)
         if (spare == children.size())
             break;
         CSaveOutputProgramChild* child = children.at(spare);
-        const CPartitionStore::Row& row = rows.at(r);
-        child->m_strName = row.name;
-        child->m_outputs = row.outputs;
-        child->m_strStoredOutputs = row.storedOutputs;
-        child->m_color = row.color;
-        child->m_nInput = row.input;
-        child->m_nType = row.type;
+        fillFromRow(child, rows.at(r));
         while (kept.size() <= r)
             kept.append(Kept());
         kept[r] = {items.at(spare), child};
