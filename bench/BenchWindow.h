@@ -36,9 +36,10 @@ inline std::unique_ptr<CMainWindow> showOperatorWindow()
     return window;
 }
 
-// A TCP client of the window's making, connected to the device once the
-// device answered its probe; what the device received so far is cleared.
-inline CTcpClient* connectOperatorClient(CMainWindow* window, BenchDevice& device)
+// A TCP client of the window's making, connected to the device (on a thread
+// or in a process of its own) once the device answered its probe; what the
+// device received so far is cleared.
+template <typename Device> CTcpClient* connectOperatorClient(CMainWindow* window, Device& device)
 {
     CTcpClient* tcp = window->createTcpClient();
     tcp->m_strHost = QStringLiteral("127.0.0.1");

@@ -1,7 +1,7 @@
 // Modes on a 288-port project as the operator has them: the window with its
 // style sheet, the wall shown with every tile naming its routed input, the
-// monitor strip, the keypad and the shown console, a loopback device on a
-// thread of its own that answers every routing with its reports, and two
+// monitor strip, the keypad and the shown console, a loopback device in a
+// process of its own that answers every routing with its reports, and two
 // modes A and B that differ in their routing and their partitions.
 // Applying alternates between A and B (partitions restored, wall rebuilt,
 // routing resent) and stops once the device's 288 reports of the mode's
@@ -12,11 +12,14 @@
 // runs on a project file that holds only A and B (the reference) and on one
 // that also holds 1,000 other modes alike (the goal), and with 24 or 1,000
 // partitions per mode (and 10,000 without other modes); an apply also right
-// after an Update Mode. An apply's reference on screen reads every row of
-// the mode and paints a bare scene of the same tiles; Update Mode's writes
-// the same rows plainly. A last pair saves after 0, 100 and 1,000 applies of
-// the session: the cost of a save must not grow with the session.
-#include "BenchDevice.h"
+// after an Update Mode. An apply's reference on screen is a plain Qt program
+// with the same device process: it reads the mode's rows with plain SQLite,
+// sends their routing and paints its tiles from the device's reports; a
+// bare read and paint of the same tiles is a floor beside it. Update Mode's
+// reference writes the same rows plainly. A last pair saves after 0, 100 and
+// 1,000 applies of the session: the cost of a save must not grow with the
+// session.
+#include "BenchDeviceProcess.h"
 #include "BenchInputs.h"
 #include "BenchPaint.h"
 #include "BenchPlain.h"
@@ -52,8 +55,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QSqlRecord>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWindow>
+
+#ifdef VELMORA_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -141,7 +149,7 @@ struct Program
     QTemporaryDir dir;
     std::unique_ptr<CMainWindow> window;
     std::unique_ptr<Inputs288> inputs;
-    std::unique_ptr<BenchDevice> sim;
+    std::unique_ptr<BenchDeviceProcess> sim;
     PaintCounter wallPaints;
     // The routing reports taken in since the last clear, output to input.
     QMap<int, int> reported;
@@ -161,7 +169,7 @@ struct Program
         window = showOperatorWindow();
         inputs = std::make_unique<Inputs288>();
         g_screenView->viewport()->installEventFilter(&wallPaints);
-        sim = std::make_unique<BenchDevice>(true, false);
+        sim = std::make_unique<BenchDeviceProcess>();
         QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, window.get(),
                          [this](const QByteArray& chunk) { takeReports(chunk); });
         connectOperatorClient(window.get(), *sim);
@@ -365,9 +373,9 @@ struct Program
             *why = "the wall was not painted";
             return false;
         }
-        const QMap<int, int> routed = routedByBytes(sim->received());
+        const QMap<int, int> routed = routedByBytes(sim->routingReceived());
         for (int out = 1; out <= kPorts; ++out) {
-            if (routed.value(out) != inputOf(which, out) || sim->inputOf(out) != inputOf(which, out)
+            if (routed.value(out) != inputOf(which, out) || reported.value(out) != inputOf(which, out)
                 || g_outPutMgr->inputOfOutput(out) != inputOf(which, out)) {
                 *why = "the device or the wall holds another routing than the mode's";
                 return false;
@@ -577,6 +585,160 @@ void BM_ReadModeAndPaintBareScene288(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+#ifdef VELMORA_BENCH_SQLITE
+// The reference of a recall: a plain Qt program beside the program, with the
+// same device process. It holds the project file open with plain SQLite,
+// reads the mode's rows (its wall, strip and partition rows, each column as
+// text), writes the routing of its wall rows to the device in one write (a
+// command per input, its outputs in row order, as the program groups them)
+// and renames its tiles, placed as the wall's and named as the wall names
+// the inputs, from the device's reports; done when every report of the
+// mode came back and the last tile in view was painted after its report.
+// A and B in turn. Arguments as above; plain_read_ms is its read of the
+// rows, the reference of the apply's own part.
+void BM_RecallPlainProgram288(benchmark::State& state)
+{
+    Program& p = program();
+    const int partitions = int(state.range(1));
+    g_dbPath = p.file(int(state.range(0)), partitions);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(g_dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        skip(state, "the project file could not be opened");
+        return;
+    }
+    QGraphicsScene scene;
+    QList<QGraphicsItem*> tiles;
+    QList<QGraphicsSimpleTextItem*> names;
+    for (int port = 1; port <= kPorts; ++port) {
+        const QRectF r = g_outPutMgr->screenItem(port)->sceneBoundingRect();
+        auto* tile = scene.addRect(r, QPen(Qt::black), QBrush(QColor(0, 100, 180)));
+        auto* name = new QGraphicsSimpleTextItem(QStringLiteral("Screen %1 hall").arg(port), tile);
+        name->setPos(r.topLeft() + QPointF(10, 10));
+        tiles << tile;
+        names << name;
+    }
+    QStringList inputNames;
+    for (int input = 0; input <= kPorts; ++input)
+        inputNames << QStringLiteral("Camera %1 hall").arg(input);
+    QGraphicsView view(&scene);
+    view.setTransform(g_screenView->transform());
+    view.resize(g_screenView->size());
+    view.show();
+    QElapsedTimer exposed;
+    exposed.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && exposed.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTcpSocket socket;
+    QByteArray pending;
+    QMap<int, int> reported;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        pending += socket.readAll();
+        takeRoutingReports(pending, [&](int input, int output) {
+            if (output < 1 || output > kPorts || input < 0 || input > kPorts)
+                return;
+            reported.insert(output, input);
+            names[output - 1]->setText(inputNames[input]);
+        });
+    });
+    socket.connectToHost(QStringLiteral("127.0.0.1"), p.sim->port());
+    if (!socket.waitForConnected(3000)) {
+        sqlite3_close(db);
+        skip(state, "the plain program did not reach the device");
+        return;
+    }
+    QCoreApplication::processEvents();
+    const char* statements[] = {"SELECT * FROM CSceneData WHERE csd_ModeName = ?",
+                                "SELECT * FROM CMonitorData WHERE cmd_ModeName = ?",
+                                "SELECT * FROM CPatitionData WHERE cpd_ModeName = ?"};
+    qint64 readNs = 0;
+    qint64 bytes[2] = {-1, -1};
+    int which = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.sim->clearReceived();
+        reported.clear();
+        const QByteArray mode = modeName(which, partitions).toUtf8();
+        PaintWatch watch;
+        const int last = lastTileInView(&view, tiles, &watch.rect);
+        watch.ready = [&] { return reported.value(last) == inputOf(which, last); };
+        view.viewport()->installEventFilter(&watch);
+        state.ResumeTiming();
+        QElapsedTimer read;
+        read.start();
+        qint64 text = 0;
+        rows = 0;
+        QMap<int, QByteArray> outputsOfInput;
+        for (int t = 0; t < 3; ++t) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, statements[t], -1, &statement, nullptr);
+            sqlite3_bind_text(statement, 1, mode.constData(), mode.size(), SQLITE_STATIC);
+            int portColumn = -1;
+            int inputColumn = -1;
+            for (int c = 0; t == 0 && c < sqlite3_column_count(statement); ++c) {
+                if (qstrcmp(sqlite3_column_name(statement, c), "csd_nPort") == 0)
+                    portColumn = c;
+                if (qstrcmp(sqlite3_column_name(statement, c), "csd_nIn") == 0)
+                    inputColumn = c;
+            }
+            while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                    text += sqlite3_column_bytes(statement, c);
+                }
+                if (portColumn >= 0 && inputColumn >= 0) {
+                    QByteArray& outputs = outputsOfInput[sqlite3_column_int(statement, inputColumn)];
+                    outputs += (outputs.isEmpty() ? "" : ",")
+                               + QByteArray::number(sqlite3_column_int(statement, portColumn));
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        readNs += read.nsecsElapsed();
+        QByteArray commands;
+        for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it)
+            commands += QByteArray::number(it.key()) + 'B' + it.value() + '.';
+        socket.write(commands);
+        QElapsedTimer wait;
+        wait.start();
+        const auto whole = [&] {
+            if (reported.size() < kPorts)
+                return false;
+            for (int out = 1; out <= kPorts; ++out)
+                if (reported.value(out) != inputOf(which, out))
+                    return false;
+            return true;
+        };
+        while (!(watch.painted && whole()) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        view.viewport()->removeEventFilter(&watch);
+        // Every row read, the same text at each read of a mode, the device
+        // holding the mode's routing as the program's recall sends it, and
+        // the last tile painted with its input.
+        const QMap<int, int> routed = routedByBytes(p.sim->routingReceived());
+        bool same = routed.size() == kPorts;
+        for (int out = 1; same && out <= kPorts; ++out)
+            same = routed.value(out) == inputOf(which, out);
+        if (!watch.painted || !whole() || !same || rows < kPorts + partitions
+            || (bytes[which] >= 0 && bytes[which] != text)
+            || names[last - 1]->text() != inputNames[inputOf(which, last)]) {
+            sqlite3_close(db);
+            skip(state, "the plain program did not read, send or paint the mode's routing");
+            return;
+        }
+        bytes[which] = text;
+        which = 1 - which;
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = rows;
+    state.counters["plain_read_ms"] = benchmark::Counter(double(readNs) / 1e6, benchmark::Counter::kAvgIterations);
+}
+#endif
+
 // The Update Mode entry: the live picture into mode A. Arguments as above.
 void BM_UpdateMode288(benchmark::State& state)
 {
@@ -780,6 +942,9 @@ BENCHMARK(BM_ApplyModeAfterUpdate288)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadModePartitions288)->Apply(goalAndReference);
 BENCHMARK(BM_ReadModeAndPaintBareScene288)->Apply(goalAndReference);
+#ifdef VELMORA_BENCH_SQLITE
+BENCHMARK(BM_RecallPlainProgram288)->Apply(goalAndReference);
+#endif
 BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
 BENCHMARK(BM_UpdateModePlainRows288)->Apply(goalAndReference);
 BENCHMARK(BM_NewMode288)->Apply(goalAndReference);

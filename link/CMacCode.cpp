@@ -50,7 +50,7 @@ bool CMacCode::isModelInput(int input)
 }
 
 QStringList CMacCode::routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
-                                            int switchType)
+                                            int switchType, QList<int>* covered)
 {
     const QSet<int> on(enabled.cbegin(), enabled.cend());
     const char* kind = routingKind(switchType);
@@ -72,8 +72,11 @@ QStringList CMacCode::routingResendCommands(const QMap<int, QList<int>>& outputs
         for (const QList<int>& part : routingParts(input, kind, outputs)) {
             unsigned char buf[kCommandBufferSize];
             const int n = makeRouting(buf, input, kind, part);
-            if (n > 0)
-                commands << QString::fromLatin1(reinterpret_cast<const char*>(buf), n);
+            if (n <= 0)
+                continue;
+            commands << QString::fromLatin1(reinterpret_cast<const char*>(buf), n);
+            if (covered)
+                *covered += part;
         }
     }
     return commands;

@@ -54,9 +54,9 @@ public:
     // The routing texts of a whole wall with the switch type: per input (0 to
     // the port count) "<input><kind><out>,<out>,...." with its enabled,
     // distinct outputs, split by routingParts. A type without kind letters
-    // gives none.
+    // gives none. covered, when given, takes the outputs the texts route.
     static QStringList routingResendCommands(const QMap<int, QList<int>>& outputsOfInput, const QList<int>& enabled,
-                                             int switchType);
+                                             int switchType, QList<int>* covered = nullptr);
 
     virtual int makeGetStatusCode(unsigned char* buf);
     virtual int makeSearchBoardTypeCode(unsigned char* buf);

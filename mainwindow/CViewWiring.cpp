@@ -86,6 +86,8 @@ CViewWiring::CViewWiring()
     // then the keypad.
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged,
                                       [](int, int output) { CScreenView::repaintOutput(output); });
+    s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routingResent,
+                                      [](const QList<int>& outputs) { CScreenView::awaitReports(outputs); });
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged,
                                       [](int, int output) { CMonitorView::repaintWindow(output); });
     s_connections << QObject::connect(g_outPutMgr, &COutPutMgr::routeChanged, [](int input, int output) {

@@ -722,9 +722,13 @@ void CModeStore::resendRouting(const QList<SceneRow>& rows)
         if (!r.name.endsWith(QLatin1String("(OFF)")))
             enabled << r.port;
     }
-    const QStringList commands = CMacCode::routingResendCommands(outputsOfInput, enabled, g_outPutMgr->m_nSwitchType);
+    QList<int> covered;
+    const QStringList commands =
+        CMacCode::routingResendCommands(outputsOfInput, enabled, g_outPutMgr->m_nSwitchType, &covered);
     // One write per link: the device gets the commands' bytes in order.
     CLinks::oneLink([&](auto& mgr) { mgr.sendTexts59(commands); });
+    if (!covered.isEmpty())
+        g_outPutMgr->announceRoutingResent(covered);
 }
 
 CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, QString* why)

@@ -101,6 +101,7 @@ public:
     // Whoever applied a device report tells the views: emit the signals below.
     void announceRouteChanged(int input, int output) { emit routeChanged(input, output); }
     void announceOutCardTypesChanged() { emit outCardTypesChanged(); }
+    void announceRoutingResent(const QList<int>& outputs) { emit routingResent(outputs); }
 
     // Stores the switch type of the next routing; a new value is announced
     // (switchTypeChanged), so every panel shows the one type.
@@ -127,6 +128,9 @@ signals:
     // A device reported this routing (input 0: the output is off); the tables
     // already hold it.
     void routeChanged(int input, int output);
+    // The routing of these outputs went to the device again (a recall): its
+    // reports of them follow.
+    void routingResent(const QList<int>& outputs);
     // m_outCardTypes and the output records' labels and colours were rebuilt
     // from a card list.
     void outCardTypesChanged();

@@ -449,6 +449,66 @@ private slots:
         QCOMPARE(receivedBeforeMarker(*m_sim), devicesResend());
         QTRY_COMPARE_WITH_TIMEOUT(shownInputs(), devicesInputs(), 5000);
     }
+
+    // A recall shows on the wall with the device's reports of it: the first
+    // paint of the rebuilt wall already shows the routing the device
+    // reports, never the one the tiles had; a device that answers nothing
+    // still gets the wall painted, with its last word.
+    void recallIsPaintedWithTheReports_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("network link") << false << true;
+        QTest::newRow("serial link") << true << true;
+        QTest::newRow("device that answers nothing") << false << false;
+    }
+
+    void recallIsPaintedWithTheReports()
+    {
+        QFETCH(bool, serial);
+        QFETCH(bool, answers);
+        open(QStringLiteral("KORVA-NEX3232"), serial);
+        if (QTest::currentTestFailed())
+            return;
+        newMode(QStringLiteral("Straight"));
+        routeNineToFive();
+        if (QTest::currentTestFailed())
+            return;
+        m_sim->setSilent(!answers);
+        g_screenView->ensureVisible(g_outPutMgr->screenItem(5), 0, 0);
+        QCoreApplication::processEvents();
+
+        // Tile 5's input, as the table gives it to the paint, at each paint
+        // of the wall over the tile.
+        struct Spy : QObject
+        {
+            QList<int> shown;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                const CScreenItem* tile = g_outPutMgr->screenItem(5);
+                if (event->type() == QEvent::Paint && tile
+                    && static_cast<QPaintEvent*>(event)->region().intersects(
+                        g_screenView->mapFromScene(tile->sceneBoundingRect()).boundingRect()))
+                    shown << g_outPutMgr->inputOfOutput(5);
+                return false;
+            }
+        } spy;
+        g_combineTree->clearSelection();
+        dragTreeItemOntoTile(g_combineTree, g_combineTree->itemOf(QStringLiteral("Straight")), 1,
+                             &g_combineTree->m_bDragSource,
+                             [&] { g_screenView->viewport()->installEventFilter(&spy); });
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.shown.isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->inputOf(5), 5, 5000);
+        if (answers) {
+            QCOMPARE(spy.shown.first(), 5);
+            QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->screenItem(5)->paintedInputName(), g_inputMgr->inputPort(5)->m_strName,
+                                      5000);
+        } else {
+            QCOMPARE(spy.shown.first(), 9);
+            QCOMPARE(g_outPutMgr->inputOfOutput(5), 9);
+        }
+        g_screenView->viewport()->removeEventFilter(&spy);
+    }
 };
 
 QTEST_MAIN(TestRoutingTable)

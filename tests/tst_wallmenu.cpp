@@ -1084,7 +1084,11 @@ private slots:
         QPointer<CScreenScene> watch(old);
         QVERIFY(loadFrames());
         QVERIFY(!watch);  // the old scene went with its tiles
-        QCOMPARE(g_screenView->findChildren<QTimer*>().size(), 1);
+        // One zoom timer; the wall's wait for a recall's reports is its own.
+        int timers = 0;
+        for (const QTimer* timer : g_screenView->findChildren<QTimer*>())
+            timers += timer->objectName() == QLatin1String("reports") ? 0 : 1;
+        QCOMPARE(timers, 1);
         QCOMPARE(g_screenView->m_nRows, 4);
         QCOMPARE(g_screenView->m_nColumns, 8);
         QCOMPARE(g_outPutMgr->m_pScene, g_screenView->m_pScene);

@@ -44,6 +44,12 @@ void CScreenScene::scheduleRepaint(QGraphicsItem* item)
     m_pFrameTimer->start(int(qBound<qint64>(0, kFrameMs - since, kFrameMs)));
 }
 
+void CScreenScene::paintFrameNow()
+{
+    m_pFrameTimer->stop();
+    repaintFrame();
+}
+
 void CScreenScene::repaintFrame()
 {
     m_lastFrame.start();

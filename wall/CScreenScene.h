@@ -32,6 +32,8 @@ public:
     // item outside such a scene is updated as usual.
     static void repaintInFrame(QGraphicsItem* item);
     static constexpr int kFrameMs = 16;
+    // The items asked for are repainted now, as a frame.
+    void paintFrameNow();
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

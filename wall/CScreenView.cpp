@@ -476,6 +476,40 @@ void CScreenView::repaintOutput(int output)
 {
     if (CScreenItem* tile = g_outPutMgr->screenItem(output))
         tile->updateRoutedInput();
+    CScreenView* wall = g_screenView;
+    if (wall && wall->m_awaitedReports.remove(output) && wall->m_awaitedReports.isEmpty())
+        wall->releasePaint();
+}
+
+void CScreenView::awaitReports(const QList<int>& outputs)
+{
+    CScreenView* wall = g_screenView;
+    if (!wall || outputs.isEmpty())
+        return;
+    if (!wall->m_pHoldTimer) {
+        wall->m_pHoldTimer = new QTimer(wall);
+        wall->m_pHoldTimer->setObjectName(QStringLiteral("reports"));
+        wall->m_pHoldTimer->setSingleShot(true);
+        wall->m_pHoldTimer->setTimerType(Qt::PreciseTimer);
+        connect(wall->m_pHoldTimer, &QTimer::timeout, wall, &CScreenView::releasePaint);
+    }
+    for (int output : outputs)
+        wall->m_awaitedReports.insert(output);
+    wall->viewport()->setUpdatesEnabled(false);
+    // Bounded by the first resend's frame: recalls in a row never hold it longer.
+    if (!wall->m_pHoldTimer->isActive())
+        wall->m_pHoldTimer->start(CScreenScene::kFrameMs);
+}
+
+void CScreenView::releasePaint()
+{
+    if (m_pHoldTimer)
+        m_pHoldTimer->stop();
+    m_awaitedReports.clear();
+    viewport()->setUpdatesEnabled(true);
+    // The whole wall is painted now: the tiles' own repaints are in it.
+    if (m_pScene)
+        m_pScene->paintFrameNow();
 }
 
 void CScreenView::routeDoubleClickedInput()

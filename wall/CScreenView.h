@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QMenu>
+#include <QSet>
 
 #include "project/CModeStore.h"
 
@@ -69,6 +70,11 @@ public:
     // by port, whichever view holds them.
     // A reported route: repaints the output's tile.
     static void repaintOutput(int output);
+    // A recall's routing went to the device: the wall, just rebuilt, is
+    // painted once, with the device's reports of these outputs, when the
+    // last of them is in or a frame after the first resend, whichever is
+    // sooner; not before with the routing the tiles had.
+    static void awaitReports(const QList<int>& outputs);
     // A double-click in the input tree: routed once, by the tile of the
     // lowest port (the drop rule reads the selection, not the tile).
     static void routeDoubleClickedInput();
@@ -171,6 +177,11 @@ private:
     // The wall's tables forget every tile (records, ports); the tiles and
     // records themselves stay, and so do the routing and the card list.
     void forgetTiles();
+    // Ends the hold of awaitReports: the whole wall is painted at once.
+    void releasePaint();
+    // The outputs of a resend whose reports the wall still waits for.
+    QSet<int> m_awaitedReports;
+    QTimer* m_pHoldTimer = nullptr;
     // The device's card list, when it has reported one, on tiles just made.
     static void showCardsOnNewTiles();
 };
