@@ -387,6 +387,9 @@ void CSaveOutputProgram::takePartitions(const QList<CPartitionStore::Row>& rows)
     if (g_outPutMgr->m_pScene)
         g_outPutMgr->m_pScene->update();
     addPartitions(rows, kept);
+    // Laid out now rather than at the first paint, which would ask for a
+    // second one.
+    executeDelayedItemsLayout();
 }
 
 // --- recall ---

@@ -169,6 +169,7 @@ CViewWiring::CViewWiring()
         if (g_combineTree)
             g_combineTree->report(text);
     });
+    s_connections << QObject::connect(applier, &CModeApplier::recallBegins, [] { CScreenView::holdPaint(); });
     s_connections << QObject::connect(applier, &CModeApplier::partitionsRestored,
                                       [](const QList<CPartitionStore::Row>& rows) {
                                           if (g_saveOutputProgram)

@@ -38,6 +38,7 @@ bool CModeApplier::apply(CCombineCase* mode)
         emit failed(uiText(QStringLiteral("/msg_mode_partitions_not_restored")).arg(mode->m_strName));
         return false;
     }
+    emit recallBegins();
     // The partitions first: the windows are linked to them by name.
     emit partitionsRestored(rows.checkedPartitions);
     emit sceneRowsRead(mode, rows.scene, rows.zoom);

@@ -37,6 +37,9 @@ signals:
     void lockRefused();
     // An apply that changed nothing, with the operator's message.
     void failed(const QString& text);
+    // A mode was read and is about to change the views (the signals below
+    // follow in this order, then its routing is resent).
+    void recallBegins();
     // The partition table now holds a mode's partitions, these as they were
     // read and checked: the partition tree takes them as the registry and
     // its items.

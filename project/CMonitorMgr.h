@@ -91,6 +91,8 @@ public:
     // Partition linkage: the monitor number linked to each partition (0 or no
     // entry: none). A lookup adds no entry.
     int linkageOf(const CSaveOutputProgramChild* partition) const;
+    // Whether any window is linked to a partition.
+    bool hasLinkedPartitions() const { return !m_linkage.isEmpty(); }
     // Links the partition to the number and returns the number it had before.
     // Several partitions may name one window; each keeps its link.
     int setLinkage(const CSaveOutputProgramChild* partition, int port);

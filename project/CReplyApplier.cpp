@@ -88,6 +88,8 @@ void CReplyApplier::applySwitchReport(int input, int output)
     g_outPutMgr->announceRouteChanged(input, output);
 
     // The windows linked to partitions holding the output show the input.
+    if (!g_monitorMgr->hasLinkedPartitions())
+        return;
     for (const CSaveOutputProgramChild* partition : qAsConst(g_saveOutputProgramGroup->m_children)) {
         if (!partition || !partition->m_outputs.contains(output))
             continue;

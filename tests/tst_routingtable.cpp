@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -475,6 +476,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         m_sim->setSilent(!answers);
+        // Tile 1, where the drop goes, and tile 5 in sight.
+        g_screenView->ensureVisible(g_outPutMgr->screenItem(1), 0, 0);
         g_screenView->ensureVisible(g_outPutMgr->screenItem(5), 0, 0);
         QCoreApplication::processEvents();
 
@@ -508,6 +511,82 @@ private slots:
             QCOMPARE(g_outPutMgr->inputOfOutput(5), 9);
         }
         g_screenView->viewport()->removeEventFilter(&spy);
+    }
+
+    // A recall that changes the wall, the strip and the partitions paints
+    // each of them once, once the device's reports are in; also when the
+    // operator had scrolled the wall.
+    void recallPaintsEachViewOnce_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("network link") << false << false;
+        QTest::newRow("serial link") << true << false;
+        QTest::newRow("wall scrolled to its right end") << false << true;
+    }
+
+    void recallPaintsEachViewOnce()
+    {
+        QFETCH(bool, serial);
+        QFETCH(bool, scrolled);
+        open(QStringLiteral("KORVA-NEX3232"), serial);
+        if (QTest::currentTestFailed())
+            return;
+        newMode(QStringLiteral("Straight"));
+        newPartition(QStringLiteral("Front"));
+        routeNineToFive();
+        if (QTest::currentTestFailed())
+            return;
+        QScrollBar* bar = g_screenView->horizontalScrollBar();
+        g_screenView->ensureVisible(g_outPutMgr->screenItem(1), 0, 0);
+        if (scrolled) {
+            // A click on the bar's trough by its right end.
+            QVERIFY(bar->maximum() > 0);
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 30, bar->height() / 2));
+            QTRY_COMPARE(bar->value(), bar->maximum());
+        } else {
+            QCOMPARE(bar->value(), 0);
+        }
+        // The drop goes onto the tile in the middle of the view, in sight
+        // either way: it scrolls nothing.
+        const QPoint middle = g_screenView->viewport()->rect().center();
+        auto* target = dynamic_cast<CScreenItem*>(g_screenView->itemAt(middle));
+        QVERIFY(target);
+        const int scroll = bar->value();
+        g_screenView->ensureVisible(target, 0, 0);
+        QCOMPARE(bar->value(), scroll);
+        QCoreApplication::processEvents();
+
+        struct Paints : QObject
+        {
+            QMap<QObject*, int> count;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++count[watched];
+                return false;
+            }
+        } paints;
+        QWidget* wall = g_screenView->viewport();
+        QWidget* strip = g_monitorView->viewport();
+        QWidget* partitions = g_saveOutputProgram->viewport();
+        g_combineTree->clearSelection();
+        dragTreeItemOntoTile(g_combineTree, g_combineTree->itemOf(QStringLiteral("Straight")), target->m_nPort,
+                             &g_combineTree->m_bDragSource, [&] {
+                                 for (QWidget* view : {wall, strip, partitions})
+                                     view->installEventFilter(&paints);
+                             });
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->screenItem(5)->paintedInputName(), g_inputMgr->inputPort(5)->m_strName,
+                                  5000);
+        QTRY_VERIFY(paints.count.value(strip) > 0 && paints.count.value(partitions) > 0);
+        QCOMPARE(g_saveOutputProgram->m_pRoot->childCount(), 0);
+        // Whatever else was still to come.
+        QTest::qWait(300);
+        for (QWidget* view : {wall, strip, partitions})
+            view->removeEventFilter(&paints);
+        QCOMPARE(paints.count.value(wall), 1);
+        QCOMPARE(paints.count.value(strip), 1);
+        QCOMPARE(paints.count.value(partitions), 1);
     }
 };
 

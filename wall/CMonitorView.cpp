@@ -237,8 +237,9 @@ void CMonitorView::loadMode(CCombineCase* mode)
 
 void CMonitorView::rebuild(const QList<CModeStore::MonitorRow>& rows)
 {
+    // The bar is set once, at the end: an empty row in between would move
+    // it and repaint it for nothing.
     removeAllWindows();
-    updateScrollRange();
 
     int made = 0;
     int firstWidth = 0;

@@ -486,6 +486,26 @@ void CScreenView::awaitReports(const QList<int>& outputs)
     CScreenView* wall = g_screenView;
     if (!wall || outputs.isEmpty())
         return;
+    holdPaint();
+    for (int output : outputs)
+        wall->m_awaitedReports.insert(output);
+}
+
+QList<QGraphicsView*> CScreenView::heldViews()
+{
+    QList<QGraphicsView*> views;
+    if (g_screenView)
+        views << g_screenView;
+    if (g_monitorView)
+        views << g_monitorView;
+    return views;
+}
+
+void CScreenView::holdPaint()
+{
+    CScreenView* wall = g_screenView;
+    if (!wall)
+        return;
     if (!wall->m_pHoldTimer) {
         wall->m_pHoldTimer = new QTimer(wall);
         wall->m_pHoldTimer->setObjectName(QStringLiteral("reports"));
@@ -493,10 +513,10 @@ void CScreenView::awaitReports(const QList<int>& outputs)
         wall->m_pHoldTimer->setTimerType(Qt::PreciseTimer);
         connect(wall->m_pHoldTimer, &QTimer::timeout, wall, &CScreenView::releasePaint);
     }
-    for (int output : outputs)
-        wall->m_awaitedReports.insert(output);
-    wall->viewport()->setUpdatesEnabled(false);
-    // Bounded by the first resend's frame: recalls in a row never hold it longer.
+    // The strip's windows show the routing too.
+    for (QGraphicsView* view : heldViews())
+        view->viewport()->setUpdatesEnabled(false);
+    // A frame from the first hold at most: recalls in a row never hold it longer.
     if (!wall->m_pHoldTimer->isActive())
         wall->m_pHoldTimer->start(CScreenScene::kFrameMs);
 }
@@ -506,10 +526,14 @@ void CScreenView::releasePaint()
     if (m_pHoldTimer)
         m_pHoldTimer->stop();
     m_awaitedReports.clear();
-    viewport()->setUpdatesEnabled(true);
-    // The whole wall is painted now: the tiles' own repaints are in it.
-    if (m_pScene)
-        m_pScene->paintFrameNow();
+    // The whole wall and strip are painted now: the items' own repaints are in it.
+    for (QGraphicsView* view : heldViews()) {
+        if (view->viewport()->updatesEnabled())
+            continue;
+        view->viewport()->setUpdatesEnabled(true);
+        if (auto* scene = qobject_cast<CScreenScene*>(view->scene()))
+            scene->paintFrameNow();
+    }
 }
 
 void CScreenView::routeDoubleClickedInput()
@@ -611,6 +635,7 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
 {
     if (!mode || !m_pScene)
         return;
+    holdPaint();
     if (zoom == 0)
         zoom = m_nZoom;
     // The mode's entries name the tiles of the wall before: they go now.

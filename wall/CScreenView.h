@@ -70,11 +70,15 @@ public:
     // by port, whichever view holds them.
     // A reported route: repaints the output's tile.
     static void repaintOutput(int output);
-    // A recall's routing went to the device: the wall, just rebuilt, is
-    // painted once, with the device's reports of these outputs, when the
-    // last of them is in or a frame after the first resend, whichever is
-    // sooner; not before with the routing the tiles had.
+    // A recall's routing went to the device: the wall and the strip, just
+    // rebuilt, are painted once, with the device's reports of these
+    // outputs, when the last of them is in or a frame after the first
+    // resend, whichever is sooner; not before with the routing they had.
     static void awaitReports(const QList<int>& outputs);
+    // A recall begins to change the views: the wall and the strip are
+    // held as above until the reports or the frame, so that nothing of
+    // the change shows before the device's word on it.
+    static void holdPaint();
     // A double-click in the input tree: routed once, by the tile of the
     // lowest port (the drop rule reads the selection, not the tile).
     static void routeDoubleClickedInput();
@@ -179,6 +183,8 @@ private:
     void forgetTiles();
     // Ends the hold of awaitReports: the whole wall is painted at once.
     void releasePaint();
+    // The views a recall holds: the wall and the strip.
+    static QList<QGraphicsView*> heldViews();
     // The outputs of a resend whose reports the wall still waits for.
     QSet<int> m_awaitedReports;
     QTimer* m_pHoldTimer = nullptr;
