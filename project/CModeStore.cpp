@@ -494,7 +494,7 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
     ForwardOnly forward(db);
     if (!run(db,
              QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
-                            "WHERE cpd_ModeName = ?"),
+                            "WHERE cpd_ModeName = ? ORDER BY rowid"),
              {mode}))
         return false;
     QSet<QString> names;
@@ -549,13 +549,33 @@ bool storedAs(const QVariant& stored, const QString& text, bool integerColumn)
     return integerColumn && stored.userType() == QMetaType::LongLong && QString::number(stored.toLongLong()) == text;
 }
 
+// Whether the mode's partition rows, in the order partitionRows reads them,
+// go into the partition table by SQLite's own copy with the values the
+// row-by-row writes would give: no value is a number with a fraction or a
+// blob, which those writes would store as Qt's text of them.
+bool copiesAsWritten(CDataBaseProject& db, const QString& mode)
+{
+    if (!run(db, QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ? AND ("
+                                "typeof(cpd_Item) IN ('real','blob') OR typeof(cpd_ListID) IN ('real','blob') OR "
+                                "typeof(cpd_Color) IN ('real','blob') OR typeof(cpd_NumIn) IN ('real','blob') OR "
+                                "typeof(cpd_Type) IN ('real','blob'))"),
+             {mode}))
+        return false;
+    const bool plain = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() == 0;
+    db.m_pQuery->finish();
+    return plain;
+}
+
 // The partition table takes exactly the rows, on the caller's transaction.
 // A table that holds them already (text for text, NULL as the empty text)
 // is left alone; otherwise the leading rows that are stored as the rows
 // would be (numbered 1, 2, ... as a fresh table numbers them) stay, and
 // the table is written from the first that differs, so that it ends as a
-// fresh table holding the rows would.
-bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows)
+// fresh table holding the rows would. copyOf, when not empty, names the
+// mode whose every partition row the rows are, as read: SQLite then copies
+// the rows from the first that differs itself.
+bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows,
+                           const QString& copyOf = QString())
 {
     int same = 0;       // leading rows stored as they would be written
     bool prefix = true;  // no difference found yet
@@ -596,6 +616,22 @@ bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::Partiti
     } else if (!run(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {same})) {
         return false;
     }
+    if (!copyOf.isEmpty() && copiesAsWritten(db, copyOf)) {
+        if (!run(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "
+                                    "SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
+                                    "WHERE cpd_ModeName = ? ORDER BY rowid LIMIT -1 OFFSET ?"),
+                 {copyOf, same}))
+            return false;
+        if (!run(db, QStringLiteral("SELECT COUNT(*) FROM CSaveProject")))
+            return false;
+        const bool whole = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() == rows.size();
+        db.m_pQuery->finish();
+        if (whole)
+            return true;
+        // Not the rows read after all: written one by one as below.
+        if (!run(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {same}))
+            return false;
+    }
     Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
                                        "csp_Type) VALUES (?, ?, ?, ?, ?)"));
     for (int i = same; i < rows.size(); ++i) {
@@ -614,8 +650,9 @@ bool CModeStore::restorePartitions(const QString& mode, QList<CPartitionStore::R
         return false;
     CDataBaseProject db(g_dbPath);
     QList<PartitionRow> rows;
-    const bool ok = db.transaction() && partitionRows(db, mode, &rows, nullptr, checked)
-                    && replaceLivePartitions(db, rows);
+    int skipped = 0;
+    const bool ok = db.transaction() && partitionRows(db, mode, &rows, &skipped, checked)
+                    && replaceLivePartitions(db, rows, skipped == 0 ? mode : QString());
     return db.finish(ok);
 }
 
@@ -764,6 +801,7 @@ CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, Q
         return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())
         return fail("/msg_mode_no_partitions");
-    const bool ok = db.transaction() && replaceLivePartitions(db, rows->partitions);
+    const bool ok =
+        db.transaction() && replaceLivePartitions(db, rows->partitions, badPartitions == 0 ? mode : QString());
     return db.finish(ok) ? ModeRead::Read : ModeRead::NotRestored;
 }
