@@ -294,6 +294,20 @@ private slots:
         QTest::newRow("two parts") << "12,200" << QList<int>{12, 200} << QColor(12, 200, 0);
         QTest::newRow("one part") << "90" << QList<int>{90} << QColor(90, 0, 0);
         QTest::newRow("out of range") << "300,-4,9" << QList<int>{300, -4, 9} << QColor(255, 0, 9);
+        // Each part as Qt reads a number: signs, spaces, limits, other digits.
+        const QStringList parts{QStringLiteral(" 7 "), QStringLiteral("+8"), QStringLiteral("-0"),
+                                QStringLiteral("007"), QStringLiteral("2147483647"), QStringLiteral("-2147483648"),
+                                QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
+                                QStringLiteral("99999999999999999999"), QStringLiteral("1 2"), QStringLiteral("+"),
+                                QStringLiteral("-"), QStringLiteral(" "), QStringLiteral("0x1A"), QStringLiteral("1e3"),
+                                QStringLiteral("3.0"), QString::fromUtf8("\xef\xbc\x95"), QString::fromUtf8("\xd9\xa5"),
+                                QStringLiteral("\t9\n"), QString(QChar(0x2003)) + QStringLiteral("4")};
+        QList<int> read;
+        for (const QString& part : parts)
+            read << part.trimmed().toInt();
+        QTest::newRow("parts as Qt reads them") << parts.join(QLatin1Char(',')) << read
+                                               << QColor(qBound(0, read.at(0), 255), qBound(0, read.at(1), 255),
+                                                         qBound(0, read.at(2), 255));
     }
 
     void storedTexts()
