@@ -107,9 +107,9 @@ COutPutPort* CCombineCase::setOutPort(QGraphicsItem* item, COutPutPort* record) 
 void CCombineCase::deleteOutPort(QGraphicsItem* item) { release(m_outPorts, item); }
 void CCombineCase::forgetOutPorts()
 {
+    // In one pass over the owned records, not one per tile.
     const QList<QGraphicsItem*> keys = m_outPorts.keys();
-    for (QGraphicsItem* key : keys)
-        release(m_outPorts, key);
+    releaseAll(m_outPorts, QSet<QGraphicsItem*>(keys.cbegin(), keys.cend()));
 }
 COutPutPort* CCombineCase::newOutPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_outPorts, item)); }
 
