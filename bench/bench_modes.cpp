@@ -170,6 +170,8 @@ struct Program
         inputs = std::make_unique<Inputs288>();
         g_screenView->viewport()->installEventFilter(&wallPaints);
         sim = std::make_unique<BenchDeviceProcess>();
+        // The program is never destroyed: its device process ends with the run.
+        benchTeardown().push_back([this] { sim.reset(); });
         QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, window.get(),
                          [this](const QByteArray& chunk) { takeReports(chunk); });
         connectOperatorClient(window.get(), *sim);
