@@ -476,6 +476,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         m_sim->setSilent(!answers);
+        // The reports end the hold, however late a loaded machine brings them.
+        if (answers)
+            g_screenView->m_nReportWaitMs = 60000;
         // Tile 1, where the drop goes, and tile 5 in sight.
         g_screenView->ensureVisible(g_outPutMgr->screenItem(1), 0, 0);
         g_screenView->ensureVisible(g_outPutMgr->screenItem(5), 0, 0);
@@ -537,6 +540,8 @@ private slots:
         routeNineToFive();
         if (QTest::currentTestFailed())
             return;
+        // The reports end the hold, however late a loaded machine brings them.
+        g_screenView->m_nReportWaitMs = 60000;
         QScrollBar* bar = g_screenView->horizontalScrollBar();
         g_screenView->ensureVisible(g_outPutMgr->screenItem(1), 0, 0);
         if (scrolled) {

@@ -47,6 +47,7 @@
 
 CScreenView::CScreenView() : QGraphicsView(static_cast<QWidget*>(nullptr)), m_contextMenu(nullptr), m_zoomPopup(nullptr)
 {
+    m_nReportWaitMs = CScreenScene::kFrameMs;
     setDragMode(QGraphicsView::RubberBandDrag);
     CDragSources::refuseForeignDrops(this);
     // The wall's origin stays at the top-left corner: a scene smaller than
@@ -518,7 +519,7 @@ void CScreenView::holdPaint()
         view->viewport()->setUpdatesEnabled(false);
     // A frame from the first hold at most: recalls in a row never hold it longer.
     if (!wall->m_pHoldTimer->isActive())
-        wall->m_pHoldTimer->start(CScreenScene::kFrameMs);
+        wall->m_pHoldTimer->start(wall->m_nReportWaitMs);
 }
 
 void CScreenView::releasePaint()

@@ -140,6 +140,10 @@ public:
     QRect m_viewRect;
     int m_nDropPort = 0;
     int m_nZoom = 150;
+    // Longest hold of a recall's paint (awaitReports), in ms: a frame
+    // (CScreenScene::kFrameMs); tests that need the reports' release
+    // whatever the machine's load lengthen it.
+    int m_nReportWaitMs = 0;
     // The last locked notice the wheel showed (see wheelEvent).
     QElapsedTimer m_lockedWheel;
     static constexpr int kLockedWheelQuietMs = 1000;
