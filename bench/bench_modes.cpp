@@ -93,6 +93,17 @@ int inputOf(int which, int output)
     return which == 0 ? (output - 1) / 12 + 1 : (output - 1) % 24 + 1;
 }
 
+// The reports hold every output's report of the mode's routing.
+bool reportsOfMode(const QMap<int, int>& reported, int which)
+{
+    if (reported.size() < kPorts)
+        return false;
+    for (int out = 1; out <= kPorts; ++out)
+        if (reported.value(out) != inputOf(which, out))
+            return false;
+    return true;
+}
+
 QString modeName(int which, int partitions)
 {
     return QStringLiteral("%1 with %2").arg(which == 0 ? QLatin1String("A") : QLatin1String("B")).arg(partitions);
@@ -187,15 +198,7 @@ struct Program
     }
 
     // Every output's report of the mode's routing came back.
-    bool allReported(int which) const
-    {
-        if (reported.size() < kPorts)
-            return false;
-        for (int out = 1; out <= kPorts; ++out)
-            if (reported.value(out) != inputOf(which, out))
-                return false;
-        return true;
-    }
+    bool allReported(int which) const { return reportsOfMode(reported, which); }
 
     // The partition table holds the mode's partitions and the tree shows them.
     static void livePartitions(int which, int count)
@@ -705,14 +708,7 @@ void BM_RecallPlainProgram288(benchmark::State& state)
         socket.write(commands);
         QElapsedTimer wait;
         wait.start();
-        const auto whole = [&] {
-            if (reported.size() < kPorts)
-                return false;
-            for (int out = 1; out <= kPorts; ++out)
-                if (reported.value(out) != inputOf(which, out))
-                    return false;
-            return true;
-        };
+        const auto whole = [&] { return reportsOfMode(reported, which); };
         while (!(watch.painted && whole()) && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         state.PauseTiming();

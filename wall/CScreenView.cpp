@@ -636,7 +636,6 @@ void CScreenView::loadSceneRows(CCombineCase* mode, const QList<CModeStore::Scen
 {
     if (!mode || !m_pScene)
         return;
-    holdPaint();
     if (zoom == 0)
         zoom = m_nZoom;
     // The mode's entries name the tiles of the wall before: they go now.

@@ -75,9 +75,9 @@ public:
     // outputs, when the last of them is in or a frame after the first
     // resend, whichever is sooner; not before with the routing they had.
     static void awaitReports(const QList<int>& outputs);
-    // A recall begins to change the views: the wall and the strip are
-    // held as above until the reports or the frame, so that nothing of
-    // the change shows before the device's word on it.
+    // A recall begins to change the views (CModeApplier::recallBegins): the
+    // wall and the strip are held as above until the reports or the frame,
+    // so that nothing of the change shows before the device's word on it.
     static void holdPaint();
     // A double-click in the input tree: routed once, by the tile of the
     // lowest port (the drop rule reads the selection, not the tile).
