@@ -14,8 +14,9 @@
 // partitions per mode (and 10,000 without other modes); an apply also right
 // after an Update Mode. An apply's reference on screen is a plain Qt program
 // with the same device process: it reads the mode's rows with plain SQLite,
-// sends their routing and paints its tiles from the device's reports; a
-// bare read and paint of the same tiles is a floor beside it. Update Mode's
+// sends their routing and paints its tiles from the device's reports, and
+// once more also writing the live partition table durably, as the recall
+// does; a bare read and paint of the same tiles is a floor beside it. Update Mode's
 // reference writes the same rows plainly. A last pair saves after 0, 100 and
 // 1,000 applies of the session: the cost of a save must not grow with the
 // session.
@@ -600,14 +601,19 @@ void BM_ReadModeAndPaintBareScene288(benchmark::State& state)
 // the inputs, from the device's reports; done when every report of the
 // mode came back and the last tile in view was painted after its report.
 // A and B in turn. Arguments as above; plain_read_ms is its read of the
-// rows, the reference of the apply's own part.
-void BM_RecallPlainProgram288(benchmark::State& state)
+// rows, the reference of the apply's own part. With writes, it also makes
+// the live partition table the mode's, in one transaction committed as
+// durably as the program's (plain_write_ms), before it sends: the same work
+// as the recall.
+void recallPlainProgram(benchmark::State& state, bool writes)
 {
     Program& p = program();
     const int partitions = int(state.range(1));
     g_dbPath = p.file(int(state.range(0)), partitions);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(g_dbPath.toUtf8().constData(), &db, writes ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                        nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         skip(state, "the project file could not be opened");
         return;
@@ -657,6 +663,8 @@ void BM_RecallPlainProgram288(benchmark::State& state)
                                 "SELECT * FROM CMonitorData WHERE cmd_ModeName = ?",
                                 "SELECT * FROM CPatitionData WHERE cpd_ModeName = ?"};
     qint64 readNs = 0;
+    qint64 writeNs = 0;
+    bool written = true;
     qint64 bytes[2] = {-1, -1};
     int which = 0;
     int rows = 0;
@@ -702,6 +710,23 @@ void BM_RecallPlainProgram288(benchmark::State& state)
             sqlite3_finalize(statement);
         }
         readNs += read.nsecsElapsed();
+        if (writes) {
+            QElapsedTimer write;
+            write.start();
+            sqlite3_stmt* copy = nullptr;
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "
+                               "SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
+                               "WHERE cpd_ModeName = ? ORDER BY rowid",
+                               -1, &copy, nullptr);
+            sqlite3_bind_text(copy, 1, mode.constData(), mode.size(), SQLITE_STATIC);
+            written = sqlite3_exec(db, "BEGIN; DELETE FROM CSaveProject;", nullptr, nullptr, nullptr) == SQLITE_OK
+                      && copy && sqlite3_step(copy) == SQLITE_DONE
+                      && sqlite3_changes(db) == partitions
+                      && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_finalize(copy);
+            writeNs += write.nsecsElapsed();
+        }
         QByteArray commands;
         for (auto it = outputsOfInput.cbegin(); it != outputsOfInput.cend(); ++it)
             commands += QByteArray::number(it.key()) + 'B' + it.value() + '.';
@@ -720,7 +745,7 @@ void BM_RecallPlainProgram288(benchmark::State& state)
         bool same = routed.size() == kPorts;
         for (int out = 1; same && out <= kPorts; ++out)
             same = routed.value(out) == inputOf(which, out);
-        if (!watch.painted || !whole() || !same || rows < kPorts + partitions
+        if (!watch.painted || !whole() || !same || !written || rows < kPorts + partitions
             || (bytes[which] >= 0 && bytes[which] != text)
             || names[last - 1]->text() != inputNames[inputOf(which, last)]) {
             sqlite3_close(db);
@@ -734,6 +759,19 @@ void BM_RecallPlainProgram288(benchmark::State& state)
     sqlite3_close(db);
     state.counters["rows"] = rows;
     state.counters["plain_read_ms"] = benchmark::Counter(double(readNs) / 1e6, benchmark::Counter::kAvgIterations);
+    if (writes)
+        state.counters["plain_write_ms"] =
+            benchmark::Counter(double(writeNs) / 1e6, benchmark::Counter::kAvgIterations);
+}
+
+void BM_RecallPlainProgram288(benchmark::State& state)
+{
+    recallPlainProgram(state, false);
+}
+
+void BM_RecallPlainProgramWithWrite288(benchmark::State& state)
+{
+    recallPlainProgram(state, true);
 }
 #endif
 
@@ -942,6 +980,7 @@ BENCHMARK(BM_ReadModePartitions288)->Apply(goalAndReference);
 BENCHMARK(BM_ReadModeAndPaintBareScene288)->Apply(goalAndReference);
 #ifdef VELMORA_BENCH_SQLITE
 BENCHMARK(BM_RecallPlainProgram288)->Apply(goalAndReference);
+BENCHMARK(BM_RecallPlainProgramWithWrite288)->Apply(goalAndReference);
 #endif
 BENCHMARK(BM_UpdateMode288)->Apply(goalAndReference);
 BENCHMARK(BM_UpdateModePlainRows288)->Apply(goalAndReference);

@@ -135,14 +135,19 @@ void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows, 
     // per item.
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
+    // A kept item takes its row's place: out of the tree first, so that
+    // renaming it tells the view nothing before the one insertion.
     QSet<QTreeWidgetItem*> keptItems;
+    for (int i = 0; i < rows.size() && i < kept.size(); ++i)
+        if (kept.at(i).item && kept.at(i).child)
+            keptItems.insert(kept.at(i).item);
+    takeOutOfTree(keptItems);
     for (int i = 0; i < rows.size(); ++i) {
         const CPartitionStore::Row& row = rows.at(i);
         const Kept same = i < kept.size() ? kept.at(i) : Kept();
         QTreeWidgetItem* item = same.item;
         CSaveOutputProgramChild* child = same.child;
         if (item && child) {
-            keptItems.insert(item);
             if (item->text(0) != row.name)
                 item->setText(0, row.name);
         } else {
@@ -154,8 +159,6 @@ void CSaveOutputProgram::addPartitions(const QList<CPartitionStore::Row>& rows, 
         g_saveOutputProgramMgr->m_items.append(item);
         g_saveOutputProgramGroup->registerChild(item, child);
     }
-    // A kept item takes its row's place.
-    takeOutOfTree(keptItems);
     m_pRoot->addChildren(items);
     expandItem(m_pRoot);
 }

@@ -18,6 +18,11 @@ bool isLineEnd(QChar c)
 CReceivedTextView::CReceivedTextView(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    // The device's replies are plain text: no shaping where the script needs
+    // none, so that a long line lays out in a fraction of the time.
+    QFont plain = font();
+    plain.setStyleStrategy(QFont::StyleStrategy(plain.styleStrategy() | QFont::PreferNoShaping));
+    setFont(plain);
     m_frame.setSingleShot(true);
     m_frame.setInterval(kFrameMs);
     connect(&m_frame, &QTimer::timeout, this, &CReceivedTextView::flushPending);
@@ -212,9 +217,10 @@ void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
     QTextDocument* doc = document();
     const int joinedAt = doc->lastBlock().position();
     QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    // One edit: one layout and one textChanged per flush.
+    // One edit: one layout and one textChanged per flush. Inside it the
+    // cursor moves without laying out the line it leaves.
     cursor.beginEditBlock();
+    cursor.setPosition(doc->characterCount() - 1);
     if (replaceLastLine) {
         cursor.setPosition(joinedAt, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();

@@ -10,10 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -31,6 +36,7 @@ int s_nRefused = 0;
 int s_nSchemaChecks = 0;
 int s_nQuickChecks = 0;
 int s_nHeldWaits = 0;
+int s_nOpens = 0;
 
 // What a file looked like when the program last left it: another file at the
 // path, or a write by someone else, changes it.
@@ -89,6 +95,57 @@ struct OpenedFile
 };
 OpenedFile s_opened;
 
+// The connection the last instance left open, and the file it is open on.
+struct LeftConnection
+{
+    QString path;
+    QString options;
+    qint64 device = -1;
+    qint64 inode = -1;
+    bool left = false;
+};
+LeftConnection s_left;
+
+// Statements prepared once per open of the connection, by their text, and
+// the handle they were prepared on.
+QHash<QString, sqlite3_stmt*> s_prepared;
+QSet<sqlite3_stmt*> s_preparedInUse;
+QSet<sqlite3_stmt*> s_preparedOwn;  // a user's own, while one by the same text is in use
+sqlite3* s_preparedOn = nullptr;
+int s_nPreparedEpoch = 0;
+
+void finalizePrepared()
+{
+    for (sqlite3_stmt* statement : qAsConst(s_prepared))
+        sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : qAsConst(s_preparedOwn))
+        sqlite3_finalize(statement);
+    s_prepared.clear();
+    s_preparedInUse.clear();
+    s_preparedOwn.clear();
+    s_preparedOn = nullptr;
+    ++s_nPreparedEpoch;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// Closes the shared connection, its prepared statements first (SQLite
+// refuses to close a connection that still has any).
+void closeConnection(QSqlDatabase& db)
+{
+    finalizePrepared();
+    s_left = LeftConnection();
+    db.close();
+}
+
 // The verdict kept for this file as it is now.
 Verdict keptVerdict(const QString& path, const Stamp& stamp)
 {
@@ -105,6 +162,7 @@ Note s_note;
 bool s_bNotePosted = false;
 bool s_bNoticeShown = false;  // until a statement gets through again
 bool s_bHeldThisTurn = false;  // further instances of the turn do not wait
+bool s_bCloseAtExit = false;   // the left connection is closed with the application
 
 // Tables a file holding a project lost, until they are told and made anew.
 struct LostTables
@@ -357,19 +415,36 @@ CDataBaseProject::~CDataBaseProject()
         --s_nLive;
     if (m_nGeneration == 0 || isStale())
         return;  // an inner instance already closed the connection
+    Stamp stamp;
     if (m_db.isOpen()) {
         // Ends a transaction the user left open (fails harmlessly without
         // one); none is kept once the file is no longer the project's.
-        if (openedFileState(m_strPath) == Usable)
+        const bool project = openedFileState(m_strPath) == Usable;
+        if (project)
             m_db.commit();
         else
             m_db.rollback();
-        m_db.close();
+        stamp = stampOf(m_strPath);
+        // Left open only with nothing of the instance pending on it.
+        sqlite3* h = handleOf(m_db);
+        if (project && m_eRefusal == Usable && h && sqlite3_get_autocommit(h) && stamp.inode >= 0) {
+            for (sqlite3_stmt* statement : qAsConst(s_prepared))
+                sqlite3_reset(statement);
+            s_left = {m_strPath, m_strOptions, stamp.device, stamp.inode, true};
+            if (!s_bCloseAtExit) {
+                s_bCloseAtExit = true;
+                qAddPostRoutine(&CDataBaseProject::closeLeftConnection);
+            }
+        } else {
+            closeConnection(m_db);
+        }
+    } else {
+        stamp = stampOf(m_strPath);
     }
     ++s_nConnectionGeneration;
     // The file as this program leaves it: the next instance need not check it again.
     if (s_checked.verdict == Verdict::Sound && s_checked.path == m_strPath)
-        s_checked.stamp = stampOf(m_strPath);
+        s_checked.stamp = stamp;
 }
 
 void CDataBaseProject::open(const QString& path)
@@ -380,6 +455,7 @@ void CDataBaseProject::open(const QString& path)
     // Nor is anything opened beside a side file that is no plain file.
     const QString side = lost == Usable ? CProjectFile::sideFileNotPlain(path) : QString();
     if (lost != Usable || !side.isEmpty()) {
+        closeLeftConnection();  // nor is a connection left open on what was there
         if (lost != Usable)
             qWarning("Project database %s is no longer the project file that was opened (%s): nothing is read or "
                      "written",
@@ -394,32 +470,40 @@ void CDataBaseProject::open(const QString& path)
         return;
     }
     const QString name = QString::fromLatin1(kConnectionName);
-    if (QSqlDatabase::contains(name)) {
-        m_db = QSqlDatabase::database(name, false);
-        if (m_db.isOpen()) {
-            // An outer instance still holds the connection: keep what it wrote
-            // before re-opening ends its statements.
-            m_db.commit();
-            m_db.close();
-            if (s_checked.verdict == Verdict::Sound && s_checked.path == m_db.databaseName())
-                s_checked.stamp = stampOf(s_checked.path);
-        }
-    } else {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    }
+    const bool known = QSqlDatabase::contains(name);
+    m_db = known ? QSqlDatabase::database(name, false) : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // A short wait for a lock held elsewhere; none once one operation of this
     // turn found the file held.
     // A connection set to read only stays so.
     const bool readOnly = m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
     m_nBusyTimeoutMs = s_bHeldThisTurn ? 0 : kBusyTimeoutMs;
-    m_db.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
-                               .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
-                               .arg(m_nBusyTimeoutMs));
-    m_db.setDatabaseName(path);
-    if (!m_db.open()) {
-        qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
-                 qUtf8Printable(m_db.lastError().text()));
-        noteCause(m_db.lastError().text());
+    m_strOptions = QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
+                       .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
+                       .arg(m_nBusyTimeoutMs);
+    const Stamp here = s_left.left ? stampOf(path) : Stamp();
+    if (s_left.left && m_db.isOpen() && s_left.path == path && s_left.options == m_strOptions
+        && s_left.device == here.device && s_left.inode == here.inode) {
+        s_left.left = false;  // taken as the last instance left it
+    } else {
+        if (m_db.isOpen() && !s_left.left) {
+            // An outer instance still holds the connection: keep what it wrote
+            // before re-opening ends its statements.
+            m_db.commit();
+            closeConnection(m_db);
+            if (s_checked.verdict == Verdict::Sound && s_checked.path == m_db.databaseName())
+                s_checked.stamp = stampOf(s_checked.path);
+        } else if (m_db.isOpen()) {
+            closeConnection(m_db);  // left on another file, or on what was at the path
+        }
+        s_left = LeftConnection();
+        m_db.setConnectOptions(m_strOptions);
+        m_db.setDatabaseName(path);
+        ++s_nOpens;
+        if (!m_db.open()) {
+            qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
+                     qUtf8Printable(m_db.lastError().text()));
+            noteCause(m_db.lastError().text());
+        }
     }
     m_nGeneration = ++s_nConnectionGeneration;
     ++s_nLive;
@@ -843,7 +927,105 @@ void CDataBaseProject::keepOpenedFile(const QString& path)
 void CDataBaseProject::forgetOpenedFile()
 {
     s_opened = OpenedFile();
+    closeLeftConnection();
     CProjectLock::release();
+}
+
+void CDataBaseProject::closeLeftConnection()
+{
+    if (!s_left.left)
+        return;
+    const QString name = QString::fromLatin1(kConnectionName);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        closeConnection(db);
+    }
+    s_left = LeftConnection();
+    ++s_nConnectionGeneration;
+}
+
+int CDataBaseProject::connectionOpenCount()
+{
+    return s_nOpens;
+}
+
+sqlite3* CDataBaseProject::handle() const
+{
+    return isOpen() ? handleOf(m_db) : nullptr;
+}
+
+sqlite3_stmt* CDataBaseProject::preparedOnce(const QString& statement, bool* own)
+{
+    *own = false;
+    if (!checkUsable(statement))
+        return nullptr;
+    sqlite3* h = handle();
+    if (!h)
+        return nullptr;
+    if (s_preparedOn != h) {
+        finalizePrepared();  // of a connection closed elsewhere
+        s_preparedOn = h;
+    }
+    sqlite3_stmt* kept = s_prepared.value(statement);
+    if (kept && !s_preparedInUse.contains(kept)) {
+        sqlite3_clear_bindings(kept);
+        s_preparedInUse.insert(kept);
+        return kept;
+    }
+    *own = kept != nullptr;
+    sqlite3_stmt* made = nullptr;
+    // Preparing reads the schema, which needs the file's lock as well.
+    const int code = sqlite3_prepare16_v3(h, statement.utf16(), int(statement.size() * sizeof(QChar)),
+                                          *own ? 0 : SQLITE_PREPARE_PERSISTENT, &made, nullptr);
+    if (code != SQLITE_OK || !made) {
+        sqlite3_finalize(made);
+        noteResult(code == SQLITE_OK ? SQLITE_MISUSE : code, QStringLiteral("preparing ") + statement);
+        return nullptr;
+    }
+    noteResult(code, statement);
+    if (*own) {
+        s_preparedOwn.insert(made);
+    } else {
+        s_prepared.insert(statement, made);
+        s_preparedInUse.insert(made);
+    }
+    return made;
+}
+
+void CDataBaseProject::releasePrepared(sqlite3_stmt* statement, bool own, int epoch)
+{
+    if (!statement || epoch != s_nPreparedEpoch)
+        return;  // gone with its connection
+    if (own) {
+        s_preparedOwn.remove(statement);
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);  // so that it holds no lock on the file
+    s_preparedInUse.remove(statement);
+}
+
+int CDataBaseProject::preparedEpoch()
+{
+    return s_nPreparedEpoch;
+}
+
+void CDataBaseProject::noteResult(int code, const QString& what)
+{
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) {
+        s_bNoticeShown = false;  // the file answers again
+        return;
+    }
+    sqlite3* h = handleOf(m_db);
+    const QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+    // The code as SQLite returned it, as the Qt driver reports a failure.
+    const QSqlError error(QString(), text, QSqlError::StatementError, QString::number(code));
+    if (m_nGeneration == 0 || isStale() || m_eRefusal != Usable)
+        return;  // the refusal is already reported
+    qWarning("Project database %s: %s failed: %s", qUtf8Printable(m_strPath), qUtf8Printable(what),
+             qUtf8Printable(text));
+    noteCause(text);
+    noteError(error);
 }
 
 CDataBaseProject::FileState CDataBaseProject::openedFileState(const QString& path)

@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // One use of the project database: made on the stack by an operation, it
 // opens the shared connection "PjrDBConnection" on the file, makes sure of
 // the schema and the default unlock-password row, and at its end commits and
@@ -30,6 +33,12 @@
 // open a file beside which a "-journal", "-wal" or "-shm" is no plain file.
 //
 // The project's lock against a second copy of the program is CProjectLock's.
+//
+// The connection an instance leaves, with no transaction open and the file
+// sound, stays open for the next instance on the same file (same device and
+// inode, same options), which takes it as it is: the schema and the pages
+// read need not be read again. Any other instance closes it and opens anew;
+// so does forgetOpenedFile, and the end of the application.
 //
 // Instances nest on the one connection: an inner instance re-opens it and
 // closes it at its end, which ends every statement of the outer instance. So
@@ -188,13 +197,38 @@ public:
     // device and inode) is the project from now on. Nothing is kept when
     // there is no file at the path.
     static void keepOpenedFile(const QString& path);
-    // Forgets the opened file and gives up its claim (CProjectLock::release).
+    // Forgets the opened file and gives up its claim (CProjectLock::release);
+    // the connection left open is closed.
     static void forgetOpenedFile();
+    // Closes the connection an instance left open, if any.
+    static void closeLeftConnection();
+    // Times the connection was opened on a file so far (a connection left
+    // open and taken again counts once).
+    static int connectionOpenCount();
     // Missing, Emptied or Replaced when path is the opened project's and the
     // file there is no longer the one opened; Usable otherwise.
     static FileState openedFileState(const QString& path);
 
 private:
+    friend class CProjectRows;
+    // The connection's own SQLite handle while this instance owns the open
+    // connection; null otherwise.
+    sqlite3* handle() const;
+    // The statement prepared once per open of the connection (reset, its
+    // values cleared), or, while that one is in use, one of the caller's
+    // own (*own true: the caller finalizes it); null, with a warning, when
+    // it cannot be prepared.
+    sqlite3_stmt* preparedOnce(const QString& statement, bool* own);
+    // Bumped whenever the statements prepared once are finalized.
+    static int preparedEpoch();
+    // Hands back a statement preparedOnce gave (reset), unless the
+    // statements of its epoch are finalized since.
+    static void releasePrepared(sqlite3_stmt* statement, bool own, int epoch);
+    // What an SQLite call of the instance's own returned, told as a query's
+    // result is: a failure warned with its statement, a lock held elsewhere
+    // refusing the rest.
+    void noteResult(int code, const QString& what);
+
     void open(const QString& path);
     // The schema and the file's soundness, unless this file was checked and
     // has not changed since.
@@ -218,6 +252,7 @@ private:
     bool m_bOwnsCount = false;
     bool m_bPasswordLost = false;  // the schema makes anew a password table the file lost
     int m_nBusyTimeoutMs = 0;      // how long a statement waits for a lock held elsewhere
+    QString m_strOptions;          // the options the connection was opened with
     FileState m_eRefusal = Usable;
 };
 

@@ -7,6 +7,7 @@
 #include "project/CMonitorPort.h"
 #include "project/COutPutMgr.h"
 #include "project/COutPutPort.h"
+#include "project/CProjectRows.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/CStoredText.h"
@@ -367,17 +368,14 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
     int* bad = skipped ? skipped : &dummy;
     *bad = 0;
     rows->clear();
-    ForwardOnly forward(db);
     FontCache fonts;
-    if (!run(db,
-             QStringLiteral("SELECT csd_Name, csd_Row, csd_Column, csd_nPort, csd_Color, csd_Width, csd_Height, csd_Rx, "
-                            "csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ?"),
-             {mode}))
-        return false;
+    CProjectRows q(db,
+                   QStringLiteral("SELECT csd_Name, csd_Row, csd_Column, csd_nPort, csd_Color, csd_Width, csd_Height, "
+                                  "csd_Rx, csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ?"),
+                   {mode});
     const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
     QSet<int> ports;
-    while (db.m_pQuery->next()) {
-        const QSqlQuery& q = *db.m_pQuery;
+    while (q.next()) {
         SceneRow r;
         r.name = q.value(0).toString();
         if (!readInt(q.value(3), &r.port) || r.port < 1 || r.port > lastPort) {
@@ -413,18 +411,15 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
         ports.insert(r.port);
         rows->append(r);
     }
-    db.m_pQuery->finish();
-    return true;
+    return q.ok();
 }
 
 bool CModeStore::zoomOf(CDataBaseProject& db, const QString& mode, int* zoom)
 {
-    if (!run(db, QStringLiteral("SELECT ced_Scale FROM CExerciseData WHERE ced_Name = ?"), {mode}))
-        return false;
+    CProjectRows q(db, QStringLiteral("SELECT ced_Scale FROM CExerciseData WHERE ced_Name = ?"), {mode});
     int level = 0;
-    const bool found = db.m_pQuery->next() && readInt(db.m_pQuery->value(0), &level);
-    db.m_pQuery->finish();
-    if (!found || level < 100 || level > 300)
+    const bool found = q.next() && readInt(q.value(0), &level);
+    if (!q.ok() || !found || level < 100 || level > 300)
         return false;
     *zoom = level;
     return true;
@@ -436,17 +431,14 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
     int* bad = skipped ? skipped : &dummy;
     *bad = 0;
     rows->clear();
-    ForwardOnly forward(db);
     FontCache fonts;
-    if (!run(db,
-             QStringLiteral("SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, cmd_Font, "
-                            "cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData "
-                            "WHERE cmd_ModeName = ?"),
-             {mode}))
-        return false;
+    CProjectRows q(db,
+                   QStringLiteral("SELECT cmd_Width, cmd_Height, cmd_nPort, cmd_Name, cmd_Color, cmd_Rx, cmd_Ry, "
+                                  "cmd_Font, cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData "
+                                  "WHERE cmd_ModeName = ?"),
+                   {mode});
     QSet<int> ports;
-    while (db.m_pQuery->next()) {
-        const QSqlQuery& q = *db.m_pQuery;
+    while (q.next()) {
         MonitorRow r;
         if (!readInt(q.value(2), &r.port) || !ModelTable::isPort(r.port)) {
             skip(bad, "monitor", mode, QStringLiteral("port %1 outside 1 to 999").arg(q.value(2).toString()));
@@ -478,34 +470,32 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
         ports.insert(r.port);
         rows->append(r);
     }
-    db.m_pQuery->finish();
-    return true;
+    return q.ok();
 }
 
 bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows, int* skipped,
-                               QList<CPartitionStore::Row>* checked)
+                               QList<CPartitionStore::Row>* checked, bool* texts)
 {
+    bool plain = true;
     int dummy = 0;
     int* bad = skipped ? skipped : &dummy;
     *bad = 0;
     rows->clear();
     if (checked)
         checked->clear();
-    ForwardOnly forward(db);
-    if (!run(db,
-             QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
-                            "WHERE cpd_ModeName = ? ORDER BY rowid"),
-             {mode}))
-        return false;
+    CProjectRows q(db,
+                   QStringLiteral("SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
+                                  "WHERE cpd_ModeName = ? ORDER BY rowid"),
+                   {mode});
     QSet<QString> names;
-    while (db.m_pQuery->next()) {
-        const QSqlQuery& q = *db.m_pQuery;
+    while (q.next()) {
         PartitionRow r;
-        r.item = q.value(0).toString();
-        r.listId = q.value(1).toString();
-        r.color = q.value(2).toString();
-        r.numIn = q.value(3).toString();
-        r.type = q.value(4).toString();
+        QString* const columns[] = {&r.item, &r.listId, &r.color, &r.numIn, &r.type};
+        for (int c = 0; c < 5; ++c) {
+            const QVariant v = q.value(c);
+            plain = plain && v.userType() != QMetaType::Double && v.userType() != QMetaType::QByteArray;
+            *columns[c] = v.toString();
+        }
         if (r.item.isEmpty() || names.contains(r.item)) {
             skip(bad, "partition", mode, QStringLiteral("name \"%1\" empty or twice").arg(r.item));
             continue;
@@ -524,8 +514,9 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         partition.color = CStoredText::color(r.color);
         checked->append(partition);
     }
-    db.m_pQuery->finish();
-    return true;
+    if (texts)
+        *texts = plain;
+    return q.ok();
 }
 
 namespace {
@@ -549,31 +540,16 @@ bool storedAs(const QVariant& stored, const QString& text, bool integerColumn)
     return integerColumn && stored.userType() == QMetaType::LongLong && QString::number(stored.toLongLong()) == text;
 }
 
-// Whether the mode's partition rows, in the order partitionRows reads them,
-// go into the partition table by SQLite's own copy with the values the
-// row-by-row writes would give: no value is a number with a fraction or a
-// blob, which those writes would store as Qt's text of them.
-bool copiesAsWritten(CDataBaseProject& db, const QString& mode)
-{
-    if (!run(db, QStringLiteral("SELECT COUNT(*) FROM CPatitionData WHERE cpd_ModeName = ? AND ("
-                                "typeof(cpd_Item) IN ('real','blob') OR typeof(cpd_ListID) IN ('real','blob') OR "
-                                "typeof(cpd_Color) IN ('real','blob') OR typeof(cpd_NumIn) IN ('real','blob') OR "
-                                "typeof(cpd_Type) IN ('real','blob'))"),
-             {mode}))
-        return false;
-    const bool plain = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() == 0;
-    db.m_pQuery->finish();
-    return plain;
-}
-
 // The partition table takes exactly the rows, on the caller's transaction.
 // A table that holds them already (text for text, NULL as the empty text)
 // is left alone; otherwise the leading rows that are stored as the rows
 // would be (numbered 1, 2, ... as a fresh table numbers them) stay, and
 // the table is written from the first that differs, so that it ends as a
 // fresh table holding the rows would. copyOf, when not empty, names the
-// mode whose every partition row the rows are, as read: SQLite then copies
-// the rows from the first that differs itself.
+// mode whose every partition row the rows are, as read on the same
+// transaction, each value a text or NULL: SQLite then copies the rows from
+// the first that differs itself, with the values the row-by-row writes
+// would give.
 bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::PartitionRow>& rows,
                            const QString& copyOf = QString())
 {
@@ -582,14 +558,11 @@ bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::Partiti
     int live = 0;
     bool holds = true;
     {
-        ForwardOnly forward(db);
-        if (!run(db, QStringLiteral("SELECT ifnull(csp_Item,'') || char(31) || ifnull(csp_NumIn,'') || char(31) || "
-                                    "ifnull(csp_ListID,'') || char(31) || ifnull(csp_Color,'') || char(31) || "
-                                    "ifnull(csp_Type,''), rowid, csp_Item, csp_NumIn, csp_ListID, csp_Color, csp_Type "
-                                    "FROM CSaveProject ORDER BY rowid")))
-            return false;
-        const QSqlQuery& q = *db.m_pQuery;
-        while (db.m_pQuery->next()) {
+        CProjectRows q(db, QStringLiteral("SELECT ifnull(csp_Item,'') || char(31) || ifnull(csp_NumIn,'') || char(31) || "
+                                          "ifnull(csp_ListID,'') || char(31) || ifnull(csp_Color,'') || char(31) || "
+                                          "ifnull(csp_Type,''), rowid, csp_Item, csp_NumIn, csp_ListID, csp_Color, "
+                                          "csp_Type FROM CSaveProject ORDER BY rowid"));
+        while (q.next()) {
             const int i = live++;
             if (i >= rows.size()) {
                 holds = false;
@@ -605,31 +578,34 @@ bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::Partiti
             if (!holds && !prefix)
                 break;
         }
-        db.m_pQuery->finish();
+        if (!q.ok())
+            return false;
     }
     // A table that already holds them is left alone: no write, no sync.
     if (holds && live == rows.size())
         return true;
-    if (same == 0) {
-        if (!run(db, QStringLiteral("DELETE FROM CSaveProject")))
-            return false;
-    } else if (!run(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {same})) {
+    const auto dropFrom = [&db](int kept) {
+        return kept == 0 ? CProjectRows(db, QStringLiteral("DELETE FROM CSaveProject")).exec()
+                         : CProjectRows(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {kept}).exec();
+    };
+    if (!dropFrom(same))
         return false;
-    }
-    if (!copyOf.isEmpty() && copiesAsWritten(db, copyOf)) {
-        if (!run(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, csp_Type) "
-                                    "SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM CPatitionData "
-                                    "WHERE cpd_ModeName = ? ORDER BY rowid LIMIT -1 OFFSET ?"),
-                 {copyOf, same}))
+    if (!copyOf.isEmpty()) {
+        if (!CProjectRows(db,
+                          QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
+                                         "csp_Type) SELECT cpd_Item, cpd_ListID, cpd_Color, cpd_NumIn, cpd_Type FROM "
+                                         "CPatitionData WHERE cpd_ModeName = ? ORDER BY rowid LIMIT -1 OFFSET ?"),
+                          {copyOf, same})
+                 .exec())
             return false;
-        if (!run(db, QStringLiteral("SELECT COUNT(*) FROM CSaveProject")))
+        CProjectRows count(db, QStringLiteral("SELECT COUNT(*) FROM CSaveProject"));
+        const bool whole = count.next() && count.value(0).toInt() == rows.size();
+        if (!count.ok())
             return false;
-        const bool whole = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() == rows.size();
-        db.m_pQuery->finish();
         if (whole)
             return true;
         // Not the rows read after all: written one by one as below.
-        if (!run(db, QStringLiteral("DELETE FROM CSaveProject WHERE rowid > ?"), {same}))
+        if (!dropFrom(same))
             return false;
     }
     Prepared insert(db, QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_ListID, csp_Color, csp_NumIn, "
@@ -651,8 +627,9 @@ bool CModeStore::restorePartitions(const QString& mode, QList<CPartitionStore::R
     CDataBaseProject db(g_dbPath);
     QList<PartitionRow> rows;
     int skipped = 0;
-    const bool ok = db.transaction() && partitionRows(db, mode, &rows, &skipped, checked)
-                    && replaceLivePartitions(db, rows, skipped == 0 ? mode : QString());
+    bool texts = false;
+    const bool ok = db.transaction() && partitionRows(db, mode, &rows, &skipped, checked, &texts)
+                    && replaceLivePartitions(db, rows, skipped == 0 && texts ? mode : QString());
     return db.finish(ok);
 }
 
@@ -666,10 +643,24 @@ void CModeStore::fillRecord(COutPutPort* record, const LookRow& row)
     record->m_dX = row.x;
     record->m_dY = row.y;
     record->m_font = row.font;
-    auto* format = new QTextCharFormat;
-    format->setFont(row.font);
-    format->setFontUnderline(row.underline);
-    record->setTextFormat(format);
+    // The tiles of a mode mostly share one look: its format is made once
+    // and shared (each record's copy detaches when it is changed).
+    struct LastLook
+    {
+        QFont font;
+        bool underline = false;
+        QTextCharFormat format;
+        bool made = false;
+    };
+    static LastLook* last = new LastLook;  // never destroyed: no font may outlive the application
+    if (!last->made || last->underline != row.underline || !(last->font == row.font)
+        || last->font.resolve() != row.font.resolve()) {
+        QTextCharFormat format;
+        format.setFont(row.font);
+        format.setFontUnderline(row.underline);
+        *last = {row.font, row.underline, format, true};
+    }
+    record->setTextFormat(new QTextCharFormat(last->format));
 }
 
 void CModeStore::fillRow(LookRow* row, const COutPutPort* record)
@@ -781,12 +772,20 @@ CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, Q
     int badTiles = 0;
     int badWindows = 0;
     int badPartitions = 0;
-    if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
-        || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions)
-        || !run(db, QStringLiteral("SELECT COUNT(*) FROM CExerciseData WHERE ced_Name = ?"), {mode}))
+    bool texts = false;
+    // One transaction: the partitions copied are the ones read.
+    if (!db.transaction())
         return fail("/msg_mode_rows_unreadable");
-    const bool named = db.m_pQuery->next() && db.m_pQuery->value(0).toInt() > 0;
-    db.m_pQuery->finish();
+    if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
+        || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions, &texts))
+        return fail("/msg_mode_rows_unreadable");
+    bool named = false;
+    {
+        CProjectRows q(db, QStringLiteral("SELECT COUNT(*) FROM CExerciseData WHERE ced_Name = ?"), {mode});
+        named = q.next() && q.value(0).toInt() > 0;
+        if (!q.ok())
+            return fail("/msg_mode_rows_unreadable");
+    }
     if (!zoomOf(db, mode, &rows->zoom))
         rows->zoom = 0;
     const int found = rows->scene.size() + rows->monitors.size() + rows->partitions.size();
@@ -801,7 +800,6 @@ CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, Q
         return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())
         return fail("/msg_mode_no_partitions");
-    const bool ok =
-        db.transaction() && replaceLivePartitions(db, rows->partitions, badPartitions == 0 ? mode : QString());
+    const bool ok = replaceLivePartitions(db, rows->partitions, badPartitions == 0 && texts ? mode : QString());
     return db.finish(ok) ? ModeRead::Read : ModeRead::NotRestored;
 }

@@ -122,9 +122,12 @@ public:
     // The mode's partitions in the order the file returns them, a name once
     // (the partition table's key), every row as stored. *checked gets each
     // of them as CPartitionStore::readRouting reads it (outputs, input,
-    // type, colour), ready for the registry.
+    // type, colour), ready for the registry. *texts tells whether every
+    // value read is a text or NULL (none a number with a fraction, none a
+    // blob).
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
-                              int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr);
+                              int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr,
+                              bool* texts = nullptr);
 
     // The mode's partitions become the project's: the partition table holds
     // exactly them (one transaction); the partition tree then takes them as

@@ -4,6 +4,7 @@
 #include "project/CDataBaseProject.h"
 #include "panels/CDlgDebugTool.h"
 #include "project/CModalSeam.h"
+#include "project/CProjectRows.h"
 #include "project/CUnlockPassword.h"
 #include "project/CUnlockPasswordStore.h"
 #include "TestSupport.h"
@@ -552,6 +553,189 @@ private slots:
                                           .arg(i + 1)));
         }
         QCOMPARE(sqlRows("SELECT COUNT(*) FROM CSavedCode"), QStringList{"3"});
+    }
+
+    // --- the connection left open, and the rows read on its own handle ---
+
+    // The values read on the connection's own handle are those QSqlQuery
+    // gives on the same row, for every kind of value SQLite stores.
+    void projectRowsReadAsAQueryDoes()
+    {
+        const QStringList stored = {
+            "0", "-5", "1099511627776", "9223372036854775807", "3.0", "2.5", "-0.0", "1e300", "NULL", "''",
+            "'abc'", "' 12 '", "'2.71828'", "'\u5927\u5385 7'", "'\U0001F600'",
+            "CAST(x'C328' AS TEXT)",      // no UTF-8
+            "CAST(x'EFBFBE' AS TEXT)",    // a non-character
+            "CAST(x'EDA080' AS TEXT)",    // a lone surrogate
+            "CAST(x'610062' AS TEXT)",    // a NUL inside
+            "x'00ff'", "x''"};
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.run(QStringLiteral("CREATE TABLE Kinds (k)")));
+            for (const QString& value : stored)
+                QVERIFY2(db.run(QStringLiteral("INSERT INTO Kinds (k) VALUES (%1)").arg(value)), qPrintable(value));
+        }
+        CDataBaseProject db(g_dbPath);
+        QVariantList byQuery;
+        QVERIFY(db.m_pQuery->exec(QStringLiteral("SELECT k FROM Kinds ORDER BY rowid")));
+        while (db.m_pQuery->next())
+            byQuery << db.m_pQuery->value(0);
+        db.m_pQuery->finish();
+        QCOMPARE(byQuery.size(), stored.size());
+        CProjectRows rows(db, QStringLiteral("SELECT k FROM Kinds WHERE rowid > ? ORDER BY rowid"), {0});
+        QVERIFY(rows.ok());
+        for (int i = 0; i < stored.size(); ++i) {
+            QVERIFY2(rows.next(), qPrintable(stored.at(i)));
+            const QVariant v = rows.value(0);
+            QVERIFY2(v.userType() == byQuery.at(i).userType(), qPrintable(stored.at(i)));
+            QVERIFY2(v.isNull() == byQuery.at(i).isNull(), qPrintable(stored.at(i)));
+            QVERIFY2(v == byQuery.at(i), qPrintable(stored.at(i)));
+        }
+        QVERIFY(!rows.next());
+        QVERIFY(rows.ok());
+    }
+
+    // Statements read on the handle: bound values as the Qt driver binds
+    // them, two of the same text at once, a failing one told and refused as
+    // a query is, and none holding a lock once it ended.
+    void projectRowsBindFailAndEnd()
+    {
+        CDataBaseProject db(g_dbPath);
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m, n)")));
+        CProjectRows insert(db, QStringLiteral("INSERT INTO Marks (m, n) VALUES (?, ?)"),
+                            {QStringLiteral("text"), 7});
+        QVERIFY(insert.exec());
+        QVERIFY(CProjectRows(db, QStringLiteral("INSERT INTO Marks (m, n) VALUES (?, ?)"), {QString(), 2.5}).exec());
+        QCOMPARE(sqlRows(db, QStringLiteral("SELECT typeof(m), m, typeof(n), n FROM Marks ORDER BY rowid")),
+                 (QStringList{"text|text|integer|7", "null|NULL|real|2.5"}));
+
+        // The same statement twice at once: each reads its own rows.
+        const QString both = QStringLiteral("SELECT n FROM Marks WHERE n > ? ORDER BY rowid");
+        CProjectRows outer(db, both, {0});
+        QVERIFY(outer.next());
+        {
+            CProjectRows inner(db, both, {5});
+            QVERIFY(inner.next());
+            QCOMPARE(inner.value(0), QVariant(qlonglong(7)));
+            QVERIFY(!inner.next());
+        }
+        QCOMPARE(outer.value(0), QVariant(qlonglong(7)));
+        QVERIFY(outer.next());
+        QCOMPARE(outer.value(0), QVariant(2.5));
+        QVERIFY(!outer.next());
+
+        // A statement SQLite refuses: no rows, not ok.
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("preparing SELECT nothing FROM Lost")));
+            CProjectRows lost(db, QStringLiteral("SELECT nothing FROM Lost"));
+            QVERIFY(!lost.ok());
+            QVERIFY(!lost.next());
+        }
+        // A statement stopped halfway holds no lock once it ended.
+        {
+            CProjectRows half(db, QStringLiteral("SELECT n FROM Marks ORDER BY rowid"));
+            QVERIFY(half.next());
+        }
+        QVERIFY(runElsewhere(g_dbPath, {QStringLiteral("PRAGMA busy_timeout = 0"),
+                                        QStringLiteral("INSERT INTO Marks (m, n) VALUES ('elsewhere', 3)")}));
+    }
+
+    // An inner instance closes the connection under a statement of the
+    // outer one: the outer statement is refused, as any of a stale instance.
+    void projectRowsOfAStaleInstanceAreRefused()
+    {
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m)")));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO Marks (m) VALUES (1), (2), (3)")));
+        }
+        CDataBaseProject outer(g_dbPath);
+        CProjectRows rows(outer, QStringLiteral("SELECT m FROM Marks ORDER BY rowid"));
+        QVERIFY(rows.next());
+        const int refused = CDataBaseProject::refusedStatementCount();
+        {
+            CDataBaseProject inner(g_dbPath);
+            QCOMPARE(sqlRows(inner, QStringLiteral("SELECT COUNT(*) FROM Marks")), QStringList{"3"});
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nesting rule broken")));
+        QVERIFY(!rows.next());
+        QVERIFY(!rows.ok());
+        QCOMPARE(CDataBaseProject::refusedStatementCount(), refused + 1);
+    }
+
+    // The connection an instance leaves is taken by the next one on the same
+    // file as it is, and only then: whatever happened to the file meanwhile,
+    // the next instance reads what is at the path now. While left, it holds
+    // no lock against another program.
+    void leftConnectionFollowsTheFile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<bool>("taken");  // the left connection, not a new one
+        QTest::newRow("nothing") << "nothing" << QStringList{"first"} << true;
+        QTest::newRow("written by another program") << "written" << QStringList{"first", "elsewhere"} << true;
+        QTest::newRow("another file renamed over it") << "renamed" << QStringList{"other"} << false;
+        QTest::newRow("deleted and made again") << "deleted" << QStringList{"other"} << false;
+        QTest::newRow("another file used between") << "another" << QStringList{"first"} << false;
+        QTest::newRow("the project closed") << "forgotten" << QStringList{"first"} << false;
+        QTest::newRow("held by another program once") << "held" << QStringList{"first"} << false;
+    }
+
+    void leftConnectionFollowsTheFile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, read);
+        QFETCH(bool, taken);
+        loadShippedLanguage();
+        const QString project = g_dbPath;
+        const QString other = m_dir->filePath(QStringLiteral("other.db"));
+        for (const QString& path : {project, other}) {
+            g_dbPath = path;
+            CDataBaseProject db(path);
+            QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m)")));
+            QVERIFY(db.run(QStringLiteral("INSERT INTO Marks (m) VALUES (?)"),
+                           {path == project ? QStringLiteral("first") : QStringLiteral("other")}));
+        }
+        g_dbPath = project;
+        if (meanwhile == QLatin1String("forgotten"))
+            CDataBaseProject::keepOpenedFile(project);
+        QCOMPARE(sqlRows(QStringLiteral("SELECT m FROM Marks ORDER BY rowid")), QStringList{"first"});
+        const int opens = CDataBaseProject::connectionOpenCount();
+        // Another program gets the file whole while the connection is left.
+        QVERIFY(runElsewhere(project, {QStringLiteral("PRAGMA busy_timeout = 0"), QStringLiteral("BEGIN EXCLUSIVE"),
+                                       QStringLiteral("COMMIT")}));
+
+        Answers answers;
+        if (meanwhile == QLatin1String("written")) {
+            QVERIFY(runElsewhere(project, {QStringLiteral("INSERT INTO Marks (m) VALUES ('elsewhere')")}));
+        } else if (meanwhile == QLatin1String("renamed")) {
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(project).constData()) == 0);
+        } else if (meanwhile == QLatin1String("deleted")) {
+            const QByteArray bytes = bytesOf(other);
+            QVERIFY(QFile::remove(project));
+            QVERIFY(saveBytes(project, bytes));
+        } else if (meanwhile == QLatin1String("another")) {
+            g_dbPath = other;
+            QCOMPARE(sqlRows(QStringLiteral("SELECT m FROM Marks")), QStringList{"other"});
+            g_dbPath = project;
+        } else if (meanwhile == QLatin1String("forgotten")) {
+            CDataBaseProject::forgetOpenedFile();
+        } else if (meanwhile == QLatin1String("held")) {
+            {
+                FileHolder holder(project);
+                QVERIFY(holder.isHeld());
+                CDataBaseProject db(project);
+                QCOMPARE(db.getMachineType(), QString());
+                QCOMPARE(db.refusal(), CDataBaseProject::Held);
+            }
+            QVERIFY(drainQueued());
+        }
+        const int before = CDataBaseProject::connectionOpenCount();
+        QCOMPARE(sqlRows(QStringLiteral("SELECT m FROM Marks ORDER BY rowid")), read);
+        QCOMPARE(CDataBaseProject::connectionOpenCount() == before, taken);
+        if (meanwhile == QLatin1String("nothing") || meanwhile == QLatin1String("written"))
+            QCOMPARE(CDataBaseProject::connectionOpenCount(), opens);
+        CDataBaseProject::forgetOpenedFile();
     }
 
     // --- the schema once per file ---

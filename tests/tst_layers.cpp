@@ -34,7 +34,8 @@ const QStringList kAboveLinks = {QStringLiteral("project"), QStringLiteral("view
 // What the links-and-models target may link.
 const QStringList kModelLibraries = {QStringLiteral("velmoraproto"), QStringLiteral("Qt5::Core"),
                                      QStringLiteral("Qt5::Gui"),     QStringLiteral("Qt5::Network"),
-                                     QStringLiteral("Qt5::Sql"),     QStringLiteral("Qt5::SerialPort")};
+                                     QStringLiteral("Qt5::Sql"),     QStringLiteral("Qt5::SerialPort"),
+                                     QStringLiteral("SQLite::SQLite3")};
 
 // The names in the #include lines of a file, as written.
 QStringList includesOf(const QString& path)

@@ -1,0 +1,120 @@
+#include "project/CProjectRows.h"
+
+#include "project/CDataBaseProject.h"
+
+#include <QByteArray>
+
+#include <sqlite3.h>
+
+CProjectRows::CProjectRows(CDataBaseProject& db, const QString& statement, const QVariantList& values)
+    : m_db(db)
+    , m_strStatement(statement)
+{
+    m_pStatement = db.preparedOnce(statement, &m_bOwn);
+    m_nEpoch = CDataBaseProject::preparedEpoch();
+    m_bOk = m_pStatement != nullptr;
+    for (int i = 0; m_bOk && i < values.size(); ++i)
+        m_bOk = bind(i + 1, values.at(i));
+}
+
+CProjectRows::~CProjectRows()
+{
+    CDataBaseProject::releasePrepared(m_pStatement, m_bOwn, m_nEpoch);
+}
+
+bool CProjectRows::bind(int index, const QVariant& value)
+{
+    // As the Qt driver binds a value.
+    int code = SQLITE_OK;
+    if (value.isNull()) {
+        code = sqlite3_bind_null(m_pStatement, index);
+    } else {
+        switch (value.userType()) {
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            code = sqlite3_bind_blob(m_pStatement, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            code = sqlite3_bind_int(m_pStatement, index, value.toInt());
+            break;
+        case QMetaType::Double:
+            code = sqlite3_bind_double(m_pStatement, index, value.toDouble());
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            code = sqlite3_bind_int64(m_pStatement, index, value.toLongLong());
+            break;
+        default: {
+            const QString text = value.toString();
+            code = sqlite3_bind_text16(m_pStatement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                       SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (code == SQLITE_OK)
+        return true;
+    m_db.noteResult(code, QStringLiteral("binding the values of ") + m_strStatement);
+    return false;
+}
+
+bool CProjectRows::next()
+{
+    if (!ok() || m_bDone)
+        return false;
+    // An inner instance may have closed the connection since (and its
+    // statements with it): refused as a stale instance's statement is.
+    if (!m_db.checkUsable(m_strStatement) || m_nEpoch != CDataBaseProject::preparedEpoch()) {
+        if (m_nEpoch != CDataBaseProject::preparedEpoch())
+            m_pStatement = nullptr;
+        m_bOk = false;
+        return false;
+    }
+    const int code = sqlite3_step(m_pStatement);
+    if (code == SQLITE_ROW)
+        return true;
+    m_db.noteResult(code, m_strStatement);
+    m_bDone = true;
+    m_bOk = code == SQLITE_DONE;
+    return false;
+}
+
+bool CProjectRows::exec()
+{
+    while (next()) {
+    }
+    return ok();
+}
+
+QVariant CProjectRows::value(int column) const
+{
+    if (!m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement))
+        return QVariant();
+    switch (sqlite3_column_type(m_pStatement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_pStatement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_pStatement, column));
+    case SQLITE_NULL:
+        return QVariant(QVariant::String);
+    case SQLITE_BLOB: {
+        const char* blob = static_cast<const char*>(sqlite3_column_blob(m_pStatement, column));
+        return QByteArray(blob, sqlite3_column_bytes(m_pStatement, column));
+    }
+    default:
+        break;
+    }
+    // A text read as it is stored where it is plain ASCII; otherwise SQLite's
+    // own UTF-16 of it, as the Qt driver reads every text.
+    const unsigned char* text = sqlite3_column_text(m_pStatement, column);
+    const int size = sqlite3_column_bytes(m_pStatement, column);
+    bool ascii = true;
+    for (int i = 0; ascii && i < size; ++i)
+        ascii = text[i] < 0x80;
+    if (ascii)
+        return QString::fromLatin1(reinterpret_cast<const char*>(text), size);
+    const void* wide = sqlite3_column_text16(m_pStatement, column);
+    return QString(static_cast<const QChar*>(wide), sqlite3_column_bytes16(m_pStatement, column) / int(sizeof(QChar)));
+}

@@ -1,0 +1,46 @@
+#ifndef CPROJECTROWS_H
+#define CPROJECTROWS_H
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+class CDataBaseProject;
+struct sqlite3_stmt;
+
+// One statement of an instance's on the connection's own SQLite handle,
+// prepared once per open of the connection: its values bound in order, its
+// rows read front to back. The values read are those QSqlQuery gives on the
+// same row (an integer as a qlonglong, a real as a double, NULL as a null
+// text, a blob as bytes, a text as QString), without Qt's copy of each row.
+// Refused, failed and warned as a query of the instance is; the statement is
+// reset at the end, so that it holds no lock on the file.
+class CProjectRows
+{
+public:
+    CProjectRows(CDataBaseProject& db, const QString& statement, const QVariantList& values = {});
+    ~CProjectRows();
+    CProjectRows(const CProjectRows&) = delete;
+    CProjectRows& operator=(const CProjectRows&) = delete;
+
+    // Prepared and bound, and no step failed so far.
+    bool ok() const { return m_pStatement && m_bOk; }
+    // The next row; false at the end, and after a failure (ok() false).
+    bool next();
+    // Runs the statement to its end (a write); true unless it failed.
+    bool exec();
+    QVariant value(int column) const;
+
+private:
+    bool bind(int index, const QVariant& value);
+
+    CDataBaseProject& m_db;
+    QString m_strStatement;
+    sqlite3_stmt* m_pStatement = nullptr;
+    bool m_bOwn = false;
+    int m_nEpoch = 0;
+    bool m_bOk = false;
+    bool m_bDone = false;
+};
+
+#endif
