@@ -4,6 +4,7 @@ set -euo pipefail
 # fonts-wqy-microhei: the Chinese texts of the interface and of the button images.
 # iproute2: the network namespace with a slowed loopback of the link tests.
 # xvfb: the tests whose windows need a real window system (tst_links).
+# libsqlite3-dev: SQLite itself, which the models read on and the benchmarks' plain references use.
 pkgs=(build-essential cmake pkg-config qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev
       libbenchmark-dev libsqlite3-dev fonts-dejavu-core fonts-wqy-microhei fontconfig iproute2 xvfb)
 if [ "${VELMORA_FUZZ:-0}" = 1 ]; then pkgs+=(clang libclang-rt-14-dev); fi
