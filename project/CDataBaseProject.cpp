@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
+#include <dlfcn.h>
 #include <sys/stat.h>
 #endif
 
@@ -95,13 +96,15 @@ struct OpenedFile
 };
 OpenedFile s_opened;
 
-// The connection the last instance left open, and the file it is open on.
+// The connection the last instance left open, and the file as it left it:
+// any change to the file since (another program's write, an overwrite in
+// place, another file at the path) means a fresh connection, so no page
+// cached by the left one outlives it.
 struct LeftConnection
 {
     QString path;
     QString options;
-    qint64 device = -1;
-    qint64 inode = -1;
+    Stamp stamp;
     bool left = false;
 };
 LeftConnection s_left;
@@ -127,9 +130,41 @@ void finalizePrepared()
     ++s_nPreparedEpoch;
 }
 
+// Whether the Qt driver runs on the SQLite library linked here: only then is
+// its handle ours to use. A driver built with a copy of its own is asked
+// through QSqlQuery alone. Found once per process.
+int s_nSharesSQLite = -1;  // -1 not found yet
+
+bool driverSharesOurSQLite(const QSqlDriver* driver)
+{
+    if (s_nSharesSQLite < 0) {
+        s_nSharesSQLite = 0;
+#ifdef Q_OS_UNIX
+        // The driver's library, by its virtual table; then the SQLite that
+        // library and what it loaded resolve.
+        Dl_info info;
+        if (dladdr(*reinterpret_cast<void* const*>(driver), &info) && info.dli_fname) {
+            if (void* library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
+                void* theirs = dlsym(library, "sqlite3_prepare16_v3");
+                void* ours = reinterpret_cast<void*>(&sqlite3_prepare16_v3);
+                Dl_info theirsIn;
+                Dl_info oursIn;
+                s_nSharesSQLite = theirs == ours
+                                  || (theirs && dladdr(theirs, &theirsIn) && dladdr(ours, &oursIn)
+                                      && theirsIn.dli_fbase == oursIn.dli_fbase);
+                dlclose(library);
+            }
+        }
+#endif
+        if (!s_nSharesSQLite)
+            qDebug("The Qt SQLite driver runs on a library of its own: project rows are read through it alone");
+    }
+    return s_nSharesSQLite == 1;
+}
+
 sqlite3* handleOf(const QSqlDatabase& db)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!db.isOpen() || !db.driver() || !driverSharesOurSQLite(db.driver()))
         return nullptr;
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
@@ -427,10 +462,12 @@ CDataBaseProject::~CDataBaseProject()
         stamp = stampOf(m_strPath);
         // Left open only with nothing of the instance pending on it.
         sqlite3* h = handleOf(m_db);
-        if (project && m_eRefusal == Usable && h && sqlite3_get_autocommit(h) && stamp.inode >= 0) {
+        // Nor when another file took the path while the instance was open.
+        const bool sameFile = stamp.inode >= 0 && stamp.device == m_nOpenDevice && stamp.inode == m_nOpenInode;
+        if (project && m_eRefusal == Usable && h && sqlite3_get_autocommit(h) && sameFile) {
             for (sqlite3_stmt* statement : qAsConst(s_prepared))
                 sqlite3_reset(statement);
-            s_left = {m_strPath, m_strOptions, stamp.device, stamp.inode, true};
+            s_left = {m_strPath, m_strOptions, stamp, true};
             if (!s_bCloseAtExit) {
                 s_bCloseAtExit = true;
                 qAddPostRoutine(&CDataBaseProject::closeLeftConnection);
@@ -480,10 +517,11 @@ void CDataBaseProject::open(const QString& path)
     m_strOptions = QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
                        .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString())
                        .arg(m_nBusyTimeoutMs);
-    const Stamp here = s_left.left ? stampOf(path) : Stamp();
     if (s_left.left && m_db.isOpen() && s_left.path == path && s_left.options == m_strOptions
-        && s_left.device == here.device && s_left.inode == here.inode) {
+        && stampOf(path) == s_left.stamp) {
         s_left.left = false;  // taken as the last instance left it
+        m_nOpenDevice = s_left.stamp.device;
+        m_nOpenInode = s_left.stamp.inode;
     } else {
         if (m_db.isOpen() && !s_left.left) {
             // An outer instance still holds the connection: keep what it wrote
@@ -499,10 +537,17 @@ void CDataBaseProject::open(const QString& path)
         m_db.setConnectOptions(m_strOptions);
         m_db.setDatabaseName(path);
         ++s_nOpens;
+        const Stamp before = stampOf(path);
         if (!m_db.open()) {
             qWarning("Project database %s cannot be opened: %s", qUtf8Printable(path),
                      qUtf8Printable(m_db.lastError().text()));
             noteCause(m_db.lastError().text());
+        }
+        // The file opened is the one at the path before and after the open.
+        const Stamp after = stampOf(path);
+        if (after.inode >= 0 && after.device == before.device && after.inode == before.inode) {
+            m_nOpenDevice = after.device;
+            m_nOpenInode = after.inode;
         }
     }
     m_nGeneration = ++s_nConnectionGeneration;
@@ -949,6 +994,12 @@ int CDataBaseProject::connectionOpenCount()
     return s_nOpens;
 }
 
+void CDataBaseProject::setDriverSharesSQLite(int shares)
+{
+    closeLeftConnection();
+    s_nSharesSQLite = shares;
+}
+
 sqlite3* CDataBaseProject::handle() const
 {
     return isOpen() ? handleOf(m_db) : nullptr;
@@ -1010,14 +1061,14 @@ int CDataBaseProject::preparedEpoch()
     return s_nPreparedEpoch;
 }
 
-void CDataBaseProject::noteResult(int code, const QString& what)
+void CDataBaseProject::noteResult(int code, const QString& what, const QString& given)
 {
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) {
         s_bNoticeShown = false;  // the file answers again
         return;
     }
     sqlite3* h = handleOf(m_db);
-    const QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+    const QString text = !given.isEmpty() ? given : h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
     // The code as SQLite returned it, as the Qt driver reports a failure.
     const QSqlError error(QString(), text, QSqlError::StatementError, QString::number(code));
     if (m_nGeneration == 0 || isStale() || m_eRefusal != Usable)

@@ -208,11 +208,16 @@ public:
     // Missing, Emptied or Replaced when path is the opened project's and the
     // file there is no longer the one opened; Usable otherwise.
     static FileState openedFileState(const QString& path);
+    // Tests: the Qt driver's SQLite taken as the one linked here (1) or as
+    // its own (0), or found from the libraries again (-1); the connection
+    // left open closes.
+    static void setDriverSharesSQLite(int shares);
 
 private:
     friend class CProjectRows;
     // The connection's own SQLite handle while this instance owns the open
-    // connection; null otherwise.
+    // connection and the driver runs on the SQLite linked here; null
+    // otherwise.
     sqlite3* handle() const;
     // The statement prepared once per open of the connection (reset, its
     // values cleared), or, while that one is in use, one of the caller's
@@ -226,8 +231,8 @@ private:
     static void releasePrepared(sqlite3_stmt* statement, bool own, int epoch);
     // What an SQLite call of the instance's own returned, told as a query's
     // result is: a failure warned with its statement, a lock held elsewhere
-    // refusing the rest.
-    void noteResult(int code, const QString& what);
+    // refusing the rest. The text is SQLite's own unless one is given.
+    void noteResult(int code, const QString& what, const QString& text = QString());
 
     void open(const QString& path);
     // The schema and the file's soundness, unless this file was checked and
@@ -253,6 +258,10 @@ private:
     bool m_bPasswordLost = false;  // the schema makes anew a password table the file lost
     int m_nBusyTimeoutMs = 0;      // how long a statement waits for a lock held elsewhere
     QString m_strOptions;          // the options the connection was opened with
+    // The file the connection is open on, by device and inode; -1 when the
+    // path changed files while it was opened.
+    qint64 m_nOpenDevice = -1;
+    qint64 m_nOpenInode = -1;
     FileState m_eRefusal = Usable;
 };
 

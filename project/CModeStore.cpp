@@ -492,8 +492,9 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         PartitionRow r;
         QString* const columns[] = {&r.item, &r.listId, &r.color, &r.numIn, &r.type};
         for (int c = 0; c < 5; ++c) {
-            const QVariant v = q.value(c);
-            plain = plain && v.userType() != QMetaType::Double && v.userType() != QMetaType::QByteArray;
+            bool same = true;
+            const QVariant v = q.value(c, &same);
+            plain = plain && same && v.userType() != QMetaType::Double && v.userType() != QMetaType::QByteArray;
             *columns[c] = v.toString();
         }
         if (r.item.isEmpty() || names.contains(r.item)) {

@@ -124,7 +124,7 @@ public:
     // of them as CPartitionStore::readRouting reads it (outputs, input,
     // type, colour), ready for the registry. *texts tells whether every
     // value read is a text or NULL (none a number with a fraction, none a
-    // blob).
+    // blob, none a text that is no sound UTF-8).
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
                               int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr,
                               bool* texts = nullptr);

@@ -1,8 +1,7 @@
 #include "project/CProjectRows.h"
 
-#include "project/CDataBaseProject.h"
-
 #include <QByteArray>
+#include <QSqlError>
 
 #include <sqlite3.h>
 
@@ -10,9 +9,30 @@ CProjectRows::CProjectRows(CDataBaseProject& db, const QString& statement, const
     : m_db(db)
     , m_strStatement(statement)
 {
+    if (db.isOpen() && !db.handle()) {
+        m_pQuery.reset(new CDataBaseProject::Query(&db, db.m_db));
+        m_pQuery->setForwardOnly(true);
+        if (!m_pQuery->prepare(statement)) {
+            db.warnFailed(*m_pQuery, QStringLiteral("preparing ") + statement);
+            return;
+        }
+        for (const QVariant& value : values)
+            m_pQuery->addBindValue(value);
+        m_bOk = m_pQuery->exec();
+        if (!m_bOk)
+            db.warnFailed(*m_pQuery, statement);
+        return;
+    }
     m_pStatement = db.preparedOnce(statement, &m_bOwn);
     m_nEpoch = CDataBaseProject::preparedEpoch();
     m_bOk = m_pStatement != nullptr;
+    // Every parameter bound, as the Qt driver refuses a statement otherwise
+    // (SQLite would take NULL for the rest).
+    if (m_bOk && values.size() != sqlite3_bind_parameter_count(m_pStatement)) {
+        m_db.noteResult(SQLITE_RANGE, QStringLiteral("binding the values of ") + m_strStatement,
+                        QStringLiteral("Parameter count mismatch"));
+        m_bOk = false;
+    }
     for (int i = 0; m_bOk && i < values.size(); ++i)
         m_bOk = bind(i + 1, values.at(i));
 }
@@ -62,6 +82,18 @@ bool CProjectRows::bind(int index, const QVariant& value)
 
 bool CProjectRows::next()
 {
+    if (m_pQuery) {
+        if (!m_bOk || m_bDone)
+            return false;
+        if (m_pQuery->next())
+            return true;
+        m_bDone = true;
+        m_bOk = !m_pQuery->lastError().isValid() && m_db.checkUsable(m_strStatement);
+        if (m_pQuery->lastError().isValid())
+            m_db.warnFailed(*m_pQuery, m_strStatement);
+        m_pQuery->finish();
+        return false;
+    }
     if (!ok() || m_bDone)
         return false;
     // An inner instance may have closed the connection since (and its
@@ -88,8 +120,21 @@ bool CProjectRows::exec()
     return ok();
 }
 
-QVariant CProjectRows::value(int column) const
+QVariant CProjectRows::value(int column, bool* sameWhenWritten) const
 {
+    if (sameWhenWritten)
+        *sameWhenWritten = true;
+    if (m_pQuery) {
+        // The stored bytes are out of sight: only an ASCII text is known
+        // to be stored as read.
+        const QVariant v = m_pQuery->value(column);
+        if (sameWhenWritten && v.userType() == QMetaType::QString) {
+            const QString text = v.toString();
+            for (int i = 0; *sameWhenWritten && i < text.size(); ++i)
+                *sameWhenWritten = text.at(i).unicode() < 0x80;
+        }
+        return v;
+    }
     if (!m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement))
         return QVariant();
     switch (sqlite3_column_type(m_pStatement, column)) {
@@ -115,6 +160,12 @@ QVariant CProjectRows::value(int column) const
         ascii = text[i] < 0x80;
     if (ascii)
         return QString::fromLatin1(reinterpret_cast<const char*>(text), size);
+    // The stored bytes, before the UTF-16 read converts the value in place.
+    const QByteArray stored = sameWhenWritten ? QByteArray(reinterpret_cast<const char*>(text), size) : QByteArray();
     const void* wide = sqlite3_column_text16(m_pStatement, column);
-    return QString(static_cast<const QChar*>(wide), sqlite3_column_bytes16(m_pStatement, column) / int(sizeof(QChar)));
+    const QString read(static_cast<const QChar*>(wide),
+                       sqlite3_column_bytes16(m_pStatement, column) / int(sizeof(QChar)));
+    if (sameWhenWritten)
+        *sameWhenWritten = read.toUtf8() == stored;
+    return read;
 }

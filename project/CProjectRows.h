@@ -1,18 +1,24 @@
 #ifndef CPROJECTROWS_H
 #define CPROJECTROWS_H
 
+#include "project/CDataBaseProject.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
-class CDataBaseProject;
+#include <memory>
+
 struct sqlite3_stmt;
 
 // One statement of an instance's on the connection's own SQLite handle,
-// prepared once per open of the connection: its values bound in order, its
-// rows read front to back. The values read are those QSqlQuery gives on the
-// same row (an integer as a qlonglong, a real as a double, NULL as a null
-// text, a blob as bytes, a text as QString), without Qt's copy of each row.
+// prepared once per open of the connection: one value bound to each of its
+// parameters, in order (texts, numbers, NULL and bytes, as the Qt driver binds
+// them; a count that differs is refused), its rows read front to back. The
+// values read are those QSqlQuery gives on the same row (an integer as a
+// qlonglong, a real as a double, NULL as a null text, a blob as bytes, a text
+// as QString), without Qt's copy of each row. Where the driver runs on a
+// SQLite of its own, the same through a query of the instance.
 // Refused, failed and warned as a query of the instance is; the statement is
 // reset at the end, so that it holds no lock on the file.
 class CProjectRows
@@ -24,12 +30,15 @@ public:
     CProjectRows& operator=(const CProjectRows&) = delete;
 
     // Prepared and bound, and no step failed so far.
-    bool ok() const { return m_pStatement && m_bOk; }
+    bool ok() const { return (m_pStatement || m_pQuery) && m_bOk; }
     // The next row; false at the end, and after a failure (ok() false).
     bool next();
     // Runs the statement to its end (a write); true unless it failed.
     bool exec();
-    QVariant value(int column) const;
+    // *sameWhenWritten, when asked: whether binding the value back as read
+    // stores what the file holds now. False only for a text that is no sound
+    // UTF-8 (SQLite reads such bytes as U+FFFD).
+    QVariant value(int column, bool* sameWhenWritten = nullptr) const;
 
 private:
     bool bind(int index, const QVariant& value);
@@ -41,6 +50,7 @@ private:
     int m_nEpoch = 0;
     bool m_bOk = false;
     bool m_bDone = false;
+    std::unique_ptr<CDataBaseProject::Query> m_pQuery;  // when the handle is not ours
 };
 
 #endif

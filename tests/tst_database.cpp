@@ -28,6 +28,17 @@
 
 #include <cstdio>
 
+// Rows read on the connection's own handle, and through the driver's query
+// where its SQLite is not the one linked here.
+namespace {
+void projectRowsPaths()
+{
+    QTest::addColumn<int>("shares");
+    QTest::newRow("on the handle") << 1;
+    QTest::newRow("through the driver") << 0;
+}
+}  // namespace
+
 class TestDatabase : public QObject
 {
     Q_OBJECT
@@ -57,6 +68,7 @@ private slots:
 
     void cleanup()
     {
+        CDataBaseProject::setDriverSharesSQLite(-1);
         QCOMPARE(CDataBaseProject::liveCount(), 0);
         g_dbPath.clear();
         m_dir.reset();
@@ -557,10 +569,13 @@ private slots:
 
     // --- the connection left open, and the rows read on its own handle ---
 
-    // The values read on the connection's own handle are those QSqlQuery
-    // gives on the same row, for every kind of value SQLite stores.
+    // The values read are those QSqlQuery gives on the same row, for every
+    // kind of value SQLite stores.
+    void projectRowsReadAsAQueryDoes_data() { projectRowsPaths(); }
     void projectRowsReadAsAQueryDoes()
     {
+        QFETCH(int, shares);
+        CDataBaseProject::setDriverSharesSQLite(shares);
         const QStringList stored = {
             "0", "-5", "1099511627776", "9223372036854775807", "3.0", "2.5", "-0.0", "1e300", "NULL", "''",
             "'abc'", "' 12 '", "'2.71828'", "'\u5927\u5385 7'", "'\U0001F600'",
@@ -598,8 +613,11 @@ private slots:
     // Statements read on the handle: bound values as the Qt driver binds
     // them, two of the same text at once, a failing one told and refused as
     // a query is, and none holding a lock once it ended.
+    void projectRowsBindFailAndEnd_data() { projectRowsPaths(); }
     void projectRowsBindFailAndEnd()
     {
+        QFETCH(int, shares);
+        CDataBaseProject::setDriverSharesSQLite(shares);
         CDataBaseProject db(g_dbPath);
         QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m, n)")));
         CProjectRows insert(db, QStringLiteral("INSERT INTO Marks (m, n) VALUES (?, ?)"),
@@ -623,6 +641,17 @@ private slots:
         QVERIFY(outer.next());
         QCOMPARE(outer.value(0), QVariant(2.5));
         QVERIFY(!outer.next());
+
+        // Values fewer or more than the parameters: refused, nothing written
+        // (the statement prepared once still holds its last values).
+        for (const QVariantList& values : {QVariantList{QStringLiteral("short")},
+                                           QVariantList{QStringLiteral("long"), 1, 2}}) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("INSERT INTO Marks .* failed")));
+            CProjectRows wrong(db, QStringLiteral("INSERT INTO Marks (m, n) VALUES (?, ?)"), values);
+            QVERIFY(!wrong.ok());
+            QVERIFY(!wrong.exec());
+        }
+        QCOMPARE(sqlRows(db, QStringLiteral("SELECT COUNT(*) FROM Marks")), QStringList{"2"});
 
         // A statement SQLite refuses: no rows, not ok.
         {
@@ -664,7 +693,7 @@ private slots:
     }
 
     // The connection an instance leaves is taken by the next one on the same
-    // file as it is, and only then: whatever happened to the file meanwhile,
+    // file, unchanged since, and only then: whatever happened to the file meanwhile,
     // the next instance reads what is at the path now. While left, it holds
     // no lock against another program.
     void leftConnectionFollowsTheFile_data()
@@ -673,8 +702,10 @@ private slots:
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<bool>("taken");  // the left connection, not a new one
         QTest::newRow("nothing") << "nothing" << QStringList{"first"} << true;
-        QTest::newRow("written by another program") << "written" << QStringList{"first", "elsewhere"} << true;
+        QTest::newRow("written by another program") << "written" << QStringList{"first", "elsewhere"} << false;
+        QTest::newRow("overwritten in place") << "overwritten" << QStringList{"other"} << false;
         QTest::newRow("another file renamed over it") << "renamed" << QStringList{"other"} << false;
+        QTest::newRow("another file renamed over it while open") << "renamedOpen" << QStringList{"other"} << false;
         QTest::newRow("deleted and made again") << "deleted" << QStringList{"other"} << false;
         QTest::newRow("another file used between") << "another" << QStringList{"first"} << false;
         QTest::newRow("the project closed") << "forgotten" << QStringList{"first"} << false;
@@ -708,7 +739,21 @@ private slots:
         Answers answers;
         if (meanwhile == QLatin1String("written")) {
             QVERIFY(runElsewhere(project, {QStringLiteral("INSERT INTO Marks (m) VALUES ('elsewhere')")}));
+        } else if (meanwhile == QLatin1String("overwritten")) {
+            // Another file's bytes over the project's, same inode; a size of
+            // its own, so the change shows whatever the clock's grain.
+            QVERIFY(runElsewhere(other, {QStringLiteral("CREATE TABLE Filler (f)"),
+                                         QStringLiteral("INSERT INTO Filler (f) VALUES (zeroblob(20000))")}));
+            const QByteArray bytes = bytesOf(other);
+            QFile file(project);
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            file.close();
         } else if (meanwhile == QLatin1String("renamed")) {
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(project).constData()) == 0);
+        } else if (meanwhile == QLatin1String("renamedOpen")) {
+            CDataBaseProject db(project);
+            QCOMPARE(CDataBaseProject::connectionOpenCount(), opens);  // the left connection, taken
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(project).constData()) == 0);
         } else if (meanwhile == QLatin1String("deleted")) {
             const QByteArray bytes = bytesOf(other);
@@ -733,7 +778,7 @@ private slots:
         const int before = CDataBaseProject::connectionOpenCount();
         QCOMPARE(sqlRows(QStringLiteral("SELECT m FROM Marks ORDER BY rowid")), read);
         QCOMPARE(CDataBaseProject::connectionOpenCount() == before, taken);
-        if (meanwhile == QLatin1String("nothing") || meanwhile == QLatin1String("written"))
+        if (meanwhile == QLatin1String("nothing"))
             QCOMPARE(CDataBaseProject::connectionOpenCount(), opens);
         CDataBaseProject::forgetOpenedFile();
     }

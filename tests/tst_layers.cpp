@@ -35,7 +35,7 @@ const QStringList kAboveLinks = {QStringLiteral("project"), QStringLiteral("view
 const QStringList kModelLibraries = {QStringLiteral("velmoraproto"), QStringLiteral("Qt5::Core"),
                                      QStringLiteral("Qt5::Gui"),     QStringLiteral("Qt5::Network"),
                                      QStringLiteral("Qt5::Sql"),     QStringLiteral("Qt5::SerialPort"),
-                                     QStringLiteral("SQLite::SQLite3")};
+                                     QStringLiteral("SQLite::SQLite3"), QStringLiteral("dl")};
 
 // The names in the #include lines of a file, as written.
 QStringList includesOf(const QString& path)

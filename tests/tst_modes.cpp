@@ -50,10 +50,12 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -66,6 +68,43 @@ const char kChildEnv[] = "VELMORA_MODES_KILLED_SAVE";
 QTreeWidgetItem* modeItem(const QString& name)
 {
     return g_combineTree ? g_combineTree->itemOf(name) : nullptr;
+}
+
+// The rows a fresh in-memory database of the Qt driver's holds once fill
+// ran on it, as read gives them (each row's columns joined by '|'); empty,
+// with a failed check, when a statement fails.
+QStringList memoryRows(const std::function<bool(QSqlQuery&)>& fill, const QString& read)
+{
+    const QString name = QStringLiteral("reference");
+    QStringList rows;
+    {
+        QSqlDatabase reference = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        reference.setDatabaseName(QStringLiteral(":memory:"));
+        if (reference.open()) {
+            QSqlQuery q(reference);
+            if (fill(q) && q.exec(read)) {
+                while (q.next()) {
+                    QStringList cols;
+                    for (int c = 0; c < q.record().count(); ++c)
+                        cols << q.value(c).toString();
+                    rows << cols.join(QLatin1Char('|'));
+                }
+            }
+            if (q.lastError().isValid())
+                qWarning("reference: %s", qPrintable(q.lastError().text()));
+        }
+        reference.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// Mode "M" with its one wall row, on the caller's transaction.
+bool addModeM(CDataBaseProject& db)
+{
+    return db.run(QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('M', 150)"))
+           && db.run(QStringLiteral("INSERT INTO CSceneData VALUES (NULL, 'M', 't', 1, 1, 1, 0, '#112233', 200, "
+                                    "100, '0', '0', '', 0)"));
 }
 
 // Drags the mode's item from the mode tree onto the tile, as an operator does.
@@ -280,6 +319,7 @@ private slots:
 
     void cleanup()
     {
+        CDataBaseProject::setDriverSharesSQLite(-1);
         stopProgram();
         m_sim.reset();
         CModeStore::setRowWrittenHook(nullptr);
@@ -1633,9 +1673,7 @@ private slots:
         {
             CDataBaseProject db(g_dbPath);
             QVERIFY(db.transaction());
-            QVERIFY(db.run(QStringLiteral("INSERT INTO CExerciseData (ced_Name, ced_Scale) VALUES ('M', 150)")));
-            QVERIFY(db.run(QStringLiteral("INSERT INTO CSceneData VALUES (NULL, 'M', 't', 1, 1, 1, 0, '#112233', 200, "
-                                          "100, '0', '0', '', 0)")));
+            QVERIFY(addModeM(db));
             for (const QVariantList& r : mode)
                 QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, cpd_Item, cpd_NumIn, "
                                               "cpd_ListID, cpd_Color, cpd_Type) VALUES ('M', ?, ?, ?, ?, ?)"),
@@ -1660,33 +1698,21 @@ private slots:
         }
         const QStringList before = sqlRows(stored);
         // The table a fresh file would hold: the mode's rows written one by one.
-        QStringList fresh;
-        {
-            const QString schema =
-                sqlRows("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'CSaveProject'").value(0);
-            QSqlDatabase reference = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fresh"));
-            reference.setDatabaseName(QStringLiteral(":memory:"));
-            QVERIFY(reference.open());
-            {
-                QSqlQuery q(reference);
-                QVERIFY2(q.exec(schema), qPrintable(schema));
+        const QString schema =
+            sqlRows("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'CSaveProject'").value(0);
+        const QStringList fresh = memoryRows(
+            [&](QSqlQuery& q) {
+                bool ok = q.exec(schema);
                 for (const QVariantList& r : mode) {
-                    QVERIFY(q.prepare(insert));
+                    ok = ok && q.prepare(insert);
                     for (const QVariant& v : r)
                         q.addBindValue(v.isNull() ? QVariant(QString()) : v);
-                    QVERIFY(q.exec());
+                    ok = ok && q.exec();
                 }
-                QVERIFY(q.exec(stored));
-                while (q.next()) {
-                    QStringList cols;
-                    for (int c = 0; c < 6; ++c)
-                        cols << q.value(c).toString();
-                    fresh << cols.join(QLatin1Char('|'));
-                }
-            }
-            reference.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+                return ok;
+            },
+            stored);
+        QCOMPARE(fresh.size(), mode.size());
 
         g_combineTree->loadModes();
         applyMode(QStringLiteral("M"));
@@ -1696,6 +1722,75 @@ private slots:
         for (const QVariantList& r : mode)
             names << r.first().toString();
         QCOMPARE(sqlRows("SELECT csp_Item FROM CSaveProject ORDER BY rowid"), names);
+    }
+
+    // A recall stores each text of the mode's partitions as writing what was
+    // read stores it: sound texts as they are, bytes that are no sound UTF-8
+    // as SQLite reads them (U+FFFD), whichever way the rows are written.
+    void recallStoresTextsAsRead_data()
+    {
+        QTest::addColumn<int>("shares");  // the driver's SQLite is the one linked here
+        QTest::newRow("rows read on the handle") << 1;
+        QTest::newRow("rows read through the driver") << 0;
+    }
+
+    void recallStoresTextsAsRead()
+    {
+        QFETCH(int, shares);
+        CDataBaseProject::setDriverSharesSQLite(shares);
+        // name, inputs, outputs, colour, type
+        const QList<QStringList> rows = {
+            {"'plain'", "'4'", "'1,2,'", "'10,20,30'", "'1'"},
+            {"'\u5927\u5385'", "'4'", "'3,'", "'10,20,30'", "'1'"},
+            {"CAST(x'C328' AS TEXT)", "'4'", "'4,'", "'1,2,3'", "'1'"},
+            {"'p4'", "'4'", "'5,'", "CAST(x'EDA080' AS TEXT)", "'1'"},
+            {"'p5'", "'4'", "'6,'", "'1,2,3'", "CAST(x'EFBFBE' AS TEXT)"},
+        };
+        const QString columns = QStringLiteral("cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, cpd_Type");
+        {
+            CDataBaseProject db(g_dbPath);
+            QVERIFY(db.transaction());
+            QVERIFY(addModeM(db));
+            for (const QStringList& r : rows)
+                QVERIFY(db.run(QStringLiteral("INSERT INTO CPatitionData (cpd_ModeName, %1) VALUES ('M', %2)")
+                                   .arg(columns, r.join(QLatin1Char(',')))));
+            QVERIFY(db.run(QStringLiteral("DELETE FROM CSaveProject")));
+            QVERIFY(db.finish(true));
+        }
+        const QString stored = QStringLiteral("SELECT hex(csp_Item), hex(csp_NumIn), hex(csp_ListID), hex(csp_Color), "
+                                              "hex(csp_Type) FROM CSaveProject ORDER BY rowid");
+        // The rows as QSqlQuery reads them and stores what it read.
+        const QString schema =
+            sqlRows("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'CSaveProject'").value(0);
+        const QStringList expected = memoryRows(
+            [&](QSqlQuery& q) {
+                bool ok = q.exec(schema) && q.exec(QStringLiteral("CREATE TABLE Mode (%1)").arg(columns));
+                for (const QStringList& r : rows)
+                    ok = ok && q.exec(QStringLiteral("INSERT INTO Mode VALUES (%1)").arg(r.join(QLatin1Char(','))));
+                ok = ok && q.exec(QStringLiteral("SELECT %1 FROM Mode ORDER BY rowid").arg(columns));
+                QList<QVariantList> read;
+                while (ok && q.next()) {
+                    QVariantList values;
+                    for (int c = 0; c < 5; ++c)
+                        values << q.value(c);
+                    read << values;
+                }
+                for (const QVariantList& values : read) {
+                    ok = ok && q.prepare(QStringLiteral("INSERT INTO CSaveProject (csp_Item, csp_NumIn, csp_ListID, "
+                                                        "csp_Color, csp_Type) VALUES (?, ?, ?, ?, ?)"));
+                    for (const QVariant& v : values)
+                        q.addBindValue(v.toString());
+                    ok = ok && q.exec();
+                }
+                return ok;
+            },
+            stored);
+        QCOMPARE(expected.size(), rows.size());
+        QVERIFY(expected.at(2).startsWith(QLatin1String("EFBFBD28|")));  // the fixture shows the difference
+
+        g_combineTree->loadModes();
+        applyMode(QStringLiteral("M"));
+        QCOMPARE(sqlRows(stored), expected);
     }
 
     // The same mode applied again and again keeps one wall of entries, each
