@@ -400,10 +400,7 @@ bool CDataBaseProject::Query::checked(bool ok)
     if (ok) {
         s_bNoticeShown = false;  // the file answers again
     } else {
-        // On a connection that never opened, the open's failure is the cause.
-        if (m_owner->m_db.isOpen())
-            noteCause(lastError().text());
-        m_owner->noteError(lastError());
+        m_owner->noteQueryError(lastError());
     }
     return ok;
 }
@@ -686,6 +683,14 @@ bool CDataBaseProject::insertDefaultPassword()
         return true;
     warnFailed(*m_pQuery, QStringLiteral("inserting the default unlock-password row"));
     return false;
+}
+
+void CDataBaseProject::noteQueryError(const QSqlError& error)
+{
+    // On a connection that never opened, the open's failure is the cause.
+    if (m_db.isOpen())
+        noteCause(error.text());
+    noteError(error);
 }
 
 bool CDataBaseProject::noteError(const QSqlError& error)

@@ -243,6 +243,9 @@ private:
     // After a failed statement: a lock held elsewhere makes the instance
     // refuse the rest. True when that was the cause.
     bool noteError(const QSqlError& error);
+    // A failed query's error: its text kept as the turn's cause, a lock held
+    // elsewhere refusing the rest.
+    void noteQueryError(const QSqlError& error);
     void refuse(FileState why);
     bool checkUsable(const QString& what);
     void warnFailed(const QSqlQuery& query, const QString& what) const;

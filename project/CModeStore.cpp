@@ -95,6 +95,7 @@ private:
 };
 
 int s_nRowsWritten = 0;
+int s_nLiveCopies = 0;
 
 // Counts the rows of the running save for the test seam.
 void rowWritten()
@@ -200,6 +201,11 @@ void CModeStore::setStripLinks(StripLinks links)
 const CModeStore::StripLinks& CModeStore::stripLinks()
 {
     return s_stripLinks;
+}
+
+int CModeStore::livePartitionCopyCount()
+{
+    return s_nLiveCopies;
 }
 
 void CModeStore::setRowWrittenHook(std::function<void(int)> hook)
@@ -603,8 +609,10 @@ bool replaceLivePartitions(CDataBaseProject& db, const QList<CModeStore::Partiti
         const bool whole = count.next() && count.value(0).toInt() == rows.size();
         if (!count.ok())
             return false;
-        if (whole)
+        if (whole) {
+            ++s_nLiveCopies;
             return true;
+        }
         // Not the rows read after all: written one by one as below.
         if (!dropFrom(same))
             return false;

@@ -82,6 +82,8 @@ public:
 
     // Test seam: called after each row a save writes, with the running count.
     static void setRowWrittenHook(std::function<void(int)> hook);
+    // Recalls so far whose live partition rows SQLite copied itself.
+    static int livePartitionCopyCount();
 
     // The mode names in the order the database returns them; false when the
     // statement fails.
@@ -124,7 +126,8 @@ public:
     // of them as CPartitionStore::readRouting reads it (outputs, input,
     // type, colour), ready for the registry. *texts tells whether every
     // value read is a text or NULL (none a number with a fraction, none a
-    // blob, none a text that is no sound UTF-8).
+    // blob, none a text that may be stored otherwise once written back:
+    // CProjectRows::value).
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
                               int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr,
                               bool* texts = nullptr);

@@ -82,26 +82,26 @@ bool CProjectRows::bind(int index, const QVariant& value)
 
 bool CProjectRows::next()
 {
-    if (m_pQuery) {
-        if (!m_bOk || m_bDone)
-            return false;
-        if (m_pQuery->next())
-            return true;
-        m_bDone = true;
-        m_bOk = !m_pQuery->lastError().isValid() && m_db.checkUsable(m_strStatement);
-        if (m_pQuery->lastError().isValid())
-            m_db.warnFailed(*m_pQuery, m_strStatement);
-        m_pQuery->finish();
-        return false;
-    }
     if (!ok() || m_bDone)
         return false;
     // An inner instance may have closed the connection since (and its
     // statements with it): refused as a stale instance's statement is.
-    if (!m_db.checkUsable(m_strStatement) || m_nEpoch != CDataBaseProject::preparedEpoch()) {
-        if (m_nEpoch != CDataBaseProject::preparedEpoch())
+    if (!m_db.checkUsable(m_strStatement) || (!m_pQuery && m_nEpoch != CDataBaseProject::preparedEpoch())) {
+        if (!m_pQuery && m_nEpoch != CDataBaseProject::preparedEpoch())
             m_pStatement = nullptr;
         m_bOk = false;
+        return false;
+    }
+    if (m_pQuery) {
+        if (m_pQuery->next())
+            return true;
+        m_bDone = true;
+        m_bOk = !m_pQuery->lastError().isValid();
+        if (!m_bOk) {
+            m_db.noteQueryError(m_pQuery->lastError());
+            m_db.warnFailed(*m_pQuery, m_strStatement);
+        }
+        m_pQuery->finish();
         return false;
     }
     const int code = sqlite3_step(m_pStatement);

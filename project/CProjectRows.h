@@ -36,8 +36,10 @@ public:
     // Runs the statement to its end (a write); true unless it failed.
     bool exec();
     // *sameWhenWritten, when asked: whether binding the value back as read
-    // stores what the file holds now. False only for a text that is no sound
-    // UTF-8 (SQLite reads such bytes as U+FFFD).
+    // stores what the file holds now. False for a text that is no sound
+    // UTF-8 (SQLite reads such bytes as other characters); through the
+    // driver's query, where the stored bytes are out of sight, for every
+    // text that is not plain ASCII.
     QVariant value(int column, bool* sameWhenWritten = nullptr) const;
 
 private:

@@ -671,8 +671,11 @@ private slots:
 
     // An inner instance closes the connection under a statement of the
     // outer one: the outer statement is refused, as any of a stale instance.
+    void projectRowsOfAStaleInstanceAreRefused_data() { projectRowsPaths(); }
     void projectRowsOfAStaleInstanceAreRefused()
     {
+        QFETCH(int, shares);
+        CDataBaseProject::setDriverSharesSQLite(shares);
         {
             CDataBaseProject db(g_dbPath);
             QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m)")));
@@ -700,23 +703,25 @@ private slots:
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("read");
-        QTest::addColumn<bool>("taken");  // the left connection, not a new one
-        QTest::newRow("nothing") << "nothing" << QStringList{"first"} << true;
-        QTest::newRow("written by another program") << "written" << QStringList{"first", "elsewhere"} << false;
-        QTest::newRow("overwritten in place") << "overwritten" << QStringList{"other"} << false;
-        QTest::newRow("another file renamed over it") << "renamed" << QStringList{"other"} << false;
-        QTest::newRow("another file renamed over it while open") << "renamedOpen" << QStringList{"other"} << false;
-        QTest::newRow("deleted and made again") << "deleted" << QStringList{"other"} << false;
-        QTest::newRow("another file used between") << "another" << QStringList{"first"} << false;
-        QTest::newRow("the project closed") << "forgotten" << QStringList{"first"} << false;
-        QTest::newRow("held by another program once") << "held" << QStringList{"first"} << false;
+        QTest::addColumn<int>("taken");  // 1 the left connection, 0 a new one, -1 either
+        QTest::newRow("nothing") << "nothing" << QStringList{"first"} << 1;
+        // The size stays; whether the time moves depends on the file
+        // system's grain. SQLite sees the write by its change counter.
+        QTest::newRow("written by another program") << "written" << QStringList{"first", "elsewhere"} << -1;
+        QTest::newRow("overwritten in place") << "overwritten" << QStringList{"other"} << 0;
+        QTest::newRow("another file renamed over it") << "renamed" << QStringList{"other"} << 0;
+        QTest::newRow("another file renamed over it while open") << "renamedOpen" << QStringList{"other"} << 0;
+        QTest::newRow("deleted and made again") << "deleted" << QStringList{"other"} << 0;
+        QTest::newRow("another file used between") << "another" << QStringList{"first"} << 0;
+        QTest::newRow("the project closed") << "forgotten" << QStringList{"first"} << 0;
+        QTest::newRow("held by another program once") << "held" << QStringList{"first"} << 0;
     }
 
     void leftConnectionFollowsTheFile()
     {
         QFETCH(QString, meanwhile);
         QFETCH(QStringList, read);
-        QFETCH(bool, taken);
+        QFETCH(int, taken);
         loadShippedLanguage();
         const QString project = g_dbPath;
         const QString other = m_dir->filePath(QStringLiteral("other.db"));
@@ -777,7 +782,8 @@ private slots:
         }
         const int before = CDataBaseProject::connectionOpenCount();
         QCOMPARE(sqlRows(QStringLiteral("SELECT m FROM Marks ORDER BY rowid")), read);
-        QCOMPARE(CDataBaseProject::connectionOpenCount() == before, taken);
+        if (taken >= 0)
+            QCOMPARE(CDataBaseProject::connectionOpenCount() == before, taken == 1);
         if (meanwhile == QLatin1String("nothing"))
             QCOMPARE(CDataBaseProject::connectionOpenCount(), opens);
         CDataBaseProject::forgetOpenedFile();

@@ -1726,26 +1726,38 @@ private slots:
 
     // A recall stores each text of the mode's partitions as writing what was
     // read stores it: sound texts as they are, bytes that are no sound UTF-8
-    // as SQLite reads them (U+FFFD), whichever way the rows are written.
+    // as SQLite reads them, whichever way the rows are written. SQLite's own
+    // copy is taken whenever that keeps the bytes.
     void recallStoresTextsAsRead_data()
     {
         QTest::addColumn<int>("shares");  // the driver's SQLite is the one linked here
-        QTest::newRow("rows read on the handle") << 1;
-        QTest::newRow("rows read through the driver") << 0;
+        QTest::addColumn<bool>("odd");    // texts that are no sound UTF-8 among them
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("sound texts, on the handle") << 1 << false << true;
+        QTest::newRow("odd texts, on the handle") << 1 << true << false;
+        QTest::newRow("sound texts, through the driver") << 0 << false << false;
+        QTest::newRow("odd texts, through the driver") << 0 << true << false;
     }
 
     void recallStoresTextsAsRead()
     {
         QFETCH(int, shares);
+        QFETCH(bool, odd);
+        QFETCH(bool, copied);
         CDataBaseProject::setDriverSharesSQLite(shares);
         // name, inputs, outputs, colour, type
-        const QList<QStringList> rows = {
+        QList<QStringList> rows = {
             {"'plain'", "'4'", "'1,2,'", "'10,20,30'", "'1'"},
             {"'\u5927\u5385'", "'4'", "'3,'", "'10,20,30'", "'1'"},
-            {"CAST(x'C328' AS TEXT)", "'4'", "'4,'", "'1,2,3'", "'1'"},
-            {"'p4'", "'4'", "'5,'", "CAST(x'EDA080' AS TEXT)", "'1'"},
-            {"'p5'", "'4'", "'6,'", "'1,2,3'", "CAST(x'EFBFBE' AS TEXT)"},
+            {"'\U0001F600'", "'4'", "'4,'", "'\u7EA2'", "'1'"},
         };
+        if (odd)
+            rows += QList<QStringList>{
+                {"CAST(x'C328' AS TEXT)", "'4'", "'5,'", "'1,2,3'", "'1'"},
+                {"'p5'", "'4'", "'6,'", "CAST(x'EDA080' AS TEXT)", "'1'"},  // a lone surrogate
+                {"'p6'", "'4'", "'7,'", "'1,2,3'", "CAST(x'EFBFBE' AS TEXT)"},  // a non-character
+                {"CAST(x'80' AS TEXT)", "'4'", "'8,'", "'1,2,3'", "'1'"},       // read as U+0080
+            };
         const QString columns = QStringLiteral("cpd_Item, cpd_NumIn, cpd_ListID, cpd_Color, cpd_Type");
         {
             CDataBaseProject db(g_dbPath);
@@ -1786,11 +1798,17 @@ private slots:
             },
             stored);
         QCOMPARE(expected.size(), rows.size());
-        QVERIFY(expected.at(2).startsWith(QLatin1String("EFBFBD28|")));  // the fixture shows the difference
+        // The fixture shows the difference: odd texts come back otherwise.
+        const QStringList asStored = sqlRows(QStringLiteral("SELECT hex(cpd_Item), hex(cpd_NumIn), hex(cpd_ListID), "
+                                                            "hex(cpd_Color), hex(cpd_Type) FROM CPatitionData "
+                                                            "WHERE cpd_ModeName = 'M' ORDER BY rowid"));
+        QCOMPARE(asStored == expected, !odd);
 
+        const int copies = CModeStore::livePartitionCopyCount();
         g_combineTree->loadModes();
         applyMode(QStringLiteral("M"));
         QCOMPARE(sqlRows(stored), expected);
+        QCOMPARE(CModeStore::livePartitionCopyCount() - copies, copied ? 1 : 0);
     }
 
     // The same mode applied again and again keeps one wall of entries, each
