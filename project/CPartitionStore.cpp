@@ -9,11 +9,12 @@
 #include <QSqlError>
 #include "project/globals.h"
 
-#include <QBitArray>
+#include <QVarLengthArray>
 #include <QDebug>
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -49,14 +50,15 @@ bool inTransaction(const std::function<bool(CDataBaseProject&)>& statements)
 // A stored number: empty reads as 0; anything else must be a whole number.
 bool storedNumber(const QString& text, int* value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
+    const QChar* from = text.constData();
+    const QChar* const to = from + text.size();
+    while (from < to && from->isSpace())
+        ++from;
+    if (from == to) {
         *value = 0;
         return true;
     }
-    bool ok = false;
-    *value = t.toInt(&ok);
-    return ok;
+    return CStoredText::number(from, to, value);
 }
 
 } // namespace
@@ -69,11 +71,9 @@ int lastModelPort()
 }
 
 // A part of a stored list that is an output of this model.
-bool modelOutput(const QStringRef& part, int lastPort, int* out)
+bool modelOutput(const QChar* from, const QChar* to, int lastPort, int* out)
 {
-    bool ok = false;
-    *out = part.trimmed().toInt(&ok);
-    return ok && *out >= 1 && *out <= lastPort;
+    return CStoredText::number(from, to, out) && *out >= 1 && *out <= lastPort;
 }
 
 } // namespace
@@ -85,17 +85,18 @@ bool CPartitionStore::readRouting(const QString& outputsText, const QString& inp
     const int lastPort = lastModelPort();
     QList<int> outputs;
     QStringList ignored;
-    QBitArray seen(qMax(lastPort, 0) + 1);
-    // References into the text, no copy per part: a mode apply reads thousands of rows.
-    for (const QStringRef& part : outputsText.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    QVarLengthArray<bool, ModelTable::kPortTableSize> seen(qMax(lastPort, 0) + 1);
+    std::fill(seen.begin(), seen.end(), false);
+    CStoredText::eachPart(outputsText, [&](const QChar* from, const QChar* to) {
         int out = 0;
-        if (!modelOutput(part, lastPort, &out) || seen.testBit(out)) {
-            ignored << part.toString();
-            continue;
+        if (!modelOutput(from, to, lastPort, &out) || seen[out]) {
+            ignored << QString(from, int(to - from));
+            return true;
         }
-        seen.setBit(out);
+        seen[out] = true;
         outputs.append(out);
-    }
+        return true;
+    });
     if (!ignored.isEmpty())
         *why = QStringLiteral("outputs \"%1\" not outputs 1 to %2 or given twice, ignored")
                    .arg(ignored.join(QLatin1Char(',')))
@@ -116,7 +117,7 @@ bool CPartitionStore::readRouting(const QString& outputsText, const QString& inp
         type = 0;
     }
     row->outputs = outputs;
-    row->storedOutputs = CStoredText::portListText(outputs) == outputsText ? QString() : outputsText;
+    row->storedOutputs = CStoredText::isPortListText(outputs, outputsText) ? QString() : outputsText;
     row->input = input;
     row->type = type;
     return why->isEmpty();
@@ -126,11 +127,12 @@ QStringList CPartitionStore::otherOutputs(const QString& outputsText)
 {
     const int lastPort = lastModelPort();
     QStringList others;
-    for (const QStringRef& part : outputsText.splitRef(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    CStoredText::eachPart(outputsText, [&](const QChar* from, const QChar* to) {
         int out = 0;
-        if (!modelOutput(part, lastPort, &out))
-            others << part.toString();
-    }
+        if (!modelOutput(from, to, lastPort, &out))
+            others << QString(from, int(to - from));
+        return true;
+    });
     return others;
 }
 

@@ -4,12 +4,9 @@
 
 #include <limits>
 
-namespace {
-
-// A part as QString::toInt reads it once trimmed: an optional sign and
-// ASCII digits within int; anything else 0.
-int partValue(const QChar* from, const QChar* to)
+bool CStoredText::number(const QChar* from, const QChar* to, int* value)
 {
+    *value = 0;
     while (from < to && from->isSpace())
         ++from;
     while (to > from && (to - 1)->isSpace())
@@ -20,37 +17,34 @@ int partValue(const QChar* from, const QChar* to)
         ++from;
     }
     if (from == to)
-        return 0;
-    qint64 value = 0;
+        return false;
+    qint64 read = 0;
     for (; from < to; ++from) {
         const ushort c = from->unicode();
         if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + (c - '0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            return 0;
+            return false;
+        read = read * 10 + (c - '0');
+        if (read > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
     }
     if (negative)
-        value = -value;
-    return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max() ? 0 : int(value);
+        read = -read;
+    if (read < std::numeric_limits<int>::min() || read > std::numeric_limits<int>::max())
+        return false;
+    *value = int(read);
+    return true;
 }
-
-} // namespace
 
 QList<int> CStoredText::numbers(const QString& text)
 {
     QList<int> out;
     // Read in place: a mode apply reads thousands of these.
-    const QChar* const begin = text.constData();
-    const QChar* const end = begin + text.size();
-    for (const QChar* part = begin; part < end;) {
-        const QChar* stop = part;
-        while (stop < end && *stop != QLatin1Char(','))
-            ++stop;
-        if (stop > part)
-            out << partValue(part, stop);  // not a number: 0
-        part = stop + 1;
-    }
+    eachPart(text, [&out](const QChar* from, const QChar* to) {
+        int value = 0;
+        number(from, to, &value);  // not a number: 0
+        out << value;
+        return true;
+    });
     return out;
 }
 
@@ -62,12 +56,44 @@ QString CStoredText::portListText(const QList<int>& ports)
     return text;
 }
 
+bool CStoredText::isPortListText(const QList<int>& ports, const QString& text)
+{
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    char digits[12];
+    for (int port : ports) {
+        // The number's digits, last first, as QString::number writes them.
+        qint64 rest = port;
+        const bool negative = rest < 0;
+        if (negative)
+            rest = -rest;
+        int n = 0;
+        do {
+            digits[n++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        if (negative)
+            digits[n++] = '-';
+        while (n > 0)
+            if (at == end || *at++ != QLatin1Char(digits[--n]))
+                return false;
+        if (at == end || *at != QLatin1Char(','))
+            return false;
+        ++at;
+    }
+    return at == end;
+}
+
 QColor CStoredText::color(const QString& text)
 {
-    const QList<int> parts = numbers(text);
     int rgb[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < parts.size(); ++i)
-        rgb[i] = qBound(0, parts.at(i), 255);
+    int parts = 0;
+    eachPart(text, [&rgb, &parts](const QChar* from, const QChar* to) {
+        int value = 0;
+        number(from, to, &value);
+        rgb[parts++] = qBound(0, value, 255);
+        return parts < 3;
+    });
     return QColor(rgb[0], rgb[1], rgb[2], 255);
 }
 

@@ -316,9 +316,31 @@ private slots:
         QFETCH(QList<int>, numbers);
         QFETCH(QColor, color);
         QCOMPARE(CStoredText::numbers(text), numbers);
+        // Each part read, and whether it is a number, as Qt reads it.
+        for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool qtOk = false;
+            const int qtValue = part.trimmed().toInt(&qtOk);
+            int value = -1;
+            QCOMPARE(CStoredText::number(part.constData(), part.constData() + part.size(), &value), qtOk);
+            QCOMPARE(value, qtValue);
+        }
         QCOMPARE(CStoredText::color(text), color);
         QCOMPARE(CStoredText::color(text).alpha(), 255);
         QCOMPARE(CStoredText::portListText({3, 4, 11}), QStringLiteral("3,4,11,"));
+        // Exactly the text portListText writes, and nothing else.
+        struct List
+        {
+            QList<int> ports;
+            const char* text;
+        };
+        const List lists[] = {
+            {{3, 4, 11}, "3,4,11,"}, {{3, 4, 11}, "3,4,11"},  {{3, 4, 11}, "3,4,11,,"}, {{3, 4, 11}, "03,4,11,"},
+            {{3, 4, 11}, "3,4,1,"},  {{3, 4, 1}, "3,4,11,"},  {{}, ""},                 {{}, ","},
+            {{-1, 288}, "-1,288,"},  {{3}, " 3,"},            {{3}, "3 ,"},             {{2147483647}, "2147483647,"},
+            {{-2147483647 - 1, 0}, "-2147483648,0,"}, {{10, 100}, "10,100,"}, {{10}, "01,"}};
+        for (const List& list : lists)
+            QCOMPARE(CStoredText::isPortListText(list.ports, QString::fromLatin1(list.text)),
+                     CStoredText::portListText(list.ports) == QLatin1String(list.text));
         QCOMPARE(CStoredText::colorText(QColor(0, 100, 180)), QStringLiteral("0,100,180"));
     }
 
