@@ -447,16 +447,17 @@ CDataBaseProject::~CDataBaseProject()
         --s_nLive;
     if (m_nGeneration == 0 || isStale())
         return;  // an inner instance already closed the connection
-    Stamp stamp;
+    // Ends a transaction the user left open (fails harmlessly without one);
+    // none is kept once the file is no longer the project's.
+    const bool project = openedFileState(m_strPath) == Usable;
     if (m_db.isOpen()) {
-        // Ends a transaction the user left open (fails harmlessly without
-        // one); none is kept once the file is no longer the project's.
-        const bool project = openedFileState(m_strPath) == Usable;
         if (project)
             m_db.commit();
         else
             m_db.rollback();
-        stamp = stampOf(m_strPath);
+    }
+    const Stamp stamp = stampOf(m_strPath);
+    if (m_db.isOpen()) {
         // Left open only with nothing of the instance pending on it.
         sqlite3* h = handleOf(m_db);
         // Nor when another file took the path while the instance was open.
@@ -472,8 +473,6 @@ CDataBaseProject::~CDataBaseProject()
         } else {
             closeConnection(m_db);
         }
-    } else {
-        stamp = stampOf(m_strPath);
     }
     ++s_nConnectionGeneration;
     // The file as this program leaves it: the next instance need not check it again.
@@ -1075,13 +1074,11 @@ void CDataBaseProject::noteResult(int code, const QString& what, const QString& 
     sqlite3* h = handleOf(m_db);
     const QString text = !given.isEmpty() ? given : h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
     // The code as SQLite returned it, as the Qt driver reports a failure.
-    const QSqlError error(QString(), text, QSqlError::StatementError, QString::number(code));
     if (m_nGeneration == 0 || isStale() || m_eRefusal != Usable)
         return;  // the refusal is already reported
     qWarning("Project database %s: %s failed: %s", qUtf8Printable(m_strPath), qUtf8Printable(what),
              qUtf8Printable(text));
-    noteCause(text);
-    noteError(error);
+    noteQueryError(QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
 }
 
 CDataBaseProject::FileState CDataBaseProject::openedFileState(const QString& path)

@@ -35,10 +35,11 @@ struct sqlite3_stmt;
 // The project's lock against a second copy of the program is CProjectLock's.
 //
 // The connection an instance leaves, with no transaction open and the file
-// sound, stays open for the next instance on the same file (same device and
-// inode, same options), which takes it as it is: the schema and the pages
-// read need not be read again. Any other instance closes it and opens anew;
-// so does forgetOpenedFile, and the end of the application.
+// sound and still the one it opened, stays open for the next instance on the
+// same path with the same options, which takes it as it is while the file's
+// stamp (device, inode, size, modification time) is unchanged: the schema and
+// the pages read need not be read again. Any other instance closes it and
+// opens anew; so do forgetOpenedFile and the end of the application.
 //
 // Instances nest on the one connection: an inner instance re-opens it and
 // closes it at its end, which ends every statement of the outer instance. So

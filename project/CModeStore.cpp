@@ -480,7 +480,7 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
 }
 
 bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows, int* skipped,
-                               QList<CPartitionStore::Row>* checked, bool* texts)
+                               QList<CPartitionStore::Row>* checked, bool* copyable)
 {
     bool plain = true;
     int dummy = 0;
@@ -521,8 +521,8 @@ bool CModeStore::partitionRows(CDataBaseProject& db, const QString& mode, QList<
         partition.color = CStoredText::color(r.color);
         checked->append(partition);
     }
-    if (texts)
-        *texts = plain;
+    if (copyable)
+        *copyable = plain && *bad == 0;
     return q.ok();
 }
 
@@ -635,10 +635,9 @@ bool CModeStore::restorePartitions(const QString& mode, QList<CPartitionStore::R
         return false;
     CDataBaseProject db(g_dbPath);
     QList<PartitionRow> rows;
-    int skipped = 0;
-    bool texts = false;
-    const bool ok = db.transaction() && partitionRows(db, mode, &rows, &skipped, checked, &texts)
-                    && replaceLivePartitions(db, rows, skipped == 0 && texts ? mode : QString());
+    bool copyable = false;
+    const bool ok = db.transaction() && partitionRows(db, mode, &rows, nullptr, checked, &copyable)
+                    && replaceLivePartitions(db, rows, copyable ? mode : QString());
     return db.finish(ok);
 }
 
@@ -781,12 +780,12 @@ CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, Q
     int badTiles = 0;
     int badWindows = 0;
     int badPartitions = 0;
-    bool texts = false;
+    bool copyable = false;
     // One transaction: the partitions copied are the ones read.
     if (!db.transaction())
         return fail("/msg_mode_rows_unreadable");
     if (!sceneRows(db, mode, &rows->scene, &badTiles) || !monitorRows(db, mode, &rows->monitors, &badWindows)
-        || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions, &texts))
+        || !partitionRows(db, mode, &rows->partitions, &badPartitions, &rows->checkedPartitions, &copyable))
         return fail("/msg_mode_rows_unreadable");
     bool named = false;
     {
@@ -809,6 +808,6 @@ CModeStore::ModeRead CModeStore::readMode(const QString& mode, ModeRows* rows, Q
         return fail("/msg_mode_no_windows");
     if (badPartitions && rows->partitions.isEmpty())
         return fail("/msg_mode_no_partitions");
-    const bool ok = replaceLivePartitions(db, rows->partitions, badPartitions == 0 && texts ? mode : QString());
+    const bool ok = replaceLivePartitions(db, rows->partitions, copyable ? mode : QString());
     return db.finish(ok) ? ModeRead::Read : ModeRead::NotRestored;
 }

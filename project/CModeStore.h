@@ -124,13 +124,14 @@ public:
     // The mode's partitions in the order the file returns them, a name once
     // (the partition table's key), every row as stored. *checked gets each
     // of them as CPartitionStore::readRouting reads it (outputs, input,
-    // type, colour), ready for the registry. *texts tells whether every
-    // value read is a text or NULL (none a number with a fraction, none a
-    // blob, none a text that may be stored otherwise once written back:
-    // CProjectRows::value).
+    // type, colour), ready for the registry. *copyable tells whether SQLite
+    // may copy the rows itself with the values writing them gives: none was
+    // skipped, and every value read is a text or NULL (none a number with a
+    // fraction, none a blob, none a text that may be stored otherwise once
+    // written back: CProjectRows::value).
     static bool partitionRows(CDataBaseProject& db, const QString& mode, QList<PartitionRow>* rows,
                               int* skipped = nullptr, QList<CPartitionStore::Row>* checked = nullptr,
-                              bool* texts = nullptr);
+                              bool* copyable = nullptr);
 
     // The mode's partitions become the project's: the partition table holds
     // exactly them (one transaction); the partition tree then takes them as

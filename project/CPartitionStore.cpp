@@ -50,15 +50,8 @@ bool inTransaction(const std::function<bool(CDataBaseProject&)>& statements)
 // A stored number: empty reads as 0; anything else must be a whole number.
 bool storedNumber(const QString& text, int* value)
 {
-    const QChar* from = text.constData();
-    const QChar* const to = from + text.size();
-    while (from < to && from->isSpace())
-        ++from;
-    if (from == to) {
-        *value = 0;
-        return true;
-    }
-    return CStoredText::number(from, to, value);
+    const QChar* const from = text.constData();
+    return CStoredText::number(from, from + text.size(), value) || text.trimmed().isEmpty();
 }
 
 } // namespace

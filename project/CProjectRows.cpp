@@ -86,8 +86,9 @@ bool CProjectRows::next()
         return false;
     // An inner instance may have closed the connection since (and its
     // statements with it): refused as a stale instance's statement is.
-    if (!m_db.checkUsable(m_strStatement) || (!m_pQuery && m_nEpoch != CDataBaseProject::preparedEpoch())) {
-        if (!m_pQuery && m_nEpoch != CDataBaseProject::preparedEpoch())
+    const bool finalized = !m_pQuery && m_nEpoch != CDataBaseProject::preparedEpoch();
+    if (!m_db.checkUsable(m_strStatement) || finalized) {
+        if (finalized)
             m_pStatement = nullptr;
         m_bOk = false;
         return false;

@@ -37,6 +37,13 @@ void projectRowsPaths()
     QTest::newRow("on the handle") << 1;
     QTest::newRow("through the driver") << 0;
 }
+
+// Takes the path of the row projectRowsPaths made.
+void takeProjectRowsPath()
+{
+    QFETCH(int, shares);
+    CDataBaseProject::setDriverSharesSQLite(shares);
+}
 }  // namespace
 
 class TestDatabase : public QObject
@@ -574,8 +581,7 @@ private slots:
     void projectRowsReadAsAQueryDoes_data() { projectRowsPaths(); }
     void projectRowsReadAsAQueryDoes()
     {
-        QFETCH(int, shares);
-        CDataBaseProject::setDriverSharesSQLite(shares);
+        takeProjectRowsPath();
         const QStringList stored = {
             "0", "-5", "1099511627776", "9223372036854775807", "3.0", "2.5", "-0.0", "1e300", "NULL", "''",
             "'abc'", "' 12 '", "'2.71828'", "'\u5927\u5385 7'", "'\U0001F600'",
@@ -610,14 +616,13 @@ private slots:
         QVERIFY(rows.ok());
     }
 
-    // Statements read on the handle: bound values as the Qt driver binds
-    // them, two of the same text at once, a failing one told and refused as
-    // a query is, and none holding a lock once it ended.
+    // Statements of either path: bound values as the Qt driver binds them,
+    // two of the same text at once, a failing one told and refused as a
+    // query is, and none holding a lock once it ended.
     void projectRowsBindFailAndEnd_data() { projectRowsPaths(); }
     void projectRowsBindFailAndEnd()
     {
-        QFETCH(int, shares);
-        CDataBaseProject::setDriverSharesSQLite(shares);
+        takeProjectRowsPath();
         CDataBaseProject db(g_dbPath);
         QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m, n)")));
         CProjectRows insert(db, QStringLiteral("INSERT INTO Marks (m, n) VALUES (?, ?)"),
@@ -643,7 +648,7 @@ private slots:
         QVERIFY(!outer.next());
 
         // Values fewer or more than the parameters: refused, nothing written
-        // (the statement prepared once still holds its last values).
+        // (SQLite would take NULL for the missing ones).
         for (const QVariantList& values : {QVariantList{QStringLiteral("short")},
                                            QVariantList{QStringLiteral("long"), 1, 2}}) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("INSERT INTO Marks .* failed")));
@@ -674,8 +679,7 @@ private slots:
     void projectRowsOfAStaleInstanceAreRefused_data() { projectRowsPaths(); }
     void projectRowsOfAStaleInstanceAreRefused()
     {
-        QFETCH(int, shares);
-        CDataBaseProject::setDriverSharesSQLite(shares);
+        takeProjectRowsPath();
         {
             CDataBaseProject db(g_dbPath);
             QVERIFY(db.run(QStringLiteral("CREATE TABLE Marks (m)")));
