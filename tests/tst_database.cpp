@@ -713,6 +713,8 @@ private slots:
         // system's grain. SQLite sees the write by its change counter.
         QTest::newRow("written by another program") << "written" << QStringList{"first", "elsewhere"} << -1;
         QTest::newRow("overwritten in place") << "overwritten" << QStringList{"other"} << 0;
+        // Nothing read from a file no longer a database, cached pages neither.
+        QTest::newRow("damaged in place") << "damaged" << QStringList{"error"} << 0;
         QTest::newRow("another file renamed over it") << "renamed" << QStringList{"other"} << 0;
         QTest::newRow("another file renamed over it while open") << "renamedOpen" << QStringList{"other"} << 0;
         QTest::newRow("deleted and made again") << "deleted" << QStringList{"other"} << 0;
@@ -758,6 +760,11 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
             QCOMPARE(file.write(bytes), qint64(bytes.size()));
             file.close();
+        } else if (meanwhile == QLatin1String("damaged")) {
+            QFile file(project);
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QCOMPARE(file.write(QByteArray(8192, 'x')), qint64(8192));
+            file.close();
         } else if (meanwhile == QLatin1String("renamed")) {
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(project).constData()) == 0);
         } else if (meanwhile == QLatin1String("renamedOpen")) {
@@ -785,7 +792,11 @@ private slots:
             QVERIFY(drainQueued());
         }
         const int before = CDataBaseProject::connectionOpenCount();
-        QCOMPARE(sqlRows(QStringLiteral("SELECT m FROM Marks ORDER BY rowid")), read);
+        const QStringList rows = sqlRows(QStringLiteral("SELECT m FROM Marks ORDER BY rowid"));
+        if (read == QStringList{"error"})
+            QVERIFY2(rows.size() == 1 && rows.first().startsWith(QLatin1String("error")), qPrintable(rows.join('/')));
+        else
+            QCOMPARE(rows, read);
         if (taken >= 0)
             QCOMPARE(CDataBaseProject::connectionOpenCount() == before, taken == 1);
         if (meanwhile == QLatin1String("nothing"))
