@@ -90,6 +90,8 @@ struct Project
     {
         delete g_changoverTree;
         g_changoverTree = new CChangoverTree;
+        // Never destroyed: its folder ends with the run.
+        benchTeardown().push_back([this] { dir.remove(); });
     }
 };
 

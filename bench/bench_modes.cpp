@@ -182,7 +182,9 @@ struct Program
         inputs = std::make_unique<Inputs288>();
         g_screenView->viewport()->installEventFilter(&wallPaints);
         sim = std::make_unique<BenchDeviceProcess>();
-        // The program is never destroyed: its device process ends with the run.
+        // The program is never destroyed: its device process and its folder
+        // end with the run (the folder last).
+        benchTeardown().push_back([this] { dir.remove(); });
         benchTeardown().push_back([this] { sim.reset(); });
         QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, window.get(),
                          [this](const QByteArray& chunk) { takeReports(chunk); });

@@ -37,6 +37,8 @@ struct Project
     Project()
     {
         useBenchProject(dir, QStringLiteral("trees.db"));
+        // Never destroyed: its folder ends with the run.
+        benchTeardown().push_back([this] { dir.remove(); });
         CDataBaseProject db(g_dbPath);
         CDataBaseProject::Query* q = db.m_pQuery;
         db.transaction();
