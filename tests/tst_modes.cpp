@@ -777,6 +777,9 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildEnv), db);
+        // The child is killed, so its temporary folders go with this one.
+        QTemporaryDir childTemp;
+        env.insert(QStringLiteral("TMPDIR"), childTemp.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
