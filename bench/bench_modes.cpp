@@ -295,6 +295,23 @@ struct Program
         return lastTileInView(g_screenView, tiles, rect);
     }
 
+    // Selects the mode in the mode tree and lets the selection be painted:
+    // the operator's press on the mode is painted before the drag ends in
+    // the drop, so it is no part of the recall.
+    static void select(int which, int partitions)
+    {
+        QTreeWidgetItem* item = g_combineTree->itemOf(modeName(which, partitions));
+        if (!item || g_combineTree->currentItem() == item)
+            return;
+        PaintWatch watch;
+        watch.rect = g_combineTree->visualItemRect(item);
+        watch.ready = [] { return true; };
+        g_combineTree->viewport()->installEventFilter(&watch);
+        g_combineTree->setCurrentItem(item);
+        watch.wait();
+        g_combineTree->viewport()->removeEventFilter(&watch);
+    }
+
     // Drops the mode on the wall as the mode tree's drag does, and waits
     // until the device's reports of the whole routing came back and the
     // last tile in view was painted after its report. The received reports are cleared first.
@@ -437,6 +454,7 @@ void BM_ApplyMode288(benchmark::State& state)
         p.sim->clearReceived();
         const int which = Program::nextMode();
         const int paints = p.wallPaints.paints;
+        Program::select(which, partitions);
         state.ResumeTiming();
         const bool ok = p.apply(which, partitions, &why);
         state.PauseTiming();
@@ -478,6 +496,7 @@ void BM_ApplyModeAfterUpdate288(benchmark::State& state)
         p.sim->clearReceived();
         const int which = 1 - last;
         const int paints = p.wallPaints.paints;
+        Program::select(which, partitions);
         state.ResumeTiming();
         const bool ok = p.apply(which, partitions, &why);
         state.PauseTiming();

@@ -517,21 +517,25 @@ private slots:
     }
 
     // A recall that changes the wall, the strip and the partitions paints
-    // each of them once, once the device's reports are in; also when the
-    // operator had scrolled the wall.
+    // each of them once, the wall and the strip once the device's reports
+    // are in; also when the operator had scrolled the wall.
     void recallPaintsEachViewOnce_data()
     {
         QTest::addColumn<bool>("serial");
         QTest::addColumn<bool>("scrolled");
-        QTest::newRow("network link") << false << false;
-        QTest::newRow("serial link") << true << false;
-        QTest::newRow("wall scrolled to its right end") << false << true;
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("network link") << false << false << true;
+        QTest::newRow("serial link") << true << false << true;
+        QTest::newRow("wall scrolled to its right end") << false << true << true;
+        // The hold ends at its bound: everything shows, with the wall's last word.
+        QTest::newRow("device that answers nothing") << false << false << false;
     }
 
     void recallPaintsEachViewOnce()
     {
         QFETCH(bool, serial);
         QFETCH(bool, scrolled);
+        QFETCH(bool, answers);
         open(QStringLiteral("KORVA-NEX3232"), serial);
         if (QTest::currentTestFailed())
             return;
@@ -541,7 +545,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // The reports end the hold, however late a loaded machine brings them.
-        g_screenView->m_nReportWaitMs = 60000;
+        m_sim->setSilent(!answers);
+        if (answers)
+            g_screenView->m_nReportWaitMs = 60000;
         QScrollBar* bar = g_screenView->horizontalScrollBar();
         g_screenView->ensureVisible(g_outPutMgr->screenItem(1), 0, 0);
         if (scrolled) {
@@ -565,10 +571,11 @@ private slots:
         struct Paints : QObject
         {
             QMap<QObject*, int> count;
+            QMap<QObject*, int> firstShown;  // output 5's input at the first paint
             bool eventFilter(QObject* watched, QEvent* event) override
             {
-                if (event->type() == QEvent::Paint)
-                    ++count[watched];
+                if (event->type() == QEvent::Paint && ++count[watched] == 1)
+                    firstShown[watched] = g_outPutMgr->inputOfOutput(5);
                 return false;
             }
         } paints;
@@ -581,9 +588,10 @@ private slots:
                                  for (QWidget* view : {wall, strip, partitions})
                                      view->installEventFilter(&paints);
                              });
-        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->screenItem(5)->paintedInputName(), g_inputMgr->inputPort(5)->m_strName,
-                                  5000);
-        QTRY_VERIFY(paints.count.value(strip) > 0 && paints.count.value(partitions) > 0);
+        const int shown = answers ? 5 : 9;
+        QTRY_VERIFY(paints.count.value(wall) > 0 && paints.count.value(strip) > 0 && paints.count.value(partitions) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(g_outPutMgr->screenItem(5)->paintedInputName(),
+                                  g_inputMgr->inputPort(shown)->m_strName, 5000);
         QCOMPARE(g_saveOutputProgram->m_pRoot->childCount(), 0);
         // Whatever else was still to come.
         QTest::qWait(300);
@@ -592,6 +600,8 @@ private slots:
         QCOMPARE(paints.count.value(wall), 1);
         QCOMPARE(paints.count.value(strip), 1);
         QCOMPARE(paints.count.value(partitions), 1);
+        for (QWidget* view : {wall, strip})
+            QCOMPARE(paints.firstShown.value(view), shown);
     }
 };
 
