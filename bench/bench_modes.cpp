@@ -303,11 +303,12 @@ struct Program
         QTreeWidgetItem* item = g_combineTree->itemOf(modeName(which, partitions));
         if (!item || g_combineTree->currentItem() == item)
             return;
+        g_combineTree->setCurrentItem(item);
+        // Where the item is once the tree has scrolled to it; painted later.
         PaintWatch watch;
         watch.rect = g_combineTree->visualItemRect(item);
         watch.ready = [] { return true; };
         g_combineTree->viewport()->installEventFilter(&watch);
-        g_combineTree->setCurrentItem(item);
         watch.wait();
         g_combineTree->viewport()->removeEventFilter(&watch);
     }
