@@ -1,7 +1,8 @@
 // The command console's echo of one received 12-byte chunk without a line
 // end, after a short and after a long session, shown and hidden, with the
 // event-loop turn that lays it out and paints it; one display frame of the
-// shown console; and the console's size after a long no-newline session.
+// shown console, wide and at the size the program opens it; and the
+// console's size after a long no-newline session.
 // The echo and the frame beside a plain QPlainTextEdit fed the same chunks
 // after a short session. After a long one there is no plain floor: a plain
 // editor lays its one ever longer line out again at every chunk, and at
@@ -18,13 +19,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -42,11 +46,14 @@ struct Console
     long fed = 0;
     long rssBeforeKiB = 0;
 
-    explicit Console(bool shown)
+    // ownSize: the console as the program opens it, its narrow receive box
+    // wrapping a long run into many more lines; else 900 x 500.
+    explicit Console(bool shown, bool ownSize = false)
     {
         rssBeforeKiB = residentKiB();
         dlg = std::make_unique<CDlgDebugTool>();
-        dlg->resize(900, 500);
+        if (!ownSize)
+            dlg->resize(900, 500);
         if (shown) {
             dlg->show();
             for (int i = 0; i < 10; ++i)
@@ -78,14 +85,14 @@ const long kLongSession = 100000;
 // One console per (shown, prior chunks), built once and kept for the
 // repetitions: a million chunks take a while to feed. They go before the
 // application does.
-Console& console(bool shown, long prior)
+Console& console(bool shown, long prior, bool ownSize = false)
 {
-    static std::map<std::pair<bool, long>, std::unique_ptr<Console>> consoles;
+    static std::map<std::tuple<bool, long, bool>, std::unique_ptr<Console>> consoles;
     if (consoles.empty())
         benchTeardown().push_back([] { consoles.clear(); });
-    std::unique_ptr<Console>& c = consoles[{shown, prior}];
+    std::unique_ptr<Console>& c = consoles[{shown, prior, ownSize}];
     if (!c) {
-        c = std::make_unique<Console>(shown);
+        c = std::make_unique<Console>(shown, ownSize);
         c->feed(prior);
     }
     return *c;
@@ -122,6 +129,8 @@ void counters(benchmark::State& state, Console& c)
     QTextDocument* doc = c.dlg->m_pRecvBrowser->document();
     state.counters["chars"] = doc->characterCount();
     state.counters["blocks"] = doc->blockCount();
+    // The lines the last one wraps into on screen.
+    state.counters["wrapped"] = doc->lastBlock().layout()->lineCount();
     state.counters["fed"] = double(c.fed);
     // Held back for the document: a hidden console holds all it keeps.
     state.counters["held_blocks"] = c.dlg->m_pRecvBrowser->pendingBlocks();
@@ -146,11 +155,12 @@ void BM_ConsoleEcho(benchmark::State& state)
 
 // One display frame of the shown console: a chunk, the frame's flush into
 // the document, its layout and paint. At most one such frame runs per
-// CReceivedTextView::kFrameMs however many chunks arrive.
+// CReceivedTextView::kFrameMs however many chunks arrive. Arguments:
+// chunks received before, the console at its own size (1) or 900 x 500.
 void BM_ConsoleFrame(benchmark::State& state)
 {
     const long prior = long(state.range(0));
-    Console& c = console(true, prior);
+    Console& c = console(true, prior, state.range(1) != 0);
     Session session(c, prior);
     for (auto _ : state) {
         c.dlg->appendReceived(chunk(c.fed++));
@@ -301,9 +311,11 @@ BENCHMARK(BM_ConsoleEcho_PlainQt)
     ->Args({1000, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsoleFrame)
-    ->ArgNames({"prior"})
-    ->Arg(1000)
-    ->Arg(1000000)
+    ->ArgNames({"prior", "own_size"})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000, 1})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsoleEchoThroughLink)
     ->ArgNames({"prior", "shown"})

@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -216,6 +217,10 @@ void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
 {
     QTextDocument* doc = document();
     const int joinedAt = doc->lastBlock().position();
+    // The last line is laid out again at each flush and then asked for its
+    // end, where the cursor goes, and painted: its layout keeps what the
+    // layout found instead of finding it again for each.
+    doc->lastBlock().layout()->setCacheEnabled(true);
     QTextCursor cursor(doc);
     // One edit: one layout and one textChanged per flush. Inside it the
     // cursor moves without laying out the line it leaves.
@@ -226,6 +231,10 @@ void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
         cursor.removeSelectedText();
     }
     cursor.insertText(text);
+    // A line that is the last no more keeps only what any line keeps.
+    const QTextBlock joined = doc->findBlock(joinedAt);
+    if (joined != doc->lastBlock())
+        joined.layout()->setCacheEnabled(false);
     trimDocument(joinedAt);
     cursor.endEditBlock();
 }

@@ -358,8 +358,11 @@ private slots:
         QVERIFY2(doc->characterCount() <= CReceivedTextView::kMaxCharacters + 1,
                  qPrintable(QString::number(doc->characterCount())));
         QVERIFY(doc->blockCount() <= CDlgDebugTool::kMaxReceivedLines);
-        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        // Only the last line's layout keeps its glyphs between layouts.
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
             QVERIFY(b.length() - 1 <= lineCap);
+            QVERIFY(b == doc->lastBlock() || !b.layout()->cacheEnabled());
+        }
         // The document holds the newest lines with the device's line ends
         // only, each the newest part of its line.
         const QString kept = view->toPlainText();
