@@ -18,18 +18,32 @@
 // Takes the whole "<kind>:<input>-><output>" reports out of pending (bytes
 // as they came), calling report(input, output) for each; a report cut at
 // the end stays for the next bytes.
+// The numbers are read in place: a reader that made a text of each number
+// would weigh on the recall it watches.
 template <typename Report> void takeRoutingReports(QByteArray& pending, Report report)
 {
+    const char* bytes = pending.constData();
+    const auto digit = [bytes](int i) { return bytes[i] >= '0' && bytes[i] <= '9'; };
     int at = 0;
     int done = 0;
     while ((at = pending.indexOf("->", at)) >= 0 && at + 5 <= pending.size()) {
         int from = at;
-        while (from > 0 && pending[from - 1] >= '0' && pending[from - 1] <= '9')
+        while (from > 0 && digit(from - 1))
             --from;
         bool ok = false;
-        const int output = pending.mid(at + 2, 3).toInt(&ok);
-        if (ok && from < at)
-            report(pending.mid(from, at - from).toInt(), output);
+        int output = 0;
+        if (digit(at + 2) && digit(at + 3) && digit(at + 4)) {
+            output = (bytes[at + 2] - '0') * 100 + (bytes[at + 3] - '0') * 10 + (bytes[at + 4] - '0');
+            ok = true;
+        } else {
+            output = pending.mid(at + 2, 3).toInt(&ok);
+        }
+        if (ok && from < at && at - from <= 9) {
+            int input = 0;
+            for (int i = from; i < at; ++i)
+                input = input * 10 + (bytes[i] - '0');
+            report(input, output);
+        }
         at += 5;
         done = at;
     }
