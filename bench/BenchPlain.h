@@ -19,7 +19,8 @@
 // as they came), calling report(input, output) for each; a report cut at
 // the end stays for the next bytes.
 // The numbers are read in place: a reader that made a text of each number
-// would weigh on the recall it watches.
+// would weigh on the recall it watches. An input of more than nine digits
+// is no device's and is left out.
 template <typename Report> void takeRoutingReports(QByteArray& pending, Report report)
 {
     const char* bytes = pending.constData();

@@ -231,10 +231,13 @@ void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
         cursor.removeSelectedText();
     }
     cursor.insertText(text);
-    // A line that is the last no more keeps only what any line keeps.
+    // A line that is the last no more keeps only what any line keeps; the
+    // new last one keeps its glyphs from this flush on.
     const QTextBlock joined = doc->findBlock(joinedAt);
-    if (joined != doc->lastBlock())
+    if (joined != doc->lastBlock()) {
         joined.layout()->setCacheEnabled(false);
+        doc->lastBlock().layout()->setCacheEnabled(true);
+    }
     trimDocument(joinedAt);
     cursor.endEditBlock();
 }
