@@ -217,10 +217,6 @@ void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
 {
     QTextDocument* doc = document();
     const int joinedAt = doc->lastBlock().position();
-    // The last line is laid out again at each flush and then asked for its
-    // end, where the cursor goes, and painted: its layout keeps what the
-    // layout found instead of finding it again for each.
-    doc->lastBlock().layout()->setCacheEnabled(true);
     QTextCursor cursor(doc);
     // One edit: one layout and one textChanged per flush. Inside it the
     // cursor moves without laying out the line it leaves.
@@ -231,13 +227,15 @@ void CReceivedTextView::insert(const QString& text, bool replaceLastLine)
         cursor.removeSelectedText();
     }
     cursor.insertText(text);
-    // A line that is the last no more keeps only what any line keeps; the
-    // new last one keeps its glyphs from this flush on.
+    // The last line is laid out again at each flush and then asked for its
+    // end, where the cursor goes, and painted: its layout keeps its glyphs
+    // instead of finding them again for each. A line that is the last no
+    // more keeps only what any line keeps. Nothing is laid out before the
+    // edit ends, so setting this here holds for this flush too.
     const QTextBlock joined = doc->findBlock(joinedAt);
-    if (joined != doc->lastBlock()) {
+    if (joined != doc->lastBlock())
         joined.layout()->setCacheEnabled(false);
-        doc->lastBlock().layout()->setCacheEnabled(true);
-    }
+    doc->lastBlock().layout()->setCacheEnabled(true);
     trimDocument(joinedAt);
     cursor.endEditBlock();
 }
