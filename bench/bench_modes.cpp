@@ -449,6 +449,13 @@ void BM_ApplyMode288(benchmark::State& state)
     const int partitions = int(state.range(1));
     g_dbPath = p.file(int(state.range(0)), partitions);
     const char* why = "";
+    // The project as the operator has it before a recall: the file opened
+    // (and checked, as at every open of another file) and a mode of it
+    // recalled, so that the live partitions are the file's.
+    if (!p.applyUntimed(Program::nextMode(), partitions, &why)) {
+        skip(state, why);
+        return;
+    }
     p.applyNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
