@@ -19,8 +19,8 @@
 // as they came), calling report(input, output) for each; a report cut at
 // the end stays for the next bytes.
 // The numbers are read in place: a reader that made a text of each number
-// would weigh on the recall it watches. An input of more than nine digits
-// is no device's and is left out.
+// would weigh on the recall it watches. An output of other than three
+// digits, or an input of more than nine, is no device's and is left out.
 template <typename Report> void takeRoutingReports(QByteArray& pending, Report report)
 {
     const char* bytes = pending.constData();
@@ -31,15 +31,8 @@ template <typename Report> void takeRoutingReports(QByteArray& pending, Report r
         int from = at;
         while (from > 0 && digit(from - 1))
             --from;
-        bool ok = false;
-        int output = 0;
-        if (digit(at + 2) && digit(at + 3) && digit(at + 4)) {
-            output = (bytes[at + 2] - '0') * 100 + (bytes[at + 3] - '0') * 10 + (bytes[at + 4] - '0');
-            ok = true;
-        } else {
-            output = pending.mid(at + 2, 3).toInt(&ok);
-        }
-        if (ok && from < at && at - from <= 9) {
+        if (digit(at + 2) && digit(at + 3) && digit(at + 4) && from < at && at - from <= 9) {
+            const int output = (bytes[at + 2] - '0') * 100 + (bytes[at + 3] - '0') * 10 + (bytes[at + 4] - '0');
             int input = 0;
             for (int i = from; i < at; ++i)
                 input = input * 10 + (bytes[i] - '0');

@@ -82,7 +82,7 @@ struct Console
 // Sessions from this many chunks on are long: fed once and kept.
 const long kLongSession = 100000;
 
-// One console per (shown, prior chunks), built once and kept for the
+// One console per (shown, prior chunks, own size), built once and kept for the
 // repetitions: a million chunks take a while to feed. They go before the
 // application does.
 Console& console(bool shown, long prior, bool ownSize = false)
