@@ -62,9 +62,9 @@ inline void addEveryModelInEitherLanguage()
 {
     QTest::addColumn<int>("ports");
     QTest::addColumn<QString>("language");
-    for (const char* language : {"english", "chinese"})
+    for (const QString& language : {QStringLiteral("english"), QStringLiteral("chinese")})
         for (int ports : {8, 16, 32, 72, 144, 288})
-            QTest::addRow("%d ports, %s", ports, language) << ports << QString::fromLatin1(language);
+            QTest::addRow("%d ports, %s", ports, qPrintable(language)) << ports << language;
 }
 
 // Makes dir the application folder, with the settings file beside it (the
