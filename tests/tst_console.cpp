@@ -359,6 +359,7 @@ private slots:
                  qPrintable(QString::number(doc->characterCount())));
         QVERIFY(doc->blockCount() <= CDlgDebugTool::kMaxReceivedLines);
         // Only the last line's layout keeps its glyphs between layouts.
+        QVERIFY(doc->lastBlock().layout()->cacheEnabled());
         for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
             QVERIFY(b.length() - 1 <= lineCap);
             QVERIFY(b == doc->lastBlock() || !b.layout()->cacheEnabled());
