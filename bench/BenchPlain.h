@@ -20,7 +20,8 @@
 // the end stays for the next bytes.
 // The numbers are read in place: a reader that made a text of each number
 // would weigh on the recall it watches. An output of other than three
-// digits, or an input of more than nine, is no device's and is left out.
+// digits, or an input of more than nine digits, is no device's and is
+// left out.
 template <typename Report> void takeRoutingReports(QByteArray& pending, Report report)
 {
     const char* bytes = pending.constData();
