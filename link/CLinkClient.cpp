@@ -19,6 +19,7 @@ namespace {
 CReplySink* s_pReplySink = nullptr;
 CLinkClient* s_pShownClient = nullptr;
 CLinkClient::TextLookup s_titleTexts = nullptr;
+qint64 s_nSystemQueries = 0;
 
 QString titleText(const QString& key)
 {
@@ -104,7 +105,7 @@ void CLinkClient::receiveAvailable(QIODevice* device)
     if (!device || device->bytesAvailable() <= 0)
         return;
     // What the device sends proves the link only while it reads too.
-    if (unsentBytes() <= 0)
+    if (takenUpTo(writtenBytes()))
         restartTimer();
     int chunks = 0;
     m_ring.readFrom(device, kRingSize - 1, [this, &chunks](const char* data, unsigned int len) {
@@ -209,8 +210,14 @@ void CLinkClient::reportFault(CLinkEvents::EFault fault)
     CLinkEvents::instance()->announceFault(fault, deviceName());
 }
 
+qint64 CLinkClient::systemUnsentQueries()
+{
+    return s_nSystemQueries;
+}
+
 qint64 CLinkClient::systemUnsent(qintptr descriptor)
 {
+    ++s_nSystemQueries;
 #if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
     // A socket's send queue answers the same request on Linux.
     int unsent = 0;
@@ -240,7 +247,10 @@ void CLinkClient::noteUnsent(qint64 unsent)
 
 void CLinkClient::commandsTaken()
 {
-    m_nReachedAt = qMax(m_nReachedAt, takenBytes());
+    // Each report comes here: the system is asked only while something
+    // written may not have reached the device yet.
+    if (m_nReachedAt < writtenBytes())
+        m_nReachedAt = qMax(m_nReachedAt, takenBytes());
     if (!m_bStallTold)
         return;
     m_bStallTold = false;
@@ -263,7 +273,7 @@ void CLinkClient::heartbeatAnswered()
 void CLinkClient::heartbeatReply()
 {
     // One reply answers one heartbeat, once the device has read it.
-    const bool answered = m_nHeartbeatAt > m_nAnsweredAt && takenBytes() >= m_nHeartbeatAt;
+    const bool answered = m_nHeartbeatAt > m_nAnsweredAt && takenUpTo(m_nHeartbeatAt);
     const bool back = answered && m_nMissed > 0;
     if (answered)
         heartbeatAnswered();

@@ -84,9 +84,14 @@ public:
     virtual qint64 writtenBytes() const = 0;
     virtual qint64 unsentBytes() const = 0;
     qint64 takenBytes() const { return writtenBytes() - unsentBytes(); }
+    // Whether the device has read everything written up to position; the
+    // system is asked only when what is known already does not tell.
+    bool takenUpTo(qint64 position) const { return m_nReachedAt >= position || takenBytes() >= position; }
     // What the system holds unsent on a socket or a serial line (0 where it
     // cannot tell, as on a pseudo-terminal).
     static qint64 systemUnsent(qintptr descriptor);
+    // How often the system has been asked so far.
+    static qint64 systemUnsentQueries();
     // A command of a link manager went to the transport: the next heartbeat
     // that is not answered puts it in doubt.
     void noteCommandWritten() { m_nCommandAt = writtenBytes(); }

@@ -121,6 +121,18 @@ inline bool linkUp(CDeviceSimulator& sim, CLinkClient* client)
     return client && sim.waitForReceived(11, 5000) && QTest::qWaitFor([&] { return client->m_bReplySeen; }, 5000);
 }
 
+// A link to the simulator on its pseudo-terminal or its TCP port, listed
+// and answering; null when it could not be made.
+inline CLinkClient* linkTo(CDeviceSimulator& sim, bool serial)
+{
+    CLinkClient* client = nullptr;
+    if (serial)
+        client = openSerial(sim);
+    else if (sim.listenTcp())
+        client = connectTcp(sim);
+    return linkUp(sim, client) ? client : nullptr;
+}
+
 // Sends the simulator's marker down the device's link and waits for it: the
 // link keeps order, so everything the program sent before has arrived by
 // then. The marker goes straight to the serial port when the device is on

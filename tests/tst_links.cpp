@@ -848,14 +848,8 @@ private slots:
         QFETCH(bool, serial);
         g_nPorts = 288;
         CDeviceSimulator sim("KORVA-NEX288288");
-        CLinkClient* client = nullptr;
-        if (serial) {
-            client = openSerial(sim);
-        } else {
-            QVERIFY(sim.listenTcp());
-            client = connectTcp(sim);
-        }
-        QVERIFY(linkUp(sim, client));
+        CLinkClient* client = linkTo(sim, serial);
+        QVERIFY(client);
         RecordingSink sink(false);
         client->setReplyHook(&sink);
         const int kPieces = 8;
@@ -870,6 +864,35 @@ private slots:
         sim.inject(flood);
         QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), expected.size(), 30000);
         QCOMPARE(sink.events, expected);
+        client->setReplyHook(nullptr);
+        g_nPorts = 32;
+    }
+
+    // Each report tells that the device has read what was written before
+    // it: the system is asked what it still holds only while something
+    // written may not have reached the device, not once for every report.
+    void reportsAskTheSystemOnlyWhileInDoubt_data() { floodIsReadToTheEnd_data(); }
+
+    void reportsAskTheSystemOnlyWhileInDoubt()
+    {
+        QFETCH(bool, serial);
+        g_nPorts = 288;
+        CDeviceSimulator sim("KORVA-NEX288288");
+        CLinkClient* client = linkTo(sim, serial);
+        QVERIFY(client);
+        RecordingSink sink(false);
+        client->setReplyHook(&sink);
+        int chunks = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, [&chunks] { ++chunks; });
+        const qint64 before = CLinkClient::systemUnsentQueries();
+        QVERIFY((serial ? g_serialClientMgr->sendGetStatus() : g_tcpClientMgr->sendGetStatus()) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), 288, 10000);
+        const qint64 asked = CLinkClient::systemUnsentQueries() - before;
+        QObject::disconnect(counting);
+        // At most once a read, and once more after the query went out.
+        QVERIFY2(asked <= chunks + 2, qPrintable(QStringLiteral("%1 queries, %2 reads").arg(asked).arg(chunks)));
+        QCOMPARE(client->takenBytes(), client->writtenBytes());
         client->setReplyHook(nullptr);
         g_nPorts = 32;
     }
@@ -1159,14 +1182,8 @@ private slots:
         QFETCH(bool, serial);
         g_nPorts = 288;
         CDeviceSimulator sim("KORVA-NEX288288");
-        CLinkClient* client = nullptr;
-        if (serial) {
-            client = openSerial(sim);
-        } else {
-            QVERIFY(sim.listenTcp());
-            client = connectTcp(sim);
-        }
-        QVERIFY(linkUp(sim, client));
+        CLinkClient* client = linkTo(sim, serial);
+        QVERIFY(client);
         QCOMPARE(client->lastTitle(), linkTitle(true));
         const QList<int> outputs = range(1, 288);
         int routings = 0;
