@@ -871,27 +871,56 @@ private slots:
     // Each report tells that the device has read what was written before
     // it: the system is asked what it still holds only while something
     // written may not have reached the device, not once for every report.
-    void reportsAskTheSystemOnlyWhileInDoubt_data() { floodIsReadToTheEnd_data(); }
+    void reportsAskTheSystemOnlyWhileInDoubt_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<int>("chunk");  // 0: replies whole
+        QTest::newRow("tcp") << false << 0;
+        QTest::newRow("serial") << true << 0;
+        QTest::newRow("tcp, 7-byte pieces") << false << 7;
+        QTest::newRow("serial, 7-byte pieces") << true << 7;
+    }
 
     void reportsAskTheSystemOnlyWhileInDoubt()
     {
         QFETCH(bool, serial);
+        QFETCH(int, chunk);
         g_nPorts = 288;
         CDeviceSimulator sim("KORVA-NEX288288");
         CLinkClient* client = linkTo(sim, serial);
         QVERIFY(client);
+        sim.setChunkSize(chunk);
+        sim.setChunkGapMs(0);
         RecordingSink sink(false);
         client->setReplyHook(&sink);
         int chunks = 0;
         const QMetaObject::Connection counting =
             QObject::connect(CLinkEvents::instance(), &CLinkEvents::chunkReceived, [&chunks] { ++chunks; });
         const qint64 before = CLinkClient::systemUnsentQueries();
-        QVERIFY((serial ? g_serialClientMgr->sendGetStatus() : g_tcpClientMgr->sendGetStatus()) > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), 288, 10000);
+        // Every kind of report: the routing of each output, both card lists.
+        const QByteArray inCards = QByteArray("123678").repeated(6);
+        const QByteArray outCards = QByteArray("124567").repeated(6);
+        sim.setCardTypes(inCards, outCards);
+        if (serial) {
+            QVERIFY(g_serialClientMgr->sendGetStatus() > 0);
+            QVERIFY(g_serialClientMgr->sendSearchBoardType() > 0);
+        } else {
+            QVERIFY(g_tcpClientMgr->sendGetStatus() > 0);
+            QVERIFY(g_tcpClientMgr->sendSearchBoardType() > 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), 290, 10000);
+        QCOMPARE(sink.events.mid(288), (QStringList{"in " + QString::fromLatin1(inCards), "out " + QString::fromLatin1(outCards)}));
         const qint64 asked = CLinkClient::systemUnsentQueries() - before;
         QObject::disconnect(counting);
-        // At most once a read, and once more after the query went out.
+        // At most once a read, and twice more (the first report after the
+        // queries, a heartbeat answered meanwhile).
         QVERIFY2(asked <= chunks + 2, qPrintable(QStringLiteral("%1 queries, %2 reads").arg(asked).arg(chunks)));
+        // However the replies are cut, each write (the two queries, and a
+        // heartbeat the watchdog may send meanwhile) asks at most at the
+        // reads until a whole report follows it, a report being within
+        // three pieces, and at that report.
+        const int writes = 3;
+        QVERIFY2(asked <= 4 * writes, qPrintable(QStringLiteral("%1 queries").arg(asked)));
         QCOMPARE(client->takenBytes(), client->writtenBytes());
         client->setReplyHook(nullptr);
         g_nPorts = 32;
