@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -54,7 +55,7 @@ public:
     QList<QByteArray> commands() const
     {
         QList<QByteArray> taken;
-        for (const QByteArray& line : log().mid(m_mark).split('\n'))
+        for (const QByteArray& line : logFrom(m_mark).split('\n'))
             if (line.startsWith("<< "))
                 taken << line.mid(3);
         return taken;
@@ -69,7 +70,9 @@ public:
                 bytes += command;
         return bytes;
     }
-    void clearReceived() { m_mark = log().size(); }
+    // Only the file's size is taken: reading a log that grows by every
+    // command would cost the next timing its warm caches.
+    void clearReceived() { m_mark = QFileInfo(m_log).size(); }
     // The connections the device holds, by its last word of them.
     int connectionCount() const
     {
@@ -78,16 +81,17 @@ public:
         return at < 0 ? 0 : all.mid(at + 13, all.indexOf('\n', at) - at - 13).toInt();
     }
 private:
-    QByteArray log() const
+    QByteArray log() const { return logFrom(0); }
+    QByteArray logFrom(qint64 at) const
     {
         QFile f(m_log);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return f.open(QIODevice::ReadOnly) && f.seek(at) ? f.readAll() : QByteArray();
     }
     QTemporaryDir m_dir;
     QString m_log;
     QProcess m_process;
     quint16 m_port = 0;
-    int m_mark = 0;
+    qint64 m_mark = 0;
 };
 
 #endif
