@@ -120,6 +120,53 @@ QImage paintWindow(CMonitorItem* window, bool selected)
     return image;
 }
 
+// A window as its description draws it: the fill and the 1-px frame of one
+// stroked rectangle, the band's shade over them, the texts; 3 px in from
+// the image's corner, at that scale.
+QImage referenceWindow(const CMonitorPort& rec, const QString& name, const QString& number, const QString& input,
+                       bool selected, int scale)
+{
+    QImage image(160 * scale, 110 * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    painter.translate(3, 3);
+    const int w = 150;
+    const int h = 100;
+    const int fh = QFontMetrics(rec.m_font).height();
+    const QRect band(QPoint(0, h - fh - 4), QPoint(w - 1, h - 1));
+    painter.setBrush(selected ? rec.m_color.lighter(150) : rec.m_color);
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawRect(QRect(0, 0, w, h));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 100));
+    painter.drawRect(band);
+    painter.setPen(Qt::white);
+    painter.setFont(rec.m_font);
+    painter.drawText(band, Qt::AlignCenter, name);
+    painter.drawText(QRect(QPoint(1, 1), QPoint(w, fh + 6)), Qt::AlignLeft | Qt::AlignTop, number);
+    QFont inputFont;
+    inputFont.setFamily(QStringLiteral("宋体"));
+    inputFont.setPointSize(12);
+    painter.setFont(inputFont);
+    painter.drawText(QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5)), Qt::AlignCenter, input);
+    return image;
+}
+
+QImage paintedWindow(CMonitorItem* window, bool selected, int scale)
+{
+    QImage image(160 * scale, 110 * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    painter.translate(3, 3);
+    QStyleOptionGraphicsItem option;
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    window->paint(&painter, &option, nullptr);
+    return image;
+}
+
 } // namespace
 
 class TestMonitor : public QObject
@@ -662,6 +709,57 @@ private slots:
         QCOMPARE(QColor(paintWindow(loose, false).pixel(75, 20)), fill);
         QCOMPARE(g_monitorMgr->m_ports.size(), 8);  // no empty entry added
         delete loose;
+    }
+
+    // The window draws what its description draws, whatever its colour,
+    // its font and its texts, unscaled and zoomed.
+    void paintMatchesTheDescription_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<int>("scale");
+        for (int scale : {1, 2}) {
+            QTest::addRow("default, x%d", scale) << QColor(0, 100, 180) << 12 << "MON17" << false << false << scale;
+            QTest::addRow("selected, x%d", scale) << QColor(0, 100, 180) << 12 << "MON17" << true << false << scale;
+            QTest::addRow("linked input, x%d", scale) << QColor(0, 100, 180) << 12 << "MON17" << false << true << scale;
+            QTest::addRow("black, x%d", scale) << QColor(Qt::black) << 12 << "MON17" << false << false << scale;
+            QTest::addRow("white, x%d", scale) << QColor(Qt::white) << 9 << "MON17" << true << false << scale;
+            QTest::addRow("translucent, x%d", scale) << QColor(200, 40, 40, 120) << 12 << "MON17" << false << false
+                                                     << scale;
+            QTest::addRow("band over the whole window, x%d", scale) << QColor(20, 140, 60) << 80 << "Big" << false
+                                                                    << false << scale;
+            QTest::addRow("long name, x%d", scale) << QColor(90, 30, 120) << 12
+                                                   << "A window name far wider than the window" << false << false
+                                                   << scale;
+        }
+    }
+
+    void paintMatchesTheDescription()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(int, pointSize);
+        QFETCH(QString, name);
+        QFETCH(bool, selected);
+        QFETCH(bool, linked);
+        QFETCH(int, scale);
+        Strip strip(16);
+        TestInputs inputs(8);
+        RegisteredPartitions registry;
+        registry.add("P", {1});
+        CMonitorItem* window = strip.window(17);
+        CMonitorPort* rec = strip.record(17);
+        rec->m_color = colour;
+        rec->m_font.setPointSize(pointSize);
+        rec->m_strName = name;
+        rec->m_nLinkageFlag = linked;
+        rec->m_nLinkage = linked ? 3 : 0;
+        const QString input = window->linkedInputName();
+        QCOMPARE(input.isEmpty(), !linked);
+        QCOMPARE(paintedWindow(window, selected, scale),
+                 referenceWindow(*rec, name, QString::number(rec->m_nPort), input, selected, scale));
     }
 
     // --- partition linkage ---

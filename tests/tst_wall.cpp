@@ -1186,6 +1186,78 @@ private slots:
     // A stream of reports repaints what it changed once a frame: the reports
     // between two frames paint nothing of their own, and the first frame
     // after the last of them paints it, once, as the last report left it.
+    // The wall and the strip leave the background out under their opaque
+    // items and nowhere else: every pixel of the viewport is painted, the
+    // same as with the background filled whole under the items.
+    void backgroundAroundOpaqueItems_data()
+    {
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<QString>("change");
+        for (bool strip : {false, true}) {
+            const char* view = strip ? "strip" : "wall";
+            for (const char* change : {"none", "zoomed", "scrolled", "translucent", "selected", "half a pixel off",
+                                       "hidden", "no record", "faded"})
+                QTest::addRow("%s, %s", view, change) << strip << QString::fromLatin1(change);
+        }
+    }
+
+    void backgroundAroundOpaqueItems()
+    {
+        QFETCH(bool, strip);
+        QFETCH(QString, change);
+        Strip fixture(16);
+        TestInputs inputs(8);
+        for (int out = 1; out <= 16; ++out)
+            RoutingFixture::route(out % 8 + 1, out);
+        QGraphicsView* view = strip ? static_cast<QGraphicsView*>(fixture.view.get()) : fixture.wall.get();
+        view->resize(strip ? 700 : 900, strip ? 140 : 500);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QGraphicsItem* item = strip ? static_cast<QGraphicsItem*>(fixture.window(18)) : g_outPutMgr->screenItem(6);
+        QVERIFY(item);
+        if (change == QLatin1String("zoomed"))
+            view->setTransform(QTransform::fromScale(1.5, 1.5));
+        else if (change == QLatin1String("scrolled"))
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2 + 1);
+        else if (change == QLatin1String("translucent") && strip)
+            fixture.record(18)->m_color = QColor(200, 40, 40, 120);
+        else if (change == QLatin1String("translucent"))
+            g_outPutMgr->outPort(6)->m_color = QColor(200, 40, 40, 120);
+        else if (change == QLatin1String("selected"))
+            item->setSelected(true);
+        else if (change == QLatin1String("half a pixel off"))
+            item->moveBy(0.5, 0.5);
+        else if (change == QLatin1String("hidden"))
+            item->setVisible(false);
+        else if (change == QLatin1String("no record") && strip)
+            g_monitorMgr->forgetPort(18);
+        else if (change == QLatin1String("no record"))
+            g_outPutMgr->screenItem(6)->m_nPort = 0;
+        else if (change == QLatin1String("faded"))
+            item->setOpacity(0.5);
+        QVERIFY(view->viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+        const auto painted = [&] {
+            QImage image(view->viewport()->size(), QImage::Format_ARGB32);
+            image.fill(Qt::magenta);
+            view->viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage around = painted();
+        // The view's own brush fills its whole exposed area first.
+        view->setBackgroundBrush(view->scene()->backgroundBrush());
+        const QImage whole = painted();
+        view->setBackgroundBrush(Qt::NoBrush);
+        QVERIFY(!whole.isNull());
+        int unpainted = 0;
+        for (int y = 0; y < around.height(); ++y)
+            for (int x = 0; x < around.width(); ++x)
+                unpainted += around.pixel(x, y) == QColor(Qt::magenta).rgba();
+        QCOMPARE(unpainted, 0);
+        QVERIFY(around == whole);
+        if (change == QLatin1String("no record"))
+            g_outPutMgr->screenItem(6)->m_nPort = 6;
+    }
+
     void streamPaintsOnceAFrame_data()
     {
         QTest::addColumn<bool>("strip");

@@ -7,6 +7,7 @@
 #include "project/CMonitorPort.h"
 #include "project/CSaveOutputProgramGroup.h"
 #include "project/globals.h"
+#include "wall/CBandShade.h"
 
 #include <QFontMetrics>
 #include <QGraphicsScene>
@@ -26,6 +27,13 @@ const CMonitorPort& defaultRecord()
     return record;
 }
 
+// Inside the 1-px frame: the frame's stroke lies on the edges of
+// a w x h rectangle and its far ones one pixel past them.
+QRect interiorOf(int w, int h)
+{
+    return QRect(1, 1, w - 1, h - 1);
+}
+
 } // namespace
 
 CMonitorItem::CMonitorItem()
@@ -40,6 +48,16 @@ CMonitorItem::~CMonitorItem() = default;
 QRectF CMonitorItem::boundingRect() const
 {
     return kWindowRect;
+}
+
+QRect CMonitorItem::opaqueRect() const
+{
+    const CMonitorPort* found = g_monitorMgr->port(const_cast<CMonitorItem*>(this));
+    const CMonitorPort& rec = found ? *found : defaultRecord();
+    const QRect r = boundingRect().toRect();
+    if (rec.m_color.alpha() != 255 || r.width() < 2 || r.height() < 2)
+        return QRect();
+    return interiorOf(r.width(), r.height());
 }
 
 QString CMonitorItem::linkedInputName() const
@@ -65,16 +83,37 @@ void CMonitorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     const QRect r = boundingRect().toRect();
     const int w = r.width();
     const int h = r.height();
-
-    painter->setBrush(QBrush(fill, Qt::SolidPattern));
-    painter->setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->drawRect(r);
-
     const int fh = QFontMetrics(rec.m_font).height();
     const QRect band(QPoint(0, h - fh - 4), QPoint(w - 1, h - 1));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QBrush(QColor(0, 0, 0, 100), Qt::SolidPattern));
-    painter->drawRect(band);
+
+    // Unscaled, on whole pixels, with an opaque fill: the 1-px frame, the
+    // fill and the band as flat fills of the colours the stroke and the
+    // band's blend give there.
+    const bool wholePixels = CScreenScene::wholePixels(painter->transform());
+    if (wholePixels && fill.alpha() == 255 && w >= 2 && h >= 2
+        && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QRect inside = interiorOf(w, h);
+        const QRect shade = band & inside;
+        painter->fillRect(shade.isEmpty() ? inside : QRect(inside.topLeft(), QPoint(inside.right(), shade.top() - 1)),
+                          fill);
+        if (!shade.isEmpty())
+            painter->fillRect(shade, CBandShade::over(fill));
+        const QColor black(Qt::black);
+        painter->fillRect(QRect(0, 0, w + 1, 1), black);
+        painter->fillRect(QRect(0, h, w + 1, 1), black);
+        painter->fillRect(QRect(0, 1, 1, h - 1), black);
+        painter->fillRect(QRect(w, 1, 1, h - 1), black);
+        // A band taller than the window shades what lies above it.
+        if (band.top() < 0)
+            painter->fillRect(QRect(QPoint(0, band.top()), QPoint(w - 1, -1)), CBandShade::brush());
+    } else {
+        painter->setBrush(QBrush(fill, Qt::SolidPattern));
+        painter->setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawRect(r);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(CBandShade::brush());
+        painter->drawRect(band);
+    }
 
     QString name;
     QString number;

@@ -4,10 +4,12 @@
 #include <QGraphicsItem>
 #include <QString>
 
+#include "wall/CScreenScene.h"
+
 // One window of the monitor strip: draws its monitor record's colour, name
 // and number and, when the window is linked to a partition, the name of the
 // input that partition carries. It takes every drop and acts on none.
-class CMonitorItem : public QGraphicsItem
+class CMonitorItem : public QGraphicsItem, public CScreenScene::OpaqueItem
 {
 public:
     CMonitorItem();
@@ -15,6 +17,8 @@ public:
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Inside the frame, filled with the window's colour when that is opaque.
+    QRect opaqueRect() const override;
 
     // Name of the input the linked partition carries; empty when none.
     QString linkedInputName() const;

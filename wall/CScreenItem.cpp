@@ -12,6 +12,7 @@
 #include "project/CModelTable.h"
 #include "project/CSaveOutputProgramChild.h"
 #include "project/CSaveOutputProgramGroup.h"
+#include "wall/CBandShade.h"
 #include "wall/CScreenScene.h"
 #include "wall/CScreenView.h"
 #include "project/globals.h"
@@ -61,6 +62,26 @@ QRectF CScreenItem::boundingRect() const
     if (!rec)
         return QRectF(0, 0, 200, 100);
     return QRectF(0, 0, rec->m_dWidth, rec->m_dHeight);
+}
+
+namespace {
+
+// Inside the 3-px frame of a tile of that size.
+QRect innerOf(int w, int h)
+{
+    return QRect(2, 2, w - 3, h - 3);
+}
+
+} // namespace
+
+QRect CScreenItem::opaqueRect() const
+{
+    const COutPutPort* rec = g_outPutMgr->outPort(m_nPort);
+    const QRect r = boundingRect().toRect();
+    // A selected tile's lighter fill keeps the alpha.
+    if (!rec || rec->m_color.alpha() != 255 || r.width() < 4 || r.height() < 4)
+        return QRect();
+    return innerOf(r.width(), r.height());
 }
 
 QString CScreenItem::routedInputName() const
@@ -129,35 +150,10 @@ const QPen& textPen()
     return pen;
 }
 
-const QBrush& bandBrush()
-{
-    static const QBrush brush(QColor(0, 0, 0, 100));
-    return brush;
-}
-
 const QBrush& inputBoxBrush()
 {
     static const QBrush brush(QColor(0, 0, 0, 80));
     return brush;
-}
-
-// An opaque colour with the band's shade drawn over it; the few fills a
-// wall uses are blended once.
-QColor bandShadeOf(const QColor& fill)
-{
-    static QHash<QRgb, QRgb> shades;
-    const auto found = shades.constFind(fill.rgba());
-    if (found != shades.constEnd())
-        return QColor::fromRgba(*found);
-    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-    pixel.fill(fill);
-    QPainter painter(&pixel);
-    painter.fillRect(QRect(0, 0, 1, 1), bandBrush());
-    painter.end();
-    if (shades.size() > 4096)
-        shades.clear();
-    shades.insert(fill.rgba(), pixel.pixel(0, 0));
-    return QColor::fromRgba(pixel.pixel(0, 0));
 }
 
 double relativeLuminance(const QColor& c)
@@ -521,7 +517,7 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     const QFont oldFont = painter->font();
 
     Face face;
-    face.inner = QRect(2, 2, w - 3, h - 3);
+    face.inner = innerOf(w, h);
     face.band = QRect(0, h - fh - 4, w, fh + 4);
     face.numberRect = QRect(QPoint(2, 2), QPoint(w + 1, fh + 7));
     face.inputRect = QRect(QPoint(0, 0), QPoint(w - 1, h - fh - 5));
@@ -539,9 +535,7 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     // there, and its texts as pictures of the texts alone: the same pixels
     // without the wide-pen stroke and the glyphs at each paint, whatever
     // the fill.
-    const QTransform& transform = painter->transform();
-    const bool wholePixels = transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
-        && transform.dy() == std::floor(transform.dy());
+    const bool wholePixels = CScreenScene::wholePixels(painter->transform());
     const bool plain = wholePixels && fill.alpha() == 255 && w >= 4 && h >= 4
         && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     if (!plain) {
@@ -550,12 +544,12 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
         painter->setPen(framePen());
         painter->setBrush(m_fillBrush);
         painter->drawRect(r);
-        painter->fillRect(face.band, bandBrush());
+        painter->fillRect(face.band, CBandShade::brush());
         if (selected)
             fillSelectionRing(painter, face.inner, face.mark);
         drawFace(painter, face);
     } else {
-        face.bandShade = bandShadeOf(fill);
+        face.bandShade = CBandShade::over(fill);
         drawPlainBack(painter, face, w, h);
         if (!drawCachedTexts(painter, face, w, h))
             drawFace(painter, face);

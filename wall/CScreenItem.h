@@ -11,12 +11,13 @@
 #include <QVector>
 
 #include "project/CDropTargets.h"
+#include "wall/CScreenScene.h"
 
 class CSaveOutputProgramChild;
 
 // One output screen of the wall: paints its output record's colour, name and
 // number and the name of the input routed to it.
-class CScreenItem : public QObject, public QGraphicsItem
+class CScreenItem : public QObject, public QGraphicsItem, public CScreenScene::OpaqueItem
 {
     Q_OBJECT
     Q_INTERFACES(QGraphicsItem)
@@ -35,6 +36,8 @@ public:
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Inside the frame, filled with the tile's colour when that is opaque.
+    QRect opaqueRect() const override;
 
     // Name of the input routed to this output; empty when none or its card is absent.
     QString routedInputName() const;

@@ -3,6 +3,10 @@
 #include <QGraphicsItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QPainter>
+#include <QRegion>
+
+#include <cmath>
 
 CScreenScene::CScreenScene() : QGraphicsScene(nullptr), m_pFrameTimer(new QTimer(this))
 {
@@ -17,6 +21,41 @@ void CScreenScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
     if (event->button() == Qt::RightButton)
         QGraphicsScene::mousePressEvent(event);
     update();
+}
+
+bool CScreenScene::wholePixels(const QTransform& t)
+{
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
+void CScreenScene::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    const QBrush brush = backgroundBrush();
+    if (brush.style() == Qt::NoBrush)
+        return;
+    if (!wholePixels(painter->transform())) {
+        QGraphicsScene::drawBackground(painter, rect);
+        return;
+    }
+    QRegion area(rect.toAlignedRect());
+    const QList<QGraphicsItem*> found = items(rect, Qt::IntersectsItemBoundingRect);
+    for (const QGraphicsItem* item : found) {
+        const auto* opaque = dynamic_cast<const OpaqueItem*>(item);
+        if (!opaque || !item->isVisible() || item->parentItem() || item->effectiveOpacity() < 1.0
+            || item->graphicsEffect() || (item->flags() & QGraphicsItem::ItemIgnoresTransformations))
+            continue;
+        const QTransform at = item->sceneTransform();
+        if (!wholePixels(at))
+            continue;
+        const QRect inside = opaque->opaqueRect();
+        if (!inside.isEmpty())
+            area -= inside.translated(int(at.dx()), int(at.dy()));
+    }
+    painter->save();
+    painter->setBrushOrigin(0, 0);
+    for (const QRect& part : area)
+        painter->fillRect(part, brush);
+    painter->restore();
 }
 
 void CScreenScene::matchViewport(QGraphicsView* view)

@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QRect>
 #include <QRectF>
 #include <QTimer>
+#include <QTransform>
 
 class QGraphicsItem;
 class QGraphicsView;
@@ -18,6 +20,19 @@ class CScreenScene : public QGraphicsScene
 
 public:
     CScreenScene();
+
+    // A translation by whole pixels: the painter's pixels are the device's.
+    static bool wholePixels(const QTransform& t);
+
+    // An item that, drawn unscaled on whole pixels, paints every pixel of
+    // opaqueRect() (its own coordinates) with opaque colours; empty when it
+    // would not.
+    class OpaqueItem
+    {
+    public:
+        virtual ~OpaqueItem() = default;
+        virtual QRect opaqueRect() const = 0;
+    };
 
     // Marks the view's viewport opaque while its scene has an opaque
     // background brush, which then covers every pixel the view paints: what
@@ -37,6 +52,10 @@ public:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    // The background brush over rect, except where an opaque item paints
+    // every pixel itself: each pixel is filled once. Under a scaled or
+    // fractional view, over the whole of rect.
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
     void scheduleRepaint(QGraphicsItem* item);
