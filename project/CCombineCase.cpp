@@ -67,11 +67,16 @@ template <typename K, typename R>
 void CCombineCase::releaseAll(QMap<K, R*>& map, const QSet<K>& keys)
 {
     const QSet<R*> records = RecordMap::takeAll(map, keys);
-    if (records.isEmpty())
-        return;
     QSet<const QObject*> gone;
     for (R* record : records)
         gone.insert(record);
+    deleteOwned(gone);
+}
+
+void CCombineCase::deleteOwned(const QSet<const QObject*>& gone)
+{
+    if (gone.isEmpty())
+        return;
     // The owned ones leave m_owned in one pass and are deleted once each.
     QSet<QObject*> owned;
     QList<QPointer<QObject>> kept;
@@ -107,9 +112,17 @@ COutPutPort* CCombineCase::setOutPort(QGraphicsItem* item, COutPutPort* record) 
 void CCombineCase::deleteOutPort(QGraphicsItem* item) { release(m_outPorts, item); }
 void CCombineCase::forgetOutPorts()
 {
-    // In one pass over the owned records, not one per tile.
-    const QList<QGraphicsItem*> keys = m_outPorts.keys();
-    releaseAll(m_outPorts, QSet<QGraphicsItem*>(keys.cbegin(), keys.cend()));
+    // Every entry goes, so no key is looked up; the records are gathered
+    // only when the mode owns any.
+    QSet<const QObject*> gone;
+    if (!m_owned.isEmpty()) {
+        gone.reserve(m_outPorts.size());
+        for (const COutPutPort* record : qAsConst(m_outPorts))
+            if (record)
+                gone.insert(record);
+    }
+    m_outPorts.clear();
+    deleteOwned(gone);
 }
 COutPutPort* CCombineCase::newOutPort(QGraphicsItem* item) { return adopt(RecordMap::create(m_outPorts, item)); }
 

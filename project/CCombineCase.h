@@ -104,6 +104,8 @@ private:
     void release(QMap<K, R*>& map, K key);
     template <typename K, typename R>
     void releaseAll(QMap<K, R*>& map, const QSet<K>& keys);
+    // Deletes the records of gone that the mode owns, once each.
+    void deleteOwned(const QSet<const QObject*>& gone);
 
     QList<QPointer<QObject>> m_owned;  // the records the new... operations made
 };

@@ -115,7 +115,12 @@ QList<COutPutPort*> COutPutMgr::takeOutPortsOfItems(const QList<QGraphicsItem*>&
             seen.insert(record);
         records.append(record);
     }
-    RecordMap::takeAll(m_ports, QSet<QGraphicsItem*>(items.cbegin(), items.cend()));
+    // Each item found with a record of its own, and as many as the map
+    // holds: the items are the map's keys, and every entry goes.
+    if (seen.size() == items.size() && m_ports.size() == items.size())
+        m_ports.clear();
+    else
+        RecordMap::takeAll(m_ports, QSet<QGraphicsItem*>(items.cbegin(), items.cend()));
     if (!seen.isEmpty())
         for (COutPutPort*& entry : m_outPort)
             if (entry && seen.contains(entry))

@@ -235,10 +235,9 @@ const CScreenItem::LaidOutText& CScreenItem::laidOut(LaidOutText& cache, const Q
         dropRegistered = true;
         qAddPostRoutine([] { shared.clear(); sharedFont.clear(); });
     }
-    const QString fontKey = m_paintFont.key();
-    if (sharedFont != fontKey || shared.size() > 4096) {
+    if (sharedFont != m_strPaintFontKey || shared.size() > 4096) {
         shared.clear();
-        sharedFont = fontKey;
+        sharedFont = m_strPaintFontKey;
     }
     const auto found = shared.constFind(text);
     if (found != shared.constEnd()) {
@@ -340,8 +339,11 @@ void CScreenItem::drawFace(QPainter* painter, const Face& face) const
 void CScreenItem::drawPlainBack(QPainter* painter, const Face& face, int w, int h)
 {
     // Inside the frame; the frame's black stays black under the band.
-    painter->fillRect(face.inner, face.fill);
+    // Each pixel once: the fill above the band, the band's shade in it.
     const QRect shade = face.band & face.inner;
+    painter->fillRect(shade.isEmpty() ? face.inner
+                                      : QRect(face.inner.topLeft(), QPoint(face.inner.right(), shade.top() - 1)),
+                      face.fill);
     if (!shade.isEmpty())
         painter->fillRect(shade, face.bandShade);
     if (face.selected)
@@ -415,7 +417,7 @@ const QImage& CScreenItem::pictureOf(TextPicture& picture, const QRect& area, co
         dropRegistered = true;
         qAddPostRoutine([] { shared.clear(); });
     }
-    PictureKey key {text.text, m_paintFont.key(), area, rect, flags};
+    PictureKey key {text.text, m_strPaintFontKey, area, rect, flags};
     const auto found = shared.constFind(key);
     if (found != shared.constEnd()) {
         picture.image = *found;
@@ -488,6 +490,7 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     // Layouts and metrics are kept until the record's font changes.
     if (!m_bFontValid || m_paintFont != rec->m_font) {
         m_paintFont = rec->m_font;
+        m_strPaintFontKey = m_paintFont.key();
         const QFontMetrics metrics(m_paintFont);
         m_nFontHeight = metrics.height();
         const QFontMetricsF exact(m_paintFont);

@@ -91,6 +91,7 @@ private:
     void drawLaidOut(QPainter* painter, const QRect& rect, int flags, const LaidOutText& text) const;
 
     QFont m_paintFont;
+    QString m_strPaintFontKey;  // m_paintFont.key(), taken when the font changes
     int m_nFontHeight = 0;
     qreal m_dLineHeight = 0;
     bool m_bFontValid = false;
