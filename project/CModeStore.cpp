@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,86 @@ bool readFlag(const QVariant& v)
         return v.toLongLong() == 1;
     const QString text = v.toString().trimmed();
     return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The readers of one column of a row: the common cases (an integer stored
+// as one, an ASCII text) straight from the row, the same values as the
+// readers of the column's QVariant above, which take every other case.
+
+// An optional minus, then 1 to 15 digits in all with at most one point
+// between them: a quotient of two exact doubles, so any correct parse
+// gives this one.
+bool plainDecimal(QLatin1String text, double* out)
+{
+    const char* c = text.data();
+    const char* const end = c + text.size();
+    const bool negative = c != end && *c == '-';
+    if (negative)
+        ++c;
+    qint64 mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point; -1 without one
+    for (; c != end; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            mantissa = mantissa * 10 + (*c - '0');
+            if (++digits > 15)
+                return false;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (*c == '.' && fraction < 0 && digits > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || fraction == 0)
+        return false;
+    static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double d = double(mantissa) / kTens[fraction < 0 ? 0 : fraction];
+    *out = negative ? -d : d;
+    return true;
+}
+
+bool readReal(const CProjectRows& q, int column, double* out)
+{
+    if (plainDecimal(q.asciiAt(column), out))
+        return true;
+    return readReal(q.value(column), out);
+}
+
+bool readInt(const CProjectRows& q, int column, int* out)
+{
+    qlonglong n = 0;
+    if (!q.integerAt(column, &n))
+        return readInt(q.value(column), out);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return false;
+    *out = int(n);
+    return true;
+}
+
+QFont readFont(const CProjectRows& q, int column, FontCache* cache)
+{
+    const QLatin1String text = q.asciiAt(column);
+    if (text.data() && cache->filled && cache->text == text)
+        return cache->font;
+    return readFont(q.value(column), cache);
+}
+
+QColor readColor(const CProjectRows& q, int column)
+{
+    const QLatin1String text = q.asciiAt(column);
+    if (text.data())
+        return QColor(text);
+    return readColor(q.value(column));
+}
+
+bool readFlag(const CProjectRows& q, int column)
+{
+    qlonglong n = 0;
+    if (q.integerAt(column, &n))
+        return n == 1;
+    return readFlag(q.value(column));
 }
 
 // Positive sizes that fit an int; the wall and the strip draw nothing else.
@@ -380,41 +461,41 @@ bool CModeStore::sceneRows(CDataBaseProject& db, const QString& mode, QList<Scen
                                   "csd_Rx, csd_Ry, csd_nIn, csd_Font, csd_UFlag FROM CSceneData WHERE csd_ModeName = ?"),
                    {mode});
     const int lastPort = qMin(g_nPorts, ModelTable::kPortTableSize - 1);
-    QSet<int> ports;
+    std::vector<bool> ports(ModelTable::kPortTableSize);  // by port, 1 to 999
     while (q.next()) {
         SceneRow r;
         r.name = q.value(0).toString();
-        if (!readInt(q.value(3), &r.port) || r.port < 1 || r.port > lastPort) {
+        if (!readInt(q, 3, &r.port) || r.port < 1 || r.port > lastPort) {
             skip(bad, "tile", mode, QStringLiteral("port %1 outside 1 to %2").arg(q.value(3).toString()).arg(lastPort));
             continue;
         }
-        if (ports.contains(r.port)) {
+        if (ports[r.port]) {
             skip(bad, "tile", mode, QStringLiteral("port %1 twice").arg(r.port));
             continue;
         }
-        if (!readInt(q.value(1), &r.rows) || !readInt(q.value(2), &r.columns) || r.rows < 1 || r.columns < 1
+        if (!readInt(q, 1, &r.rows) || !readInt(q, 2, &r.columns) || r.rows < 1 || r.columns < 1
             || qint64(r.rows) * r.columns > g_nPorts) {
             skip(bad, "tile", mode, QStringLiteral("grid %1 x %2 outside the model").arg(q.value(1).toString(), q.value(2).toString()));
             continue;
         }
-        if (!readInt(q.value(5), &r.width) || !readInt(q.value(6), &r.height) || !sizeOk(r.width, r.height)) {
+        if (!readInt(q, 5, &r.width) || !readInt(q, 6, &r.height) || !sizeOk(r.width, r.height)) {
             skip(bad, "tile", mode, QStringLiteral("size of port %1").arg(r.port));
             continue;
         }
-        if (!readReal(q.value(7), &r.x) || !readReal(q.value(8), &r.y)) {
+        if (!readReal(q, 7, &r.x) || !readReal(q, 8, &r.y)) {
             skip(bad, "tile", mode, QStringLiteral("position of port %1").arg(r.port));
             continue;
         }
         // The input is the routing another device may have had: the tile
         // keeps it, and the resend leaves out what this model has not.
-        if (!readInt(q.value(9), &r.input)) {
+        if (!readInt(q, 9, &r.input)) {
             qDebug() << "Modes: tile" << r.port << "of mode" << mode << "has no readable input" << q.value(9).toString();
             r.input = -1;
         }
-        r.color = readColor(q.value(4));
-        r.font = readFont(q.value(10), &fonts);
-        r.underline = readFlag(q.value(11));
-        ports.insert(r.port);
+        r.color = readColor(q, 4);
+        r.font = readFont(q, 10, &fonts);
+        r.underline = readFlag(q, 11);
+        ports[r.port] = true;
         rows->append(r);
     }
     return q.ok();
@@ -424,7 +505,7 @@ bool CModeStore::zoomOf(CDataBaseProject& db, const QString& mode, int* zoom)
 {
     CProjectRows q(db, QStringLiteral("SELECT ced_Scale FROM CExerciseData WHERE ced_Name = ?"), {mode});
     int level = 0;
-    const bool found = q.next() && readInt(q.value(0), &level);
+    const bool found = q.next() && readInt(q, 0, &level);
     if (!q.ok() || !found || level < 100 || level > 300)
         return false;
     *zoom = level;
@@ -443,37 +524,37 @@ bool CModeStore::monitorRows(CDataBaseProject& db, const QString& mode, QList<Mo
                                   "cmd_Font, cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName FROM CMonitorData "
                                   "WHERE cmd_ModeName = ?"),
                    {mode});
-    QSet<int> ports;
+    std::vector<bool> ports(ModelTable::kPortTableSize);
     while (q.next()) {
         MonitorRow r;
-        if (!readInt(q.value(2), &r.port) || !ModelTable::isPort(r.port)) {
+        if (!readInt(q, 2, &r.port) || !ModelTable::isPort(r.port)) {
             skip(bad, "monitor", mode, QStringLiteral("port %1 outside 1 to 999").arg(q.value(2).toString()));
             continue;
         }
-        if (ports.contains(r.port)) {
+        if (ports[r.port]) {
             skip(bad, "monitor", mode, QStringLiteral("port %1 twice").arg(r.port));
             continue;
         }
-        if (!readInt(q.value(0), &r.width) || !readInt(q.value(1), &r.height) || !sizeOk(r.width, r.height)) {
+        if (!readInt(q, 0, &r.width) || !readInt(q, 1, &r.height) || !sizeOk(r.width, r.height)) {
             skip(bad, "monitor", mode, QStringLiteral("size of window %1").arg(r.port));
             continue;
         }
-        if (!readReal(q.value(5), &r.x) || !readReal(q.value(6), &r.y)) {
+        if (!readReal(q, 5, &r.x) || !readReal(q, 6, &r.y)) {
             skip(bad, "monitor", mode, QStringLiteral("position of window %1").arg(r.port));
             continue;
         }
         // The linked input as stored, whatever the model: the window shows
         // only an input the input tree has.
         int linkage = 0;
-        if (readInt(q.value(9), &linkage))
+        if (readInt(q, 9, &linkage))
             r.linkage = linkage;
         r.name = q.value(3).toString();
-        r.color = readColor(q.value(4));
-        r.font = readFont(q.value(7), &fonts);
-        r.underline = readFlag(q.value(8));
-        r.linkageFlag = readFlag(q.value(10));
+        r.color = readColor(q, 4);
+        r.font = readFont(q, 7, &fonts);
+        r.underline = readFlag(q, 8);
+        r.linkageFlag = readFlag(q, 10);
         r.zoneName = q.value(11).toString();
-        ports.insert(r.port);
+        ports[r.port] = true;
         rows->append(r);
     }
     return q.ok();

@@ -121,6 +121,30 @@ bool CProjectRows::exec()
     return ok();
 }
 
+bool CProjectRows::integerAt(int column, qlonglong* out) const
+{
+    if (m_pQuery || !m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement)
+        || sqlite3_column_type(m_pStatement, column) != SQLITE_INTEGER)
+        return false;
+    *out = sqlite3_column_int64(m_pStatement, column);
+    return true;
+}
+
+QLatin1String CProjectRows::asciiAt(int column) const
+{
+    if (m_pQuery || !m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement)
+        || sqlite3_column_type(m_pStatement, column) != SQLITE_TEXT)
+        return QLatin1String();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_pStatement, column));
+    const int size = sqlite3_column_bytes(m_pStatement, column);
+    if (!text)
+        return QLatin1String();
+    for (int i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return QLatin1String();
+    return QLatin1String(text, size);
+}
+
 QVariant CProjectRows::value(int column, bool* sameWhenWritten) const
 {
     if (sameWhenWritten)

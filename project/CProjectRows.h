@@ -3,6 +3,7 @@
 
 #include "project/CDataBaseProject.h"
 
+#include <QLatin1String>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -41,6 +42,12 @@ public:
     // driver's query, where the stored bytes are out of sight, for every
     // text that is not plain ASCII.
     QVariant value(int column, bool* sameWhenWritten = nullptr) const;
+    // Without a QVariant, for readers that take the common cases first: the
+    // column's integer when SQLite holds one there (false otherwise), and
+    // its text when it is plain ASCII, valid until the next step (null
+    // otherwise). Through the driver's query, never: value() then.
+    bool integerAt(int column, qlonglong* out) const;
+    QLatin1String asciiAt(int column) const;
 
 private:
     bool bind(int index, const QVariant& value);

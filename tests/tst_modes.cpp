@@ -1271,6 +1271,87 @@ private slots:
         QVERIFY(sent.isEmpty());
     }
 
+    // A tile's and a window's stored values read the same on the
+    // connection's own handle as through the Qt driver's query, whatever
+    // SQLite holds there: integers, reals, texts of every form, NULL.
+    void storedValuesReadAsThroughTheDriver_data()
+    {
+        QTest::addColumn<QString>("column");  // of both tables, without its prefix
+        QTest::addColumn<QString>("value");   // SQL literal
+        const QStringList positions = {"'403'", "'403.5'", "'-12.25'", "'0.1'", "'007.50'", "' 12 '", "'1e3'",
+                                       "'5.'", "'.5'", "'1,5'", "'inf'", "'nan'", "'1234567890123456789'",
+                                       "'123456789012.345'", "'1234567890123456'", "'-0'", "'0.30000000000000004'", "'6.4708321257442331'",
+                                       "'+7'", "'--1'", "''", "'１２'", "42", "12.5", "-0.0", "NULL", "X'3132'"};
+        for (const QString& value : positions)
+            QTest::addRow("Rx %s", qPrintable(value)) << "Rx" << value;
+        for (const QString& value : {"200", "'200'", "' 150 '", "'2e2'", "'150.0'", "99999999999", "150.7", "NULL"})
+            QTest::addRow("Width %s", qPrintable(value)) << "Width" << QString(value);
+        for (const QString& value : {"'#112233'", "'red'", "' #112233'", "'#abc'", "'#ff112233'", "''", "7", "NULL",
+                                     "'#1122３３'"})
+            QTest::addRow("Color %s", qPrintable(value)) << "Color" << QString(value);
+        for (const QString& value : {"1", "0", "'1'", "'true'", "' TRUE '", "2", "1.0", "NULL"})
+            QTest::addRow("UFlag %s", qPrintable(value)) << "UFlag" << QString(value);
+        for (const QString& value : {"'Sans Serif,12,-1,5,50,0,0,0,0,0'", "''", "'宋体,12,-1,5,50,0,0,0,0,0'", "3"})
+            QTest::addRow("Font %s", qPrintable(value)) << "Font" << QString(value);
+        for (const QString& value : {"5", "'5'", "' 5'", "'x'", "NULL"})
+            QTest::addRow("nPort %s", qPrintable(value)) << "nPort" << QString(value);
+    }
+
+    void storedValuesReadAsThroughTheDriver()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        // Two rows that share the font, so that the second takes it from the
+        // first's, and a third with the value under test.
+        const QString tile = QStringLiteral(
+            "INSERT INTO CSceneData (csd_ModeName, csd_Name, csd_Row, csd_Column, csd_nPort, csd_nIn, csd_Color, "
+            "csd_Width, csd_Height, csd_Rx, csd_Ry, csd_Font, csd_UFlag) VALUES ('V', 't', 2, 2, %1, 1, '#112233', "
+            "200, 100, '10', '20', 'Sans Serif,12,-1,5,50,0,0,0,0,0', 1)");
+        const QString window = QStringLiteral(
+            "INSERT INTO CMonitorData (cmd_ModeName, cmd_Name, cmd_nPort, cmd_Color, cmd_Width, cmd_Height, cmd_Rx, "
+            "cmd_Ry, cmd_Font, cmd_UFlag, cmd_Linkage, cmd_LinkageFlag, cmd_ZoneName) VALUES ('V', 'm', %1, "
+            "'#112233', 150, 100, '10', '20', 'Sans Serif,12,-1,5,50,0,0,0,0,0', 1, 2, 1, 'z')");
+        for (int port : {1, 2, 3}) {
+            QCOMPARE(sqlRows(tile.arg(port)), QStringList());
+            QCOMPARE(sqlRows(window.arg(port)), QStringList());
+        }
+        QCOMPARE(sqlRows(QStringLiteral("UPDATE CSceneData SET csd_%1 = %2 WHERE csd_nPort = 3").arg(column, value)),
+                 QStringList());
+        QCOMPARE(sqlRows(QStringLiteral("UPDATE CMonitorData SET cmd_%1 = %2 WHERE cmd_nPort = 3").arg(column, value)),
+                 QStringList());
+        const auto look = [](const CModeStore::LookRow& r) {
+            return QStringList{r.name, QString::number(r.port), QString::number(r.color.rgba(), 16),
+                               QColor(r.color).isValid() ? "valid" : "invalid", QString::number(r.width),
+                               QString::number(r.height), QString::number(r.x, 'g', 17),
+                               std::signbit(r.x) ? "-" : "+", QString::number(r.y, 'g', 17), r.font.toString(),
+                               r.underline ? "underlined" : "plain"};
+        };
+        const auto read = [&](int shares) {
+            CDataBaseProject::setDriverSharesSQLite(shares);
+            QStringList rows;
+            CDataBaseProject db(g_dbPath);
+            QList<CModeStore::SceneRow> tiles;
+            QList<CModeStore::MonitorRow> windows;
+            int badTiles = 0;
+            int badWindows = 0;
+            if (!CModeStore::sceneRows(db, QStringLiteral("V"), &tiles, &badTiles)
+                || !CModeStore::monitorRows(db, QStringLiteral("V"), &windows, &badWindows))
+                return QStringList{"failed"};
+            for (const CModeStore::SceneRow& r : tiles)
+                rows << look(r).join('|') + QStringLiteral("|%1 %2 %3").arg(r.rows).arg(r.columns).arg(r.input);
+            for (const CModeStore::MonitorRow& r : windows)
+                rows << look(r).join('|')
+                            + QStringLiteral("|%1 %2 %3").arg(r.linkage).arg(r.linkageFlag).arg(r.zoneName);
+            rows << QStringLiteral("skipped %1 %2").arg(badTiles).arg(badWindows);
+            return rows;
+        };
+        const QStringList own = read(1);
+        const QStringList driver = read(0);
+        // The two rows before it always, the third when its value passes.
+        QVERIFY2(own.size() >= 5, qPrintable(own.join('\n')));
+        QCOMPARE(own, driver);
+    }
+
     // An absent value is stored as the empty text: the input and type of a
     // partition made on the wall, the zone of a window linked to none. Both
     // read back (old files hold NULL there).
