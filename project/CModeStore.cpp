@@ -139,6 +139,7 @@ bool readInt(const QVariant& v, int* out)
 struct FontCache
 {
     QString text;
+    QByteArray stored;  // the text's stored bytes, when it was read from a row's text
     QFont font;
     bool filled = false;
 };
@@ -150,6 +151,7 @@ QFont readFont(const QVariant& v, FontCache* cache)
     const QString text = v.toString();
     if (cache->filled && cache->text == text)
         return cache->font;
+    cache->stored.clear();
     QFont font;
     if (!font.fromString(text))
         font = QFont();
@@ -238,10 +240,13 @@ bool readInt(const CProjectRows& q, int column, int* out)
 
 QFont readFont(const CProjectRows& q, int column, FontCache* cache)
 {
-    const QLatin1String text = q.asciiAt(column);
-    if (text.data() && cache->filled && cache->text == text)
+    const QByteArray stored = q.textBytesAt(column);
+    if (!stored.isNull() && cache->filled && !cache->stored.isNull() && cache->stored == stored)
         return cache->font;
-    return readFont(q.value(column), cache);
+    const QFont font = readFont(q.value(column), cache);
+    if (!stored.isNull() && cache->stored.isNull())
+        cache->stored = QByteArray(stored.constData(), stored.size());
+    return font;
 }
 
 QColor readColor(const CProjectRows& q, int column)

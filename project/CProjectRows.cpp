@@ -130,19 +130,26 @@ bool CProjectRows::integerAt(int column, qlonglong* out) const
     return true;
 }
 
-QLatin1String CProjectRows::asciiAt(int column) const
+QByteArray CProjectRows::textBytesAt(int column) const
 {
     if (m_pQuery || !m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement)
         || sqlite3_column_type(m_pStatement, column) != SQLITE_TEXT)
-        return QLatin1String();
+        return QByteArray();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_pStatement, column));
-    const int size = sqlite3_column_bytes(m_pStatement, column);
     if (!text)
+        return QByteArray();
+    return QByteArray::fromRawData(text, sqlite3_column_bytes(m_pStatement, column));
+}
+
+QLatin1String CProjectRows::asciiAt(int column) const
+{
+    const QByteArray bytes = textBytesAt(column);
+    if (bytes.isNull())
         return QLatin1String();
-    for (int i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return QLatin1String();
-    return QLatin1String(text, size);
+    return QLatin1String(bytes.constData(), bytes.size());
 }
 
 QVariant CProjectRows::value(int column, bool* sameWhenWritten) const

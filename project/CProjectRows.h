@@ -3,6 +3,7 @@
 
 #include "project/CDataBaseProject.h"
 
+#include <QByteArray>
 #include <QLatin1String>
 #include <QString>
 #include <QVariant>
@@ -48,6 +49,9 @@ public:
     // otherwise). Through the driver's query, never: value() then.
     bool integerAt(int column, qlonglong* out) const;
     QLatin1String asciiAt(int column) const;
+    // The stored bytes of the column's text (null when it holds none), not
+    // copied: the same bytes are the same text read.
+    QByteArray textBytesAt(int column) const;
 
 private:
     bool bind(int index, const QVariant& value);
