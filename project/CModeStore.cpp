@@ -243,9 +243,11 @@ QFont readFont(const CProjectRows& q, int column, FontCache* cache)
     const QByteArray stored = q.textBytesAt(column);
     if (!stored.isNull() && cache->filled && !cache->stored.isNull() && cache->stored == stored)
         return cache->font;
+    // Copied first: reading the value may convert the stored text in place.
+    const QByteArray kept = stored.isNull() ? QByteArray() : QByteArray(stored.constData(), stored.size());
     const QFont font = readFont(q.value(column), cache);
-    if (!stored.isNull() && cache->stored.isNull())
-        cache->stored = QByteArray(stored.constData(), stored.size());
+    if (!kept.isNull() && cache->stored.isNull())
+        cache->stored = kept;
     return font;
 }
 

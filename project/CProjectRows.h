@@ -45,8 +45,9 @@ public:
     QVariant value(int column, bool* sameWhenWritten = nullptr) const;
     // Without a QVariant, for readers that take the common cases first: the
     // column's integer when SQLite holds one there (false otherwise), and
-    // its text when it is plain ASCII, valid until the next step (null
-    // otherwise). Through the driver's query, never: value() then.
+    // its text when it is plain ASCII (null otherwise), valid until the next
+    // step or a value() of the column, which may convert the text in place.
+    // Through the driver's query, never: value() then.
     bool integerAt(int column, qlonglong* out) const;
     QLatin1String asciiAt(int column) const;
     // The stored bytes of the column's text (null when it holds none), not

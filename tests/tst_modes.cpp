@@ -1293,6 +1293,9 @@ private slots:
             QTest::addRow("UFlag %s", qPrintable(value)) << "UFlag" << QString(value);
         for (const QString& value : {"'Sans Serif,12,-1,5,50,0,0,0,0,0'", "''", "'宋体,12,-1,5,50,0,0,0,0,0'", "3"})
             QTest::addRow("Font %s", qPrintable(value)) << "Font" << QString(value);
+        // Every row's: the later rows take the first one's reading.
+        for (const QString& value : {"'宋体,12,-1,5,50,0,0,0,0,0'", "'Sans Serif,9,-1,5,75,0,0,0,0,0'", "''"})
+            QTest::addRow("Font of every row %s", qPrintable(value)) << "Font of every row" << QString(value);
         for (const QString& value : {"5", "'5'", "' 5'", "'x'", "NULL"})
             QTest::addRow("nPort %s", qPrintable(value)) << "nPort" << QString(value);
     }
@@ -1315,9 +1318,13 @@ private slots:
             QCOMPARE(sqlRows(tile.arg(port)), QStringList());
             QCOMPARE(sqlRows(window.arg(port)), QStringList());
         }
-        QCOMPARE(sqlRows(QStringLiteral("UPDATE CSceneData SET csd_%1 = %2 WHERE csd_nPort = 3").arg(column, value)),
+        const bool everyRow = column == QLatin1String("Font of every row");
+        const QString which = everyRow ? QStringLiteral("Font") : column;
+        QCOMPARE(sqlRows(QStringLiteral("UPDATE CSceneData SET csd_%1 = %2 WHERE csd_nPort = 3 OR %3")
+                             .arg(which, value, everyRow ? "1" : "0")),
                  QStringList());
-        QCOMPARE(sqlRows(QStringLiteral("UPDATE CMonitorData SET cmd_%1 = %2 WHERE cmd_nPort = 3").arg(column, value)),
+        QCOMPARE(sqlRows(QStringLiteral("UPDATE CMonitorData SET cmd_%1 = %2 WHERE cmd_nPort = 3 OR %3")
+                             .arg(which, value, everyRow ? "1" : "0")),
                  QStringList());
         const auto look = [](const CModeStore::LookRow& r) {
             return QStringList{r.name, QString::number(r.port), QString::number(r.color.rgba(), 16),
