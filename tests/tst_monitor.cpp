@@ -122,14 +122,22 @@ QImage paintWindow(CMonitorItem* window, bool selected)
 
 // A window as its description draws it: the fill and the 1-px frame of one
 // stroked rectangle, the band's shade over them, the texts; 3 px in from
-// the image's corner, at that scale.
-QImage referenceWindow(const CMonitorPort& rec, const QString& name, const QString& number, const QString& input,
-                       bool selected, int scale)
+// the image's corner.
+// The painter's look: a device pixel ratio, an opacity in percent.
+QImage windowImage(int ratio)
 {
-    QImage image(160 * scale, 110 * scale, QImage::Format_ARGB32);
+    QImage image(160 * ratio, 110 * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
+    return image;
+}
+
+QImage referenceWindow(const CMonitorPort& rec, const QString& name, const QString& number, const QString& input,
+                       bool selected, int ratio, int opacity)
+{
+    QImage image = windowImage(ratio);
     QPainter painter(&image);
-    painter.scale(scale, scale);
+    painter.setOpacity(opacity / 100.0);
     painter.translate(3, 3);
     const int w = 150;
     const int h = 100;
@@ -153,12 +161,11 @@ QImage referenceWindow(const CMonitorPort& rec, const QString& name, const QStri
     return image;
 }
 
-QImage paintedWindow(CMonitorItem* window, bool selected, int scale)
+QImage paintedWindow(CMonitorItem* window, bool selected, int ratio, int opacity)
 {
-    QImage image(160 * scale, 110 * scale, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    QImage image = windowImage(ratio);
     QPainter painter(&image);
-    painter.scale(scale, scale);
+    painter.setOpacity(opacity / 100.0);
     painter.translate(3, 3);
     QStyleOptionGraphicsItem option;
     if (selected)
@@ -712,7 +719,8 @@ private slots:
     }
 
     // The window draws what its description draws, whatever its colour,
-    // its font and its texts, unscaled and zoomed.
+    // its font and its texts, on a screen of one or two device pixels to
+    // the pixel, and faded.
     void paintMatchesTheDescription_data()
     {
         QTest::addColumn<QColor>("colour");
@@ -720,21 +728,27 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("linked");
-        QTest::addColumn<int>("scale");
-        for (int scale : {1, 2}) {
-            QTest::addRow("default, x%d", scale) << QColor(0, 100, 180) << 12 << "MON17" << false << false << scale;
-            QTest::addRow("selected, x%d", scale) << QColor(0, 100, 180) << 12 << "MON17" << true << false << scale;
-            QTest::addRow("linked input, x%d", scale) << QColor(0, 100, 180) << 12 << "MON17" << false << true << scale;
-            QTest::addRow("black, x%d", scale) << QColor(Qt::black) << 12 << "MON17" << false << false << scale;
-            QTest::addRow("white, x%d", scale) << QColor(Qt::white) << 9 << "MON17" << true << false << scale;
-            QTest::addRow("translucent, x%d", scale) << QColor(200, 40, 40, 120) << 12 << "MON17" << false << false
-                                                     << scale;
-            QTest::addRow("band over the whole window, x%d", scale) << QColor(20, 140, 60) << 80 << "Big" << false
-                                                                    << false << scale;
-            QTest::addRow("long name, x%d", scale) << QColor(90, 30, 120) << 12
-                                                   << "A window name far wider than the window" << false << false
-                                                   << scale;
+        QTest::addColumn<int>("ratio");
+        QTest::addColumn<int>("opacity");
+        const QColor blue(0, 100, 180);
+        for (int ratio : {1, 2}) {
+            QTest::addRow("default, ratio %d", ratio) << blue << 12 << "MON17" << false << false << ratio << 100;
+            QTest::addRow("selected, ratio %d", ratio) << blue << 12 << "MON17" << true << false << ratio << 100;
+            QTest::addRow("linked input, ratio %d", ratio) << blue << 12 << "MON17" << false << true << ratio << 100;
+            QTest::addRow("black, ratio %d", ratio) << QColor(Qt::black) << 12 << "MON17" << false << false << ratio
+                                                    << 100;
+            QTest::addRow("white, ratio %d", ratio) << QColor(Qt::white) << 9 << "MON17" << true << false << ratio
+                                                    << 100;
+            QTest::addRow("translucent, ratio %d", ratio) << QColor(200, 40, 40, 120) << 12 << "MON17" << false
+                                                          << false << ratio << 100;
+            QTest::addRow("band over the whole window, ratio %d", ratio) << QColor(20, 140, 60) << 80 << "Big"
+                                                                         << false << false << ratio << 100;
+            QTest::addRow("long name, ratio %d", ratio) << QColor(90, 30, 120) << 12
+                                                        << "A window name far wider than the window" << false
+                                                        << false << ratio << 100;
         }
+        QTest::newRow("faded") << blue << 12 << "MON17" << false << false << 1 << 50;
+        QTest::newRow("faded, selected") << QColor(Qt::white) << 12 << "MON17" << true << false << 1 << 50;
     }
 
     void paintMatchesTheDescription()
@@ -744,7 +758,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, selected);
         QFETCH(bool, linked);
-        QFETCH(int, scale);
+        QFETCH(int, ratio);
+        QFETCH(int, opacity);
         Strip strip(16);
         TestInputs inputs(8);
         RegisteredPartitions registry;
@@ -758,8 +773,8 @@ private slots:
         rec->m_nLinkage = linked ? 3 : 0;
         const QString input = window->linkedInputName();
         QCOMPARE(input.isEmpty(), !linked);
-        QCOMPARE(paintedWindow(window, selected, scale),
-                 referenceWindow(*rec, name, QString::number(rec->m_nPort), input, selected, scale));
+        QCOMPARE(paintedWindow(window, selected, ratio, opacity),
+                 referenceWindow(*rec, name, QString::number(rec->m_nPort), input, selected, ratio, opacity));
     }
 
     // --- partition linkage ---

@@ -132,11 +132,20 @@ double contrast(const QColor& a, const QColor& b)
 // comparing the real paint with it pixel for pixel: the name on one line
 // within the band, a selected tile ringed in white or black, whichever
 // stands out more from its fill.
-QImage referenceTile(const COutPutPort& rec, const QString& input, bool selected)
+// An image for a tile, at that device pixel ratio.
+QImage tileImage(const COutPutPort& rec, int ratio)
 {
-    QImage image(int(rec.m_dWidth) + 4, int(rec.m_dHeight) + 4, QImage::Format_ARGB32);
+    QImage image((int(rec.m_dWidth) + 4) * ratio, (int(rec.m_dHeight) + 4) * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
+    return image;
+}
+
+QImage referenceTile(const COutPutPort& rec, const QString& input, bool selected, int ratio = 1, int opacity = 100)
+{
+    QImage image = tileImage(rec, ratio);
     QPainter painter(&image);
+    painter.setOpacity(opacity / 100.0);
     const QColor fill = selected ? rec.m_color.lighter(150) : rec.m_color;
     const QRect r = QRectF(0, 0, rec.m_dWidth, rec.m_dHeight).toRect();
     const int w = r.width();
@@ -174,11 +183,11 @@ QImage referenceTile(const COutPutPort& rec, const QString& input, bool selected
     return image;
 }
 
-QImage paintedTile(CScreenItem* tile, const COutPutPort& rec)
+QImage paintedTile(CScreenItem* tile, const COutPutPort& rec, int ratio = 1, int opacity = 100)
 {
-    QImage image(int(rec.m_dWidth) + 4, int(rec.m_dHeight) + 4, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    QImage image = tileImage(rec, ratio);
     QPainter painter(&image);
+    painter.setOpacity(opacity / 100.0);
     QStyleOptionGraphicsItem option;
     if (tile->isSelected())
         option.state |= QStyle::State_Selected;
@@ -945,20 +954,26 @@ private slots:
         QTest::addColumn<int>("pointSize");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("selected");
-        QTest::newRow("plain") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << false;
-        QTest::newRow("selected") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << true;
-        QTest::newRow("nothing routed") << "Output 12" << 0 << "" << 12 << QSize(200, 100) << false;
-        QTest::newRow("card label") << "Output 12(OFF)" << 3 << "Camera hall" << 12 << QSize(200, 100) << false;
+        QTest::addColumn<int>("ratio");
+        QTest::addColumn<int>("opacity");
+        QTest::newRow("plain") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << false << 1 << 100;
+        QTest::newRow("selected") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << true << 1 << 100;
+        QTest::newRow("nothing routed") << "Output 12" << 0 << "" << 12 << QSize(200, 100) << false << 1 << 100;
+        QTest::newRow("card label") << "Output 12(OFF)" << 3 << "Camera hall" << 12 << QSize(200, 100) << false << 1 << 100;
         QTest::newRow("texts wider than the tile") << "A very long output name beyond the tile" << 3
                                                     << "An input name far too long for the box" << 12
-                                                    << QSize(120, 60) << false;
-        QTest::newRow("large font") << "Big" << 3 << "In" << 28 << QSize(300, 150) << false;
+                                                    << QSize(120, 60) << false << 1 << 100;
+        QTest::newRow("large font") << "Big" << 3 << "In" << 28 << QSize(300, 150) << false << 1 << 100;
         for (int points : {7, 9, 11, 17, 23, 40})
             QTest::addRow("%d points", points) << "Output 12" << 3 << "Camera 3 hall" << points << QSize(260, 140)
-                                               << false;
-        QTest::newRow("Chinese") << "输出 12" << 3 << "输入 3" << 12 << QSize(200, 100) << false;
-        QTest::newRow("odd size") << "Output 12" << 3 << "In 3" << 12 << QSize(151, 77) << false;
-        QTest::newRow("two lines") << "Up\nDown" << 3 << "In\n3" << 12 << QSize(200, 100) << false;
+                                               << false << 1 << 100;
+        QTest::newRow("Chinese") << "输出 12" << 3 << "输入 3" << 12 << QSize(200, 100) << false << 1 << 100;
+        QTest::newRow("odd size") << "Output 12" << 3 << "In 3" << 12 << QSize(151, 77) << false << 1 << 100;
+        QTest::newRow("two lines") << "Up\nDown" << 3 << "In\n3" << 12 << QSize(200, 100) << false << 1 << 100;
+        // A screen of two device pixels to the pixel, and a faded painter.
+        QTest::newRow("ratio 2") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << false << 2 << 100;
+        QTest::newRow("ratio 2, selected") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << true << 2 << 100;
+        QTest::newRow("faded") << "Output 12" << 3 << "In 3" << 12 << QSize(200, 100) << false << 1 << 50;
     }
 
     void paintMatchesTheDescription()
@@ -969,6 +984,8 @@ private slots:
         QFETCH(int, pointSize);
         QFETCH(QSize, size);
         QFETCH(bool, selected);
+        QFETCH(int, ratio);
+        QFETCH(int, opacity);
         Wall wall(16);
         TestInputs inputs(8);
         CScreenItem* tile = wall.tile(12);
@@ -987,12 +1004,13 @@ private slots:
         RoutingFixture::route(input, 12);
         tile->setSelected(selected);
         QCOMPARE(tile->routedInputName(), inputName);
-        QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, inputName, selected));
+        QCOMPARE(paintedTile(tile, *rec, ratio, opacity), referenceTile(*rec, inputName, selected, ratio, opacity));
 
         // An input renamed in place shows at the next paint.
         if (CInputPort* in = g_inputMgr->inputPort(input)) {
             in->m_strName = QStringLiteral("Renamed");
-            QCOMPARE(paintedTile(tile, *rec), referenceTile(*rec, QStringLiteral("Renamed"), selected));
+            QCOMPARE(paintedTile(tile, *rec, ratio, opacity),
+                     referenceTile(*rec, QStringLiteral("Renamed"), selected, ratio, opacity));
         }
         RoutingFixture::route(0, 12);
     }

@@ -89,9 +89,7 @@ void CMonitorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     // Unscaled, on whole pixels, with an opaque fill: the 1-px frame, the
     // fill and the band as flat fills of the colours the stroke and the
     // band's blend give there.
-    const bool wholePixels = CScreenScene::wholePixels(painter->transform());
-    if (wholePixels && fill.alpha() == 255 && w >= 2 && h >= 2
-        && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+    if (CScreenScene::flatFillsHold(painter) && fill.alpha() == 255 && w >= 2 && h >= 2) {
         const QRect inside = interiorOf(w, h);
         const QRect shade = band & inside;
         painter->fillRect(shade.isEmpty() ? inside : QRect(inside.topLeft(), QPoint(inside.right(), shade.top() - 1)),

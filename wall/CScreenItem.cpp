@@ -538,9 +538,7 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     // there, and its texts as pictures of the texts alone: the same pixels
     // without the wide-pen stroke and the glyphs at each paint, whatever
     // the fill.
-    const bool wholePixels = CScreenScene::wholePixels(painter->transform());
-    const bool plain = wholePixels && fill.alpha() == 255 && w >= 4 && h >= 4
-        && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool plain = CScreenScene::flatFillsHold(painter) && fill.alpha() == 255 && w >= 4 && h >= 4;
     if (!plain) {
         if (m_fillBrush.style() != Qt::SolidPattern || m_fillBrush.color() != fill)
             m_fillBrush = QBrush(fill, Qt::SolidPattern);

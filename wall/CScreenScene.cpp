@@ -28,12 +28,19 @@ bool CScreenScene::wholePixels(const QTransform& t)
     return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
 }
 
+bool CScreenScene::flatFillsHold(const QPainter* painter)
+{
+    return wholePixels(painter->deviceTransform()) && painter->opacity() == 1.0
+        && painter->compositionMode() == QPainter::CompositionMode_SourceOver
+        && !(painter->renderHints() & QPainter::Antialiasing);
+}
+
 void CScreenScene::drawBackground(QPainter* painter, const QRectF& rect)
 {
     const QBrush brush = backgroundBrush();
     if (brush.style() == Qt::NoBrush)
         return;
-    if (!wholePixels(painter->transform())) {
+    if (!flatFillsHold(painter)) {
         QGraphicsScene::drawBackground(painter, rect);
         return;
     }

@@ -11,6 +11,7 @@
 
 class QGraphicsItem;
 class QGraphicsView;
+class QPainter;
 
 // The scene of the output wall and of the monitor strip. Only right-button
 // presses reach the items; the views handle the other buttons.
@@ -23,6 +24,11 @@ public:
 
     // A translation by whole pixels: the painter's pixels are the device's.
     static bool wholePixels(const QTransform& t);
+    // The painter draws on whole device pixels (its device transform, the
+    // pixel ratio included, a whole translation), opaque, source over and
+    // without antialiasing: there a flat fill of a rectangle's pixels gives
+    // what the stroke and the fill of the rectangle give.
+    static bool flatFillsHold(const QPainter* painter);
 
     // An item that, drawn unscaled on whole pixels, paints every pixel of
     // opaqueRect() (its own coordinates) with opaque colours; empty when it
