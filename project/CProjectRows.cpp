@@ -121,10 +121,16 @@ bool CProjectRows::exec()
     return ok();
 }
 
+int CProjectRows::storedType(int column) const
+{
+    if (m_pQuery || !m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement))
+        return 0;
+    return sqlite3_column_type(m_pStatement, column);
+}
+
 bool CProjectRows::integerAt(int column, qlonglong* out) const
 {
-    if (m_pQuery || !m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement)
-        || sqlite3_column_type(m_pStatement, column) != SQLITE_INTEGER)
+    if (storedType(column) != SQLITE_INTEGER)
         return false;
     *out = sqlite3_column_int64(m_pStatement, column);
     return true;
@@ -132,8 +138,7 @@ bool CProjectRows::integerAt(int column, qlonglong* out) const
 
 QByteArray CProjectRows::textBytesAt(int column) const
 {
-    if (m_pQuery || !m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement)
-        || sqlite3_column_type(m_pStatement, column) != SQLITE_TEXT)
+    if (storedType(column) != SQLITE_TEXT)
         return QByteArray();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_pStatement, column));
     if (!text)
@@ -167,9 +172,9 @@ QVariant CProjectRows::value(int column, bool* sameWhenWritten) const
         }
         return v;
     }
-    if (!m_pStatement || column < 0 || column >= sqlite3_data_count(m_pStatement))
+    switch (storedType(column)) {
+    case 0:
         return QVariant();
-    switch (sqlite3_column_type(m_pStatement, column)) {
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(m_pStatement, column)));
     case SQLITE_FLOAT:

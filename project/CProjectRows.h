@@ -56,6 +56,9 @@ public:
 
 private:
     bool bind(int index, const QVariant& value);
+    // SQLite's type of the column in the row on our own handle; 0 when
+    // there is no such column or the handle is not ours.
+    int storedType(int column) const;
 
     CDataBaseProject& m_db;
     QString m_strStatement;

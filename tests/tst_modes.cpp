@@ -1280,24 +1280,20 @@ private slots:
         QTest::addColumn<QString>("value");   // SQL literal
         const QStringList positions = {"'403'", "'403.5'", "'-12.25'", "'0.1'", "'007.50'", "' 12 '", "'1e3'",
                                        "'5.'", "'.5'", "'1,5'", "'inf'", "'nan'", "'1234567890123456789'",
-                                       "'123456789012.345'", "'1234567890123456'", "'-0'", "'0.30000000000000004'", "'6.4708321257442331'",
-                                       "'+7'", "'--1'", "''", "'１２'", "42", "12.5", "-0.0", "NULL", "X'3132'"};
-        for (const QString& value : positions)
-            QTest::addRow("Rx %s", qPrintable(value)) << "Rx" << value;
-        for (const QString& value : {"200", "'200'", "' 150 '", "'2e2'", "'150.0'", "99999999999", "150.7", "NULL"})
-            QTest::addRow("Width %s", qPrintable(value)) << "Width" << QString(value);
-        for (const QString& value : {"'#112233'", "'red'", "' #112233'", "'#abc'", "'#ff112233'", "''", "7", "NULL",
-                                     "'#1122３３'"})
-            QTest::addRow("Color %s", qPrintable(value)) << "Color" << QString(value);
-        for (const QString& value : {"1", "0", "'1'", "'true'", "' TRUE '", "2", "1.0", "NULL"})
-            QTest::addRow("UFlag %s", qPrintable(value)) << "UFlag" << QString(value);
-        for (const QString& value : {"'Sans Serif,12,-1,5,50,0,0,0,0,0'", "''", "'宋体,12,-1,5,50,0,0,0,0,0'", "3"})
-            QTest::addRow("Font %s", qPrintable(value)) << "Font" << QString(value);
-        // Every row's: the later rows take the first one's reading.
-        for (const QString& value : {"'宋体,12,-1,5,50,0,0,0,0,0'", "'Sans Serif,9,-1,5,75,0,0,0,0,0'", "''"})
-            QTest::addRow("Font of every row %s", qPrintable(value)) << "Font of every row" << QString(value);
-        for (const QString& value : {"5", "'5'", "' 5'", "'x'", "NULL"})
-            QTest::addRow("nPort %s", qPrintable(value)) << "nPort" << QString(value);
+                                       "'123456789012.345'", "'1234567890123456'", "'-0'", "'0.30000000000000004'",
+                                       "'6.4708321257442331'", "'+7'", "'--1'", "''", "'１２'", "42", "12.5", "-0.0", "NULL", "X'3132'"};
+        // "Font of every row": the later rows take the first one's reading.
+        const QList<QPair<QString, QStringList>> columns = {
+            {"Rx", positions},
+            {"Width", {"200", "'200'", "' 150 '", "'2e2'", "'150.0'", "99999999999", "150.7", "NULL"}},
+            {"Color", {"'#112233'", "'red'", "' #112233'", "'#abc'", "'#ff112233'", "''", "7", "NULL", "'#1122３３'"}},
+            {"UFlag", {"1", "0", "'1'", "'true'", "' TRUE '", "2", "1.0", "NULL"}},
+            {"Font", {"'Sans Serif,12,-1,5,50,0,0,0,0,0'", "''", "'宋体,12,-1,5,50,0,0,0,0,0'", "3"}},
+            {"Font of every row", {"'宋体,12,-1,5,50,0,0,0,0,0'", "'Sans Serif,9,-1,5,75,0,0,0,0,0'", "''"}},
+            {"nPort", {"5", "'5'", "' 5'", "'x'", "NULL"}}};
+        for (const auto& column : columns)
+            for (const QString& value : column.second)
+                QTest::addRow("%s %s", qPrintable(column.first), qPrintable(value)) << column.first << value;
     }
 
     void storedValuesReadAsThroughTheDriver()

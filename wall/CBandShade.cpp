@@ -27,3 +27,21 @@ QColor CBandShade::over(const QColor& fill)
     shades.insert(fill.rgba(), pixel.pixel(0, 0));
     return QColor::fromRgba(pixel.pixel(0, 0));
 }
+
+void CBandShade::fill(QPainter* painter, const QRect& inside, const QRect& band, const QColor& fill)
+{
+    const QRect shade = band & inside;
+    if (shade.isEmpty()) {
+        painter->fillRect(inside, fill);
+        return;
+    }
+    // Around the shade: above and below it, then beside it.
+    const QRect around[] = {QRect(QPoint(inside.left(), inside.top()), QPoint(inside.right(), shade.top() - 1)),
+                            QRect(QPoint(inside.left(), shade.bottom() + 1), QPoint(inside.right(), inside.bottom())),
+                            QRect(QPoint(inside.left(), shade.top()), QPoint(shade.left() - 1, shade.bottom())),
+                            QRect(QPoint(shade.right() + 1, shade.top()), QPoint(inside.right(), shade.bottom()))};
+    for (const QRect& part : around)
+        if (!part.isEmpty())
+            painter->fillRect(part, fill);
+    painter->fillRect(shade, over(fill));
+}

@@ -90,12 +90,7 @@ void CMonitorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     // fill and the band as flat fills of the colours the stroke and the
     // band's blend give there.
     if (CScreenScene::flatFillsHold(painter) && fill.alpha() == 255 && w >= 2 && h >= 2) {
-        const QRect inside = interiorOf(w, h);
-        const QRect shade = band & inside;
-        painter->fillRect(shade.isEmpty() ? inside : QRect(inside.topLeft(), QPoint(inside.right(), shade.top() - 1)),
-                          fill);
-        if (!shade.isEmpty())
-            painter->fillRect(shade, CBandShade::over(fill));
+        CBandShade::fill(painter, interiorOf(w, h), band, fill);
         const QColor black(Qt::black);
         painter->fillRect(QRect(0, 0, w + 1, 1), black);
         painter->fillRect(QRect(0, h, w + 1, 1), black);

@@ -339,13 +339,7 @@ void CScreenItem::drawFace(QPainter* painter, const Face& face) const
 void CScreenItem::drawPlainBack(QPainter* painter, const Face& face, int w, int h)
 {
     // Inside the frame; the frame's black stays black under the band.
-    // Each pixel once: the fill above the band, the band's shade in it.
-    const QRect shade = face.band & face.inner;
-    painter->fillRect(shade.isEmpty() ? face.inner
-                                      : QRect(face.inner.topLeft(), QPoint(face.inner.right(), shade.top() - 1)),
-                      face.fill);
-    if (!shade.isEmpty())
-        painter->fillRect(shade, face.bandShade);
+    CBandShade::fill(painter, face.inner, face.band, face.fill);
     if (face.selected)
         fillSelectionRing(painter, face.inner, face.mark);
     const QColor black(Qt::black);
@@ -550,7 +544,6 @@ void CScreenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
             fillSelectionRing(painter, face.inner, face.mark);
         drawFace(painter, face);
     } else {
-        face.bandShade = CBandShade::over(fill);
         drawPlainBack(painter, face, w, h);
         if (!drawCachedTexts(painter, face, w, h))
             drawFace(painter, face);

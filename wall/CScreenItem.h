@@ -118,7 +118,6 @@ private:
         QRect inputRect;
         QRect inputBox;
         QColor fill;
-        QColor bandShade;  // the fill under the band
         bool selected = false;
         QColor mark;       // the selection ring, when selected
         const LaidOutText* name = nullptr;
